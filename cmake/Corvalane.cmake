@@ -1,0 +1,33 @@
+# Shared build settings of every target of the tree.
+
+add_library(vl_options INTERFACE)
+target_include_directories(vl_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(vl_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(VL_SANITIZE)
+    target_compile_options(vl_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(vl_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Collects the sources of the given folders (relative to the current source dir).
+function(vl_collect_sources out)
+    set(result)
+    foreach(dir IN LISTS ARGN)
+        file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+        list(APPEND result ${found})
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest executable per folder of tests, registered with CTest as one test.
+#   vl_add_test_area(NAME <name> DIR <folder> LIBS <libs...>)
+function(vl_add_test_area)
+    cmake_parse_arguments(T "" "NAME;DIR" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${T_DIR}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${T_NAME} ${sources})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vl_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "TZ=UTC;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy" TIMEOUT 600)
+endfunction()

@@ -1,0 +1,21 @@
+#include "engine/Core/Delegate.h"
+#include "engine/Core/Signal.h"
+
+// The instances that the engine's own signals and callbacks use, compiled once
+// here so that plug-ins bind to the same code.
+namespace vl::core
+{
+	template struct Delegate<void>;
+	template struct Delegate<void, bool>;
+	template struct Delegate<void, int>;
+	template struct Delegate<void, unsigned int, unsigned char>;
+	template struct Delegate<void, float>;
+	template struct Delegate<unsigned int>;
+	template struct Delegate<bool>;
+	template struct Action<>;
+	template struct Action<bool>;
+	template struct Action<int>;
+	template struct Action<unsigned int, unsigned char>;
+	template struct Action<float>;
+	template class Signal<>;
+}
