@@ -1,0 +1,17 @@
+#include "sdk/File/FileException.h"
+
+#include "sdk/System/ErrorText.h"
+#include "sdk/System/Format.h"
+
+namespace vl::file
+{
+	FileException makeFileError(sys::StringView operation, sys::WStringView path, int errorNumber)
+	{
+		return FileException(sys::format("{}. File '{}'. Error: {} ({})", operation, path, sys::getErrnoText(errorNumber), errorNumber));
+	}
+
+	FileException makeFileError(sys::StringView operation, sys::StringView path, int errorNumber)
+	{
+		return FileException(sys::format("{}. File '{}'. Error: {} ({})", operation, path, sys::getErrnoText(errorNumber), errorNumber));
+	}
+}
