@@ -1,0 +1,138 @@
+#include "sdk/File/FileException.h"
+#include "sdk/File/FileIO.h"
+#include "sdk/File/SystemPath.h"
+#include "sdk/System/StringConversion.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace vl::file
+{
+	namespace
+	{
+		class FileIOTest : public ::testing::Test
+		{
+		protected:
+			std::u16string at(const char* relative) const { return fromFsPath(m_temp / relative); }
+			std::string narrowAt(const char* relative) const { return (m_temp / relative).string(); }
+
+			// Expects a FileException with exactly this message.
+			template <class Call>
+			static void expectFileError(Call&& call, const std::string& message)
+			{
+				try
+				{
+					call();
+					ADD_FAILURE() << "no exception, expected: " << message;
+				}
+				catch (const FileException& error)
+				{
+					EXPECT_EQ(std::string(error.what()), message);
+				}
+			}
+
+			test::TempDir m_temp;
+		};
+
+		const std::string binaryBytes("\x00\x01\xFF\r\n\x1A text", 12);
+	}
+
+	TEST_F(FileIOTest, SavedBytesLoadBackExactly)
+	{
+		saveFile(at("wide.bin"), binaryBytes);
+		EXPECT_EQ(test::readFileBytes(m_temp / "wide.bin"), binaryBytes);
+		EXPECT_EQ(loadFileToString(at("wide.bin")), binaryBytes);
+
+		EXPECT_EQ(saveFile(sys::StringView(narrowAt("narrow.bin")), binaryBytes.data(), binaryBytes.size()), 0);
+		EXPECT_EQ(loadFileToString(sys::StringView(narrowAt("narrow.bin"))), binaryBytes);
+
+		// Backslashes are separators in both forms.
+		std::filesystem::create_directories(m_temp / "sub");
+		saveFile(at("sub\\file.bin"), sys::StringView("abc"));
+		EXPECT_EQ(loadFileToString(sys::StringView(narrowAt("sub") + "\\file.bin")), "abc");
+	}
+
+	TEST_F(FileIOTest, EmptyFilesAndEmptySaves)
+	{
+		test::writeFileBytes(m_temp / "old.bin", "old content");
+		saveFile(at("old.bin"), sys::StringView());
+		EXPECT_EQ(std::filesystem::file_size(m_temp / "old.bin"), 0u);
+		EXPECT_EQ(loadFileToString(at("old.bin")), "");
+		// Replacing left nothing else behind.
+		EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_temp.Path()), std::filesystem::directory_iterator()), 1);
+	}
+
+	TEST_F(FileIOTest, OpenFailuresNameThePathAndTheError)
+	{
+		expectFileError([&] { loadFileToString(at("missing.bin")); },
+			"Failed to open file for loading. File '" + sys::toUtf8(at("missing.bin")) + "'. Error: No such file or directory (2)");
+		expectFileError([&] { loadFileToString(sys::StringView(narrowAt("missing.bin"))); },
+			"Failed to open file for loading. File '" + narrowAt("missing.bin") + "'. Error: No such file or directory (2)");
+		expectFileError([&] { loadFileToString(fromFsPath(m_temp.Path())); },
+			"Failed to open file for loading. File '" + sys::toUtf8(fromFsPath(m_temp.Path())) + "'. Error: Is a directory (21)");
+
+		expectFileError([&] { saveFile(at("missing\\file.bin"), sys::StringView("x")); },
+			"Failed to open file for saving. File '" + sys::toUtf8(at("missing\\file.bin")) + "'. Error: No such file or directory (2)");
+		EXPECT_TRUE(std::filesystem::is_empty(m_temp.Path()));
+	}
+
+	TEST_F(FileIOTest, LongPathsAreUsedWhole)
+	{
+		std::string relative;
+		while (relative.size() < 300)
+			relative += std::string(49, 'y') + "/";
+		std::filesystem::create_directories(m_temp / relative);
+		relative += "file.bin";
+		saveFile(at(relative.c_str()), binaryBytes);
+		EXPECT_EQ(test::readFileBytes(m_temp / relative), binaryBytes);
+		EXPECT_EQ(loadFileToString(at(relative.c_str())), binaryBytes);
+	}
+
+	TEST_F(FileIOTest, AShortWriteFailsAndKeepsTheOldFile)
+	{
+		test::writeFileBytes(m_temp / "kept.bin", "old content");
+		// A file-size limit makes the system accept only part of the bytes.
+		const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+		rlimit previous{};
+		ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+		rlimit limited = previous;
+		limited.rlim_cur = 100;
+		ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+		try
+		{
+			saveFile(at("kept.bin"), std::string(1000, 'n'));
+			ADD_FAILURE() << "no exception";
+		}
+		catch (const FileException& error)
+		{
+			EXPECT_EQ(std::string(error.what()), "Failed to write file. File '" + sys::toUtf8(at("kept.bin")) + "'. Error: File too large (27)");
+		}
+		::setrlimit(RLIMIT_FSIZE, &previous);
+		std::signal(SIGXFSZ, previousHandler);
+		EXPECT_EQ(test::readFileBytes(m_temp / "kept.bin"), "old content");
+		EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_temp.Path()), std::filesystem::directory_iterator()), 1);
+	}
+
+	TEST_F(FileIOTest, AShortReadFails)
+	{
+		// A kernel attribute file states a size of one page but holds a few bytes.
+		const char* attribute = "/sys/kernel/profiling";
+		std::error_code error;
+		if (std::filesystem::file_size(attribute, error) != 4096 || error)
+			GTEST_SKIP() << attribute << " is not available";
+		try
+		{
+			loadFileToString(sys::StringView(attribute));
+			ADD_FAILURE() << "no exception";
+		}
+		catch (const FileException& failure)
+		{
+			EXPECT_EQ(std::string(failure.what()).rfind("Failed to read file. File '/sys/kernel/profiling'. Error: only ", 0), 0u) << failure.what();
+		}
+	}
+}
