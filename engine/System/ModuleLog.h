@@ -39,7 +39,9 @@ namespace vl::sys
 		StringView GetAdditionalInformation() const { return QueryAdditionalInformation(); }
 
 	private:
-		friend struct RefCounter<BaseLogContextObject>;
+		// Shared pointers to every context kind count through the base.
+		template <class>
+		friend struct RefCounter;
 
 		virtual StringView QueryAdditionalInformation() const { return {}; }
 
@@ -62,6 +64,17 @@ namespace vl::sys
 		std::uint8_t GetDynamicType() const noexcept override { return GetStaticType(); }
 	};
 
+	// The context of lines that open the output console; no data of its own.
+	class OpenOutputLogContext : public LogContextObject<OpenOutputLogContext>
+	{
+	};
+
+	// A context that hides its line in the editor's console: an empty pointer.
+	LogContext hideLogInEditor() noexcept;
+	// True for contexts of the kind reserved for hidden lines (on the first
+	// call); no context kind of the runtime is of it.
+	bool isHideLogContext(const LogContext& context) noexcept;
+
 	struct LogContent;
 
 	class BaseModuleLog
@@ -71,21 +84,30 @@ namespace vl::sys
 
 		static void Log(LogContext context, StringView module, LogType type, StringView message);
 
-		// Opens the log once (thread-safe); closing happens at process exit.
+		// Opens the log once (thread-safe): "..\\Logs\\Output.txt" relative to
+		// the working directory of that moment, after moving a previous
+		// "Output.txt" aside. The file is closed at process exit.
 		static void InitGuard();
 
 		static std::string MakeTimeStamp();
 		static std::string MakeLogLine(StringView module, StringView levelWord, StringView message);
 		static StringView TypeToString(LogType type) noexcept;
 
+		// Writes to the in-memory copy and to the file (LF becomes CR LF
+		// there), then flushes the file.
 		static void OutLog(StringView text);
+		// Flushes the file, then tells every onLogged action.
 		static void Flush();
 
 		// The whole log so far, with LF line ends, widened byte by byte.
 		static std::u16string GetLogContent();
 		static WStringView GetLogPath();
+		// Writes the in-memory copy to the file as a whole.
 		static void SaveToFile(WStringView path);
-		// Moves the log into the folder's "Logs" subfolder and goes on there.
+		// Moves the log into the folder's "Logs" subfolder and goes on there:
+		// the file so far is copied over (a previous "Output.txt" there is
+		// moved aside first). Throws vl::file::FileException when the copy
+		// fails; the log then stays where it was.
 		static void SetLogPath(WStringView folder);
 
 		static inline MessageLoggedAction onMessageLogged;

@@ -1,0 +1,40 @@
+#pragma once
+// Walks the calling thread's stack and names each frame (function, source
+// file, line) from the debug information of the loaded modules.
+//
+// The first walk, or the first after `reloadStackWalk`, reads the debug
+// information of every loaded module; call `prepareStackWalk` at start-up so
+// that this never happens inside a crash handler.
+
+#include <cstdint>
+
+namespace vl::platform
+{
+	struct StackFrame
+	{
+		// The instruction of the frame: the faulting one for the frame a
+		// signal interrupted, one byte into the call for every caller.
+		std::uint64_t address = 0;
+		// Demangled; empty when no symbol covers the address.
+		const char* function = "";
+		// Empty when the module has no line information.
+		const char* file = "";
+		std::uint32_t line = 0;
+	};
+
+	// Returns false to end the walk after this frame.
+	using StackFrameCallback = bool (*)(void* user, const StackFrame& frame);
+
+	void prepareStackWalk();
+
+	// Marks the module list stale: the next walk reads it anew (after a
+	// library was loaded).
+	void reloadStackWalk();
+
+	// Without a context the walk starts at the caller of walkStack; with a
+	// signal context (a ucontext_t) it starts at the interrupted instruction,
+	// so the faulting frame comes first. The first `skip` frames are passed
+	// over. Frames of inlined calls come each as their own frame, innermost
+	// first, and count as one frame for `skip`.
+	void walkStack(StackFrameCallback callback, void* user, std::uint32_t skip, const void* context);
+}
