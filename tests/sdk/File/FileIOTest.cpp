@@ -3,13 +3,12 @@
 #include "sdk/File/SystemPath.h"
 #include "sdk/System/StringConversion.h"
 
+#include "tests/sdk/File/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 
 namespace vl::file
 {
@@ -96,24 +95,20 @@ namespace vl::file
 	TEST_F(FileIOTest, AShortWriteFailsAndKeepsTheOldFile)
 	{
 		test::writeFileBytes(m_temp / "kept.bin", "old content");
-		// A file-size limit makes the system accept only part of the bytes.
-		const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-		rlimit previous{};
-		ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-		rlimit limited = previous;
-		limited.rlim_cur = 100;
-		ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-		try
 		{
-			saveFile(at("kept.bin"), std::string(1000, 'n'));
-			ADD_FAILURE() << "no exception";
+			// The system accepts only part of the bytes.
+			const test::FileSizeLimit limit(100);
+			ASSERT_TRUE(limit.IsActive());
+			try
+			{
+				saveFile(at("kept.bin"), std::string(1000, 'n'));
+				ADD_FAILURE() << "no exception";
+			}
+			catch (const FileException& error)
+			{
+				EXPECT_EQ(std::string(error.what()), "Failed to write file. File '" + sys::toUtf8(at("kept.bin")) + "'. Error: File too large (27)");
+			}
 		}
-		catch (const FileException& error)
-		{
-			EXPECT_EQ(std::string(error.what()), "Failed to write file. File '" + sys::toUtf8(at("kept.bin")) + "'. Error: File too large (27)");
-		}
-		::setrlimit(RLIMIT_FSIZE, &previous);
-		std::signal(SIGXFSZ, previousHandler);
 		EXPECT_EQ(test::readFileBytes(m_temp / "kept.bin"), "old content");
 		EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_temp.Path()), std::filesystem::directory_iterator()), 1);
 	}
