@@ -49,6 +49,9 @@ namespace vl::platform
 		int collectFrame(void* data, std::uintptr_t pc)
 		{
 			auto& collected = *static_cast<Collected*>(data);
+			// The unwinder marks the end of the stack with an address of all ones.
+			if (pc == static_cast<std::uintptr_t>(-1))
+				return 1;
 			collected.pcs[collected.count++] = pc;
 			return collected.count == kMaxFrames ? 1 : 0;
 		}
