@@ -110,6 +110,31 @@ namespace vl::sys
 								 return name;
 							 });
 
+	TEST(CrashHandlerPathsTest, PrintCallstackLogsTheStackAndWritesAReportOnRequest)
+	{
+		test::TempDir temp;
+		const fs::path bin = temp / "Game" / "bin";
+		fs::create_directories(bin / "CrashReporter");
+		fs::create_symlink(test::helperProgram("vl_test_crash_reporter"), bin / "CrashReporter" / "Corvalane Crash Reporter");
+		const fs::path reporterOut = temp / "reporter.txt";
+		const test::ChildResult result =
+			test::runChild({test::helperProgram("vl_test_engine_system_child"), "crash", "print-callstack", bin.string(), "Game"}, bin,
+						   {"VL_TEST_REPORTER_OUT=" + reporterOut.string()});
+		ASSERT_EQ(result.exitCode, 0);
+		const fs::path crashFolder = fs::directory_iterator(temp / "Game" / "CrashLogs")->path();
+		EXPECT_EQ(waitForFile(reporterOut), crashFolder.string() + "\nGame\n" + std::to_string(result.pid) + "\n");
+		const std::string logCopy = test::readFileBytes(crashFolder / "Output.txt");
+		// The walk starts at PrintCallstack itself, then its caller.
+		EXPECT_TRUE(contains(logCopy, "SYSTEM Error: Stack trace:\n\nvl::sys::VLStackTrace::PrintCallstack(void const*) \t(")) << logCopy;
+		EXPECT_TRUE(contains(logCopy, "\nmain \t(")) << logCopy;
+		std::string report;
+		for (const fs::directory_entry& entry : fs::directory_iterator(crashFolder))
+			if (entry.path().extension() == ".dmp")
+				report = test::readFileBytes(entry.path());
+		EXPECT_TRUE(contains(report, "Signal: none (report on request)\n")) << report;
+		EXPECT_TRUE(contains(report, " main (")) << report;
+	}
+
 	TEST(CrashHandlerPathsTest, BinaryPathPlacesCrashFolderAndReporter)
 	{
 		VLStackTrace::SetBinaryPath(u"C:\\Games\\Game\\bin", u"My \"Game\"");

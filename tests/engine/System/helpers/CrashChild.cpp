@@ -3,7 +3,9 @@
 //     log                          writes one line of each level
 //     set-log-path FOLDER          writes a line, moves the log to FOLDER\Logs, writes another
 //     crash KIND BIN_FOLDER NAME   sets up crash handling for BIN_FOLDER and
-//                                  fails: KIND is null-write, abort or throw
+//                                  fails: KIND is null-write, abort or throw;
+//                                  with KIND print-callstack it asks for a
+//                                  report instead and ends normally
 
 #include "engine/System/CrashHandler.h"
 #include "engine/System/Log.h"
@@ -68,6 +70,11 @@ int main(int argc, char** argv)
 			crashByAbort();
 		else if (kind == "throw")
 			crashByThrow();
+		else if (kind == "print-callstack")
+		{
+			VLStackTrace::PrintCallstack();
+			return 0;
+		}
 		return 3;
 	}
 	return 2;
