@@ -28,6 +28,10 @@ function(vl_add_test_area)
     endif()
     add_executable(${T_NAME} ${sources})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vl_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    # Each suite runs in a folder of its own inside the build, so that files it
+    # writes relative to the working directory ("../Logs") stay there.
+    set(workdir ${CMAKE_BINARY_DIR}/testrun/${T_NAME}/work)
+    file(MAKE_DIRECTORY ${workdir})
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${workdir})
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "TZ=UTC;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy" TIMEOUT 600)
 endfunction()
