@@ -309,9 +309,6 @@ namespace vl::file
 			return (dot == path.npos ? path : path.SubView(dot + 1)) == extension;
 		}
 
-		// Every co_yield below takes a named view: g++ 12 mishandles
-		// temporaries that live across the suspension of a co_yield.
-
 		// An entry's status; a dangling link or an entry of unknown kind is
 		// passed over by the callers rather than failing the walk.
 		fs::file_status entryStatus(const fs::directory_entry& entry)
@@ -323,6 +320,8 @@ namespace vl::file
 			return status;
 		}
 
+		// Every co_yield below takes a named view: g++ 12 mishandles
+		// temporaries that live across the suspension of a co_yield.
 		sys::Generator<sys::WStringView> walkPaths(fs::path folder, bool recursive)
 		{
 			for (const fs::directory_entry& entry : walk(std::move(folder), recursive))

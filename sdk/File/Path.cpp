@@ -144,7 +144,7 @@ namespace vl::file
 
 	sys::WStringView getLastComponent(sys::WStringView path) noexcept
 	{
-		const std::size_t searched = endsWithSeparator(path) && path.Back() == u'\\' ? path.Size() - 1 : path.Size();
+		const std::size_t searched = !path.IsEmpty() && path.Back() == u'\\' ? path.Size() - 1 : path.Size();
 		const std::size_t pos = path.SubView(0, searched).FindLast(u'\\');
 		return pos == path.npos ? path : path.SubView(pos + 1);
 	}
