@@ -16,14 +16,14 @@ namespace vl::yaml
 
 	InDoc InDoc::LoadData(sys::StringView text)
 	{
-		auto [root, source] = IO::LoadData(text);
-		return InDoc(std::move(root), std::move(source));
+		IO::LoadResult result = IO::LoadData(text);
+		return InDoc(std::move(result.root), std::move(result.text), std::move(result.nodes));
 	}
 
 	InDoc InDoc::LoadFile(sys::WStringView path)
 	{
-		auto [root, source] = IO::LoadFile(path);
-		return InDoc(std::move(root), std::move(source));
+		IO::LoadResult result = IO::LoadFile(path);
+		return InDoc(std::move(result.root), std::move(result.text), std::move(result.nodes));
 	}
 
 	OutDoc::OutDoc(sys::Pointer<BaseNode> root) : Doc(std::move(root)), m_pStore(sys::makePointer<StringStore>())

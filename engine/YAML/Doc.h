@@ -6,6 +6,7 @@
 
 #include "engine/YAML/MapNode.h"
 #include "engine/YAML/Node.h"
+#include "engine/YAML/NodeArena.h"
 #include "engine/YAML/SourceText.h"
 #include "engine/YAML/StringStore.h"
 #include "sdk/System/Pointer.h"
@@ -42,7 +43,10 @@ namespace vl::yaml
 	{
 	public:
 		InDoc(InDoc&&) noexcept = default;
+		// The old tree goes (with the base) before the old text and memory.
 		InDoc& operator=(InDoc&&) noexcept = default;
+		// The tree lives in m_nodes: it goes first.
+		~InDoc() { m_pRoot.Clear(); }
 
 		// Reads UTF-8 text (IO::LoadData); throws ParseException.
 		static InDoc LoadData(sys::StringView text);
@@ -50,9 +54,13 @@ namespace vl::yaml
 		static InDoc LoadFile(sys::WStringView path);
 
 	private:
-		InDoc(sys::Pointer<BaseNode> root, SourceText text) noexcept : Doc(std::move(root)), m_text(std::move(text)) {}
+		InDoc(sys::Pointer<BaseNode> root, SourceText text, NodeArena nodes) noexcept
+			: Doc(std::move(root)), m_text(std::move(text)), m_nodes(std::move(nodes))
+		{
+		}
 
 		SourceText m_text;
+		NodeArena m_nodes;
 	};
 
 	class OutDoc final : public Doc

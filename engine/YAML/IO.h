@@ -8,6 +8,7 @@
 // tags or multi-document streams: a line starting with "#" is data.
 
 #include "engine/YAML/Node.h"
+#include "engine/YAML/NodeArena.h"
 #include "engine/YAML/SourceText.h"
 #include "sdk/System/Pointer.h"
 #include "sdk/System/StringView.h"
@@ -20,9 +21,15 @@ namespace vl::yaml
 	class IO
 	{
 	public:
-		// The root (null for a text without any non-blank line) and the wide
-		// text that the tree's keys and scalars view.
-		using LoadResult = std::pair<sys::Pointer<BaseNode>, SourceText>;
+		// The wide text that the tree's keys and scalars view, the memory of its
+		// nodes, and the root (null for a text without any non-blank line). The
+		// members are destroyed in reverse order: the tree before its memory.
+		struct LoadResult
+		{
+			SourceText text;
+			NodeArena nodes;
+			sys::Pointer<BaseNode> root;
+		};
 
 		// Reads UTF-8 text; line ends may be LF or CR LF. Text that is not a
 		// document of the subset throws ParseException with the line.

@@ -11,11 +11,13 @@
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace vl::yaml
 {
 	class StringStore;
+	class NodeArena;
 
 	class BaseNode
 	{
@@ -23,6 +25,16 @@ namespace vl::yaml
 		BaseNode(const BaseNode&) = delete;
 		BaseNode& operator=(const BaseNode&) = delete;
 		virtual ~BaseNode() = default;
+
+		// Runs the node's destructor and frees its memory, unless the node lives
+		// in a document's NodeArena, which frees it with the document.
+		static void operator delete(BaseNode* node, std::destroying_delete_t) noexcept
+		{
+			const bool isInArena = node->m_isInArena;
+			node->~BaseNode();
+			if (!isInArena)
+				::operator delete(node);
+		}
 
 		virtual std::uint8_t GetDynamicType() const noexcept = 0;
 
@@ -73,6 +85,11 @@ namespace vl::yaml
 		sys::WStringView StoreString(sys::WStringView text) const;
 
 		StringStore* m_pStringStore = nullptr;
+
+	private:
+		friend class NodeArena;
+
+		bool m_isInArena = false;
 	};
 
 	template <class T>

@@ -68,7 +68,7 @@ namespace vl::yaml
 		class Parser
 		{
 		public:
-			Parser(char16_t* begin, char16_t* end) noexcept : m_pPos(begin), m_pEnd(end) {}
+			Parser(char16_t* begin, char16_t* end, NodeArena& nodes) noexcept : m_pPos(begin), m_pEnd(end), m_nodes(nodes) {}
 
 			sys::Pointer<BaseNode> ParseDocument()
 			{
@@ -219,7 +219,7 @@ namespace vl::yaml
 						Fail(piece.number, "A block map cannot start on the line of its key.");
 					return ParseMap(column, piece);
 				}
-				return sys::makePointer<ValueNode>(sys::WStringView(piece.text, piece.Size()), Quotation::Plain);
+				return m_nodes.Make<ValueNode>(sys::WStringView(piece.text, piece.Size()), Quotation::Plain);
 			}
 
 			// The following lines at exactly the block's column continue it; a
@@ -242,7 +242,7 @@ namespace vl::yaml
 				for (std::size_t i = base; i < m_vEntryStack.size(); ++i)
 					entries.EmplaceBack(std::move(m_vEntryStack[i]));
 				m_vEntryStack.resize(base);
-				return sys::makePointer<MapNode>(std::move(entries), isFlow);
+				return m_nodes.Make<MapNode>(std::move(entries), isFlow);
 			}
 
 			sys::Pointer<BaseNode> MakeList(std::size_t base, bool isFlow)
@@ -252,7 +252,7 @@ namespace vl::yaml
 				for (std::size_t i = base; i < m_vChildStack.size(); ++i)
 					children.EmplaceBack(std::move(m_vChildStack[i]));
 				m_vChildStack.resize(base);
-				return sys::makePointer<ListNode>(std::move(children), isFlow);
+				return m_nodes.Make<ListNode>(std::move(children), isFlow);
 			}
 
 			sys::Pointer<BaseNode> ParseMap(std::uint32_t column, const Piece& first)
@@ -313,7 +313,7 @@ namespace vl::yaml
 				if (!isDash || (line.Size() >= 2 && line.text[1] != u' '))
 					Fail(line.number, "Expected a list item ('- ').");
 				if (line.Size() <= 2)
-					return sys::makePointer<NullNode>();
+					return m_nodes.Make<NullNode>();
 				return ParseBlock(column + 2, {line.text + 2, line.end, line.number}, false);
 			}
 
@@ -363,7 +363,7 @@ namespace vl::yaml
 					m_lineNumber = number;
 				}
 				m_hasLine = false;
-				return sys::makePointer<LiteralTextNode>(sys::WStringView(textBegin, static_cast<std::size_t>(out - textBegin)));
+				return m_nodes.Make<LiteralTextNode>(sys::WStringView(textBegin, static_cast<std::size_t>(out - textBegin)));
 			}
 
 			// ---- scalars ----
@@ -429,7 +429,7 @@ namespace vl::yaml
 				}
 				char16_t* const valueEnd = out ? out : in;
 				p = in + 1;
-				return sys::makePointer<ValueNode>(sys::WStringView(valueBegin, static_cast<std::size_t>(valueEnd - valueBegin)), Quotation::Single);
+				return m_nodes.Make<ValueNode>(sys::WStringView(valueBegin, static_cast<std::size_t>(valueEnd - valueBegin)), Quotation::Single);
 			}
 
 			// A double-quoted scalar filling the whole piece: it ends with its line,
@@ -452,7 +452,7 @@ namespace vl::yaml
 						++in;
 					*out++ = *in;
 				}
-				return sys::makePointer<ValueNode>(sys::WStringView(begin, static_cast<std::size_t>(out - begin)), Quotation::Double);
+				return m_nodes.Make<ValueNode>(sys::WStringView(begin, static_cast<std::size_t>(out - begin)), Quotation::Double);
 			}
 
 			// ---- flow collections ----
@@ -501,8 +501,8 @@ namespace vl::yaml
 					while (end > begin && end[-1] == u' ')
 						--end;
 					if (end == begin)
-						return sys::makePointer<NullNode>();
-					return sys::makePointer<ValueNode>(sys::WStringView(begin, static_cast<std::size_t>(end - begin)), Quotation::Plain);
+						return m_nodes.Make<NullNode>();
+					return m_nodes.Make<ValueNode>(sys::WStringView(begin, static_cast<std::size_t>(end - begin)), Quotation::Plain);
 				}
 				}
 			}
@@ -534,7 +534,7 @@ namespace vl::yaml
 					if (*p == u',' || *p == u']')
 					{
 						if (p > pieceStart)
-							m_vChildStack.push_back(sys::makePointer<NullNode>());
+							m_vChildStack.push_back(m_nodes.Make<NullNode>());
 						if (*p++ == u']')
 							break;
 						continue;
@@ -563,7 +563,7 @@ namespace vl::yaml
 					if (*p == u',' || *p == u'}')
 					{
 						if (p > pieceStart)
-							m_vEntryStack.emplace_back(sys::WStringView(), sys::makePointer<NullNode>());
+							m_vEntryStack.emplace_back(sys::WStringView(), m_nodes.Make<NullNode>());
 						if (*p++ == u'}')
 							break;
 						continue;
@@ -580,13 +580,13 @@ namespace vl::yaml
 						p += 2;
 						if (IsLineEnd(p))
 							FailUnclosed(lineNumber, u'}');
-						value = (*p == u',' || *p == u'}') ? sys::makePointer<NullNode>() : ParseFlowValue(p, lineNumber, u'}');
+						value = (*p == u',' || *p == u'}') ? m_nodes.Make<NullNode>() : ParseFlowValue(p, lineNumber, u'}');
 					}
 					else
 					{
 						while (keyEnd > keyBegin && keyEnd[-1] == u' ')
 							--keyEnd;
-						value = sys::makePointer<NullNode>();
+						value = m_nodes.Make<NullNode>();
 					}
 					if (keyEnd > keyBegin && keyEnd[-1] == u':')
 						--keyEnd;
@@ -600,6 +600,7 @@ namespace vl::yaml
 
 			char16_t* m_pPos;
 			char16_t* const m_pEnd;
+			NodeArena& m_nodes;
 			// The number of the line at m_pPos, counted from 1.
 			std::uint32_t m_lineNumber = 1;
 			// The next non-blank line, once Peek found it.
@@ -613,10 +614,12 @@ namespace vl::yaml
 
 	IO::LoadResult IO::LoadData(sys::StringView text)
 	{
-		SourceText source = SourceText::FromUtf8(text);
-		Parser parser(source.Data(), source.Data() + source.Size());
-		sys::Pointer<BaseNode> root = parser.ParseDocument();
-		return {std::move(root), std::move(source)};
+		LoadResult result;
+		result.text = SourceText::FromUtf8(text);
+		// The parser's stacks hold nodes of the arena: it goes before the result.
+		Parser parser(result.text.Data(), result.text.Data() + result.text.Size(), result.nodes);
+		result.root = parser.ParseDocument();
+		return result;
 	}
 
 	IO::LoadResult IO::LoadFile(sys::WStringView path)
