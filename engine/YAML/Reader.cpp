@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 // One pass over the wide text, line by line, building the tree by recursive
 // descent. Keys and scalars are views into the text; quoted scalars with
 // doubled or escaped quotes and literal blocks are rewritten in place
@@ -55,6 +57,23 @@ namespace vl::yaml
 
 			Piece GetPiece() const noexcept { return {text, textEnd, number}; }
 		};
+
+		// The first line feed at or after `p`, or `end`. Eight characters are
+		// compared at once (SSE2 is part of every x86-64 processor).
+		char16_t* findLineFeed(char16_t* p, char16_t* end) noexcept
+		{
+			const __m128i lineFeeds = _mm_set1_epi16(u'\n');
+			for (; end - p >= 8; p += 8)
+			{
+				const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+				const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(chunk, lineFeeds));
+				if (mask != 0)
+					return p + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+			}
+			while (p < end && *p != u'\n')
+				++p;
+			return p;
+		}
 
 		// The position of the first ": " in the piece, or null.
 		char16_t* findKeySeparator(const Piece& piece) noexcept
@@ -121,9 +140,7 @@ namespace vl::yaml
 					else
 						break;
 				}
-				char16_t* lineEnd = p;
-				while (lineEnd < m_pEnd && *lineEnd != u'\n')
-					++lineEnd;
+				char16_t* lineEnd = findLineFeed(p, m_pEnd);
 				char16_t* next = lineEnd < m_pEnd ? lineEnd + 1 : m_pEnd;
 				if (lineEnd > p && lineEnd[-1] == u'\r')
 					--lineEnd;
