@@ -61,6 +61,11 @@ namespace vl::core
 			Assign(text);
 			return *this;
 		}
+		String& operator=(const char16_t* text)
+		{
+			Assign(text);
+			return *this;
+		}
 
 		// `text` may point into this string.
 		void Assign(sys::WStringView text);

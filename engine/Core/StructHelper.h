@@ -114,10 +114,14 @@ namespace vl::core
 
 	// The entry of the member `Member` of T under `name`, typed by the
 	// member's native type, with that type's default value.
-	template <auto Member>
+	//
+	// `Owner` is a template argument of its own for g++'s sake: g++ 12 gives
+	// a specialisation over only a member pointer of a class in an anonymous
+	// namespace external linkage, so two such classes of the same name in two
+	// files would share one (wrong) specialisation.
+	template <auto Member, class Owner = typename impl::MemberPointerTraits<decltype(Member)>::Owner>
 	StructEntry makeStructEntry(std::u16string name)
 	{
-		using Owner = typename impl::MemberPointerTraits<decltype(Member)>::Owner;
 		using Value = typename impl::MemberPointerTraits<decltype(Member)>::Value;
 		static const Owner s_probe{};
 		const std::uint64_t offset = static_cast<std::uint64_t>(reinterpret_cast<const unsigned char*>(&(s_probe.*Member)) -

@@ -43,8 +43,8 @@ namespace vl::core
 		// Storage for the type with every value byte zero; nothing is constructed.
 		Variable(TypeId type, InitializeToZeroT);
 		Variable(const Variable& other);
-		Variable(ConstVariableView view);
-		Variable(VariableView view);
+		explicit Variable(ConstVariableView view);
+		explicit Variable(VariableView view);
 		// The source becomes empty (empty type, data at its own buffer).
 		Variable(Variable&& other) noexcept : m_type(other.m_type) { InitMoveData(std::move(other)); }
 
