@@ -132,6 +132,8 @@ namespace vl::core
 		std::uint16_t m_subType = NO_SUB_TYPE;
 	};
 
+	static_assert(sizeof(Object) == 24, "a reference is three words, passed by value");
+
 	// A typed null reference of the kind.
 	inline Object createObject(SpecificType type) noexcept { return Object(type); }
 

@@ -90,6 +90,8 @@ namespace vl::core
 		const StructMethods* m_pMethods = nullptr;
 	};
 
+	static_assert(sizeof(Struct) == 16, "a struct reference is two words");
+
 	// No data, the type's methods.
 	inline Struct createStruct(std::uint8_t type) noexcept { return Struct(nullptr, type); }
 }

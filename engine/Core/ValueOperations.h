@@ -12,6 +12,7 @@
 
 #include "engine/Core/TypeId.h"
 #include "sdk/System/ArrayView.h"
+#include "sdk/System/Vector.h"
 
 #include <cstdint>
 
@@ -25,7 +26,8 @@ namespace vl::core
 		std::uint32_t m_capacity;
 	};
 
-	static_assert(sizeof(ArrayRecord) == 16);
+	static_assert(sizeof(ArrayRecord) == 16 && sizeof(sys::Vector<std::int32_t, std::uint32_t>) == sizeof(ArrayRecord),
+				  "an array value is laid out like a vector with a 32-bit count");
 
 	// Whether both lists have the same length and each required type accepts
 	// the actual type at the same place.

@@ -9,17 +9,17 @@
 
 namespace vl::core
 {
-	Variable::Variable(TypeId type) : m_type(type)
+	void Variable::InitDefault()
 	{
-		if (!type.IsValid())
+		if (!m_type.IsValid())
 		{
 			SetToInplace();
 			return;
 		}
-		SetupPointer(type.SizeOf());
+		SetupPointer(m_type.SizeOf());
 		try
 		{
-			impl::initDefaultValue(type, m_pData);
+			impl::initDefaultValue(m_type, m_pData);
 		}
 		catch (...)
 		{

@@ -12,6 +12,7 @@
 #include "engine/Core/TypeId.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -39,7 +40,17 @@ namespace vl::core
 		// Empty: no data, the empty type.
 		Variable() noexcept : m_pData(nullptr), m_type() {}
 		// The type's default value (an empty variable for the empty type).
-		explicit Variable(TypeId type);
+		explicit Variable(TypeId type) : m_type(type)
+		{
+			if (IsPlainNumber(type))
+			{
+				// Bool, Float, Int and Byte default to zero bytes.
+				m_pData = m_buffer;
+				std::memset(m_buffer, 0, 4);
+			}
+			else
+				InitDefault();
+		}
 		// Storage for the type with every value byte zero; nothing is constructed.
 		Variable(TypeId type, InitializeToZeroT);
 		Variable(const Variable& other);
@@ -48,7 +59,11 @@ namespace vl::core
 		// The source becomes empty (empty type, data at its own buffer).
 		Variable(Variable&& other) noexcept : m_type(other.m_type) { InitMoveData(std::move(other)); }
 
-		~Variable() { DeleteData(); }
+		~Variable()
+		{
+			if (!IsPlainNumber(m_type))
+				DeleteData();
+		}
 
 		Variable& operator=(Variable&& other) noexcept;
 		Variable& operator=(const Variable& other);
@@ -115,6 +130,10 @@ namespace vl::core
 		bool IsInplace() const noexcept { return m_pData == static_cast<const void*>(m_buffer); }
 
 	private:
+		// A single Bool, Float, Int or Byte: inline, and nothing to build or destroy.
+		static bool IsPlainNumber(TypeId type) noexcept { return type.GetDispatchKey() <= 6 && (type.GetDispatchKey() & 1) == 0; }
+
+		void InitDefault();
 		// Sets the type and points the data at storage of `size` bytes; constructs nothing.
 		Variable(TypeId type, std::uint64_t size) : m_type(type) { SetupPointer(size); }
 
@@ -132,7 +151,7 @@ namespace vl::core
 		TypeId m_type;
 	};
 
-	static_assert(sizeof(Variable) == 32);
+	static_assert(sizeof(Variable) == 32 && Variable::RESERVED == 20, "data pointer, 20 inline bytes and the type");
 
 	// A Variable that holds an array type; it only forwards.
 	class ArrayVariable
