@@ -9,7 +9,6 @@
 #include "engine/Core/String.h"
 #include "engine/Core/Struct.h"
 #include "engine/Core/TypeId.h"
-#include "engine/Core/Variable.h"
 #include "sdk/System/Relocatable.h"
 #include "sdk/System/Vector.h"
 
@@ -18,6 +17,10 @@
 
 namespace vl::core
 {
+	// Specialised below for every native type that has a reflected form.
+	template <class T>
+	struct NativeType;
+
 	// A struct type declares its members with
 	//     static StructDeclaration GenerateStructDeclaration();
 	template <class T>

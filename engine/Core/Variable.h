@@ -9,6 +9,7 @@
 // Layout (32 bytes): data pointer, the 20-byte buffer (8-aligned, so that
 // pointers and array records inside it are aligned), the TypeId.
 
+#include "engine/Core/NativeType.h"
 #include "engine/Core/TypeId.h"
 
 #include <cstdint>
@@ -28,9 +29,6 @@ namespace vl::core
 	{
 	};
 	inline constexpr InitializeToZeroT InitializeToZero{};
-
-	template <class T>
-	struct NativeType;
 
 	class Variable
 	{
@@ -113,7 +111,7 @@ namespace vl::core
 
 		// A variable holding a native value: bool, unsigned char, int, float,
 		// String, a registered enum or struct, or a vl::sys::Vector of these
-		// with a 32-bit count (engine/Core/NativeType.h names their types).
+		// with a 32-bit count (NativeType names their types).
 		template <class T>
 		static Variable FromValue(T&& value)
 		{

@@ -6,8 +6,7 @@
 // at, `ConstVariableView` only reads it.
 //
 // Apart from IsValid, no operation tests the data pointer: reading or writing
-// through an empty view is a caller error. TryGetValue needs
-// engine/Core/NativeType.h where it is used.
+// through an empty view is a caller error.
 
 #include "engine/Core/Enum.h"
 #include "engine/Core/Object.h"
