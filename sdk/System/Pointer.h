@@ -95,6 +95,8 @@ namespace vl::sys
 	private:
 		void DeleteObject() noexcept
 		{
+			// Deleting an incomplete type would skip its destructor.
+			static_assert(sizeof(element_type) > 0, "Pointer: the owned type must be complete where the Pointer is destroyed");
 			if (!m_pObject)
 				return;
 			if constexpr (!std::is_void_v<Deleter>)
