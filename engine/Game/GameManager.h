@@ -1,0 +1,74 @@
+#pragma once
+// The registry of the game extension and game system types: each typed
+// template's Register appends its type's creator and static declaration, in
+// registration order (packages first, then plug-ins in their Register).
+// A project creates its extensions through it in two passes, the
+// pre-construction extensions first.
+
+#include "sdk/System/ArrayView.h"
+#include "sdk/System/Pointer.h"
+#include "sdk/System/Vector.h"
+
+#include <cstdint>
+
+namespace vl::core
+{
+	struct BaseContext;
+	struct BaseMetaData;
+	template <class E>
+	class BaseReferenceDeclaration;
+	template <class T, class M>
+	class ReferenceAttributeEntry;
+}
+
+namespace vl::game
+{
+	class BaseGameExtention;
+	class BaseGameSystem;
+	class GameExtentionDeclaration;
+
+	class GameManager
+	{
+	public:
+		// A new extension of one type; given the engine context.
+		using ExtentionCreator = sys::Pointer<BaseGameExtention> (*)(const core::BaseContext& context);
+		using SystemCreator = sys::Pointer<BaseGameSystem> (*)();
+		using SystemDeclaration =
+			core::BaseReferenceDeclaration<core::ReferenceAttributeEntry<BaseGameSystem, core::BaseMetaData>>;
+		using Extentions = sys::Vector<sys::Pointer<BaseGameExtention>, std::uint8_t>;
+
+		GameManager() noexcept = default;
+		GameManager(const GameManager&) = delete;
+		GameManager& operator=(const GameManager&) = delete;
+
+		// The declaration must live as long as the manager (a static declaration).
+		void AddExtention(ExtentionCreator creator, bool preConstruction, const GameExtentionDeclaration& declaration);
+		void AddSystem(SystemCreator creator, const SystemDeclaration& declaration);
+
+		// One new extension of every type registered with the given flag, in
+		// registration order.
+		Extentions CreateExtentions(const core::BaseContext& context, bool preConstruction) const;
+		std::uint8_t GetNumPreConstructionExtentions() const noexcept;
+
+		sys::ArrayView<const GameExtentionDeclaration* const, std::uint8_t> GetExtentionDeclarations() const noexcept
+		{
+			return m_vExtentionDeclarations;
+		}
+		sys::ArrayView<const SystemDeclaration* const, std::uint8_t> GetSystemDeclarations() const noexcept
+		{
+			return m_vSystemDeclarations;
+		}
+
+	private:
+		struct ExtentionEntry
+		{
+			ExtentionCreator creator;
+			bool preConstruction;
+		};
+
+		sys::Vector<ExtentionEntry, std::uint8_t> m_vExtentionCreators;
+		sys::Vector<SystemCreator, std::uint8_t> m_vSystemCreators;
+		sys::Vector<const SystemDeclaration*, std::uint8_t> m_vSystemDeclarations;
+		sys::Vector<const GameExtentionDeclaration*, std::uint8_t> m_vExtentionDeclarations;
+	};
+}
