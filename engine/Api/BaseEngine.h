@@ -18,6 +18,7 @@ namespace vl::core
 	struct BaseContext;
 	class BasePackage;
 	class MessageHandler;
+	class Window;
 }
 
 namespace vl::api
@@ -28,6 +29,9 @@ namespace vl::api
 		BaseEngine(const BaseEngine&) = delete;
 		BaseEngine& operator=(const BaseEngine&) = delete;
 		virtual ~BaseEngine();
+
+		// The main window; the engine's construction creates it.
+		core::Window& GetWindow() noexcept { return *m_pMainWindow; }
 
 	protected:
 		BaseEngine() noexcept = default;
@@ -45,5 +49,7 @@ namespace vl::api
 
 		// Registration order; not owning.
 		sys::Vector<core::BasePackage*, std::uint8_t> m_vPackages;
+		// Owned by the core package's window module.
+		core::Window* m_pMainWindow = nullptr;
 	};
 }

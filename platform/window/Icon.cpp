@@ -16,10 +16,9 @@ namespace vl::platform
 {
 	namespace
 	{
-		// Icon file: a 6-byte header (reserved, type, count), then one 16-byte
-		// entry per image (width, height, colours, reserved, planes, bit count,
-		// byte size, file offset). Group record: the same header, then 14-byte
-		// entries whose last field is the image's 16-bit resource id.
+		// Icon file and group record share the 6-byte header; a group record's
+		// 14-byte entries end in the image's 16-bit resource id where the
+		// file's 16-byte entries hold the image's offset.
 		constexpr std::size_t HeaderSize = 6;
 		constexpr std::size_t FileEntrySize = 16;
 		constexpr std::size_t GroupEntrySize = 14;
@@ -145,35 +144,54 @@ namespace vl::platform
 		return path;
 	}
 
+	std::vector<IconFileEntry> readIconFile(std::string_view file, std::string& error)
+	{
+		std::vector<IconFileEntry> entries;
+		if (file.size() < HeaderSize || read16(file, 0) != 0 || read16(file, 2) != IconType)
+		{
+			error = "the header is not that of an icon file";
+			return entries;
+		}
+		const std::uint16_t count = read16(file, 4);
+		if (count == 0)
+		{
+			error = "it holds no image";
+			return entries;
+		}
+		if (entryCount(file, FileEntrySize) < 0)
+		{
+			error = "its directory of " + std::to_string(count) + " images is cut off";
+			return entries;
+		}
+		for (std::uint16_t i = 0; i < count; ++i)
+		{
+			const std::size_t at = HeaderSize + std::size_t(i) * FileEntrySize;
+			const std::uint32_t size = read32(file, at + 8);
+			const std::uint32_t offset = read32(file, at + 12);
+			if (offset > file.size() || size > file.size() - offset)
+			{
+				error = "image " + std::to_string(i) + " lies outside the file";
+				entries.clear();
+				return entries;
+			}
+			entries.push_back(IconFileEntry{static_cast<std::uint8_t>(file[at]), static_cast<std::uint8_t>(file[at + 1]),
+				static_cast<std::uint8_t>(file[at + 2]), read16(file, at + 4), read16(file, at + 6), file.substr(offset, size)});
+		}
+		return entries;
+	}
+
 	IconHandle loadIcon(InstanceHandle instance, std::string_view resourceName)
 	{
 		if (!instance || instance->GetProgramPath().empty() || !ensureVideo())
 			return {};
 		const std::string file = readWholeFile(getIconResourcePath(instance->GetProgramPath(), resourceName));
-		const int count = entryCount(file, FileEntrySize);
-		if (count <= 0)
-			return {};
-
-		struct Candidate
-		{
-			std::string_view image;
-			int pixels;
-		};
-		std::vector<Candidate> candidates;
-		for (int i = 0; i < count; ++i)
-		{
-			const std::size_t entry = HeaderSize + std::size_t(i) * FileEntrySize;
-			const int width = static_cast<unsigned char>(file[entry]) ? static_cast<unsigned char>(file[entry]) : 256;
-			const int height = static_cast<unsigned char>(file[entry + 1]) ? static_cast<unsigned char>(file[entry + 1]) : 256;
-			const std::uint32_t size = read32(file, entry + 8);
-			const std::uint32_t offset = read32(file, entry + 12);
-			if (offset <= file.size() && size <= file.size() - offset)
-				candidates.push_back({std::string_view(file).substr(offset, size), width * height});
-		}
+		std::string error;
+		std::vector<IconFileEntry> entries = readIconFile(file, error);
 		// The largest image that can be shown.
-		std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.pixels > b.pixels; });
-		for (const Candidate& candidate : candidates)
-			if (SDL_Surface* surface = decodeImage(candidate.image))
+		const auto pixels = [](const IconFileEntry& entry) { return (entry.width ? entry.width : 256) * (entry.height ? entry.height : 256); };
+		std::stable_sort(entries.begin(), entries.end(), [&](const IconFileEntry& a, const IconFileEntry& b) { return pixels(a) > pixels(b); });
+		for (const IconFileEntry& entry : entries)
+			if (SDL_Surface* surface = decodeImage(entry.image))
 				return std::make_shared<const IconImage>(surface, surface->w, surface->h);
 		return {};
 	}

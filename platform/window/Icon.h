@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vl::platform
 {
@@ -36,6 +37,25 @@ namespace vl::platform
 	};
 
 	using IconHandle = std::shared_ptr<const IconImage>;
+
+	// One image of an icon file as the file's directory describes it (a width
+	// or height of 0 means 256).
+	struct IconFileEntry
+	{
+		std::uint8_t width = 0;
+		std::uint8_t height = 0;
+		std::uint8_t colours = 0;
+		std::uint16_t planes = 0;
+		std::uint16_t bitCount = 0;
+		// The image's bytes inside the file.
+		std::string_view image;
+	};
+
+	// The directory of an icon file: a 6-byte header (reserved 0, type 1,
+	// image count), then 16-byte entries (width, height, colours, reserved,
+	// planes, bit count, byte size, offset). Empty, with `error` saying why,
+	// when the data is no icon file, holds no image or an image lies outside it.
+	std::vector<IconFileEntry> readIconFile(std::string_view file, std::string& error);
 
 	// The largest image of the instance's icon resource; empty when the
 	// resource does not exist or holds no image that can be shown.

@@ -1,7 +1,9 @@
 #pragma once
 // Helpers shared by the test suites.
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vl::test
@@ -26,4 +28,33 @@ namespace vl::test
 	// Whole-file helpers that bypass the engine's own file layer.
 	std::string readFileBytes(const std::filesystem::path& path);
 	void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+	// Sets (or, with null, clears) an environment variable for the life of
+	// the object, then puts the previous state back.
+	class ScopedEnv
+	{
+	public:
+		ScopedEnv(const char* name, const char* value) : m_name(name)
+		{
+			if (const char* previous = std::getenv(name))
+				m_previous = previous;
+			if (value)
+				::setenv(name, value, 1);
+			else
+				::unsetenv(name);
+		}
+		~ScopedEnv()
+		{
+			if (m_previous)
+				::setenv(m_name, m_previous->c_str(), 1);
+			else
+				::unsetenv(m_name);
+		}
+		ScopedEnv(const ScopedEnv&) = delete;
+		ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+	private:
+		const char* m_name;
+		std::optional<std::string> m_previous;
+	};
 }

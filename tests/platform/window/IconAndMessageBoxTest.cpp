@@ -21,19 +21,19 @@ namespace vl::platform
 		std::string makeGroup(const std::vector<std::tuple<int, int, std::uint16_t>>& entries)
 		{
 			std::string group;
-			test::put16(group, 0);
-			test::put16(group, 1);
-			test::put16(group, static_cast<std::uint16_t>(entries.size()));
+			test::icon::put16(group, 0);
+			test::icon::put16(group, 1);
+			test::icon::put16(group, static_cast<std::uint16_t>(entries.size()));
 			for (const auto& [width, height, id] : entries)
 			{
 				group.push_back(static_cast<char>(width));
 				group.push_back(static_cast<char>(height));
 				group.push_back('\0');
 				group.push_back('\0');
-				test::put16(group, 1);
-				test::put16(group, 32);
-				test::put32(group, 0);
-				test::put16(group, id);
+				test::icon::put16(group, 1);
+				test::icon::put16(group, 32);
+				test::icon::put32(group, 0);
+				test::icon::put16(group, id);
 			}
 			return group;
 		}
@@ -57,8 +57,8 @@ namespace vl::platform
 	{
 		std::unique_ptr<ResourceUpdate> update = ResourceUpdate::Begin(m_program);
 		ASSERT_TRUE(update) << getLastErrorText();
-		EXPECT_TRUE(update->UpdateIcon(100, test::makeIconImage(16, 16, 8)));
-		EXPECT_TRUE(update->UpdateIcon(101, test::makeIconImage(32, 32, 32)));
+		EXPECT_TRUE(update->UpdateIcon(100, test::icon::makeIconImage(16, 16, 8)));
+		EXPECT_TRUE(update->UpdateIcon(101, test::icon::makeIconImage(32, 32, 32)));
 		// The largest entry is a PNG image, which is not shown.
 		EXPECT_TRUE(update->UpdateIcon(102, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0')));
 		EXPECT_TRUE(update->UpdateGroupIcon("MAINICON", makeGroup({{16, 16, 100}, {32, 32, 101}, {64, 64, 102}, {48, 48, 103}})));
@@ -69,7 +69,7 @@ namespace vl::platform
 
 		const std::string file = test::readFileBytes(getIconResourcePath(m_program, "MAINICON"));
 		// The entry of the image that was never written (103) is left out.
-		EXPECT_EQ(test::get16(file, 4), 3u);
+		EXPECT_EQ(test::icon::get16(file, 4), 3u);
 		const IconHandle icon = loadIcon(&instance, "MAINICON");
 		ASSERT_TRUE(icon);
 		EXPECT_EQ(icon->GetWidth(), 32);
@@ -81,7 +81,7 @@ namespace vl::platform
 	{
 		std::unique_ptr<ResourceUpdate> update = ResourceUpdate::Begin(m_program);
 		ASSERT_TRUE(update);
-		update->UpdateIcon(100, test::makeIconImage(16, 16, 8, true));
+		update->UpdateIcon(100, test::icon::makeIconImage(16, 16, 8, true));
 		update->UpdateGroupIcon("IDI_ICON1", makeGroup({{16, 16, 100}}));
 		ASSERT_TRUE(update->Commit());
 
@@ -115,7 +115,7 @@ namespace vl::platform
 	{
 		const Instance instance(m_program);
 		const std::string path = getIconResourcePath(m_program, "MAINICON");
-		std::string file = test::makeIconFile({{16, 16, 0, 1, 32, test::makeIconImage(16, 16, 32)}});
+		std::string file = test::icon::makeIconFile({{16, 16, 0, 1, 32, test::icon::makeIconImage(16, 16, 32)}});
 		// The image's offset points past the end.
 		std::string pastTheEnd = file;
 		pastTheEnd[6 + 12] = static_cast<char>(0xF0);

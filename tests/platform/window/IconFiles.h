@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vl::test
+namespace vl::test::icon
 {
 	inline void put16(std::string& bytes, std::uint16_t value)
 	{
