@@ -1,0 +1,6 @@
+// A library without CreateModule: a plug-in without game binding.
+
+extern "C" int VlTestNoCreateVersion()
+{
+	return 1;
+}
