@@ -24,7 +24,6 @@
 #include "sdk/System/StringConversion.h"
 
 #include <cstdint>
-#include <exception>
 #include <initializer_list>
 
 namespace vl::core
@@ -175,8 +174,10 @@ namespace vl::core
 			if (storage.GetModule())
 				storage.GetModule()->OnPostLoad(m_context);
 		}
-		catch (const std::exception&)
+		catch (...)
 		{
+			// Whatever the description, the module or an extension threw: this
+			// plug-in stays as far as it got, the next one loads.
 			Log::Warning(nullptr, "Failed to load config file for plugin '{0}'.", name);
 		}
 	}

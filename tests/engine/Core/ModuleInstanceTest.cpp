@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,15 +81,15 @@ namespace
 	TEST_F(ModuleInstanceTest, MovedStorageLeavesTheSourceEmptyButWithTheLibraryHandle)
 	{
 		int libraryStandIn = 0;
-		ModuleStorage source(sys::makePointer<TracedModule>("Moved"), &libraryStandIn, m_modules.moduleManager.CreateExtentions(m_modules.context, false),
-			u"Folder\\", u"Moved");
+		std::optional<ModuleStorage> source(std::in_place, sys::makePointer<TracedModule>("Moved"), &libraryStandIn,
+			m_modules.moduleManager.CreateExtentions(m_modules.context, false), u"Folder\\", u"Moved");
 
-		ModuleStorage target(std::move(source));
-		EXPECT_EQ(source.GetModule(), nullptr);
-		EXPECT_TRUE(source.GetName().IsEmpty());
-		EXPECT_TRUE(source.GetPath().IsEmpty());
-		EXPECT_EQ(source.GetExtentions().Size(), 0u);
-		EXPECT_EQ(source.GetLibrary(), &libraryStandIn);
+		ModuleStorage target(std::move(*source));
+		EXPECT_EQ(source->GetModule(), nullptr);
+		EXPECT_TRUE(source->GetName().IsEmpty());
+		EXPECT_TRUE(source->GetPath().IsEmpty());
+		EXPECT_EQ(source->GetExtentions().Size(), 0u);
+		EXPECT_EQ(source->GetLibrary(), &libraryStandIn);
 		EXPECT_EQ(target.GetLibrary(), &libraryStandIn);
 		EXPECT_EQ(target.GetName(), u"Moved");
 		EXPECT_EQ(target.GetPath(), u"Folder\\");
@@ -96,8 +97,7 @@ namespace
 		ASSERT_NE(target.GetModule(), nullptr);
 
 		// The emptied source deletes nothing (and, like every storage, frees no library).
-		source.~ModuleStorage();
-		new (&source) ModuleStorage();
+		source.reset();
 		EXPECT_TRUE(m_log.With("destroyed").empty());
 
 		// Assignment deletes the target's own module before it takes the other's.
