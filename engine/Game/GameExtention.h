@@ -15,7 +15,9 @@
 #include "engine/Game/BaseGameExtention.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/Game.h"
+#include "engine/Game/GameContext.h"
 #include "engine/Game/GameManager.h"
+#include "engine/Game/GameRuntime.h"
 #include "sdk/System/Pointer.h"
 
 #include <cstdint>
@@ -48,6 +50,8 @@ namespace vl::game
 		// The game's extension of this type. Valid once the game holds every
 		// registered extension (after both creation passes).
 		static T& Get(const Game& game) { return static_cast<T&>(*game.GetExtentions()[GetStaticType()]); }
+		// The same for the game that the context's runtime runs; the context must have one.
+		static T& Get(const GameContext& context) { return Get(context.GetRuntime()->GetGame()); }
 
 		// Registers the type with the game manager of the context: the type's
 		// creator with the pre-construction flag, and its declaration. The

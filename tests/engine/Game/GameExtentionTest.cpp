@@ -3,7 +3,9 @@
 #include "engine/Core/BaseContext.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/Game.h"
+#include "engine/Game/GameContext.h"
 #include "engine/Game/GameManager.h"
+#include "engine/Game/GameRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,8 @@ namespace
 			EXPECT_EQ(WithContext::Get(game).GetGameOrder(), 1u);
 			EXPECT_EQ(Recorded<'B'>::Get(game).GetGameOrder(), 2u);
 			EXPECT_EQ(WithContext::Get(game).m_pContext, &context);
+			GameRuntime runtime(game);
+			EXPECT_EQ(&Recorded<'B'>::Get(GameContext(&context, &runtime)), &Recorded<'B'>::Get(game));
 			s_events.clear();
 		}
 		// Every extension is unloaded before the first is destroyed, which goes last.
