@@ -87,6 +87,10 @@ namespace vl::core
 		bool IsValid() const noexcept { return m_type.IsValid(); }
 		std::uint8_t SizeOf() const noexcept { return m_type.SizeOf(); }
 
+		// Carries the value over to the target type as far as its text allows
+		// and takes that type; never fails (see VariableConversion.cpp).
+		void ConvertToType(TypeId target);
+
 		// Whether the own value is accepted where `requested` is asked for.
 		bool IsOfType(TypeId requested) const { return requested.IsCompatibleWith(m_type); }
 		// An empty variable counts as default.

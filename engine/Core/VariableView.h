@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vl::core
 {
@@ -50,6 +51,12 @@ namespace vl::core
 			bool IsDefault() const;
 			std::uint64_t ValueHash() const;
 			std::uint64_t FullHash() const;
+
+			// The storage text of the value (strings and struct strings between
+			// U+EA60 and U+EA61 when quoted), empty for an invalid view; the
+			// display text, empty for the empty type. See VariableText.h.
+			std::u16string ToString(bool quoted = false) const;
+			std::u16string ToDisplayString() const;
 
 			// A new variable holding a copy of the value.
 			Variable ToVariable() const;

@@ -3,6 +3,11 @@
 
 #include "engine/Math/Vector2.h"
 
+namespace vl::core
+{
+	class StructDeclaration;
+}
+
 namespace vl::math
 {
 	template <class T>
@@ -19,6 +24,10 @@ namespace vl::math
 		constexpr Vector2<T> GetPosition() const noexcept { return {x, y}; }
 		constexpr Vector2<T> GetSize() const noexcept { return {width, height}; }
 		friend constexpr bool operator==(const Rect&, const Rect&) noexcept = default;
+
+		// The members as a reflected struct; defined for the registered forms
+		// only (engine/Math/MathTypes.h).
+		static core::StructDeclaration GenerateStructDeclaration();
 	};
 
 	using Recti = Rect<int>;

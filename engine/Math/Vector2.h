@@ -2,6 +2,11 @@
 // A two-component vector of ints or floats: positions, sizes and offsets in
 // screen and world space.
 
+namespace vl::core
+{
+	class StructDeclaration;
+}
+
 namespace vl::math
 {
 	template <class T>
@@ -18,6 +23,10 @@ namespace vl::math
 		constexpr Vector2& operator+=(const Vector2& other) noexcept { return *this = *this + other; }
 		constexpr Vector2& operator-=(const Vector2& other) noexcept { return *this = *this - other; }
 		friend constexpr bool operator==(const Vector2&, const Vector2&) noexcept = default;
+
+		// The members as a reflected struct; defined for the registered forms
+		// only (engine/Math/MathTypes.h).
+		static core::StructDeclaration GenerateStructDeclaration();
 	};
 
 	using Vector2i = Vector2<int>;

@@ -13,4 +13,12 @@ namespace vl
 	public:
 		using std::runtime_error::runtime_error;
 	};
+
+	// A build step refused what it was to write (an invalid reference or
+	// value in the data of a built game).
+	class VLBuildError : public VLRuntimeError
+	{
+	public:
+		using VLRuntimeError::VLRuntimeError;
+	};
 }
