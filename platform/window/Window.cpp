@@ -78,6 +78,23 @@ namespace vl::platform
 					std::max(1, outer.height - frame.top - frame.bottom));
 		}
 
+		// A desktop adds the frame some time after it is asked to and reports
+		// its size through events. Waits for that report, for a fifth of a
+		// second at most (a desktop without a window manager never sends one).
+		void awaitFrame(const impl::WindowRecord& record)
+		{
+			if (impl::state().headless)
+				return;
+			for (int attempt = 0; attempt < 20; ++attempt)
+			{
+				SDL_PumpEvents();
+				const Frame frame = frameOf(record);
+				if (frame.left || frame.top || frame.right || frame.bottom)
+					return;
+				SDL_Delay(10);
+			}
+		}
+
 		void removeQueuedMessages(WindowHandle window)
 		{
 			auto& queue = impl::state().queue;
@@ -151,7 +168,7 @@ namespace vl::platform
 		// A framed window learns its frame only once it is shown.
 		if (hasFrame(windowStyle))
 		{
-			SDL_PumpEvents();
+			awaitFrame(record);
 			placeClientArea(record, rect, 0);
 		}
 		return static_cast<WindowHandle>(id);
@@ -208,8 +225,8 @@ namespace vl::platform
 		if (framed != wasFramed)
 		{
 			SDL_SetWindowBordered(record->sdlWindow, framed ? SDL_TRUE : SDL_FALSE);
-			// The desktop reports the new frame's size through events.
-			SDL_PumpEvents();
+			if (framed)
+				awaitFrame(*record);
 		}
 		if (windowStyle & style::Visible)
 			SDL_ShowWindow(record->sdlWindow);
