@@ -181,8 +181,11 @@ namespace vl::platform
 			return false;
 		record->destroying = true;
 		sendMessage(window, msg::Destroy, 0, 0);
-		// The procedure may have run any code; look the record up again.
+		// The procedure may have run any code; look the record up again (the
+		// flag keeps it from being removed meanwhile).
 		record = impl::findWindow(window);
+		if (!record)
+			return false;
 		SDL_DestroyWindow(record->sdlWindow);
 		impl::state().windows.erase(static_cast<std::uint32_t>(window));
 		if (impl::state().capture == window)
