@@ -112,6 +112,11 @@ namespace vl::core
 			const yaml::ValueNode* value = entry->As<yaml::ValueNode>();
 			if (!value)
 				throw file::FileException("An entry of the plugin list is no plain name.");
+			if (!isPlainFileName(value->GetValue()))
+			{
+				KeepRefusedModule(storages, value->GetValue());
+				continue;
+			}
 			LoadModule(storages, value->GetValue(), FindPluginFolder(absoluteBase, value->GetValue()));
 		}
 		return sys::makePointer<ModuleInstance>(std::move(storages));
@@ -182,6 +187,15 @@ namespace vl::core
 		}
 	}
 
+	void ModuleIO::KeepRefusedModule(Storages& storages, sys::WStringView name) const
+	{
+		// The name would lead a file path out of the plug-in folder: neither
+		// its description, its data nor its library is read. The plug-in is
+		// kept without module object, like one whose library failed to load.
+		Log::Error(nullptr, "Refused to load plugin '{}': a plugin is named by a plain file name.", name);
+		GetManager().AddModule(m_context, storages, name.ToString(), {}, {}, nullptr);
+	}
+
 	ModuleIO::LoadedLibrary ModuleIO::LoadDllFromFile(sys::WStringView path, sys::WStringView name) const
 	{
 		if (!isPlainFileName(name))
@@ -234,6 +248,11 @@ namespace vl::core
 		for (std::uint8_t i = 0; i < count; ++i)
 		{
 			const std::u16string name = stream.ReadWideString();
+			if (!isPlainFileName(name))
+			{
+				KeepRefusedModule(storages, name);
+				continue;
+			}
 			file::InFileStreamStore data = sys::Compression::UncompressBinaryFile(concat({name, DataFileExtension}));
 			auto [library, module] = LoadDllFromFile({}, name);
 			const ModuleStorage& storage = GetManager().AddModule(m_context, storages, name, {}, std::move(module), library);
@@ -255,7 +274,9 @@ namespace vl::core
 		for (const ModuleStorage& storage : instance.GetModules())
 		{
 			list.AddNode(sys::makePointer<yaml::ValueNode>(storage.GetName().ToString()));
-			SaveModule(storage);
+			// A refused name never becomes a file path.
+			if (isPlainFileName(storage.GetName()))
+				SaveModule(storage);
 		}
 		return doc.SaveData();
 	}
@@ -285,6 +306,8 @@ namespace vl::core
 		for (const ModuleStorage& storage : modules)
 		{
 			stream.WriteWideStringView(storage.GetName());
+			if (!isPlainFileName(storage.GetName()))
+				continue;
 			file::OutFileStreamStoreMemory data(stream.IsDebug());
 			for (const sys::Pointer<BasePluginExtention>& extention : storage.GetExtentions())
 				extention->OnSaveBinary(data);

@@ -76,6 +76,8 @@ namespace vl::core
 		// additional module path that has it, else the default modules path.
 		std::u16string FindPluginFolder(sys::WStringView absoluteBase, sys::WStringView name) const;
 		void LoadModule(Storages& storages, sys::WStringView name, std::u16string path) const;
+		// Keeps a plug-in whose name is no plain file name, without reading anything of it.
+		void KeepRefusedModule(Storages& storages, sys::WStringView name) const;
 		// Both parts are empty when the library cannot be loaded or has no CreateModule.
 		LoadedLibrary LoadDllFromFile(sys::WStringView path, sys::WStringView name) const;
 		void SaveModule(const ModuleStorage& storage) const;

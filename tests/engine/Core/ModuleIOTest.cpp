@@ -208,7 +208,8 @@ namespace
 			EXPECT_EQ(storage.GetModule(), nullptr);
 			EXPECT_EQ(storage.GetLibrary(), nullptr);
 		}
-		EXPECT_EQ(m_log.With("OnLoadBinary").size(), 4u);
+		// Neither a data file nor a library is looked for where such a name points.
+		EXPECT_TRUE(m_log.With("OnLoadBinary").empty());
 		EXPECT_FALSE(test::modules::isLoaded(m_temp / "VlTestGood_x64_R.so"));
 	}
 
