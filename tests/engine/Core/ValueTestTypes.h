@@ -5,6 +5,7 @@
 // and a struct with array and struct members. Also a capture of the error
 // and warning lines written under "CORE".
 
+#include "engine/Core/BaseTypeRegistry.h"
 #include "engine/Core/EnumRegistry.h"
 #include "engine/Core/NativeType.h"
 #include "engine/Core/ObjectAccessor.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vl::test
@@ -226,6 +228,11 @@ namespace vl::test
 	{
 		static const ValueTypes types = []
 		{
+			// The names the core package gives the plain kinds.
+			for (const auto& [name, kind] : {std::pair{u"Bool", core::VariableType::Bool}, std::pair{u"Float", core::VariableType::Float},
+											 std::pair{u"Int", core::VariableType::Int}, std::pair{u"String", core::VariableType::String},
+											 std::pair{u"Byte", core::VariableType::Byte}})
+				core::BaseTypeRegistry::RegisterType(name, core::TypeId(kind));
 			math::registerMathTypes();
 			core::ObjectRegistry::RegisterType<Item>(u"VTItem", true, sys::Pointer<Item>(new Item{u"self"}),
 													 sys::Pointer<core::ObjectAccessorBase>(new ItemAccessor()));
