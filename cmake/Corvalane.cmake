@@ -9,6 +9,14 @@ if(VL_SANITIZE)
     target_compile_options(vl_options INTERFACE -fsanitize=address,undefined -fno-sanitize=alignment -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(vl_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VL_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    # Everything is instrumented for coverage; only the fuzz targets link libFuzzer's main.
+    target_compile_options(vl_options INTERFACE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+    target_link_options(vl_options INTERFACE -fsanitize=address)
+endif()
 
 # Collects the sources of the given folders (relative to the current source dir).
 function(vl_collect_sources out)

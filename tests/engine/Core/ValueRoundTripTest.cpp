@@ -24,6 +24,8 @@
 #include <vector>
 
 using namespace vl::core;
+using vl::test::itemVariable;
+using vl::test::value;
 using vl::test::Item;
 using vl::test::Mood;
 
@@ -53,16 +55,6 @@ namespace
 		unsigned forms = ALL;
 	};
 
-	Variable itemValue(Item* item, std::uint16_t subType = NO_SUB_TYPE)
-	{
-		const auto& types = vl::test::registerValueTestTypes();
-		Variable value(TypeId(VariableType::Object, types.item, false, subType));
-		Object(item, SpecificType(types.item, subType)).CopyToPointer(value.GetDataPointer());
-		return value;
-	}
-
-	Variable selfItem() { return itemValue(static_cast<Item*>(ObjectRegistry::GetSelfObject(vl::test::registerValueTestTypes().item))); }
-
 	// An array of the given element type with the elements appended in order.
 	Variable arrayOf(TypeId element, const std::vector<Variable>& elements)
 	{
@@ -73,19 +65,12 @@ namespace
 		return array;
 	}
 
-	template <class T>
-	Variable value(T native)
-	{
-		return Variable::FromValue(std::move(native));
-	}
-
 	const std::u16string LONG_TEXT = u"A rather long text, with commas, braces {} and [brackets]";
 
 	std::vector<Case> makeCases()
 	{
 		const auto& types = vl::test::registerValueTestTypes();
 		Item* potion = vl::test::findItem(u"Potion");
-		Item* sword = vl::test::findItem(u"Blade, long");
 		const TypeId slotType(VariableType::Object, types.slot);
 		const TypeId momentType(VariableType::Object, types.moment);
 
@@ -119,10 +104,10 @@ namespace
 		cases.push_back({"StringLong", value(String(LONG_TEXT))});
 		cases.push_back({"StringUnicode", value(String(u"Gr\u00fc\u00dfe \u2713 \U0001F600"))});
 		cases.push_back({"StringLines", value(String(u"two\nlines, 'quoted'"))});
-		cases.push_back({"ObjectNull", itemValue(nullptr)});
-		cases.push_back({"ObjectSelf", selfItem()});
-		cases.push_back({"ObjectByText", itemValue(potion)});
-		cases.push_back({"ObjectByTextWithComma", itemValue(sword, types.weapon)});
+		cases.push_back({"ObjectNull", itemVariable(u"")});
+		cases.push_back({"ObjectSelf", itemVariable(u"SELF")});
+		cases.push_back({"ObjectByText", itemVariable(u"Potion")});
+		cases.push_back({"ObjectByTextWithComma", itemVariable(u"Blade, long", types.weapon)});
 		cases.push_back({"ObjectByInt", slot});
 		cases.push_back({"ObjectByFloat", moment});
 		cases.push_back({"EnumCalm", value(Mood::Calm)});
@@ -143,10 +128,10 @@ namespace
 		cases.push_back({"StringArrayEmpty", value(Strings{})});
 		cases.push_back({"StringArrayShort", value(Strings{u"a", u"", u"eleven char"})});
 		cases.push_back({"StringArrayLong", value(Strings{LONG_TEXT, u"another text that does not fit inline", u"x"})});
-		cases.push_back({"ObjectArray", arrayOf(TypeId(VariableType::Object, types.item), {itemValue(potion), itemValue(nullptr)})});
-		cases.push_back({"ObjectArrayWithComma", arrayOf(TypeId(VariableType::Object, types.item), {itemValue(sword), itemValue(potion)}), NO_TEXT});
-		cases.push_back({"ObjectArrayWithSelf", arrayOf(TypeId(VariableType::Object, types.item), {selfItem(), itemValue(potion)}), BINARY_ONLY});
-		cases.push_back({"ObjectArrayOfSubType", arrayOf(TypeId(VariableType::Object, types.item, false, types.weapon), {itemValue(sword, types.weapon)}),
+		cases.push_back({"ObjectArray", arrayOf(TypeId(VariableType::Object, types.item), {itemVariable(u"Potion"), itemVariable(u"")})});
+		cases.push_back({"ObjectArrayWithComma", arrayOf(TypeId(VariableType::Object, types.item), {itemVariable(u"Blade, long"), itemVariable(u"Potion")}), NO_TEXT});
+		cases.push_back({"ObjectArrayWithSelf", arrayOf(TypeId(VariableType::Object, types.item), {itemVariable(u"SELF"), itemVariable(u"Potion")}), BINARY_ONLY});
+		cases.push_back({"ObjectArrayOfSubType", arrayOf(TypeId(VariableType::Object, types.item, false, types.weapon), {itemVariable(u"Blade, long", types.weapon)}),
 						 NO_TEXT});
 		cases.push_back({"ObjectArrayByInt", arrayOf(slotType, {slot, Variable(slotType)})});
 		cases.push_back({"EnumArray", value(vl::sys::Vector<Mood, std::uint32_t>{Mood::Angry, Mood::Calm, Mood::Joyful})});

@@ -13,6 +13,7 @@
 #include "engine/Core/String.h"
 #include "engine/Core/StructHelper.h"
 #include "engine/Core/StructRegistry.h"
+#include "engine/Core/Variable.h"
 #include "engine/Math/MathTypes.h"
 #include "engine/System/ModuleLog.h"
 #include "sdk/System/Pointer.h"
@@ -273,6 +274,23 @@ namespace vl::test
 			if (sys::WStringView(item->name) == name)
 				return item;
 		return nullptr;
+	}
+
+	template <class T>
+	core::Variable value(T native)
+	{
+		return core::Variable::FromValue(std::move(native));
+	}
+
+	// A variable of the item kind, typed with the sub-type, holding the item of
+	// that name: "SELF" is the kind's self object, an empty name the null reference.
+	inline core::Variable itemVariable(sys::WStringView name, std::uint16_t subType = core::NO_SUB_TYPE)
+	{
+		const std::uint8_t kind = registerValueTestTypes().item;
+		core::Variable result(core::TypeId(core::VariableType::Object, kind, false, subType));
+		void* object = name == u"SELF" ? core::ObjectRegistry::GetSelfObject(kind) : name.IsEmpty() ? nullptr : findItem(name);
+		core::Object(object, core::SpecificType(kind)).CopyToPointer(result.GetDataPointer());
+		return result;
 	}
 
 	// The lines logged while the object lives, as "LEVEL MODULE: message".

@@ -15,17 +15,12 @@
 #include <vector>
 
 using namespace vl::core;
+using vl::test::itemVariable;
+using vl::test::value;
 using vl::file::FileException;
-using vl::test::Item;
 
 namespace
 {
-	template <class T>
-	Variable value(T native)
-	{
-		return Variable::FromValue(std::move(native));
-	}
-
 	std::string bytesOf(std::initializer_list<unsigned> bytes)
 	{
 		std::string result;
@@ -66,13 +61,6 @@ namespace
 		return "no error";
 	}
 
-	Variable itemVariable(Item* item, std::uint16_t subType = NO_SUB_TYPE)
-	{
-		const std::uint8_t kind = vl::test::registerValueTestTypes().item;
-		Variable result(TypeId(VariableType::Object, kind, false, subType));
-		Object(item, SpecificType(kind)).CopyToPointer(result.GetDataPointer());
-		return result;
-	}
 }
 
 TEST(VariableBinaryIOTest, PlainValuesAreBareAndDebugValuesCarryTheirType)
@@ -95,13 +83,13 @@ TEST(VariableBinaryIOTest, ObjectsAreTaggedAndKeyed)
 {
 	const auto& types = vl::test::registerValueTestTypes();
 	const TypeId itemType(VariableType::Object, types.item);
-	EXPECT_EQ(toFile(itemVariable(nullptr), false), bytesOf({0}));
-	EXPECT_EQ(toFile(itemVariable(static_cast<Item*>(ObjectRegistry::GetSelfObject(types.item))), false), bytesOf({1}));
-	EXPECT_EQ(toFile(itemVariable(nullptr), true).substr(toFile(itemVariable(nullptr), true).size() - 5), bytesOf({1, 0, 0, 0, 0}));
-	EXPECT_EQ(toFile(itemVariable(vl::test::findItem(u"Potion")), false),
+	EXPECT_EQ(toFile(itemVariable(u""), false), bytesOf({0}));
+	EXPECT_EQ(toFile(itemVariable(u"SELF"), false), bytesOf({1}));
+	EXPECT_EQ(toFile(itemVariable(u""), true).substr(toFile(itemVariable(u""), true).size() - 5), bytesOf({1, 0, 0, 0, 0}));
+	EXPECT_EQ(toFile(itemVariable(u"Potion"), false),
 			  bytesOf({2, 6, 0, 0, 0, 'P', 0, 'o', 0, 't', 0, 'i', 0, 'o', 0, 'n', 0}));
 	EXPECT_EQ(fromFile(itemType, bytesOf({2, 6, 0, 0, 0, 'P', 0, 'o', 0, 't', 0, 'i', 0, 'o', 0, 'n', 0}), false),
-			  itemVariable(vl::test::findItem(u"Potion")));
+			  itemVariable(u"Potion"));
 	EXPECT_EQ(fromFile(TypeId(VariableType::Object, types.anonymous), bytesOf({2}), false), Variable(TypeId(VariableType::Object, types.anonymous)))
 		<< "a kind without accessor reads no key";
 }
@@ -168,7 +156,7 @@ TEST(VariableBinaryIOTest, InvalidValuesStopTheBuild)
 	EXPECT_EQ(messageOf([] { toFile(value(static_cast<vl::test::Mood>(9)), false); }), "Invalid value for enum (9)");
 
 	vl::test::LoggedLines log;
-	const Variable broken = itemVariable(vl::test::findItem(u"Broken"));
+	const Variable broken = itemVariable(u"Broken");
 	EXPECT_THROW(toFile(broken, false), vl::VLBuildError);
 	EXPECT_EQ(log.Lines(), (std::vector<std::string>{"CORE Error: Error: Invalid object 'Broken' of type VTItem included in build."}));
 

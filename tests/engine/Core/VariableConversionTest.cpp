@@ -12,26 +12,10 @@
 #include <vector>
 
 using namespace vl::core;
+using vl::test::itemVariable;
+using vl::test::value;
 using vl::test::Item;
 using vl::test::Mood;
-
-namespace
-{
-	template <class T>
-	Variable value(T native)
-	{
-		return Variable::FromValue(std::move(native));
-	}
-
-	Variable item(vl::sys::WStringView name, std::uint16_t variableSubType = NO_SUB_TYPE)
-	{
-		const std::uint8_t kind = vl::test::registerValueTestTypes().item;
-		Variable result(TypeId(VariableType::Object, kind, false, variableSubType));
-		void* object = name == u"SELF" ? ObjectRegistry::GetSelfObject(kind) : vl::test::findItem(name);
-		Object(object, SpecificType(kind)).CopyToPointer(result.GetDataPointer());
-		return result;
-	}
-}
 
 TEST(VariableConversionTest, SingleValuesConvertThroughTheirStorageText)
 {
@@ -77,10 +61,10 @@ TEST(VariableConversionTest, SingleValuesConvertThroughTheirStorageText)
 		{value(String(u"Potion")), itemType, u"Potion"},
 		{value(String(u"{X=1.5,Y=2}")), pointType, u"{X=1.5,Y=2}"},
 		{value(String(u"1/2")), pointType, u"{X=1.0,Y=2}"},
-		{item(u"Potion"), stringType, u"Potion"},
-		{item(u"SELF"), stringType, u"SELF"},
+		{itemVariable(u"Potion"), stringType, u"Potion"},
+		{itemVariable(u"SELF"), stringType, u"SELF"},
 		{Variable(itemType), stringType, u"NULL"},
-		{item(u"SELF"), slotType, u"NULL"}, // the default context allows no SELF
+		{itemVariable(u"SELF"), slotType, u"NULL"}, // the default context allows no SELF
 		{value(Mood::Angry), stringType, u"Angry"},
 		{value(Mood::Angry), intType, u"0"},
 		{value(vl::test::Point{1.5f, 2}), boolType, u"1"},
@@ -142,24 +126,24 @@ TEST(VariableConversionTest, ChangingOnlyTheSubTypeChecksTheReference)
 	auto objectOf = [](const Variable& variable) { return variable.ToView().ToObject().GetObjectPtr(); };
 	Item* sword = vl::test::findItem(u"Blade, long");
 
-	Variable kept = item(u"Blade, long", types.weapon);
+	Variable kept = itemVariable(u"Blade, long", types.weapon);
 	kept.ConvertToType(itemOf(types.sword));
 	EXPECT_EQ(kept.GetTypeId(), itemOf(types.sword));
 	EXPECT_EQ(objectOf(kept), sword) << "a sword is a sword";
-	Variable nulled = item(u"Blade, long", types.weapon);
+	Variable nulled = itemVariable(u"Blade, long", types.weapon);
 	nulled.ConvertToType(itemOf(types.potion));
 	EXPECT_EQ(objectOf(nulled), nullptr) << "a sword is no potion";
 
 	// SELF counts as the variable's own sub-type.
-	Variable self = item(u"SELF", types.weapon);
+	Variable self = itemVariable(u"SELF", types.weapon);
 	self.ConvertToType(itemOf(NO_SUB_TYPE));
 	EXPECT_TRUE(self.ToView().ToObject().IsSelf());
-	self = item(u"SELF", types.weapon);
+	self = itemVariable(u"SELF", types.weapon);
 	self.ConvertToType(itemOf(types.sword));
 	EXPECT_EQ(objectOf(self), nullptr) << "any weapon need not be a sword";
 
 	Variable array(itemOf(types.weapon).AsArray());
-	ArrayView(array.ToView()).PushBack(item(u"Blade, long", types.weapon));
+	ArrayView(array.ToView()).PushBack(itemVariable(u"Blade, long", types.weapon));
 	array.ConvertToType(itemOf(types.sword).AsArray());
 	EXPECT_EQ(array.GetTypeId(), itemOf(types.sword).AsArray());
 	EXPECT_TRUE(ConstArrayView(array.ToView()).IsEmpty()) << "an object array is emptied even when every element fits";

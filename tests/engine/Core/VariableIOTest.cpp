@@ -16,15 +16,11 @@
 #include <vector>
 
 using namespace vl::core;
+using vl::test::itemVariable;
+using vl::test::value;
 
 namespace
 {
-	template <class T>
-	Variable value(T native)
-	{
-		return Variable::FromValue(std::move(native));
-	}
-
 	// The document text of the values written under their keys into a root map "Doc".
 	std::string write(const std::vector<std::pair<std::u16string, Variable>>& values)
 	{

@@ -12,16 +12,12 @@
 #include <vector>
 
 using namespace vl::core;
+using vl::test::itemVariable;
+using vl::test::value;
 using vl::test::Mood;
 
 namespace
 {
-	template <class T>
-	Variable value(T native)
-	{
-		return Variable::FromValue(std::move(native));
-	}
-
 	TypeId itemType() { return TypeId(VariableType::Object, vl::test::registerValueTestTypes().item); }
 
 	std::u16string parsedText(TypeId type, std::u16string_view text, const VariableParseContext& context = VariableParseContext())
