@@ -1,0 +1,9 @@
+#include "engine/Api/GraphicAPI.h"
+
+namespace vl
+{
+	GraphicAPI getUsedAPI() noexcept
+	{
+		return GraphicAPI::DX11;
+	}
+}

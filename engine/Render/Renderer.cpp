@@ -1,0 +1,6 @@
+#include "engine/Render/Renderer.h"
+
+namespace vl::render
+{
+	Renderer::~Renderer() = default;
+}
