@@ -1,5 +1,8 @@
 #include "engine/Event/BaseBindRegistryEntry.h"
 
+#include "engine/Event/BytecodeBindEntry.h"
+#include "engine/Event/VariableBindEntry.h"
+
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
@@ -25,5 +28,13 @@ namespace vl::event::impl
 	void throwNoGameSystem(sys::WStringView node)
 	{
 		throw VLRuntimeError(sys::format("Node '{}' needs a running game.", sys::toUtf8(node)));
+	}
+}
+
+namespace vl::event::impl
+{
+	void throwNoOwner(sys::WStringView node)
+	{
+		throw VLRuntimeError(sys::format("Node '{}' found no object to work on.", sys::toUtf8(node)));
 	}
 }

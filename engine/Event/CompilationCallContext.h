@@ -1,0 +1,67 @@
+#pragma once
+// What an intrinsic node's compile operation writes its code through: the
+// node's inputs (constant or evaluated), the call's locals, its execution
+// outputs, and the byte-code generator's labels, jumps, yields, run timers and
+// functor calls. This is the interface the compiler offers intrinsic nodes;
+// the script compiler implements it.
+
+#include "sdk/System/StringView.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace vl::event
+{
+	// A local variable of the call being compiled.
+	struct LocalLocation
+	{
+		std::uint16_t index = 0;
+		friend bool operator==(LocalLocation, LocalLocation) = default;
+	};
+
+	enum class LocalVariableType : std::uint8_t
+	{
+		Float = 1,
+	};
+
+	// A position in the code; jump labels are placed later with PlaceLabel.
+	using Label = std::uint32_t;
+
+	class CompilationCallContext
+	{
+	public:
+		virtual ~CompilationCallContext() = default;
+
+		// The value of an input when it is a compile-time constant of that type.
+		virtual std::optional<float> GetConstantFloat(std::uint8_t input) const = 0;
+		virtual std::optional<bool> GetConstantBool(std::uint8_t input) const = 0;
+		// A local holding the input's value, evaluated once where this is written.
+		virtual LocalLocation AccessAttributeAsLocal(std::uint8_t input, bool flag) = 0;
+		// Evaluates the input and pushes its value.
+		virtual void AccessAttribute(std::uint8_t input) = 0;
+		// Pushes the execution's game context.
+		virtual void WriteLoadContext() = 0;
+		virtual LocalLocation MakeLocalVariable(LocalVariableType type) = 0;
+		virtual void MarkLocalInitialized(LocalLocation local) = 0;
+		// Continues through the execution output; the scoped form opens a scope first.
+		virtual void CallOutputSlot(std::uint8_t slot) = 0;
+		virtual void CallScopedOutputSlot(std::uint8_t slot) = 0;
+		// Releases the call's temporary locals on the current path.
+		virtual void ReleaseLocals() = 0;
+
+		// A label at the current position; yieldTarget marks one that a yield resumes at.
+		virtual Label AddLabel(bool yieldTarget) = 0;
+		virtual void WriteYield(Label label) = 0;
+		// Pops a bool; suspends when it is true (false), resuming at the label.
+		virtual void WriteYieldIf(Label label) = 0;
+		virtual void WriteYieldIfNot(Label label) = 0;
+		// A forward jump (one that pops a bool and jumps when it is false); its label is placed later.
+		virtual Label BeginWriteJump() = 0;
+		virtual Label BeginWriteJumpIfNot() = 0;
+		virtual void PlaceLabel(Label label) = 0;
+		// timer = local; local -= dt; dt -= timer; pushes whether dt - timer >= 0.
+		virtual void WriteRunTimer(LocalLocation local) = 0;
+		// Calls the functor registered under the name, handing it the local.
+		virtual void WriteCallFunctor(sys::StringView functor, LocalLocation local) = 0;
+	};
+}
