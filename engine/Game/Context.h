@@ -1,6 +1,7 @@
 #pragma once
 // The game area's entry of the engine context (BaseContext::game): the
-// engine-wide game services, owned by the game package.
+// engine-wide game services, owned by the game package, which binds the
+// references to its members.
 
 namespace vl::game
 {
@@ -11,9 +12,9 @@ namespace vl::game
 
 	struct Context
 	{
-		SceneStorage* sceneStorage = nullptr;
-		SceneManager* sceneManager = nullptr;
-		SceneIO* sceneIO = nullptr;
-		GameManager* gameManager = nullptr;
+		SceneStorage& sceneStorage;
+		SceneManager& sceneManager;
+		SceneIO& sceneIO;
+		GameManager& gameManager;
 	};
 }

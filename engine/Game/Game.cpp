@@ -1,13 +1,19 @@
 #include "engine/Game/Game.h"
 
 #include "engine/Game/BaseGameExtention.h"
+#include "sdk/System/SystemFolders.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace vl::game
 {
-	Game::Game(std::u16string name) noexcept : m_name(std::move(name)) {}
+	Game::Game(std::u16string name, std::u16string path, bool preferGameFolderForConfig)
+		: m_name(std::move(name)), m_path(std::move(path)), m_preferGameFolderForConfig(preferGameFolderForConfig)
+	{
+		// The Documents folder ends in a separator; it is empty when it cannot be found.
+		m_configPath = m_preferGameFolderForConfig ? GetGameConfigDir() : sys::getDocumentsFolder().ToString() + m_name;
+	}
 
 	Game::~Game()
 	{

@@ -1,7 +1,7 @@
 #pragma once
 // The context of a running game: the engine context and the game runtime.
 // Either may be null before a game runs; the process-wide empty context has
-// neither and converts to false.
+// neither. Owns nothing.
 
 namespace vl::core
 {
@@ -16,14 +16,20 @@ namespace vl::game
 	{
 	public:
 		constexpr GameContext() noexcept = default;
-		constexpr GameContext(const core::BaseContext* context, GameRuntime* runtime) noexcept : m_pContext(context), m_pRuntime(runtime) {}
+		constexpr GameContext(const core::BaseContext* context, const GameRuntime* runtime) noexcept
+			: m_pContext(context), m_pRuntime(runtime)
+		{
+		}
 
 		const core::BaseContext* GetBaseContext() const noexcept { return m_pContext; }
-		GameRuntime* GetRuntime() const noexcept { return m_pRuntime; }
+		const GameRuntime* GetRuntime() const noexcept { return m_pRuntime; }
 
-		// The engine context; only for a context that has one.
+		// Only for a context that has an engine context.
 		operator const core::BaseContext&() const noexcept { return *m_pContext; }
-		explicit operator bool() const noexcept { return m_pContext != nullptr; }
+		// Only for a context that has a game runtime.
+		operator const GameRuntime&() const noexcept { return *m_pRuntime; }
+		// True when both are set.
+		explicit operator bool() const noexcept { return m_pContext && m_pRuntime; }
 
 		static const GameContext& GetEmpty() noexcept
 		{
@@ -33,6 +39,6 @@ namespace vl::game
 
 	private:
 		const core::BaseContext* m_pContext = nullptr;
-		GameRuntime* m_pRuntime = nullptr;
+		const GameRuntime* m_pRuntime = nullptr;
 	};
 }

@@ -11,13 +11,13 @@
 // is for extensions whose whole state is their declared attributes.
 
 #include "engine/Core/BaseContext.h"
-#include "engine/Core/TypeSupplier.h"
 #include "engine/Game/BaseGameExtention.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/Game.h"
 #include "engine/Game/GameContext.h"
 #include "engine/Game/GameManager.h"
 #include "engine/Game/GameRuntime.h"
+#include "engine/Game/TypeStatics.h"
 #include "sdk/System/Pointer.h"
 
 #include <cstdint>
@@ -27,22 +27,14 @@
 namespace vl::game
 {
 	template <class T>
-	class GameExtention : public BaseGameExtention
+	class GameExtention : public BaseGameExtention, public impl::TypeStatics<T, BaseGameExtention, GameExtentionDeclaration>
 	{
-	public:
-		static std::uint8_t GetStaticType() noexcept
-		{
-			static const std::uint8_t type = core::TypeSupplier<BaseGameExtention>::GenerateNextTypeId();
-			return type;
-		}
-		// Takes the index now when it was not taken yet; the argument is ignored.
-		static void EnsureStaticType(std::uint8_t = 0) noexcept { (void)GetStaticType(); }
+		using Statics = impl::TypeStatics<T, BaseGameExtention, GameExtentionDeclaration>;
 
-		static const GameExtentionDeclaration& GetStaticDeclaration()
-		{
-			static const GameExtentionDeclaration declaration = T::GenerateDeclaration();
-			return declaration;
-		}
+	public:
+		using Statics::EnsureStaticType;
+		using Statics::GetStaticDeclaration;
+		using Statics::GetStaticType;
 
 		const GameExtentionDeclaration& GetDeclaration() const override { return GetStaticDeclaration(); }
 		std::uint8_t GetDynamicType() const noexcept override { return GetStaticType(); }
@@ -51,7 +43,7 @@ namespace vl::game
 		// registered extension (after both creation passes).
 		static T& Get(const Game& game) { return static_cast<T&>(*game.GetExtentions()[GetStaticType()]); }
 		// The same for the game that the context's runtime runs; the context must have one.
-		static T& Get(const GameContext& context) { return Get(context.GetRuntime()->GetGame()); }
+		static T& Get(const GameContext& context) { return Get(static_cast<const GameRuntime&>(context).GetGame()); }
 
 		// Registers the type with the game manager of the context: the type's
 		// creator with the pre-construction flag, and its declaration. The
@@ -59,7 +51,7 @@ namespace vl::game
 		static void Register(const core::BaseContext& context, bool preConstruction)
 		{
 			EnsureStaticType();
-			context.game->gameManager->AddExtention(&create, preConstruction, GetStaticDeclaration());
+			context.game->gameManager.AddExtention(&create, preConstruction, GetStaticDeclaration());
 		}
 
 	protected:

@@ -1,6 +1,10 @@
 #include "engine/Game/GameManager.h"
 
 #include "engine/Game/BaseGameExtention.h"
+#include "engine/Game/GameContext.h"
+#include "engine/Game/GameRuntime.h"
+
+#include <utility>
 
 namespace vl::game
 {
@@ -34,5 +38,24 @@ namespace vl::game
 			if (entry.preConstruction)
 				++count;
 		return count;
+	}
+
+	sys::Pointer<GameRuntime> GameManager::CreateRuntime(const Game& game, const core::BaseContext& context) const
+	{
+		sys::Pointer<GameRuntime> runtime = sys::makePointer<GameRuntime>(game);
+		GameRuntime::Systems systems;
+		systems.Reserve(m_vSystemCreators.Size());
+		for (const SystemCreator creator : m_vSystemCreators)
+			systems.EmplaceBack(creator());
+		runtime->SetSystems(std::move(systems));
+		InitSystems(context, *runtime);
+		return runtime;
+	}
+
+	void GameManager::InitSystems(const core::BaseContext& context, GameRuntime& runtime)
+	{
+		const GameContext gameContext(&context, &runtime);
+		for (const sys::Pointer<BaseGameSystem>& system : runtime.GetSystems())
+			system->Init(gameContext);
 	}
 }

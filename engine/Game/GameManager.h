@@ -3,8 +3,10 @@
 // template's Register appends its type's creator and static declaration, in
 // registration order (packages first, then plug-ins in their Register).
 // A project creates its extensions through it in two passes, the
-// pre-construction extensions first.
+// pre-construction extensions first; every game runtime gets one system of
+// each registered type.
 
+#include "engine/Game/BaseGameSystem.h"
 #include "sdk/System/ArrayView.h"
 #include "sdk/System/Pointer.h"
 #include "sdk/System/Vector.h"
@@ -14,18 +16,14 @@
 namespace vl::core
 {
 	struct BaseContext;
-	struct BaseMetaData;
-	template <class E>
-	class BaseReferenceDeclaration;
-	template <class T, class M>
-	class ReferenceAttributeEntry;
 }
 
 namespace vl::game
 {
 	class BaseGameExtention;
-	class BaseGameSystem;
+	class Game;
 	class GameExtentionDeclaration;
+	class GameRuntime;
 
 	class GameManager
 	{
@@ -33,8 +31,7 @@ namespace vl::game
 		// A new extension of one type; given the engine context.
 		using ExtentionCreator = sys::Pointer<BaseGameExtention> (*)(const core::BaseContext& context);
 		using SystemCreator = sys::Pointer<BaseGameSystem> (*)();
-		using SystemDeclaration =
-			core::BaseReferenceDeclaration<core::ReferenceAttributeEntry<BaseGameSystem, core::BaseMetaData>>;
+		using SystemDeclaration = BaseGameSystem::Declaration;
 		using Extentions = sys::Vector<sys::Pointer<BaseGameExtention>, std::uint8_t>;
 
 		GameManager() noexcept = default;
@@ -59,12 +56,20 @@ namespace vl::game
 			return m_vSystemDeclarations;
 		}
 
+		// A runtime for the game with one new system of every registered type,
+		// in registration order, each initialised with the runtime's game
+		// context. When a creator or an Init fails, what was made so far is
+		// destroyed and the failure passes on.
+		sys::Pointer<GameRuntime> CreateRuntime(const Game& game, const core::BaseContext& context) const;
+
 	private:
 		struct ExtentionEntry
 		{
 			ExtentionCreator creator;
 			bool preConstruction;
 		};
+
+		static void InitSystems(const core::BaseContext& context, GameRuntime& runtime);
 
 		sys::Vector<ExtentionEntry, std::uint8_t> m_vExtentionCreators;
 		sys::Vector<SystemCreator, std::uint8_t> m_vSystemCreators;

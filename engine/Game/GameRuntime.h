@@ -1,6 +1,15 @@
 #pragma once
-// A running game. So far only what the player systems read of it: the game
-// it runs. Its game systems join it with the game runtime proper.
+// A running game: one instance of every registered game system, created and
+// initialised by the game manager, started once, driven every fixed tick in
+// four passes (each over all systems before the next), and reset, ended and
+// uninitialised from the last system to the first.
+
+#include "engine/Game/BaseGameSystem.h"
+#include "sdk/System/ArrayView.h"
+#include "sdk/System/Pointer.h"
+#include "sdk/System/Vector.h"
+
+#include <cstdint>
 
 namespace vl::game
 {
@@ -9,13 +18,37 @@ namespace vl::game
 	class GameRuntime
 	{
 	public:
+		// Position i holds the system of type index i.
+		using Systems = sys::Vector<sys::Pointer<BaseGameSystem>, std::uint8_t>;
+
+		// No systems, not started.
 		explicit GameRuntime(const Game& game) noexcept : m_pGame(&game) {}
 		GameRuntime(const GameRuntime&) = delete;
 		GameRuntime& operator=(const GameRuntime&) = delete;
+		// End when started, then Uninit (also when never started), then the
+		// systems are destroyed from the last to the first.
+		~GameRuntime();
 
+		void SetSystems(Systems systems) noexcept;
+		sys::ArrayView<const sys::Pointer<BaseGameSystem>, std::uint8_t> GetSystems() const noexcept { return m_vSystems; }
+		bool HasSystems() const noexcept { return !m_vSystems.IsEmpty(); }
 		const Game& GetGame() const noexcept { return *m_pGame; }
+		bool IsStarted() const noexcept { return m_started; }
+
+		// Checks the game's configuration folder, then starts every system,
+		// first to last. A failed check leaves the runtime not started.
+		void Start();
+		// One fixed tick of `timeStep` seconds.
+		void Update(float timeStep);
+		// Last to first.
+		void Reset();
+		void Uninit();
 
 	private:
+		void End();
+
+		Systems m_vSystems;
 		const Game* m_pGame;
+		bool m_started = false;
 	};
 }

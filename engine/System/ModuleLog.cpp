@@ -185,6 +185,10 @@ namespace vl::sys
 		InitGuard();
 		const std::u16string oldPath = m_pContent->path;
 		file::WorkingDirectory logFolder(file::joinPath(folder, u"Logs"));
+		// The log is there already (the same project loaded again): moving the
+		// file aside would take away the very file that is to be continued.
+		if (file::getAbsolutePath(u"Output.txt") == oldPath)
+			return;
 		Log(nullptr, "SYSTEM", LogType::Info, format("Switching log-path to '{}' - file will continue there.", logFolder.GetPath()));
 		const std::string moveError = impl::moveOldLogFile();
 		std::u16string newPath = file::getAbsolutePath(u"Output.txt");

@@ -10,6 +10,9 @@
 #include "engine/Core/PluginExtention.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/GameManager.h"
+#include "engine/Game/SceneIO.h"
+#include "engine/Game/SceneManager.h"
+#include "engine/Game/SceneStorage.h"
 #include "engine/System/ModuleLog.h"
 #include "sdk/File/FileStream.h"
 #include "sdk/System/StringConversion.h"
@@ -140,7 +143,6 @@ namespace vl::test::modules
 		explicit ModuleContext(bool withKinds = true)
 		{
 			core.moduleManager = &moduleManager;
-			game.gameManager = &gameManager;
 			context.core = &core;
 			context.game = &game;
 			if (withKinds)
@@ -153,9 +155,12 @@ namespace vl::test::modules
 		ModuleContext& operator=(const ModuleContext&) = delete;
 
 		core::ModuleManager moduleManager;
+		game::SceneStorage sceneStorage;
+		game::SceneManager sceneManager;
+		game::SceneIO sceneIO{sceneManager, sceneStorage};
 		game::GameManager gameManager;
 		core::Context core;
-		game::Context game;
+		game::Context game{sceneStorage, sceneManager, sceneIO, gameManager};
 		core::BaseContext context;
 	};
 

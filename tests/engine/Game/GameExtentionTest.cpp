@@ -6,6 +6,7 @@
 #include "engine/Game/GameContext.h"
 #include "engine/Game/GameManager.h"
 #include "engine/Game/GameRuntime.h"
+#include "tests/engine/Game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -65,11 +66,9 @@ namespace
 
 	TEST(GameExtentionTest, ProjectHoldsOneExtentionPerRegisteredTypeAtItsTypeIndex)
 	{
-		GameManager manager;
-		Context gameContext;
-		gameContext.gameManager = &manager;
-		core::BaseContext context;
-		context.game = &gameContext;
+		test::game::EngineContext engine;
+		const core::BaseContext& context = engine.context;
+		GameManager& manager = engine.gameManager;
 
 		// Registration takes the type indices in this order.
 		Recorded<'A'>::Register(context, true);

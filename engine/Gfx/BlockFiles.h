@@ -1,0 +1,23 @@
+#pragma once
+// The data files of the asset blocks that hold texture data (a built game's
+// "Data.vpak" under the block "Game", one file per loaded scene), so that
+// the textures can read their pixels again after the render device was
+// reset. Main thread only.
+
+#include "sdk/System/ArrayView.h"
+#include "sdk/System/StringView.h"
+#include "sdk/System/Vector.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace vl::gfx
+{
+	using BlockFile = std::pair<std::u16string, std::u16string>;
+
+	// Adds the block's file (an absolute path) unless the block is listed already.
+	void registerBlockFile(std::u16string blockName, std::u16string path);
+	// The listed blocks and their files, in registration order.
+	sys::ArrayView<const BlockFile, std::uint32_t> getBlockFiles() noexcept;
+}

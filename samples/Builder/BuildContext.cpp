@@ -1,0 +1,22 @@
+#include "samples/Builder/BuildContext.h"
+
+#include "engine/Core/GameExtention.h"
+#include "engine/Core/GameTimeExtention.h"
+#include "engine/Game/SaveGameExtention.h"
+#include "engine/Game/SaveVersion.h"
+
+namespace vl::sample
+{
+	BuildContext::BuildContext()
+	{
+		m_core.moduleManager = &m_moduleManager;
+		m_context.core = &m_core;
+		m_context.game = &m_game;
+
+		game::registerSaveVersionTypes();
+		// The core package's extensions, then the game package's.
+		core::GameExtention::Register(m_context, true);
+		core::GameTimeExtention::Register(m_context, false);
+		game::SaveGameExtention::Register(m_context, false);
+	}
+}

@@ -1,0 +1,40 @@
+#pragma once
+// What loading and building a project needs of an engine: the core and game
+// entries of the engine context, with the engine's game extension types
+// registered in the engine's order ("Plugins" for the pre-construction pass,
+// then "GameTime" and "Save") and the save-version types known. Further
+// types (of a test) may be registered through the game manager before the
+// first project is loaded.
+
+#include "engine/Core/BaseContext.h"
+#include "engine/Core/Context.h"
+#include "engine/Core/ModuleManager.h"
+#include "engine/Game/Context.h"
+#include "engine/Game/GameManager.h"
+#include "engine/Game/SceneIO.h"
+#include "engine/Game/SceneManager.h"
+#include "engine/Game/SceneStorage.h"
+
+namespace vl::sample
+{
+	class BuildContext
+	{
+	public:
+		BuildContext();
+		BuildContext(const BuildContext&) = delete;
+		BuildContext& operator=(const BuildContext&) = delete;
+
+		const core::BaseContext& GetContext() const noexcept { return m_context; }
+		game::GameManager& GetGameManager() noexcept { return m_gameManager; }
+
+	private:
+		core::ModuleManager m_moduleManager;
+		game::SceneStorage m_sceneStorage;
+		game::SceneManager m_sceneManager;
+		game::SceneIO m_sceneIO{m_sceneManager, m_sceneStorage};
+		game::GameManager m_gameManager;
+		core::Context m_core;
+		game::Context m_game{m_sceneStorage, m_sceneManager, m_sceneIO, m_gameManager};
+		core::BaseContext m_context;
+	};
+}

@@ -1,0 +1,110 @@
+#include "samples/Builder/ProjectBuilder.h"
+
+#include "engine/Core/BaseContext.h"
+#include "engine/Core/BuildTarget.h"
+#include "engine/Core/Variable.h"
+#include "engine/Core/VariableBinaryIO.h"
+#include "engine/Game/BaseGameExtention.h"
+#include "engine/Game/Context.h"
+#include "engine/Game/Game.h"
+#include "engine/Game/GameIO.h"
+#include "engine/Game/GameManager.h"
+#include "engine/System/Compression.h"
+#include "sdk/File/FileException.h"
+#include "sdk/File/FileStream.h"
+#include "sdk/File/FileStreamStore.h"
+#include "sdk/File/FileSystem.h"
+#include "sdk/File/WorkingDirectory.h"
+#include "sdk/System/Format.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vl::sample
+{
+	namespace
+	{
+		// What the reader skips at the start of both files.
+		constexpr const char* BuildNote = "Corvalane sample build";
+
+		using ExtentionList = std::vector<const game::BaseGameExtention*>;
+
+		// The four passes over one creation group.
+		void writeGroup(std::span<const game::BaseGameExtention* const> group, file::OutFileStream& stream)
+		{
+			const core::BuildTarget target{};
+			const auto writeName = [&stream](const game::BaseGameExtention& extention)
+			{ stream.WriteCustomValueCheck(extention.GetDeclaration().GetName()); };
+
+			for (const game::BaseGameExtention* extention : group)
+			{
+				writeName(*extention);
+				for (const auto& entry : extention->GetDeclaration().GetEntries())
+					core::VariableBinaryIO::ToFileBinary(entry.GetValue(*extention), stream, false);
+			}
+			for (const game::BaseGameExtention* extention : group)
+			{
+				writeName(*extention);
+				extention->OnPreSaveBinary(stream, target);
+			}
+			for (const game::BaseGameExtention* extention : group)
+			{
+				writeName(*extention);
+				extention->OnSaveBinary(stream, target);
+			}
+			for (const game::BaseGameExtention* extention : group)
+			{
+				writeName(*extention);
+				extention->OnPostSaveBinary(stream, target);
+			}
+		}
+
+		file::WorkingDirectory enterFolder(sys::WStringView folder)
+		{
+			file::WorkingDirectory entered(folder, true);
+			if (!entered.IsValid())
+				throw file::FileException(sys::format("Failed to set current working directory to '{}'.", folder));
+			return entered;
+		}
+	}
+
+	std::u16string buildProject(sys::WStringView projectFolder, const core::BaseContext& context, bool debug)
+	{
+		const std::optional<std::u16string> document = file::findFirstFile(projectFolder, false, u"vproject");
+		if (!document)
+			throw file::FileException(sys::format("No project document (.vproject) in '{}'.", projectFolder));
+		const sys::Pointer<game::Game> game = game::GameIO(context.game->gameManager).Load(*document, context);
+		return writeBuiltGame(*game, context.game->gameManager, debug);
+	}
+
+	std::u16string writeBuiltGame(const game::Game& game, const game::GameManager& manager, bool debug)
+	{
+		// Creation order: the pre-construction extensions were created first.
+		ExtentionList extentions;
+		for (const sys::Pointer<game::BaseGameExtention>& extention : game.GetExtentions())
+			extentions.push_back(extention.Get());
+		std::sort(extentions.begin(), extentions.end(), [](const game::BaseGameExtention* a, const game::BaseGameExtention* b)
+			{ return a->GetGameOrder() < b->GetGameOrder(); });
+		const std::size_t preConstruction = std::min<std::size_t>(manager.GetNumPreConstructionExtentions(), extentions.size());
+
+		{
+			// The plug-ins write their data files into "Plugins" below the game's folder.
+			const file::WorkingDirectory gameFolder = enterFolder(game.GetPath().ToString() + u"Game/");
+			file::OutFileStreamStoreMemory data(debug);
+			data.WriteString(BuildNote);
+			writeGroup(std::span(extentions).first(preConstruction), data);
+			writeGroup(std::span(extentions).subspan(preConstruction), data);
+			sys::Compression::Compress(data, u"Data.vpak");
+		}
+
+		const std::u16string projectFile = game.GetPath().ToString() + game.GetName().ToString() + u".vlgame";
+		file::OutFileStreamStoreFile project(projectFile, debug);
+		project.WriteString(BuildNote);
+		project.WriteWideStringView(game.GetName());
+		project.WriteBool(game.PrefersGameFolderForConfig());
+		project.Close();
+		return projectFile;
+	}
+}
