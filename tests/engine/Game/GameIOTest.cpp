@@ -129,6 +129,17 @@ namespace
 		EXPECT_EQ(extention<game::SaveGameExtention>(*again).GetBuild(), 12);
 	}
 
+	TEST_F(GameIOTest, ProjectFolderWithADotStillEndsInASeparator)
+	{
+		const fs::path folder = test::game::newFolder("Dotted") / "My.Game";
+		test::writeFileBytes(folder / "Sample.vproject", SampleProject);
+		test::writeFileBytes(folder / "Game" / "Data" / "Notes.vyml", "dotted");
+		const sys::Pointer<game::Game> game = Load(folder);
+		EXPECT_EQ(game->GetPath(), sys::WStringView(file::fromFsPath(folder) + u"\\"));
+		// So the data folder lies inside the project folder.
+		EXPECT_EQ(extention<NotesExtention>(*game).m_text, "dotted");
+	}
+
 	TEST_F(GameIOTest, OwnFileFallsBackToTheOlderExtensionAndElseStartsNew)
 	{
 		struct Case
