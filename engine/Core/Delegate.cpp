@@ -1,5 +1,7 @@
 #include "engine/Core/Delegate.h"
 #include "engine/Core/Signal.h"
+#include "engine/Input/RawState.h"
+#include "engine/Math/Vector2.h"
 
 // The instances that the engine's own signals and callbacks use, compiled once
 // here so that plug-ins bind to the same code.
@@ -18,4 +20,13 @@ namespace vl::core
 	template struct Action<unsigned int, unsigned char>;
 	template struct Action<float>;
 	template class Signal<>;
+
+	// Over engine types: the raw input state handed out once per frame, and
+	// integer vectors (sizes and positions).
+	template struct Delegate<void, const input::RawState&>;
+	template struct Action<const input::RawState&>;
+	template class Signal<const input::RawState&>;
+	template struct Delegate<void, math::Vector2<int>>;
+	template struct Action<math::Vector2<int>>;
+	template struct Delegate<math::Vector2<int>>;
 }

@@ -188,4 +188,20 @@ namespace vl::core
 	{
 		return {object};
 	}
+
+	// The instances of the engine's own signals and callbacks are compiled
+	// once, in the engine library (Delegate.cpp), and shared with every
+	// plug-in; these declarations keep other units from compiling their own.
+	extern template struct Delegate<void>;
+	extern template struct Delegate<void, bool>;
+	extern template struct Delegate<void, int>;
+	extern template struct Delegate<void, unsigned int, unsigned char>;
+	extern template struct Delegate<void, float>;
+	extern template struct Delegate<unsigned int>;
+	extern template struct Delegate<bool>;
+	extern template struct Action<>;
+	extern template struct Action<bool>;
+	extern template struct Action<int>;
+	extern template struct Action<unsigned int, unsigned char>;
+	extern template struct Action<float>;
 }
