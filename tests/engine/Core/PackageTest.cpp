@@ -54,10 +54,10 @@ namespace
 		}
 	};
 
-	class TestEngine final : public vl::api::BaseEngine
+	// The engine's pass runner, over a list of the test's own.
+	struct PassRunner : vl::api::BaseEngine
 	{
-	public:
-		using BaseEngine::AddPackage;
+		using BaseEngine::Packages;
 		using BaseEngine::RunPackagePasses;
 	};
 
@@ -70,15 +70,15 @@ TEST(PackageTest, PassesRunOverTheWholeListInTheirFixedOrder)
 	ListeningPackage script("event");
 	PlainPackage core("core");
 	ListeningPackage input("input");
-	TestEngine engine;
+	PassRunner::Packages packages;
 	for (BasePackage* package : std::initializer_list<BasePackage*>{&script, &core, &input})
-		engine.AddPackage(*package);
+		packages.EmplaceBack(package);
 
 	BaseContext context;
 	vl::asset2::Registry registry;
 	{
 		MessageHandler messages;
-		engine.RunPackagePasses(context, registry, messages, &registerSystemScriptFunctions);
+		PassRunner::RunPackagePasses(packages, context, registry, messages, &registerSystemScriptFunctions);
 		EXPECT_EQ(s_journal, (std::vector<std::string>{
 			"types event", "types core", "types input",
 			"assets event", "assets input",
@@ -105,15 +105,15 @@ namespace
 	class GrowingPackage final : public PlainPackage
 	{
 	public:
-		GrowingPackage(TestEngine& engine, BasePackage& added) : PlainPackage("growing"), m_engine(engine), m_added(added) {}
+		GrowingPackage(PassRunner::Packages& packages, BasePackage& added) : PlainPackage("growing"), m_packages(packages), m_added(added) {}
 		void OnRegisterTypes(const BaseContext& context) override
 		{
 			PlainPackage::OnRegisterTypes(context);
-			m_engine.AddPackage(m_added);
+			m_packages.EmplaceBack(&m_added);
 		}
 
 	private:
-		TestEngine& m_engine;
+		PassRunner::Packages& m_packages;
 		BasePackage& m_added;
 	};
 }
@@ -121,14 +121,14 @@ namespace
 TEST(PackageTest, EachPassReadsTheListAnew)
 {
 	s_journal.clear();
-	TestEngine engine;
+	PassRunner::Packages packages;
 	PlainPackage late("late");
-	GrowingPackage growing(engine, late);
-	engine.AddPackage(growing);
+	GrowingPackage growing(packages, late);
+	packages.EmplaceBack(&growing);
 	BaseContext context;
 	vl::asset2::Registry registry;
 	MessageHandler messages;
-	engine.RunPackagePasses(context, registry, messages, nullptr);
+	PassRunner::RunPackagePasses(packages, context, registry, messages, nullptr);
 	EXPECT_EQ(s_journal, (std::vector<std::string>{"types growing", "events growing", "events late", "extensions growing",
 							 "extensions late"}));
 }

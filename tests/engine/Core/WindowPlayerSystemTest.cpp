@@ -15,28 +15,25 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace vl::core
 {
 	namespace
 	{
-		class TestEngine : public api::BaseEngine
-		{
-		public:
-			explicit TestEngine(Window* window) noexcept { m_pMainWindow = window; }
-		};
-
 		class WindowPlayerSystemTest : public ::testing::Test
 		{
 		protected:
 			WindowPlayerSystemTest()
-				: m_module(platform::Instance::GetCurrent(), &m_handler), m_window(m_module.CreateMainWindow(u"Engine", false)),
-				  m_engine(m_window), m_game(u"Orsolund"), m_runtime(m_game)
+				: m_module(platform::Instance::GetCurrent(), &m_handler),
+				  m_engine(&api::createEngine(platform::Instance::GetCurrent(), false)), m_window(&m_engine->GetWindow()),
+				  m_game(u"Orsolund"), m_runtime(m_game)
 			{
 				m_coreContext.messageHandler = &m_handler;
 				m_coreContext.windowModule = &m_module;
 				m_playerContext.registry = &m_registry;
 				m_context.core = &m_coreContext;
-				m_context.engine = &m_engine;
+				m_context.engine = m_engine.get();
 				m_context.player = &m_playerContext;
 			}
 			~WindowPlayerSystemTest() override { sys::pumpMessages(); }
@@ -53,9 +50,10 @@ namespace vl::core
 			}
 
 			MessageHandler m_handler;
+			// Lists the displays; the main window is the engine's own.
 			WindowModule m_module;
+			std::unique_ptr<api::BaseEngine> m_engine;
 			Window* m_window;
-			TestEngine m_engine;
 			game::Game m_game;
 			game::GameRuntime m_runtime;
 			player::PlayerRegistry m_registry;
