@@ -17,6 +17,8 @@
 #include "sdk/File/FileStream.h"
 #include "sdk/System/StringConversion.h"
 
+#include "tests/support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -28,43 +30,20 @@
 namespace vl::test::modules
 {
 	// The log lines written while the object lives, as "Info: message".
-	class LogLines
+	class LogLines : public LogCapture
 	{
 	public:
-		LogLines() : m_previous(sys::BaseModuleLog::onMessageLogged)
-		{
-			s_lines.clear();
-			sys::BaseModuleLog::onMessageLogged = [](sys::LogContext, sys::StringView module, sys::LogType type, std::string&& line)
-			{
-				const std::string level = sys::BaseModuleLog::TypeToString(type).ToString();
-				const std::string prefix = module.ToString() + " " + level + " ";
-				const std::size_t start = line.find(prefix);
-				std::string message = start == std::string::npos ? line : line.substr(start + prefix.size());
-				if (!message.empty() && message.back() == '\n')
-					message.pop_back();
-				s_lines.push_back(level + " " + message);
-			};
-		}
-		~LogLines() { sys::BaseModuleLog::onMessageLogged = m_previous; }
-		LogLines(const LogLines&) = delete;
-		LogLines& operator=(const LogLines&) = delete;
-
-		const std::vector<std::string>& Lines() const { return s_lines; }
-		void Clear() { s_lines.clear(); }
+		std::vector<std::string> Lines() const { return Messages(); }
 
 		// The lines that contain the text.
 		std::vector<std::string> With(const std::string& text) const
 		{
 			std::vector<std::string> found;
-			for (const std::string& line : s_lines)
+			for (const std::string& line : Messages())
 				if (line.find(text) != std::string::npos)
 					found.push_back(line);
 			return found;
 		}
-
-	private:
-		static inline std::vector<std::string> s_lines;
-		sys::BaseModuleLog::MessageLoggedAction m_previous;
 	};
 
 	// Compares the lines; an expected line ending in "..." matches every

@@ -19,6 +19,8 @@
 #include "sdk/System/Pointer.h"
 #include "sdk/System/Vector.h"
 
+#include "tests/support/LogCapture.h"
+
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -293,32 +295,16 @@ namespace vl::test
 		return result;
 	}
 
-	// The lines logged while the object lives, as "LEVEL MODULE: message".
-	class LoggedLines
+	// The lines logged while the object lives, as "MODULE Level: message".
+	class LoggedLines : public LogCapture
 	{
 	public:
-		LoggedLines() : m_previous(sys::BaseModuleLog::onMessageLogged)
+		std::vector<std::string> Lines() const
 		{
-			s_lines.clear();
-			sys::BaseModuleLog::onMessageLogged = [](sys::LogContext, sys::StringView module, sys::LogType type, std::string&& line)
-			{
-				const std::string level = sys::BaseModuleLog::TypeToString(type).ToString();
-				const std::string prefix = module.ToString() + " " + level + " ";
-				const std::size_t start = line.find(prefix);
-				std::string message = start == std::string::npos ? line : line.substr(start + prefix.size());
-				while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-					message.pop_back();
-				s_lines.push_back(module.ToString() + " " + level + " " + message);
-			};
+			std::vector<std::string> lines;
+			for (const LoggedEntry& entry : Entries())
+				lines.push_back(entry.module + " " + sys::BaseModuleLog::TypeToString(entry.type).ToString() + " " + entry.message);
+			return lines;
 		}
-		~LoggedLines() { sys::BaseModuleLog::onMessageLogged = m_previous; }
-		LoggedLines(const LoggedLines&) = delete;
-		LoggedLines& operator=(const LoggedLines&) = delete;
-
-		const std::vector<std::string>& Lines() const { return s_lines; }
-
-	private:
-		static inline std::vector<std::string> s_lines;
-		sys::BaseModuleLog::MessageLoggedAction m_previous;
 	};
 }

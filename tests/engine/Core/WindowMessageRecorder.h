@@ -6,6 +6,8 @@
 #include "engine/Core/Messages.h"
 #include "engine/System/ModuleLog.h"
 
+#include "tests/support/LogCapture.h"
+
 #include <string>
 #include <vector>
 
@@ -79,30 +81,25 @@ namespace vl::test::window
 		void OnSysKeyUp(core::SysKeyUpMsg message) { Add("SysKeyUp " + std::to_string(message.key)); }
 	};
 
-	// The log lines written while the object lives, as "MODULE|level|text".
-	class CapturedLog
+	// The log lines written while the object lives, as "MODULE|level|line".
+	class CapturedLog : public LogCapture
 	{
 	public:
-		CapturedLog() : m_previous(sys::BaseModuleLog::onMessageLogged)
+		std::vector<std::string> Lines() const
 		{
-			s_lines.clear();
-			sys::BaseModuleLog::onMessageLogged = [](sys::LogContext, sys::StringView module, sys::LogType type, std::string&& line)
-			{ s_lines.push_back(module.ToString() + "|" + std::to_string(static_cast<int>(type)) + "|" + line); };
+			std::vector<std::string> lines;
+			for (const LoggedEntry& entry : Entries())
+				lines.push_back(entry.module + "|" + std::to_string(static_cast<int>(entry.type)) + "|" + entry.line);
+			return lines;
 		}
-		~CapturedLog() { sys::BaseModuleLog::onMessageLogged = m_previous; }
 
-		// True when a line contains the text.
+		// True when a line of that form contains the text.
 		bool Contains(const std::string& text) const
 		{
-			for (const std::string& line : s_lines)
+			for (const std::string& line : Lines())
 				if (line.find(text) != std::string::npos)
 					return true;
 			return false;
 		}
-		const std::vector<std::string>& Lines() const { return s_lines; }
-
-	private:
-		static inline std::vector<std::string> s_lines;
-		sys::BaseModuleLog::MessageLoggedAction m_previous;
 	};
 }

@@ -3,6 +3,7 @@
 #include "sdk/File/FileException.h"
 #include "sdk/File/FileStream.h"
 #include "sdk/File/FileStreamStore.h"
+#include "tests/support/LogCapture.h"
 #include "sdk/File/MappedFile.h"
 #include "sdk/File/SystemPath.h"
 
@@ -20,25 +21,18 @@ namespace vl::sys
 {
 	namespace
 	{
-		// Error lines of the process log while the object lives.
-		class LogErrors
+		// Error lines of the process log while the object lives, as "MODULE|line".
+		class LogErrors : public test::LogCapture
 		{
 		public:
-			LogErrors() : m_previous(BaseModuleLog::onMessageLogged)
+			std::vector<std::string> Lines() const
 			{
-				s_lines.clear();
-				BaseModuleLog::onMessageLogged = [](LogContext, StringView module, LogType type, std::string&& line) {
-					if (type == LogType::Error)
-						s_lines.push_back(module.ToString() + "|" + line);
-				};
+				std::vector<std::string> lines;
+				for (const test::LoggedEntry& entry : Entries())
+					if (entry.type == LogType::Error)
+						lines.push_back(entry.module + "|" + entry.line);
+				return lines;
 			}
-			~LogErrors() { BaseModuleLog::onMessageLogged = m_previous; }
-
-			const std::vector<std::string>& Lines() const { return s_lines; }
-
-		private:
-			static inline std::vector<std::string> s_lines;
-			BaseModuleLog::MessageLoggedAction m_previous;
 		};
 
 		std::uint32_t readUInt32(const std::string& bytes, std::size_t offset)
