@@ -1,0 +1,197 @@
+#include "engine/Core/GameTimeFunctions.h"
+
+#include "engine/Core/AttributeFunctions.h"
+#include "engine/Core/AttributeReferenceEntry.h"
+#include "engine/Core/GameTimeSystem.h"
+#include "engine/Event/BindDeclaration.h"
+#include "engine/Event/BytecodeBindEntry.h"
+#include "engine/Event/IntrinsicRegistryEntry.h"
+#include "engine/Event/Registry.h"
+#include "engine/Event/SymbolRegistry.h"
+#include "engine/Event/VariableBindEntry.h"
+
+#include <cstdint>
+
+namespace vl::core
+{
+	namespace
+	{
+		using event::CompilationCallContext;
+		using event::StaticYieldResult;
+		using event::YieldCompileState;
+
+		constexpr std::uint8_t TIME_INPUT = 0;
+		// isPaused of the pausable wait, isValid of the interruptible one.
+		constexpr std::uint8_t CONDITION_INPUT = 1;
+		constexpr std::uint8_t FINISHED = 0;
+		constexpr std::uint8_t INTERRUPTED = 1;
+
+		// A constant time of zero or less needs no wait (NaN is no such constant).
+		bool isConstantNoWait(const CompilationCallContext& context)
+		{
+			const std::optional<float> time = context.GetConstantFloat(TIME_INPUT);
+			return time && *time <= 0.0f;
+		}
+
+		// The time is read once, when the node is reached; the count-down works on that local.
+		void beginTimer(CompilationCallContext& context, YieldCompileState& state)
+		{
+			state.timer = context.AccessAttributeAsLocal(TIME_INPUT, true);
+		}
+
+		// Suspends while the timer has not run out within the delta that is left.
+		bool runTimer(CompilationCallContext& context, YieldCompileState& state)
+		{
+			context.WriteRunTimer(state.timer);
+			return false;
+		}
+
+		void continueAfterWait(CompilationCallContext& context, YieldCompileState&)
+		{
+			context.ReleaseLocals();
+			context.CallOutputSlot(0);
+		}
+
+		StaticYieldResult waitTest(const CompilationCallContext& context)
+		{
+			return isConstantNoWait(context) ? StaticYieldResult::Never : StaticYieldResult::Dynamic;
+		}
+
+		StaticYieldResult waitPausableTest(const CompilationCallContext& context)
+		{
+			const std::optional<bool> paused = context.GetConstantBool(CONDITION_INPUT);
+			if (paused && *paused)
+				return StaticYieldResult::Always;
+			return waitTest(context);
+		}
+
+		// While paused the script suspends without counting and looks at
+		// "isPaused" again when it is resumed.
+		bool pausableCondition(CompilationCallContext& context, YieldCompileState& state)
+		{
+			const event::Label paused = context.AddLabel(true);
+			context.AccessAttribute(CONDITION_INPUT);
+			context.ReleaseLocals();
+			context.WriteYieldIf(paused);
+			return runTimer(context, state);
+		}
+
+		StaticYieldResult waitInterruptibleTest(const CompilationCallContext& context)
+		{
+			const std::optional<bool> valid = context.GetConstantBool(CONDITION_INPUT);
+			if (valid && !*valid)
+				return StaticYieldResult::Never;
+			return waitTest(context);
+		}
+
+		void interruptibleBegin(CompilationCallContext& context, YieldCompileState& state)
+		{
+			beginTimer(context, state);
+			state.isConstant = context.GetConstantBool(CONDITION_INPUT).has_value();
+		}
+
+		// The check comes before the count on every run and resume: a false
+		// "isValid" interrupts even in the run in which the time would run out.
+		bool interruptibleCondition(CompilationCallContext& context, YieldCompileState& state)
+		{
+			if (!state.isConstant)
+			{
+				context.AddLabel(false);
+				context.AccessAttribute(CONDITION_INPUT);
+				context.ReleaseLocals();
+				state.interrupted = context.BeginWriteJumpIfNot();
+			}
+			return runTimer(context, state);
+		}
+
+		void interruptibleEnd(CompilationCallContext& context, YieldCompileState& state)
+		{
+			if (!state.beganRun)
+			{
+				const std::optional<bool> valid = context.GetConstantBool(CONDITION_INPUT);
+				context.CallOutputSlot(valid && !*valid ? INTERRUPTED : FINISHED);
+				return;
+			}
+			context.CallScopedOutputSlot(FINISHED);
+			if (state.isConstant)
+				return;
+			const event::Label skip = context.BeginWriteJump();
+			context.PlaceLabel(state.interrupted);
+			context.CallOutputSlot(INTERRUPTED);
+			context.PlaceLabel(skip);
+		}
+
+		// A hidden local holds one configured time step, counted down like a wait.
+		void skipFrameBegin(CompilationCallContext& context, YieldCompileState& state)
+		{
+			state.timer = context.MakeLocalVariable(event::LocalVariableType::Float);
+			context.WriteLoadContext();
+			context.WriteCallFunctor(state.functor, state.timer);
+			context.MarkLocalInitialized(state.timer);
+		}
+
+		constexpr event::YieldCallbacks WAIT{&beginTimer, &runTimer, &continueAfterWait, &waitTest};
+		constexpr event::YieldCallbacks WAIT_PAUSABLE{&beginTimer, &pausableCondition, &continueAfterWait, &waitPausableTest};
+		constexpr event::YieldCallbacks WAIT_INTERRUPTIBLE{&interruptibleBegin, &interruptibleCondition, &interruptibleEnd, &waitInterruptibleTest};
+		constexpr event::YieldCallbacks SKIP_FRAME{&skipFrameBegin, &runTimer, &continueAfterWait, nullptr};
+
+		// The pins of a yielding node: default execution pins unless the text names outputs.
+		template <class... Inputs>
+		event::Declaration yieldDeclaration(sys::WStringView text, Inputs... inputs)
+		{
+			const event::BindTypeEntry types[] = {event::BindTypeEntry{TypeId(inputs), false, false, true}..., {}};
+			return event::impl::makeBindDeclaration(text, {}, {types, std::uint8_t(sizeof...(Inputs))}, {}, false);
+		}
+
+		void registerYield(sys::WStringView path, event::Declaration&& declaration, const event::YieldCallbacks& callbacks,
+			sys::StringView functor = {})
+		{
+			event::registerEntry(event::GLOBAL_SCOPE,
+				sys::SharedPtr<event::RegistryEntry>(
+					new event::YieldIntrinsicRegistryEntry(event::TargetType::Default, std::move(declaration), callbacks, functor)),
+				path);
+		}
+
+		float getLeftTimeStep(event::DeltaTimeStep deltaTime) noexcept
+		{
+			return deltaTime;
+		}
+
+		void* accessGameTimeSystem(const game::GameContext& context)
+		{
+			return GameTimeSystem::GetSafe(context);
+		}
+	}
+
+	void storeTimeStep(const game::GameContext& context, void* local)
+	{
+		*static_cast<float*>(local) = GameTimeSystem::Get(context).GetTimeStep();
+	}
+
+	void GameTimeSystem::OnRegister(sys::WStringView sourcePath)
+	{
+		registerYield(sourcePath, yieldDeclaration(u"Wait(time)", VariableType::Float), WAIT);
+		registerYield(sourcePath, yieldDeclaration(u"WaitPausable(time, isPaused)", VariableType::Float, VariableType::Bool), WAIT_PAUSABLE);
+		registerYield(sourcePath,
+			yieldDeclaration(u"[Finished, Interrupted] WaitInterruptible(time, isValid)", VariableType::Float, VariableType::Bool),
+			WAIT_INTERRUPTIBLE);
+		const sys::StringView storeTimeStepSymbol = event::SymbolRegistry::RegisterFunctorImpl("StoreTimeStep", &storeTimeStep);
+		registerYield(sourcePath, yieldDeclaration(u"SkipFrame"), SKIP_FRAME, storeTimeStepSymbol);
+
+		event::registerEntry(event::GLOBAL_SCOPE, event::makeBindEntry<false>(&GameTimeSystem::ResetPlayedTime, u"ResetPlayedTime"), sourcePath);
+		event::registerEntry(event::GLOBAL_SCOPE,
+			event::makeBindEntry<false>(&GameTimeSystem::SetSpeedIncreaseFactor, u"SetSpeedIncreaseFactor(speed=1.0f)"), sourcePath);
+		event::registerEntry(event::GLOBAL_SCOPE, event::makeBindEntry<true>(&GameTimeSystem::GetTimeStep, u"dt GetTimeStep"), sourcePath);
+		event::registerEntry(event::GLOBAL_SCOPE, event::makeBindEntry<true>(&getLeftTimeStep, u"dt GetLeftTimeStep"), sourcePath);
+		event::registerEntry(event::GLOBAL_SCOPE, event::makeBindEntry<true>(&GameTimeSystem::GetPlayedTime, u"time GetPlayedTime"), sourcePath);
+
+		// The system's static attribute list: lives until the process ends.
+		using Entry = ReferenceAttributeEntry<GameTimeSystem>;
+		static const Entry s_updatePlayedTime(u"UpdatePlayedTime",
+			Entry::AttributeTypeParam{BaseAttributeEntry::TypeParam(Variable::FromValue(true)),
+				sys::makePointer<AttributeValueFunctions<impl::AttributePointerFunctions<GameTimeSystem, bool>>>(
+					&GameTimeSystem::m_updatePlayedTime)});
+		event::impl::registerVariableBindEntry<GameTimeSystem>(
+			"GameTimeSystem", {u"Get{}", u"Set{}"}, sourcePath, {&accessGameTimeSystem}, s_updatePlayedTime, false);
+	}
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The game time script functions, registered by GameTimeSystem::OnRegister:
+// the waits (plain, pausable, interruptible) and the skip-frame node, which
+// suspend the script and count game time down against the run's delta time;
+// the time step, delta-left and played-time accessors; the played-time reset,
+// the speed factor, and the "UpdatePlayedTime" getter and setter.
+
+namespace vl::game
+{
+	class GameContext;
+}
+
+namespace vl::core
+{
+	// The functor "StoreTimeStep" that the skip-frame node's code calls:
+	// stores the running game's configured time step into the float at `local`.
+	void storeTimeStep(const game::GameContext& context, void* local);
+}
