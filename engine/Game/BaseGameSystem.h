@@ -14,6 +14,8 @@ namespace vl::game
 	class GameRuntime;
 	class ISaveStateIO;
 
+	// The virtual operations keep one slot order with the scene systems':
+	// declaration, destructor, save-state side, then the life cycle.
 	class BaseGameSystem
 	{
 	public:
@@ -22,6 +24,14 @@ namespace vl::game
 		virtual const Declaration& GetDeclaration() const = 0;
 		virtual ~BaseGameSystem() = default;
 
+	private:
+		// The runtime reaches the save-state sides of its systems.
+		friend class GameRuntime;
+
+		// The system's save-state side, or null when it keeps nothing in save games.
+		virtual ISaveStateIO* GetIO() = 0;
+
+	public:
 		// Once, right after every system of the runtime was created.
 		virtual void Init(const GameContext& context) = 0;
 		// Once, when the game starts.
@@ -40,12 +50,5 @@ namespace vl::game
 		BaseGameSystem() noexcept = default;
 		BaseGameSystem(const BaseGameSystem&) noexcept = default;
 		BaseGameSystem& operator=(const BaseGameSystem&) noexcept = default;
-
-	private:
-		// The runtime reaches the save-state sides of its systems.
-		friend class GameRuntime;
-
-		// The system's save-state side, or null when it keeps nothing in save games.
-		virtual ISaveStateIO* GetIO() = 0;
 	};
 }

@@ -1,13 +1,10 @@
 #include "engine/Game/GameIO.h"
 
 #include "engine/Core/ObjectRegistry.h"
-#include "engine/Core/Struct.h"
-#include "engine/Core/StructVariableProxy.h"
-#include "engine/Core/Variable.h"
 #include "engine/Core/VariableBinaryIO.h"
-#include "engine/Core/VariableIO.h"
 #include "engine/Core/VariableParseContext.h"
 #include "engine/Game/BaseGameExtention.h"
+#include "engine/Game/ExtentionAttributes.h"
 #include "engine/Game/GameContext.h"
 #include "engine/Game/GameManager.h"
 #include "engine/Game/Log.h"
@@ -36,7 +33,6 @@ namespace vl::game
 	namespace
 	{
 		using AttributeEntry = GameExtentionDeclaration::EntryType;
-		using AttributeEntries = GameExtentionDeclaration::EntryView;
 
 		constexpr sys::WStringView DataFolder = u"Game/Data/";
 
@@ -56,60 +52,6 @@ namespace vl::game
 		{
 			file::ensureAllDirectories(folder);
 			return enterFolder(folder);
-		}
-
-		bool isAttributeName(AttributeEntries entries, sys::WStringView name) noexcept
-		{
-			return std::any_of(entries.begin(), entries.end(), [name](const AttributeEntry& entry) { return entry.GetName() == name; });
-		}
-
-		// Files written before a structure's members were grouped keep the
-		// members as keys of their own beside the attributes: the attribute's
-		// default with the members found there. False when none was found.
-		bool loadStructFromMembers(BaseGameExtention& extention, const AttributeEntry& entry, AttributeEntries entries,
-			const yaml::MapNode& map, const core::VariableParseContext& parse)
-		{
-			const core::TypeId type = entry.GetTypeId();
-			if (!type.IsOfSingleType(core::VariableType::Struct))
-				return false;
-			core::Variable value(entry.GetDefault());
-			const core::Struct structure(value.GetDataPointer(), type.GetId());
-			bool found = false;
-			for (const core::StructVariableProxy& member : structure.GetProxies())
-			{
-				if (isAttributeName(entries, member.GetName()))
-					continue;
-				if (const yaml::BaseNode* node = map.GetNodeSafe(member.GetName()))
-				{
-					member.WriteVariable(core::VariableIO::FromNode(member.GetTypeId(), *node, parse));
-					found = true;
-				}
-			}
-			if (found)
-				entry.SetValue(extention, std::move(value));
-			return found;
-		}
-
-		// Every declared attribute in declaration order: the value under its
-		// name, else the structure members, else the default.
-		void loadAttributes(BaseGameExtention& extention, const yaml::MapNode& map, const core::VariableParseContext& parse)
-		{
-			const AttributeEntries entries = extention.GetDeclaration().GetEntries();
-			for (const AttributeEntry& entry : entries)
-			{
-				if (const yaml::BaseNode* node = map.GetNodeSafe(entry.GetName()))
-					entry.SetValue(extention, core::VariableIO::FromNode(entry.GetTypeId(), *node, parse));
-				else if (!loadStructFromMembers(extention, entry, entries, map, parse))
-					entry.SetDefault(extention);
-			}
-		}
-
-		// Only the attributes that differ from their defaults.
-		void saveAttributes(const BaseGameExtention& extention, yaml::MapNode& map)
-		{
-			for (const AttributeEntry& entry : extention.GetDeclaration().GetEntries())
-				if (!entry.IsDefault(extention))
-					core::VariableIO::ToNode(entry.GetValue(extention), entry.GetName(), map);
 		}
 
 		// The text of the extension's own file in the working directory: NAME.vyml,
@@ -236,7 +178,7 @@ namespace vl::game
 					file::remove(name + u".vxm");
 					file::remove(name + u".vyml");
 				}
-				saveAttributes(*extention, extentions.AddMap(name).AddMap(u"Attributes"));
+				impl::saveAttributes(*extention, declaration, extentions.AddMap(name).AddMap(u"Attributes"));
 			}
 		}
 		// Beside the project's data folder, wherever the caller's working directory is.
@@ -277,7 +219,7 @@ namespace vl::game
 				Log::Warning(nullptr, "The project's entry of the extension '{}' has no \"Attributes\"; its settings keep their defaults.",
 					declaration.GetName());
 			if (attributes)
-				loadAttributes(*extention, *attributes, parse);
+				impl::loadAttributes(*extention, declaration, *attributes, parse);
 			else
 				declaration.SetDefault(*extention);
 		}

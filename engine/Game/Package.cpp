@@ -1,6 +1,7 @@
 #include "engine/Game/Package.h"
 
 #include "engine/Game/SaveGameExtention.h"
+#include "engine/Game/SceneGameExtention.h"
 #include "engine/Game/SaveVersion.h"
 
 namespace vl::game
@@ -12,6 +13,7 @@ namespace vl::game
 
 	void Package::OnAddExtentions(const core::BaseContext& context)
 	{
+		SceneGameExtention::Register(context, false);
 		SaveGameExtention::Register(context, false);
 	}
 }

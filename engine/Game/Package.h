@@ -28,7 +28,7 @@ namespace vl::game
 		// The enum "ReleaseStage" and the struct "SaveVersion"; reads nothing of the context.
 		void OnRegisterTypes(const core::BaseContext& context) override;
 		void OnRegisterEvents() override {}
-		// The game extension "Save".
+		// The game extensions "Scenes" and "Save".
 		void OnAddExtentions(const core::BaseContext& context) override;
 
 	private:

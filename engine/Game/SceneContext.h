@@ -14,6 +14,10 @@ namespace vl::game
 	public:
 		constexpr SceneContext() noexcept = default;
 		constexpr SceneContext(const GameContext& game, const SceneRuntime* scene) noexcept : m_game(game), m_pScene(scene) {}
+		constexpr SceneContext(const core::BaseContext* context, const GameRuntime* game, const SceneRuntime* scene) noexcept
+			: m_game(context, game), m_pScene(scene)
+		{
+		}
 
 		const core::BaseContext* GetBaseContext() const noexcept { return m_game.GetBaseContext(); }
 		const GameRuntime* GetGameRuntime() const noexcept { return m_game.GetRuntime(); }
@@ -21,6 +25,8 @@ namespace vl::game
 
 		const GameContext& GetGameContext() const noexcept { return m_game; }
 		operator const GameContext&() const noexcept { return m_game; }
+		// Only for a context that has a scene runtime.
+		operator const SceneRuntime&() const noexcept { return *m_pScene; }
 
 		bool IsValid() const noexcept { return m_game.GetBaseContext() && m_game.GetRuntime() && m_pScene; }
 		explicit operator bool() const noexcept { return IsValid(); }

@@ -21,6 +21,7 @@
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace vl::game
 {
@@ -42,12 +43,12 @@ namespace vl::game
 		// Null for a null layer.
 		static T* GetSafe(const SceneLayer* layer) { return layer ? &Get(*layer) : nullptr; }
 		// The extension of the scene's layer of that name; null when the scene has no such layer.
-		static T* GetByName(const Scene& scene, sys::WStringView layerName) { return GetSafe(scene.GetLayer(layerName)); }
+		static T* GetByName(const Scene& scene, sys::WStringView layerName) { return GetSafe(scene.TryGetLayer(layerName)); }
 		// This extension of every layer of the scene, in layer order.
 		static sys::Generator<T&> GetAll(const Scene& scene)
 		{
-			for (const sys::Pointer<SceneLayer>& layer : scene.GetLayers())
-				co_yield Get(*layer);
+			for (const Scene::LayerEntry& layer : scene.GetLayers())
+				co_yield Get(*layer.second);
 		}
 
 		// Takes the index, then adds the type's creator and declaration to the
@@ -64,6 +65,13 @@ namespace vl::game
 		SceneLayerExtention& operator=(const SceneLayerExtention&) noexcept = default;
 
 	private:
-		static sys::Pointer<BaseSceneLayerExtention> create() { return sys::makePointer<T>(); }
+		// T is built from the engine context when its constructor takes one.
+		static sys::Pointer<BaseSceneLayerExtention> create(const core::BaseContext& context)
+		{
+			if constexpr (std::is_constructible_v<T, const core::BaseContext&>)
+				return sys::makePointer<T>(context);
+			else
+				return sys::makePointer<T>();
+		}
 	};
 }

@@ -1,7 +1,15 @@
 #include "engine/Game/SceneManager.h"
 
+#include "engine/Core/BaseContext.h"
+#include "engine/Game/Context.h"
+#include "engine/Game/GameContext.h"
 #include "engine/Game/Scene.h"
+#include "engine/Game/SceneContext.h"
+#include "engine/Game/SceneIO.h"
 #include "engine/Game/SceneLayer.h"
+#include "engine/Game/SceneRuntime.h"
+#include "engine/Gfx/BlockFiles.h"
+#include "sdk/File/WorkingDirectory.h"
 
 #include <utility>
 
@@ -9,8 +17,8 @@ namespace vl::game
 {
 	void SceneManager::AddSceneExtention(SceneExtentionCreator creator, const SceneExtentionDeclaration& declaration)
 	{
-		m_vSceneExtentionCreators.EmplaceBack(creator);
-		m_vSceneExtentionDeclarations.EmplaceBack(&declaration);
+		m_vExtentionCreators.EmplaceBack(creator);
+		m_vExtentionDeclarations.EmplaceBack(&declaration);
 	}
 
 	void SceneManager::AddLayerExtention(LayerExtentionCreator creator, const BaseSceneLayerExtention::Declaration& declaration)
@@ -19,33 +27,145 @@ namespace vl::game
 		m_vLayerExtentionDeclarations.EmplaceBack(&declaration);
 	}
 
-	void SceneManager::InitScene(Scene& scene, const Game& game, const core::BaseContext& context) const
+	void SceneManager::AddSystem(SystemCreator creator, const BaseSceneSystem::Declaration& declaration)
 	{
-		Scene::Extentions extentions;
-		extentions.Reserve(m_vSceneExtentionCreators.Size());
-		for (const SceneExtentionCreator creator : m_vSceneExtentionCreators)
-		{
-			sys::Pointer<BaseSceneExtention> extention = creator(context);
-			extention->SetGame(game);
-			extention->SetScene(scene);
-			extentions.EmplaceBack(std::move(extention));
-		}
-		scene.SetExtentions(std::move(extentions));
+		m_vSystemCreators.EmplaceBack(creator);
+		m_vSystemDeclarations.EmplaceBack(&declaration);
 	}
 
-	sys::Pointer<SceneLayer> SceneManager::CreateSceneLayer(const Scene& scene, const Game& game, std::u16string name,
-		const core::BaseContext&) const
+	SceneManager::Extentions SceneManager::CreateExtentions(const Scene& scene, const Game& game, const core::BaseContext& context) const
+	{
+		Extentions extentions;
+		extentions.Reserve(m_vExtentionCreators.Size());
+		for (const SceneExtentionCreator creator : m_vExtentionCreators)
+			extentions.EmplaceBack(creator(context));
+		for (const sys::Pointer<BaseSceneExtention>& extention : extentions)
+		{
+			extention->SetGame(game);
+			extention->SetScene(scene);
+		}
+		return extentions;
+	}
+
+	void SceneManager::InitScene(Scene& scene, const Game& game, const core::BaseContext& context) const
+	{
+		scene.SetExtentions(CreateExtentions(scene, game, context));
+	}
+
+	sys::Pointer<SceneLayer> SceneManager::CreateSceneLayer(Scene& scene, const Game& game, std::u16string name,
+		const core::BaseContext& context) const
 	{
 		sys::Pointer<SceneLayer> layer = sys::makePointer<SceneLayer>(scene, std::move(name));
 		SceneLayer::Extentions extentions;
 		extentions.Reserve(m_vLayerExtentionCreators.Size());
 		for (const LayerExtentionCreator creator : m_vLayerExtentionCreators)
-		{
-			sys::Pointer<BaseSceneLayerExtention> extention = creator();
+			extentions.EmplaceBack(creator(context));
+		for (const sys::Pointer<BaseSceneLayerExtention>& extention : extentions)
 			extention->Setup(*layer, game);
-			extentions.EmplaceBack(std::move(extention));
-		}
 		layer->SetExtentions(std::move(extentions));
 		return layer;
+	}
+
+	sys::Pointer<SceneRuntime> SceneManager::CreateSceneRuntime(Scene& scene, const GameContext& context, bool primary) const
+	{
+		sys::Pointer<SceneRuntime> runtime = sys::makePointer<SceneRuntime>(scene, primary);
+		SceneRuntime::Systems systems;
+		systems.Reserve(m_vSystemCreators.Size());
+		for (const SystemCreator creator : m_vSystemCreators)
+			systems.EmplaceBack(creator());
+		for (const sys::Pointer<BaseSceneSystem>& system : systems)
+			system->SetScene(*runtime);
+		runtime->SetSystems(std::move(systems));
+		InitSystems(context, *runtime);
+		return runtime;
+	}
+
+	void SceneManager::InitSystems(const GameContext& context, const SceneRuntime& runtime)
+	{
+		const SceneContext sceneContext(context, &runtime);
+		for (const sys::Pointer<BaseSceneSystem>& system : runtime.GetSystems())
+			system->Init(sceneContext);
+	}
+
+	void SceneManager::LoadScene(Scene& scene, const Game&, const core::BaseContext& context)
+	{
+		if (!scene.IsLoaded())
+		{
+			scene.SetLoaded(true);
+			try
+			{
+				const file::WorkingDirectory sceneFolder(scene.GetPath(), false, false);
+				const SceneIO& reader = context.game->sceneIO;
+				if (m_binary)
+					reader.LoadSceneFromFileBinary(scene);
+				else
+					reader.LoadSceneFromFile(scene);
+				for (const sys::Pointer<BaseSceneExtention>& extention : scene.GetExtentions())
+					extention->OnPostLoad();
+			}
+			catch (...)
+			{
+				// Whatever the extensions took in is let go again, so that the
+				// scene is as unloaded as before and a later load reads it anew.
+				UnloadContents(scene);
+				scene.SetLoaded(false);
+				gfx::unregisterBlockFile(makeSceneAssetBlockName(scene));
+				throw;
+			}
+		}
+		++m_mUseCounts[&scene];
+	}
+
+	SceneManager::LoadedSceneBlock SceneManager::LoadSceneBlock(Scene& scene, const Game& game, const core::BaseContext& context)
+	{
+		LoadScene(scene, game, context);
+		return {&scene, this};
+	}
+
+	void SceneManager::OnNewScene(Scene& scene)
+	{
+		scene.SetLoaded(true);
+		m_mUseCounts.try_emplace(&scene, std::uint8_t(1));
+	}
+
+	void SceneManager::UnloadScene(Scene& scene)
+	{
+		const auto found = m_mUseCounts.find(&scene);
+		if (found == m_mUseCounts.end())
+			return;
+		if (found->second != 1)
+		{
+			// A kept-loaded scene at 0 stays at 0.
+			if (found->second > 0)
+				--found->second;
+			return;
+		}
+		if (scene.KeepLoaded())
+		{
+			found->second = 0;
+			return;
+		}
+		onUnloadScene.Emit(scene);
+		UnloadContents(scene);
+		scene.SetLoaded(false);
+		gfx::unregisterBlockFile(makeSceneAssetBlockName(scene));
+		m_mUseCounts.erase(&scene);
+	}
+
+	std::uint8_t SceneManager::GetUseCount(const Scene& scene) const noexcept
+	{
+		const auto found = m_mUseCounts.find(&scene);
+		return found != m_mUseCounts.end() ? found->second : 0;
+	}
+
+	void SceneManager::UnloadContents(Scene& scene)
+	{
+		const auto layers = scene.GetLayers();
+		for (std::uint8_t i = layers.Size(); i > 0; --i)
+			for (const sys::Pointer<BaseSceneLayerExtention>& extention : layers[i - 1].second->GetExtentions())
+				extention->OnUnload();
+		const auto extentions = scene.GetExtentions();
+		for (std::uint8_t i = extentions.Size(); i > 0; --i)
+			extentions[i - 1]->OnUnload();
 	}
 }

@@ -19,6 +19,17 @@ namespace vl::gfx
 		blockFiles().EmplaceBack(std::move(blockName), std::move(path));
 	}
 
+	void unregisterBlockFile(sys::WStringView blockName) noexcept
+	{
+		sys::Vector<BlockFile, std::uint32_t>& files = blockFiles();
+		for (std::uint32_t i = 0; i < files.Size(); ++i)
+			if (files[i].first == blockName)
+			{
+				files.Erase(i);
+				return;
+			}
+	}
+
 	sys::ArrayView<const BlockFile, std::uint32_t> getBlockFiles() noexcept
 	{
 		return blockFiles();

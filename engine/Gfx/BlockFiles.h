@@ -18,6 +18,8 @@ namespace vl::gfx
 
 	// Adds the block's file (an absolute path) unless the block is listed already.
 	void registerBlockFile(std::u16string blockName, std::u16string path);
+	// Forgets the block's file; nothing happens for a block that is not listed.
+	void unregisterBlockFile(sys::WStringView blockName) noexcept;
 	// The listed blocks and their files, in registration order.
 	sys::ArrayView<const BlockFile, std::uint32_t> getBlockFiles() noexcept;
 }

@@ -190,6 +190,14 @@ namespace vl::sys
 	std::uint64_t parseHex64(StringView text) noexcept { return parseHex(text); }
 	std::uint64_t parseHex64(WStringView text) noexcept { return parseHex(text); }
 
+	std::u16string toHexString(std::uint64_t value, std::uint8_t digits)
+	{
+		std::u16string text(digits, u'0');
+		for (std::size_t position = digits; position > 0 && value != 0; --position, value >>= 4)
+			text[position - 1] = u"0123456789ABCDEF"[value & 0xF];
+		return text;
+	}
+
 	template <class CharT>
 	std::basic_string<CharT> floatToString(float value, unsigned char precision)
 	{

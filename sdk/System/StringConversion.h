@@ -29,6 +29,9 @@ namespace vl::sys
 	// hexadecimal digit counts as 0. Only the last 16 digits count.
 	std::uint64_t parseHex64(StringView text) noexcept;
 	std::uint64_t parseHex64(WStringView text) noexcept;
+	// The value as exactly `digits` upper-case hexadecimal digits, most
+	// significant first; digits above the value's 16 are zeros.
+	std::u16string toHexString(std::uint64_t value, std::uint8_t digits);
 
 	// printf("%.{precision}f") with trailing zeros removed down to one decimal:
 	// 1.5 stays "1.5", 2 becomes "2.0". The precision is clamped to 1..20.

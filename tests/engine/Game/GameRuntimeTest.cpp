@@ -193,7 +193,7 @@ namespace
 		EXPECT_EQ(Traced<'B'>::GetSafe(GameContext(&engine.context, nullptr)), nullptr);
 		EXPECT_EQ(Traced<'B'>::GetSafe(SceneContext(b.m_context, nullptr)), nullptr);
 		Scene scene(u"Start", u"");
-		const SceneRuntime sceneRuntime(scene);
+		const SceneRuntime sceneRuntime(scene, true);
 		EXPECT_EQ(Traced<'B'>::GetSafe(SceneContext(b.m_context, &sceneRuntime)), &b);
 
 		// Only C keeps state in save games.

@@ -89,8 +89,8 @@ namespace
 		// The first layer type of the family takes the next index after it.
 		EXPECT_EQ(Fog::GetStaticType(), Grid::GetStaticType() + 1);
 		EXPECT_EQ(Grid::GetStaticType(), Grid::GetStaticType());
-		ASSERT_EQ(engine.sceneManager.GetSceneExtentionDeclarations().Size(), 1u);
-		EXPECT_TRUE(engine.sceneManager.GetSceneExtentionDeclarations()[0]->SavesExternal());
+		ASSERT_EQ(engine.sceneManager.GetExtentionDeclarations().Size(), 1u);
+		EXPECT_TRUE(engine.sceneManager.GetExtentionDeclarations()[0]->SavesExternal());
 		ASSERT_EQ(engine.sceneManager.GetLayerExtentionDeclarations().Size(), 2u);
 
 		const Game game(u"Scenes");
@@ -118,7 +118,7 @@ namespace
 		EXPECT_FALSE(Grid::Get(ground).BelongsToLayer(namesake));
 
 		// Through a running scene's context.
-		const SceneRuntime runtime(scene);
+		const SceneRuntime runtime(scene, true);
 		const GameRuntime gameRuntime(game);
 		const SceneContext context(GameContext(&engine.context, &gameRuntime), &runtime);
 		EXPECT_EQ(&Weather::Get(context), &weather);
