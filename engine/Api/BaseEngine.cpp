@@ -68,7 +68,7 @@ namespace vl::api
 	}
 
 	BaseEngine::BaseEngine(platform::InstanceHandle instance, bool editor)
-		: m_editor(editor), m_windowModule(instance, &m_messageHandler), m_aiPackage(m_assetPackage.GetContext(), m_eventPackage.GetContext()),
+		: m_editor(editor), m_corePackage(instance), m_aiPackage(m_assetPackage.GetContext(), m_eventPackage.GetContext()),
 		  m_guiPackage(m_inputPackage.GetModule()), m_hudPackage(m_eventPackage.GetContext()), m_clock(&steadySeconds)
 	{
 		const sys::SystemVersion version = sys::getSystemVersion();
@@ -98,6 +98,7 @@ namespace vl::api
 		AddPackage(m_localizationPackage);
 		AddPackage(m_assetPackage);
 		AddPackage(m_audioPackage);
+		AddPackage(m_corePackage);
 		AddPackage(m_cutscenePackage);
 		AddPackage(m_ecsPackage);
 		AddPackage(m_aiPackage);
@@ -218,7 +219,7 @@ namespace vl::api
 		m_pContext = std::move(context);
 
 		// Resolved against the start directory, like the intermediate folder.
-		m_moduleManager.SetDefaultModulesPath(file::getAbsolutePath(u"../Game/Plugins/"));
+		m_corePackage.SetupDefaultModulesPath();
 
 		RunPackagePasses(m_vPackages, *m_pContext, m_pContext->asset2->registry, GetMessageHandler(), &sys::registerSystemScriptFunctions);
 

@@ -21,8 +21,7 @@
 #include "engine/Core/EngineIO.h"
 #include "engine/Core/FrameStats.h"
 #include "engine/Core/MessageHandler.h"
-#include "engine/Core/ModuleManager.h"
-#include "engine/Core/WindowModule.h"
+#include "engine/Core/Package.h"
 #include "engine/Core/StateMachine.h"
 #include "engine/Cutscene/Package.h"
 #include "engine/Entity/Package.h"
@@ -161,8 +160,8 @@ namespace vl::api
 		void RunTimedTick();
 		void UpdateAverageTickDuration();
 
-		core::Context& GetCoreContext() noexcept { return m_coreContext; }
-		core::MessageHandler& GetMessageHandler() noexcept { return m_messageHandler; }
+		core::Context& GetCoreContext() noexcept { return m_corePackage.GetContext(); }
+		core::MessageHandler& GetMessageHandler() noexcept { return *m_corePackage.GetContext().messageHandler; }
 		render::Renderer& GetRenderer() noexcept { return m_pRenderPackage->GetContext().renderer; }
 
 		// Called first by OnGuiMessageLoop when set.
@@ -189,13 +188,8 @@ namespace vl::api
 		core::BaseMachine m_machine;
 		sys::Pointer<core::BaseContext> m_pContext;
 		asset2::Package m_assetPackage;
-		// The core area's services: message handler, window module and
-		// plug-in module manager, reached by every area through the context.
-		// The core package takes them over when it joins the package list.
-		core::MessageHandler m_messageHandler;
-		core::WindowModule m_windowModule;
-		core::ModuleManager m_moduleManager;
-		core::Context m_coreContext{&m_moduleManager, &m_messageHandler, &m_windowModule};
+		// Message handler, window module and plug-in module manager.
+		core::Package m_corePackage;
 		ecs::Package m_ecsPackage;
 		event::Package m_eventPackage;
 		ai::Package m_aiPackage;

@@ -117,7 +117,7 @@ TEST(EngineConstruction, CreatesTheMainWindowAndRegistersTheAreaPackagesInOrder)
 
 	const auto packages = EngineTestAccess::GetPackages(*engine);
 	const std::vector<bool (*)(core::BasePackage*)> expected = {
-		&isA<event::Package>, &isA<localization::Package>, &isA<asset2::Package>, &isA<audio::Package>, &isA<cutscene::Package>,
+		&isA<event::Package>, &isA<localization::Package>, &isA<asset2::Package>, &isA<audio::Package>, &isA<core::Package>, &isA<cutscene::Package>,
 		&isA<ecs::Package>, &isA<ai::Package>, &isA<gfx::Package>, &isA<gui::Package>, &isA<hud::Package>, &isA<player::Package>,
 		&isA<game::Package>, &isA<input::Package>};
 	ASSERT_EQ(packages.Size(), expected.size());

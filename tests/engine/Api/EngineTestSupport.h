@@ -59,7 +59,7 @@ namespace vl::api
 				{"ai", &engine.m_aiPackage},
 				{"event", &engine.m_eventPackage},
 				{"ecs", &engine.m_ecsPackage},
-				{"core", &engine.m_windowModule},
+				{"core", &engine.m_corePackage},
 				{"asset", &engine.m_assetPackage},
 				{"context", &engine.m_pContext},
 				{"state machine", &engine.m_machine},
