@@ -156,11 +156,15 @@ namespace vl::game
 		const std::uint64_t uid = uidNode ? sys::parseHex64(uidNode->GetValue()) : sys::generateRandomHashUID64(name);
 		const bool keepLoaded = version != 1 && root.GetValue<bool>(u"KeepLoaded");
 
+		// A scene this reader found before stays as it is: its document is the
+		// cached one, and taking layers or extensions from another file would
+		// mix two documents (and drop the contents of a loaded scene).
 		if (m_mDocuments.contains(uid))
-			if (Scene* known = m_storage.GetScene(uid); known && known->GetPath() != sys::WStringView(folder))
+			if (Scene* known = m_storage.GetScene(uid))
 			{
-				Log::Warning(nullptr, "Scene '{}' in '{}' has the UID {} of the scene '{}' in '{}'. It is ignored.", name, folder,
-					known->GetUIDString(), known->GetName(), known->GetPath());
+				if (known->GetPath() != sys::WStringView(folder))
+					Log::Warning(nullptr, "Scene '{}' in '{}' has the UID {} of the scene '{}' in '{}'. It is ignored.", name, folder,
+						known->GetUIDString(), known->GetName(), known->GetPath());
 				return *known;
 			}
 

@@ -28,9 +28,10 @@
 // the attributes come from the project's scene list instead.
 //
 // The document of every scene found is cached by UID: pre-loading and
-// loading use the document read when the scene was found. A folder tree
-// holding the same UID twice keeps the scene found first (with a warning),
-// so a scene never mixes two documents. Every operation runs in the scene's
+// loading use the document read when the scene was found. A scene found
+// again keeps what it has, and a folder tree holding the same UID twice
+// keeps the scene found first (with a warning), so a scene never mixes two
+// documents. Every operation runs in the scene's
 // folder and restores the working directory on every exit.
 
 #include "engine/YAML/Doc.h"

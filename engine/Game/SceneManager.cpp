@@ -76,15 +76,15 @@ namespace vl::game
 		for (const sys::Pointer<BaseSceneSystem>& system : systems)
 			system->SetScene(*runtime);
 		runtime->SetSystems(std::move(systems));
-		InitSystems(context, *runtime);
+		runtime->SetGameContext(context);
+		InitSystems(*runtime);
 		return runtime;
 	}
 
-	void SceneManager::InitSystems(const GameContext& context, const SceneRuntime& runtime)
+	void SceneManager::InitSystems(const SceneRuntime& runtime)
 	{
-		const SceneContext sceneContext(context, &runtime);
 		for (const sys::Pointer<BaseSceneSystem>& system : runtime.GetSystems())
-			system->Init(sceneContext);
+			system->Init(runtime.GetContext());
 	}
 
 	void SceneManager::LoadScene(Scene& scene, const Game&, const core::BaseContext& context)

@@ -104,7 +104,9 @@ namespace vl::game
 		bool IsBinary() const noexcept { return m_binary; }
 
 	private:
-		static void InitSystems(const GameContext& context, const SceneRuntime& runtime);
+		// Every system, first to last, with the runtime's own context: systems keep
+		// it, so it must live as long as they do.
+		static void InitSystems(const SceneRuntime& runtime);
 		// Every layer extension (layers last to first) and scene extension (last to first) unloads.
 		static void UnloadContents(Scene& scene);
 

@@ -15,6 +15,7 @@
 // before the call.
 
 #include "engine/Game/BaseSceneSystem.h"
+#include "engine/Game/SceneContext.h"
 #include "sdk/System/ArrayView.h"
 #include "sdk/System/Pointer.h"
 #include "sdk/System/StringView.h"
@@ -45,6 +46,10 @@ namespace vl::game
 		std::uint64_t GetUID() const noexcept;
 		sys::WStringView GetUIDString() const noexcept;
 		bool IsPrimary() const noexcept { return m_primary; }
+		// The context the systems are initialised with: the game context and
+		// this runtime. It lives as long as the runtime, so systems may keep it.
+		const SceneContext& GetContext() const noexcept { return m_context; }
+		void SetGameContext(const GameContext& context) noexcept { m_context = SceneContext(context, this); }
 		bool IsPreStarted() const noexcept { return m_preStarted; }
 		bool IsStarted() const noexcept { return m_started; }
 		bool IsEnabled() const noexcept { return m_enabled; }
@@ -66,6 +71,7 @@ namespace vl::game
 
 		Systems m_vSystems;
 		Scene* m_pScene;
+		SceneContext m_context;
 		bool m_preStarted = false;
 		bool m_started = false;
 		bool m_enabled = false;

@@ -3,6 +3,7 @@
 #include "engine/Core/GameExtention.h"
 #include "engine/Core/GameTimeExtention.h"
 #include "engine/Game/SaveGameExtention.h"
+#include "engine/Game/SceneGameExtention.h"
 #include "engine/Game/SaveVersion.h"
 
 namespace vl::sample
@@ -17,6 +18,7 @@ namespace vl::sample
 		// The core package's extensions, then the game package's.
 		core::GameExtention::Register(m_context, true);
 		core::GameTimeExtention::Register(m_context, false);
+		game::SceneGameExtention::Register(m_context, false);
 		game::SaveGameExtention::Register(m_context, false);
 	}
 }

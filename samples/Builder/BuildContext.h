@@ -2,7 +2,7 @@
 // What loading and building a project needs of an engine: the core and game
 // entries of the engine context, with the engine's game extension types
 // registered in the engine's order ("Plugins" for the pre-construction pass,
-// then "GameTime" and "Save") and the save-version types known. Further
+// then "GameTime", "Scenes" and "Save") and the save-version types known. Further
 // types (of a test) may be registered through the game manager before the
 // first project is loaded.
 

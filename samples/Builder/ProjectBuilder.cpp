@@ -9,6 +9,8 @@
 #include "engine/Game/Game.h"
 #include "engine/Game/GameIO.h"
 #include "engine/Game/GameManager.h"
+#include "engine/Game/SceneGameExtention.h"
+#include "samples/Builder/SceneBuilder.h"
 #include "engine/System/Compression.h"
 #include "sdk/File/FileException.h"
 #include "sdk/File/FileStream.h"
@@ -31,8 +33,9 @@ namespace vl::sample
 
 		using ExtentionList = std::vector<const game::BaseGameExtention*>;
 
-		// The four passes over one creation group.
-		void writeGroup(std::span<const game::BaseGameExtention* const> group, file::OutFileStream& stream)
+		// The four passes over one creation group. The scene settings leave
+		// their data to the build step: the list of the project's scenes.
+		void writeGroup(std::span<const game::BaseGameExtention* const> group, const core::BaseContext& context, file::OutFileStream& stream)
 		{
 			const core::BuildTarget target{};
 			const auto writeName = [&stream](const game::BaseGameExtention& extention)
@@ -47,6 +50,8 @@ namespace vl::sample
 			for (const game::BaseGameExtention* extention : group)
 			{
 				writeName(*extention);
+				if (const auto* scenes = dynamic_cast<const game::SceneGameExtention*>(extention))
+					writeSceneList(*scenes, context, stream);
 				extention->OnPreSaveBinary(stream, target);
 			}
 			for (const game::BaseGameExtention* extention : group)
@@ -76,11 +81,12 @@ namespace vl::sample
 		if (!document)
 			throw file::FileException(sys::format("No project document (.vproject) in '{}'.", projectFolder));
 		const sys::Pointer<game::Game> game = game::GameIO(context.game->gameManager).Load(*document, context);
-		return writeBuiltGame(*game, context.game->gameManager, debug);
+		return writeBuiltGame(*game, context, debug);
 	}
 
-	std::u16string writeBuiltGame(const game::Game& game, const game::GameManager& manager, bool debug)
+	std::u16string writeBuiltGame(const game::Game& game, const core::BaseContext& context, bool debug)
 	{
+		const game::GameManager& manager = context.game->gameManager;
 		// Creation order: the pre-construction extensions were created first.
 		ExtentionList extentions;
 		for (const sys::Pointer<game::BaseGameExtention>& extention : game.GetExtentions())
@@ -94,10 +100,11 @@ namespace vl::sample
 			const file::WorkingDirectory gameFolder = enterFolder(game.GetPath().ToString() + u"Game/");
 			file::OutFileStreamStoreMemory data(debug);
 			data.WriteString(BuildNote);
-			writeGroup(std::span(extentions).first(preConstruction), data);
-			writeGroup(std::span(extentions).subspan(preConstruction), data);
+			writeGroup(std::span(extentions).first(preConstruction), context, data);
+			writeGroup(std::span(extentions).subspan(preConstruction), context, data);
 			sys::Compression::Compress(data, u"Data.vpak");
 		}
+		writeScenePackages(game, context, game.GetPath().ToString() + u"Game/Scenes/", debug);
 
 		const std::u16string projectFile = game.GetPath().ToString() + game.GetName().ToString() + u".vlgame";
 		file::OutFileStreamStoreFile project(projectFile, debug);

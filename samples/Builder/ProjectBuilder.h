@@ -4,6 +4,7 @@
 //     NAME.vlgame        beside the project document
 //     Game/Data.vpak     the extensions' settings and data, compressed
 //     Game/Plugins/      one data file per plug-in
+//     Game/Scenes/       one package per scene (UID.vpak)
 //
 // (the layouts are those GameIO::LoadBinary reads). The extensions' own
 // binary save hooks write their data; the attributes are written in their
@@ -21,7 +22,6 @@ namespace vl::core
 namespace vl::game
 {
 	class Game;
-	class GameManager;
 }
 
 namespace vl::sample
@@ -32,6 +32,6 @@ namespace vl::sample
 	std::u16string buildProject(sys::WStringView projectFolder, const core::BaseContext& context, bool debug);
 
 	// Writes the built form of a loaded game into its project folder. The
-	// manager is the one the game's extensions were created by.
-	std::u16string writeBuiltGame(const game::Game& game, const game::GameManager& manager, bool debug);
+	// context's game services are those the game was loaded with.
+	std::u16string writeBuiltGame(const game::Game& game, const core::BaseContext& context, bool debug);
 }

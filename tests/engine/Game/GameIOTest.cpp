@@ -269,7 +269,7 @@ namespace
 			SCOPED_TRACE(debug ? "debug streams" : "plain streams");
 			const fs::path folder = WriteProject(SampleProject, {{"Notes.vyml", "hello"}, {"Plugins.vyml", "Plugins: []"}});
 			const sys::Pointer<game::Game> text = Load(folder);
-			const std::u16string written = sample::writeBuiltGame(*text, m_engine.GetGameManager(), debug);
+			const std::u16string written = sample::writeBuiltGame(*text, m_engine.GetContext(), debug);
 			EXPECT_EQ(written, file::fromFsPath(folder / "Sample.vlgame"));
 			EXPECT_TRUE(fs::exists(folder / "Game" / "Data.vpak"));
 
