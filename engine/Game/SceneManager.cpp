@@ -9,7 +9,9 @@
 #include "engine/Game/SceneLayer.h"
 #include "engine/Game/SceneRuntime.h"
 #include "engine/Gfx/BlockFiles.h"
+#include "sdk/File/FileException.h"
 #include "sdk/File/WorkingDirectory.h"
+#include "sdk/System/Format.h"
 
 #include <utility>
 
@@ -95,6 +97,9 @@ namespace vl::game
 			try
 			{
 				const file::WorkingDirectory sceneFolder(scene.GetPath(), false, false);
+				// Packages are read from the working directory: another folder would give another scene's data.
+				if (!sceneFolder.IsValid() && !scene.GetPath().IsEmpty())
+					throw file::FileException(sys::format("Failed to set current working directory to '{}'.", scene.GetPath()));
 				const SceneIO& reader = context.game->sceneIO;
 				if (m_binary)
 					reader.LoadSceneFromFileBinary(scene);
