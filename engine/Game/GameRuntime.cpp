@@ -39,7 +39,7 @@ namespace vl::game
 			system->PostUpdate(timeStep);
 	}
 
-	void GameRuntime::Reset()
+	void GameRuntime::Reset() const
 	{
 		for (std::uint8_t i = m_vSystems.Size(); i > 0; --i)
 			m_vSystems[i - 1]->Reset();

@@ -40,8 +40,9 @@ namespace vl::game
 		void Start();
 		// One fixed tick of `timeStep` seconds.
 		void Update(float timeStep);
-		// Last to first.
-		void Reset();
+		// Last to first. Const like every reach into a running game (contexts
+		// hold the runtime const): it changes the systems, not their list.
+		void Reset() const;
 		void Uninit();
 
 	private:

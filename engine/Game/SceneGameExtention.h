@@ -42,6 +42,7 @@
 
 namespace vl::game
 {
+	class Scene;
 	class SceneManager;
 	class SceneStorage;
 
@@ -57,6 +58,10 @@ namespace vl::game
 		static GameExtentionDeclaration GenerateDeclaration();
 
 		void SetGame(const Game& game) override { m_pGame = &game; }
+
+		// The scene the game starts with; null when the project names none.
+		Scene* GetStartScene() const noexcept { return m_pStartScene; }
+		void SetStartScene(Scene* scene) noexcept { m_pStartScene = scene; }
 
 		// A new layer with the next key; the key counter wraps after 255.
 		GlobalLayer& AddGlobalLayer(std::u16string name);
@@ -81,6 +86,7 @@ namespace vl::game
 		const core::BaseContext* m_pContext;
 		SceneStorage* m_pStorage;
 		SceneManager* m_pManager;
+		Scene* m_pStartScene = nullptr;
 		GlobalLayers m_vGlobalLayers;
 		std::uint8_t m_nextGlobalLayerKey = 0;
 		const Game* m_pGame = nullptr;
