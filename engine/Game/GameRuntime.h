@@ -5,8 +5,10 @@
 // uninitialised from the last system to the first.
 
 #include "engine/Game/BaseGameSystem.h"
+#include "engine/Game/SaveState.h"
 #include "sdk/System/ArrayView.h"
 #include "sdk/System/Pointer.h"
+#include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
@@ -45,8 +47,22 @@ namespace vl::game
 		void Reset() const;
 		void Uninit();
 
+		// Loads the save-state file (SaveState.h) into the running game. A
+		// file that this game cannot load (checkSaveState) is logged and
+		// refused: false, nothing changed. A file that cannot be read, or
+		// whose maps a system objects to (ISaveStateIO::CheckLoad), throws
+		// vl::file::FileException, nothing changed either. Otherwise, with
+		// `reset`, every system is reset first; then each loads its map, and
+		// with `postLoad` each gets PostLoad afterwards; true.
+		bool LoadState(sys::WStringView path, bool reset, bool postLoad) const;
+		// Writes the game's state to the file. Nothing is written when a
+		// system fails to save.
+		void SaveState(sys::WStringView path) const;
+
 	private:
 		void End();
+		// The systems with a save-state side, sorted for saving and loading.
+		SaveStateIOs CollectSaveStateIOs() const;
 
 		Systems m_vSystems;
 		const Game* m_pGame;

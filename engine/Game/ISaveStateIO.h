@@ -4,6 +4,7 @@
 // state in a YAML map that belongs to it alone.
 
 #include <cstdint>
+#include <string>
 
 namespace vl::yaml
 {
@@ -25,6 +26,11 @@ namespace vl::game
 		// After every system of the runtime has loaded.
 		virtual void PostLoad() {}
 		virtual void Save(yaml::MapNode& map) const = 0;
+		// Asked before the running game is reset for loading the map: what
+		// keeps the map from being loaded (empty: nothing). A system whose
+		// Load cannot cope with every map says so here, so that such a save
+		// is refused while the game it would replace still runs.
+		virtual std::string CheckLoad(const yaml::MapNode& map) const;
 
 	protected:
 		ISaveStateIO() noexcept = default;
