@@ -99,8 +99,14 @@ namespace vl::api
 		void SetUnlimitedUpdate(bool unlimited);
 		void SetUseAlphaInterpolation(bool use) noexcept { m_useAlphaInterpolation = use; }
 
+		// Replaces the loop's clock (the player's fixed-step runs use a clock of
+		// their own); an empty clock puts the monotonic one back.
+		void SetLoopClock(LoopClock clock) noexcept;
+
 		float GetSpeedIncrease() const noexcept { return m_speedIncrease; }
 		float GetTickSpeed() const noexcept { return m_tickSpeed; }
+		// Seconds per tick.
+		float GetTimeStep() const noexcept { return m_timeStep; }
 		core::FrameStats GetStats() const noexcept { return m_stats; }
 		bool IsStepping() const noexcept { return m_stepRequested; }
 		bool IsUpdatingModule() const noexcept { return m_allowModuleUpdate || m_stepRequested; }
@@ -125,9 +131,6 @@ namespace vl::api
 		// listeners are told and the cache is emptied.
 		void OnBeginAPIDeviceReset();
 		void OnAPIDeviceReset();
-
-		// Replaces the loop's clock; an empty clock puts the monotonic one back.
-		void SetLoopClock(LoopClock clock) noexcept;
 
 		// Registration order; not owning; at most 255 packages.
 		using Packages = sys::Vector<core::BasePackage*, std::uint8_t>;

@@ -2,9 +2,10 @@
 // The game area's package: owns the engine-wide game services (scene
 // storage, scene manager, scene reader and writer, game manager) and
 // publishes them as the game entry of the engine context. It registers the
-// save-version types and the game extensions that exist; scenes, the
-// save-state and scene systems and the game's player systems join it with
-// their areas.
+// game area's script types (ScriptTypes.h), the game extensions "Scenes" and
+// "Save", the scene game system and the scene player system; the save-state
+// game system, the layer scene system and the developer player system join
+// it with their parts.
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Game/Context.h"
@@ -25,10 +26,10 @@ namespace vl::game
 		Context& GetContext() noexcept { return m_context; }
 		const Context& GetContext() const noexcept { return m_context; }
 
-		// The enum "ReleaseStage" and the struct "SaveVersion"; reads nothing of the context.
+		// The object types "Scene", "GlobalLayer" and "SceneLayer", the enum
+		// "ReleaseStage" and the struct "SaveVersion"; reads nothing of the context.
 		void OnRegisterTypes(const core::BaseContext& context) override;
 		void OnRegisterEvents() override {}
-		// The game extensions "Scenes" and "Save".
 		void OnAddExtentions(const core::BaseContext& context) override;
 
 	private:

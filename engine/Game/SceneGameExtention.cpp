@@ -1,6 +1,9 @@
 #include "engine/Game/SceneGameExtention.h"
 
+#include "engine/Core/AttributeFunctions.h"
+#include "engine/Core/Variable.h"
 #include "engine/Core/VariableBinaryIO.h"
+#include "engine/Game/ObjectAccessors.h"
 #include "engine/Game/Scene.h"
 #include "engine/Game/SceneIO.h"
 #include "engine/Game/SceneLayer.h"
@@ -10,6 +13,7 @@
 #include "sdk/File/FileStream.h"
 #include "sdk/File/FileSystem.h"
 #include "sdk/File/Path.h"
+#include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
 
 #include <algorithm>
@@ -34,17 +38,34 @@ namespace vl::game
 	{
 	}
 
-	SceneGameExtention::~SceneGameExtention() = default;
+	SceneGameExtention::~SceneGameExtention()
+	{
+		// The global-layer accessor outlives every game.
+		impl::onSceneSettingsDestroyed(*this);
+	}
 
 	GameExtentionDeclaration SceneGameExtention::GenerateDeclaration()
 	{
-		return GameExtentionDeclaration(u"Scenes", {}, true);
+		using Functions = core::AttributeValueFunctions<core::impl::AttributePointerFunctions<SceneGameExtention, Scene*>>;
+		GameExtentionDeclaration::Entries entries;
+		// A reference to a scene, written and read by the scene's UID.
+		entries.EmplaceBack(u"StartScene",
+			GameExtentionDeclaration::EntryType::AttributeTypeParam{core::BaseAttributeEntry::TypeParam(core::Variable(core::typeIdOf<Scene*>())),
+				sys::makePointer<core::AttributePolymorphicFunctions<BaseGameExtention, Functions>>(Functions(&SceneGameExtention::m_pStartScene))});
+		return GameExtentionDeclaration(u"Scenes", std::move(entries), true);
 	}
 
 	GlobalLayer& SceneGameExtention::AddGlobalLayer(std::u16string name)
 	{
 		const std::uint8_t key = m_nextGlobalLayerKey++;
 		return *m_vGlobalLayers.EmplaceBack(key, sys::makePointer<GlobalLayer>(std::move(name), key)).second;
+	}
+
+	GlobalLayer& SceneGameExtention::AquireGlobalLayer(std::uint8_t key)
+	{
+		if (GlobalLayer* layer = GetGlobalLayer(key))
+			return *layer;
+		throw VLRuntimeError(sys::format("The project has no global layer with key {}.", static_cast<unsigned>(key)));
 	}
 
 	GlobalLayer* SceneGameExtention::GetGlobalLayer(std::uint8_t key) const noexcept

@@ -1,7 +1,8 @@
 #pragma once
-// The project's scene settings ("Scenes"): the project-wide global layers
-// with the counter of their keys, kept in the extension's own file
-// "Scenes.vyml":
+// The project's scene settings ("Scenes"): the start scene (the attribute
+// "StartScene", a scene reference stored with the project's attributes), the
+// project-wide global layers with the counter of their keys, kept in the
+// extension's own file "Scenes.vyml":
 //
 //     Scenes:
 //         Version: 1
@@ -65,6 +66,8 @@ namespace vl::game
 
 		// A new layer with the next key; the key counter wraps after 255.
 		GlobalLayer& AddGlobalLayer(std::u16string name);
+		// The layer with the key; throws VLRuntimeError when there is none.
+		GlobalLayer& AquireGlobalLayer(std::uint8_t key);
 		// The layer with the key, or null.
 		GlobalLayer* GetGlobalLayer(std::uint8_t key) const noexcept;
 		sys::ArrayView<const GlobalLayerEntry, std::uint8_t> GetGlobalLayers() const noexcept { return m_vGlobalLayers; }

@@ -1,7 +1,8 @@
 #pragma once
 // The input area's package: owns the input module, which the GUI package is
-// built with. Key names, input handler assets and the input systems join it
-// with the input area; until then its passes register nothing.
+// built with, and registers the input game system (under "Engine\Input").
+// Key names, input handler assets and the other input systems join it with
+// the input area.
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Input/Context.h"
@@ -19,7 +20,7 @@ namespace vl::input
 
 		void OnRegisterTypes(const core::BaseContext&) override {}
 		void OnRegisterEvents() override {}
-		void OnAddExtentions(const core::BaseContext&) override {}
+		void OnAddExtentions(const core::BaseContext& context) override;
 
 	private:
 		Module m_module;

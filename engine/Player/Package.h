@@ -1,8 +1,8 @@
 #pragma once
 // The player area's package: owns the player registry, where every area and
-// plug-in registers its player systems. The player game system and the
-// player script functions join it with the player runtime; until then its
-// passes register nothing.
+// plug-in registers its player systems, and registers the player game system
+// (under "Engine\Player"). The player runtime, the main state of the player
+// program and the script functions reach the registry through the context.
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Player/Context.h"
@@ -19,7 +19,7 @@ namespace vl::player
 
 		void OnRegisterTypes(const core::BaseContext&) override {}
 		void OnRegisterEvents() override {}
-		void OnAddExtentions(const core::BaseContext&) override {}
+		void OnAddExtentions(const core::BaseContext& context) override;
 
 	private:
 		PlayerRegistry m_registry;

@@ -14,8 +14,15 @@ namespace vl::core
 	struct BaseContext;
 }
 
+namespace vl::game
+{
+	class Game;
+}
+
 namespace vl::player
 {
+	class PlayerRuntime;
+
 	class PlayerRegistry
 	{
 	public:
@@ -28,6 +35,16 @@ namespace vl::player
 		// One new, not yet initialised instance of every registered type, in
 		// registration order.
 		Systems CreateSystems(const core::BaseContext& context) const;
+
+		// A new, initialised, not yet started runtime for the game: the game
+		// manager of the context's game entry makes the game runtime (its
+		// systems created and initialised), then every player system is
+		// created and initialised in registration order with the runtime's
+		// player context. A failure destroys what was made and passes on.
+		sys::Pointer<PlayerRuntime> CreateRuntime(const core::BaseContext& context, const game::Game& game) const;
+		// A runtime without game runtime whose systems are created but never
+		// initialised, started, ended or uninitialised.
+		sys::Pointer<PlayerRuntime> CreateDummyRuntime(const core::BaseContext& context) const;
 
 		sys::ArrayView<const BasePlayerSystem::Declaration* const, std::uint8_t> GetSystemDeclarations() const noexcept
 		{

@@ -6,7 +6,12 @@
 //
 // PlayerSystem<T> gives T a one-byte type index, taken from the family's
 // counter on first use and fixed for the process, and its static
-// declaration, built once by T::GenerateDeclaration.
+// declaration, built once by T::GenerateDeclaration. A runtime keeps the
+// system of index i at position i, which holds as long as every type takes
+// its index in its Register call, before any runtime exists.
+//
+//     Window& window = Window::Get(playerContext);          // no check
+//     Window* window = Window::TryGet(sceneContext);         // null outside a player
 
 #include "engine/Core/AttributeDeclaration.h"
 #include "engine/Core/AttributeReferenceEntry.h"
@@ -16,14 +21,32 @@
 #include "engine/Player/BasePlayerSystem.h"
 #include "engine/Player/Context.h"
 #include "engine/Player/PlayerRegistry.h"
+#include "engine/Player/PlayerRuntime.h"
 #include "sdk/System/Pointer.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
 #include <type_traits>
 
+namespace vl::game
+{
+	class SceneContext;
+}
+
 namespace vl::player
 {
+	namespace impl
+	{
+		// The player runtime above the scene context's game runtime: null when
+		// the context has no game runtime or that runtime was not made by a
+		// player runtime.
+		PlayerRuntime* tryGetRuntimeFromScene(const game::SceneContext& context) noexcept;
+		// The same without any check: the context must belong to a player's game.
+		PlayerRuntime& getRuntimeFromScene(const game::SceneContext& context) noexcept;
+		// Throws VLRuntimeError "No game is active when trying to access PlayerSystem 'NAME'.".
+		[[noreturn]] void throwMissingPlayerRuntime(const BasePlayerSystem::Declaration& declaration);
+	}
+
 	template <class T>
 	class PlayerSystem : public BasePlayerSystem
 	{
@@ -43,6 +66,25 @@ namespace vl::player
 		}
 
 		const Declaration& GetDeclaration() const override { return GetStaticDeclaration(); }
+
+		// The runtime's system of this type; nothing is checked.
+		static T& Get(const PlayerRuntime& runtime) noexcept { return static_cast<T&>(*runtime.GetSystems()[GetStaticType()]); }
+		static T& Get(const PlayerContext& context) noexcept { return Get(static_cast<const PlayerRuntime&>(context)); }
+		static T& Get(const game::SceneContext& context) noexcept { return Get(impl::getRuntimeFromScene(context)); }
+		// Throws VLRuntimeError when no player runtime runs the scene's game.
+		static T& GetChecked(const game::SceneContext& context)
+		{
+			const PlayerRuntime* runtime = impl::tryGetRuntimeFromScene(context);
+			if (!runtime)
+				impl::throwMissingPlayerRuntime(GetStaticDeclaration());
+			return Get(*runtime);
+		}
+		// Null when no player runtime runs the scene's game.
+		static T* TryGet(const game::SceneContext& context) noexcept
+		{
+			const PlayerRuntime* runtime = impl::tryGetRuntimeFromScene(context);
+			return runtime ? &Get(*runtime) : nullptr;
+		}
 
 		// Takes the index, queues T's script registration (a static
 		// OnRegister, when T has one) under the source path for the deferred

@@ -4,7 +4,7 @@
 #include "engine/Core/GameTimeExtention.h"
 #include "engine/Game/SaveGameExtention.h"
 #include "engine/Game/SceneGameExtention.h"
-#include "engine/Game/SaveVersion.h"
+#include "engine/Game/ScriptTypes.h"
 
 namespace vl::sample
 {
@@ -14,7 +14,8 @@ namespace vl::sample
 		m_context.core = &m_core;
 		m_context.game = &m_game;
 
-		game::registerSaveVersionTypes();
+		// Scene references (the start scene) are written by their keys.
+		game::registerGameScriptTypes(m_sceneStorage);
 		// The core package's extensions, then the game package's.
 		core::GameExtention::Register(m_context, true);
 		core::GameTimeExtention::Register(m_context, false);

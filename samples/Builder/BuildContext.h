@@ -2,7 +2,8 @@
 // What loading and building a project needs of an engine: the core and game
 // entries of the engine context, with the engine's game extension types
 // registered in the engine's order ("Plugins" for the pre-construction pass,
-// then "GameTime", "Scenes" and "Save") and the save-version types known. Further
+// then "GameTime", "Scenes" and "Save") and the game's script types known
+// (scene references resolve in this context's scene storage). Further
 // types (of a test) may be registered through the game manager before the
 // first project is loaded.
 

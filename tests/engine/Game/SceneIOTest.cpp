@@ -10,6 +10,7 @@
 #include "engine/Game/SceneLayer.h"
 #include "engine/Game/SceneManager.h"
 #include "engine/Game/SceneStorage.h"
+#include "engine/Game/ScriptTypes.h"
 #include "engine/Gfx/BlockFiles.h"
 #include "engine/System/Uuid.h"
 #include "samples/Builder/BuildContext.h"
@@ -319,33 +320,18 @@ namespace
 		EXPECT_TRUE(sceneEvents().empty());
 	}
 
-	// Global layers: keys are their UIDs; the project's settings would hold them.
-	std::vector<GlobalLayer*> s_globalLayers;
-
-	class TestGlobalLayerAccessor : public core::ObjectAccessor<std::int32_t, GlobalLayer, TestGlobalLayerAccessor>
-	{
-	protected:
-		std::int32_t OnGetKey(const GlobalLayer& layer) const override { return layer.GetUID(); }
-		GlobalLayer* OnGetObject(std::int32_t key, const core::VariableParseContext&) const override
-		{
-			for (GlobalLayer* layer : s_globalLayers)
-				if (layer->GetUID() == key)
-					return layer;
-			return nullptr;
-		}
-		std::u16string OnDisplayStringFromObject(const GlobalLayer& layer) const override { return layer.GetDisplayName(); }
-	};
-
 	TEST_F(SceneIOTest, LayerOfAGlobalLayerIgnoresAndOmitsItsSerializableFlag)
 	{
-		static const bool registered = []
-		{
-			core::ObjectRegistry::RegisterType<GlobalLayer>(u"GlobalLayer", false, {}, sys::Pointer<core::ObjectAccessorBase>(new TestGlobalLayerAccessor()));
-			return true;
-		}();
-		(void)registered;
-		GlobalLayer night(u"Night", 3);
-		s_globalLayers = {&night};
+		// Global layers are named by their keys, which the current game's scene settings resolve.
+		registerGameScriptTypes(m_engine.sceneStorage);
+		Game project(u"Harbour");
+		Game::Extentions extentions;
+		extentions.EmplaceBack(sys::makePointer<SceneGameExtention>(m_engine.context));
+		project.AddExtentions(std::move(extentions));
+		auto& settings = static_cast<SceneGameExtention&>(*project.GetExtentions()[0]);
+		settings.OnLoad("Scenes:\n\tVersion: 1\n\tUID: 4\n\tGlobalLayers: {3: Night}\n");
+		core::ObjectRegistry::SetGame(project);
+		const GlobalLayer& night = *settings.GetGlobalLayer(3);
 
 		const fs::path folder = test::game::newFolder("SceneFiles") / "Harbour";
 		writeScene(folder, "Scene:\n\tVersion: 2\n\tUID: 0D\n\tLayers:\n"
@@ -364,7 +350,6 @@ namespace
 		const std::string text = readScene(folder);
 		EXPECT_NE(text.find("\t\tDark:\n\t\t\tGlobalLayer: 3\n\t\t\tExtentions:"), std::string::npos) << text;
 		EXPECT_NE(text.find("\t\tLost:\n\t\t\tGlobalLayer: NULL\n\t\t\tIsSerializable: 0\n"), std::string::npos) << text;
-		s_globalLayers.clear();
 	}
 
 	// A text project with the scenes Town and Caves/Cave, loaded and built.

@@ -1,0 +1,104 @@
+#include "engine/Game/ObjectAccessors.h"
+
+#include "engine/Core/ObjectRegistry.h"
+#include "engine/Game/BaseGameExtention.h"
+#include "engine/Game/Game.h"
+#include "engine/Game/GlobalLayer.h"
+#include "engine/Game/Log.h"
+#include "engine/Game/Scene.h"
+#include "engine/Game/SceneGameExtention.h"
+#include "engine/Game/SceneLayer.h"
+#include "engine/Game/SceneStorage.h"
+#include "sdk/System/Pointer.h"
+#include "sdk/System/StringConversion.h"
+
+namespace vl::game
+{
+	std::u16string SceneAccessor::OnGetKey(const Scene& scene) const
+	{
+		return scene.GetUIDString().ToString();
+	}
+
+	Scene* SceneAccessor::OnGetObject(sys::WStringView key, const core::VariableParseContext&) const
+	{
+		if (key.IsEmpty())
+			return nullptr;
+		const std::uint64_t uid = sys::parseHex64(key);
+		if (Scene* scene = m_storage.GetScene(uid))
+			return scene;
+		sys::Pointer<Scene> placeholder = sys::makePointer<Scene>(UNKNOWN_NAME.ToString(), std::u16string());
+		placeholder->SetUID(uid);
+		return &m_storage.AddScene(std::move(placeholder));
+	}
+
+	std::u16string SceneAccessor::OnDisplayStringFromObject(const Scene& scene) const
+	{
+		return scene.GetName().ToString();
+	}
+
+	void GlobalLayerAccessor::OnChangeGame(const Game& game)
+	{
+		m_pSceneExtention = nullptr;
+		// Searched, not indexed: a game made without the scene settings has none.
+		const std::uint8_t type = SceneGameExtention::GetStaticType();
+		for (const sys::Pointer<BaseGameExtention>& extention : game.GetExtentions())
+			if (extention->GetDynamicType() == type)
+				m_pSceneExtention = static_cast<SceneGameExtention*>(extention.Get());
+	}
+
+	void GlobalLayerAccessor::OnSceneSettingsDestroyed(const SceneGameExtention& settings) noexcept
+	{
+		if (m_pSceneExtention == &settings)
+			m_pSceneExtention = nullptr;
+	}
+
+	void impl::onSceneSettingsDestroyed(const SceneGameExtention& settings) noexcept
+	{
+		core::ObjectAccessorBase* accessor = core::ObjectRegistry::GetObjectAccessor(core::ObjectHelper<GlobalLayer>::GetStaticType());
+		if (auto* layers = dynamic_cast<GlobalLayerAccessor*>(accessor))
+			layers->OnSceneSettingsDestroyed(settings);
+	}
+
+	std::int32_t GlobalLayerAccessor::OnGetKey(const GlobalLayer& layer) const
+	{
+		return layer.GetUID();
+	}
+
+	GlobalLayer* GlobalLayerAccessor::OnGetObject(std::int32_t key, const core::VariableParseContext&) const
+	{
+		if (!m_pSceneExtention || key < 0 || key > 255)
+			return nullptr;
+		return m_pSceneExtention->GetGlobalLayer(static_cast<std::uint8_t>(key));
+	}
+
+	std::u16string GlobalLayerAccessor::OnDisplayStringFromObject(const GlobalLayer& layer) const
+	{
+		return layer.GetDisplayName();
+	}
+
+	std::u16string SceneLayerAccessor::OnGetKey(const SceneLayer& layer) const
+	{
+		return layer.MakeKey();
+	}
+
+	SceneLayer* SceneLayerAccessor::OnGetObject(sys::WStringView key, const core::VariableParseContext&) const
+	{
+		constexpr sys::WStringView separator = u"::";
+		const std::size_t at = key.Find(separator);
+		const sys::WStringView sceneKey = at == sys::WStringView::npos ? key : key.SubView(0, at);
+		const Scene* scene = m_storage.GetScene(sceneKey);
+		if (!scene)
+		{
+			Log::Error(nullptr, "No scene with UID '{}' exists trying to access layer '{}'", sceneKey, key);
+			return nullptr;
+		}
+		if (at == sys::WStringView::npos)
+			return nullptr;
+		return scene->TryGetLayer(key.SubView(at + separator.Size()));
+	}
+
+	std::u16string SceneLayerAccessor::OnDisplayStringFromObject(const SceneLayer& layer) const
+	{
+		return layer.MakeDisplayString();
+	}
+}

@@ -1,0 +1,9 @@
+#include "engine/Input/GameSystem.h"
+
+namespace vl::input
+{
+	GameSystem::Declaration GameSystem::GenerateDeclaration()
+	{
+		return Declaration(u"Input", {});
+	}
+}
