@@ -21,14 +21,14 @@ namespace vl::game
 
 	Scene* SceneAccessor::OnGetObject(sys::WStringView key, const core::VariableParseContext&) const
 	{
-		if (key.IsEmpty())
+		if (key.IsEmpty() || !m_pStorage)
 			return nullptr;
 		const std::uint64_t uid = sys::parseHex64(key);
-		if (Scene* scene = m_storage.GetScene(uid))
+		if (Scene* scene = m_pStorage->GetScene(uid))
 			return scene;
 		sys::Pointer<Scene> placeholder = sys::makePointer<Scene>(UNKNOWN_NAME.ToString(), std::u16string());
 		placeholder->SetUID(uid);
-		return &m_storage.AddScene(std::move(placeholder));
+		return &m_pStorage->AddScene(std::move(placeholder));
 	}
 
 	std::u16string SceneAccessor::OnDisplayStringFromObject(const Scene& scene) const
@@ -52,10 +52,35 @@ namespace vl::game
 			m_pSceneExtention = nullptr;
 	}
 
+
+	namespace
+	{
+		template <class Accessor, class Object>
+		Accessor* registeredAccessor() noexcept
+		{
+			return dynamic_cast<Accessor*>(core::ObjectRegistry::GetObjectAccessor(core::ObjectHelper<Object>::GetStaticType()));
+		}
+	}
+
+	void impl::bindSceneStorage(SceneStorage& storage) noexcept
+	{
+		if (auto* scenes = registeredAccessor<SceneAccessor, Scene>())
+			scenes->SetStorage(&storage);
+		if (auto* layers = registeredAccessor<SceneLayerAccessor, SceneLayer>())
+			layers->SetStorage(&storage);
+	}
+
+	void impl::onSceneStorageDestroyed(const SceneStorage& storage) noexcept
+	{
+		if (auto* scenes = registeredAccessor<SceneAccessor, Scene>(); scenes && scenes->GetStorage() == &storage)
+			scenes->SetStorage(nullptr);
+		if (auto* layers = registeredAccessor<SceneLayerAccessor, SceneLayer>(); layers && layers->GetStorage() == &storage)
+			layers->SetStorage(nullptr);
+	}
+
 	void impl::onSceneSettingsDestroyed(const SceneGameExtention& settings) noexcept
 	{
-		core::ObjectAccessorBase* accessor = core::ObjectRegistry::GetObjectAccessor(core::ObjectHelper<GlobalLayer>::GetStaticType());
-		if (auto* layers = dynamic_cast<GlobalLayerAccessor*>(accessor))
+		if (auto* layers = registeredAccessor<GlobalLayerAccessor, GlobalLayer>())
 			layers->OnSceneSettingsDestroyed(settings);
 	}
 
@@ -84,9 +109,11 @@ namespace vl::game
 	SceneLayer* SceneLayerAccessor::OnGetObject(sys::WStringView key, const core::VariableParseContext&) const
 	{
 		constexpr sys::WStringView separator = u"::";
+		if (!m_pStorage)
+			return nullptr;
 		const std::size_t at = key.Find(separator);
 		const sys::WStringView sceneKey = at == sys::WStringView::npos ? key : key.SubView(0, at);
-		const Scene* scene = m_storage.GetScene(sceneKey);
+		const Scene* scene = m_pStorage->GetScene(sceneKey);
 		if (!scene)
 		{
 			Log::Error(nullptr, "No scene with UID '{}' exists trying to access layer '{}'", sceneKey, key);

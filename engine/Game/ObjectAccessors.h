@@ -10,6 +10,13 @@
 // read before the scene list is, and the list fills the placeholder in.
 // Global layers are looked up in the current game's scene settings, which
 // the object registry hands over with every new game.
+//
+// The object registry keeps the first accessor of a type for the rest of the
+// process, while engines (and with them the game package's scene storage and
+// the games' settings) may come and go: the accessors follow the storage of
+// the latest registration and forget storages and settings that are
+// destroyed, so that a lookup never reaches freed memory; without a storage
+// or settings a lookup finds nothing.
 
 #include "engine/Core/ObjectAccessor.h"
 
@@ -29,7 +36,10 @@ namespace vl::game
 	public:
 		static constexpr sys::WStringView UNKNOWN_NAME = u"<UNKNOWN_NAME>";
 
-		explicit SceneAccessor(SceneStorage& storage) noexcept : m_storage(storage) {}
+		explicit SceneAccessor(SceneStorage& storage) noexcept : m_pStorage(&storage) {}
+
+		void SetStorage(SceneStorage* storage) noexcept { m_pStorage = storage; }
+		SceneStorage* GetStorage() const noexcept { return m_pStorage; }
 
 	protected:
 		std::u16string OnGetKey(const Scene& scene) const override;
@@ -37,7 +47,7 @@ namespace vl::game
 		std::u16string OnDisplayStringFromObject(const Scene& scene) const override;
 
 	private:
-		SceneStorage& m_storage;
+		SceneStorage* m_pStorage;
 	};
 
 	class GlobalLayerAccessor final : public core::ObjectAccessor<std::int32_t, GlobalLayer, GlobalLayerAccessor>
@@ -64,12 +74,19 @@ namespace vl::game
 	{
 		// Tells the registered global-layer accessor, if any, that the settings go.
 		void onSceneSettingsDestroyed(const SceneGameExtention& settings) noexcept;
+		// The registered scene and scene-layer accessors resolve in this storage from now on.
+		void bindSceneStorage(SceneStorage& storage) noexcept;
+		// Those bound to the storage forget it.
+		void onSceneStorageDestroyed(const SceneStorage& storage) noexcept;
 	}
 
 	class SceneLayerAccessor final : public core::ObjectAccessor<std::u16string, SceneLayer, SceneLayerAccessor>
 	{
 	public:
-		explicit SceneLayerAccessor(SceneStorage& storage) noexcept : m_storage(storage) {}
+		explicit SceneLayerAccessor(SceneStorage& storage) noexcept : m_pStorage(&storage) {}
+
+		void SetStorage(SceneStorage* storage) noexcept { m_pStorage = storage; }
+		SceneStorage* GetStorage() const noexcept { return m_pStorage; }
 
 	protected:
 		std::u16string OnGetKey(const SceneLayer& layer) const override;
@@ -79,6 +96,6 @@ namespace vl::game
 		std::u16string OnDisplayStringFromObject(const SceneLayer& layer) const override;
 
 	private:
-		SceneStorage& m_storage;
+		SceneStorage* m_pStorage;
 	};
 }

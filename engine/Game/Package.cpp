@@ -2,6 +2,10 @@
 
 #include "engine/Game/SaveGameExtention.h"
 #include "engine/Game/SceneGameExtention.h"
+#include "engine/Game/SaveStateGameSystem.h"
+#include "engine/Game/SceneGameSystem.h"
+#include "engine/Game/SceneLayerSceneSystem.h"
+#include "engine/Game/ScenePlayerSystem.h"
 #include "engine/Game/ScriptTypes.h"
 
 namespace vl::game
@@ -17,5 +21,10 @@ namespace vl::game
 	{
 		SceneGameExtention::Register(context, false);
 		SaveGameExtention::Register(context, false);
+		SceneGameSystem::Register(context, u"Engine\\Game");
+		// The scene game system installs its save check in it and asks it for game resets.
+		SaveStateGameSystem::Register(context, u"Engine\\Game");
+		SceneLayerSceneSystem::Register(context, u"Engine\\Game");
+		ScenePlayerSystem::Register(context, u"Engine\\Game");
 	}
 }

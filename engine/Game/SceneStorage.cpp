@@ -1,5 +1,6 @@
 #include "engine/Game/SceneStorage.h"
 
+#include "engine/Game/ObjectAccessors.h"
 #include "sdk/System/StringConversion.h"
 
 #include <utility>
@@ -14,6 +15,8 @@ namespace vl::game
 	// The paths go first: they point into the scenes.
 	SceneStorage::~SceneStorage()
 	{
+		// The scene accessors outlive every storage.
+		impl::onSceneStorageDestroyed(*this);
 		Clear();
 	}
 

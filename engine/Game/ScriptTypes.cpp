@@ -50,6 +50,8 @@ namespace vl::game
 		registerObjectType<Scene>(u"Scene", sys::makePointer<SceneAccessor>(storage));
 		registerObjectType<GlobalLayer>(u"GlobalLayer", sys::makePointer<GlobalLayerAccessor>(), &isValidGlobalLayer, &isValidGlobalLayerPointer);
 		registerObjectType<SceneLayer>(u"SceneLayer", sys::makePointer<SceneLayerAccessor>(storage));
+		// Kept accessors of an earlier registration resolve in this storage now.
+		impl::bindSceneStorage(storage);
 
 		registerSaveVersionTypes();
 		const core::StructDeclaration& declaration = core::StructHelper<SaveVersion>::GetStaticDeclaration();

@@ -29,9 +29,9 @@ namespace vl::game
 		static inline std::string s_name = "<UNINITIALIZED>";
 	};
 
-	// The accessors of scenes and scene layers resolve keys in the storage,
-	// which must outlive them: the object registry keeps the first accessor
-	// of each type for the rest of the process. Repeated calls register
-	// nothing new.
+	// The accessors of scenes and scene layers resolve keys in the storage
+	// from now on (the object registry keeps the first accessor of each type
+	// for the rest of the process; a later call rebinds it). Repeated calls
+	// register nothing new.
 	void registerGameScriptTypes(SceneStorage& storage);
 }

@@ -13,6 +13,7 @@ namespace vl::sample
 		m_core.moduleManager = &m_moduleManager;
 		m_context.core = &m_core;
 		m_context.game = &m_game;
+		m_context.engineIO = &m_engineIO;
 
 		// Scene references (the start scene) are written by their keys.
 		game::registerGameScriptTypes(m_sceneStorage);

@@ -9,6 +9,7 @@
 
 #include "engine/Core/BaseContext.h"
 #include "engine/Core/Context.h"
+#include "engine/Core/EngineIO.h"
 #include "engine/Core/ModuleManager.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/GameManager.h"
@@ -27,9 +28,12 @@ namespace vl::sample
 
 		const core::BaseContext& GetContext() const noexcept { return m_context; }
 		game::GameManager& GetGameManager() noexcept { return m_gameManager; }
+		// The engine data reader of this context; no area registers an engine extension yet.
+		const core::EngineIO& GetEngineIO() const noexcept { return m_engineIO; }
 
 	private:
 		core::ModuleManager m_moduleManager;
+		core::EngineIO m_engineIO;
 		game::SceneStorage m_sceneStorage;
 		game::SceneManager m_sceneManager;
 		game::SceneIO m_sceneIO{m_sceneManager, m_sceneStorage};

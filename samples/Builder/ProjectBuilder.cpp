@@ -10,6 +10,8 @@
 #include "engine/Game/GameIO.h"
 #include "engine/Game/GameManager.h"
 #include "engine/Game/SceneGameExtention.h"
+#include "engine/Game/SceneManager.h"
+#include "engine/Game/SceneStorage.h"
 #include "samples/Builder/SceneBuilder.h"
 #include "engine/System/Compression.h"
 #include "sdk/File/FileException.h"
@@ -81,6 +83,10 @@ namespace vl::sample
 		if (!document)
 			throw file::FileException(sys::format("No project document (.vproject) in '{}'.", projectFolder));
 		const sys::Pointer<game::Game> game = game::GameIO(context.game->gameManager).Load(*document, context);
+		// A reference to a scene that is not loaded counts as invalid and is
+		// refused by the writer: every scene stays loaded while the data is written.
+		for (const auto& [uid, scene] : context.game->sceneStorage)
+			context.game->sceneManager.LoadScene(*scene, *game, context);
 		return writeBuiltGame(*game, context, debug);
 	}
 
