@@ -6,7 +6,8 @@
 //     --frames N      run N frames, then quit through the state machine
 //                     (full teardown, exit code 0)
 //     --fixed-step    the loop's clock advances by exactly one time step per
-//                     frame, so every frame after the first runs one tick
+//                     frame instead of following real time, so a run does the
+//                     same ticks on every machine
 //
 // RunControl applies them to the running engine.
 
