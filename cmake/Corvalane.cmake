@@ -3,6 +3,9 @@
 add_library(vl_options INTERFACE)
 target_include_directories(vl_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(vl_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# g++ 12 reports moved-from short std::strings as "maybe uninitialized" once
+# it inlines deeply (-O2), inside libstdc++'s own code: a known false positive.
+target_compile_options(vl_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
 if(VL_SANITIZE)
     # Views into binary streams point at unaligned data by design (the stream
     # layout has no padding); x86-64 reads it fine, so the alignment check is off.

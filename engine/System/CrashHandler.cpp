@@ -80,10 +80,15 @@ namespace vl::sys
 			Log::Info(nullptr, "Started crash-reporter.");
 		}
 
+		bool ensureCrashFolder();
+
 		// Saves the in-memory log beside the dump, then runs the crash handlers.
+		// The folder is made here too: an exception that ends the program
+		// writes no dump, so nothing else would have made it.
 		void rescueLog()
 		{
 			CrashState& crash = state();
+			ensureCrashFolder();
 			try
 			{
 				BaseModuleLog::SaveToFile(crash.logCopyPath);

@@ -166,9 +166,9 @@ namespace vl::sys
 		VLStackTrace::SetBinaryPath(file::fromSystemPath(bin), u"Game");
 		VLStackTrace::RegisterCustomCrashHandler(&countCrash);
 		VLStackTrace::RegisterCustomCrashHandler(&countCrash);
-		fs::create_directories(file::toFsPath(VLStackTrace::GetCrashFolder()));
 		s_crashCalls = 0;
 
+		// The crash folder does not exist yet: the rescue makes it.
 		customCrashHandler(std::runtime_error("escaped"));
 		EXPECT_EQ(s_crashCalls, 1);
 		const std::string copy = test::readFileBytes(file::toFsPath(VLStackTrace::GetLogCopyPath()));
@@ -176,8 +176,10 @@ namespace vl::sys
 		// No reporter was started.
 		EXPECT_FALSE(contains(copy, "Started crash-reporter."));
 
-		// A copy that cannot be written is logged; the handlers do not run.
-		VLStackTrace::SetBinaryPath(u"\\nonexistent\\Game\\bin", u"Game");
+		// A copy that cannot be written (its folder would lie below a file) is
+		// logged; the handlers do not run.
+		test::writeFileBytes(temp / "blocker", "");
+		VLStackTrace::SetBinaryPath(file::fromSystemPath((temp / "blocker" / "Game" / "bin").string()), u"Game");
 		customCrashHandler(std::runtime_error("again"));
 		EXPECT_EQ(s_crashCalls, 1);
 		EXPECT_TRUE(contains(narrowString(BaseModuleLog::GetLogContent()), "SYSTEM Error: Failed to copy crashlog-file: "));
