@@ -3,13 +3,38 @@
 #include "engine/Api/Log.h"
 #include "engine/Core/Window.h"
 #include "platform/window/DisplayModes.h"
+#include "platform/window/Video.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace vl::api::null
 {
+	Renderer::Renderer(const core::Window& window) : m_window(window)
+	{
+		if (platform::isHeadless())
+			return;
+		const std::vector<platform::DisplayMode> modes = platform::enumDisplayModes(0);
+		const std::int32_t rate = !modes.empty() && modes.front().refreshRate > 0 ? modes.front().refreshRate : 60;
+		m_refreshInterval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / rate));
+	}
+
+	void Renderer::Present()
+	{
+		if (m_refreshInterval.count() == 0)
+			return;
+		const auto now = std::chrono::steady_clock::now();
+		if (now < m_nextPresent)
+		{
+			std::this_thread::sleep_until(m_nextPresent);
+			m_nextPresent += m_refreshInterval;
+		}
+		else
+			m_nextPresent = now + m_refreshInterval;
+	}
+
 	math::Vector2<int> Renderer::GetScreenSize() const
 	{
 		return m_window.GetSize();

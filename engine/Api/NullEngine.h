@@ -7,6 +7,8 @@
 #include "engine/Api/BaseEngine.h"
 #include "engine/Render/Renderer.h"
 
+#include <chrono>
+
 namespace vl::core
 {
 	class Window;
@@ -17,14 +19,20 @@ namespace vl::api::null
 	class Renderer final : public render::Renderer
 	{
 	public:
-		explicit Renderer(const core::Window& window) noexcept : m_window(window) {}
+		explicit Renderer(const core::Window& window);
 
 		void BeginFrame(double) override {}
-		void Present() override {}
+		// On a desktop, waits for the display's next refresh as a vertical
+		// sync would, so that a window does not spin the loop at full speed;
+		// headless it returns at once.
+		void Present() override;
 		math::Vector2<int> GetScreenSize() const override;
 
 	private:
 		const core::Window& m_window;
+		// Zero when presenting does not wait.
+		std::chrono::steady_clock::duration m_refreshInterval{};
+		std::chrono::steady_clock::time_point m_nextPresent{};
 	};
 
 	class Engine : public BaseEngine
