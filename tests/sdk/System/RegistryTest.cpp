@@ -20,31 +20,7 @@ namespace vl::sys
 {
 	namespace
 	{
-		// Sets an environment variable for the life of the object.
-		class ScopedEnv
-		{
-		public:
-			ScopedEnv(const char* name, const char* value) : m_name(name)
-			{
-				if (const char* previous = std::getenv(name))
-					m_previous = previous;
-				if (value)
-					::setenv(name, value, 1);
-				else
-					::unsetenv(name);
-			}
-			~ScopedEnv()
-			{
-				if (m_previous)
-					::setenv(m_name, m_previous->c_str(), 1);
-				else
-					::unsetenv(m_name);
-			}
-
-		private:
-			const char* m_name;
-			std::optional<std::string> m_previous;
-		};
+		using test::ScopedEnv;
 
 		std::string helperPath()
 		{
