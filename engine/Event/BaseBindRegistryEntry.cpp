@@ -29,6 +29,11 @@ namespace vl::event::impl
 	{
 		throw VLRuntimeError(sys::format("Node '{}' needs a running game.", sys::toUtf8(node)));
 	}
+
+	void throwNoYieldSlot(sys::WStringView node)
+	{
+		throw VLRuntimeError(sys::format("Node '{}' makes its script wait and cannot be called where it cannot wait.", sys::toUtf8(node)));
+	}
 }
 
 namespace vl::event::impl

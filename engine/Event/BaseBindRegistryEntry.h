@@ -18,13 +18,18 @@ namespace vl::game
 
 namespace vl::event
 {
+	class YieldReturn;
+
 	// What a bound function gets from the running script besides its inputs:
 	// the execution's game context (through which member bindings find their
-	// game system) and the remaining delta time.
+	// game system), the remaining delta time and the script's yield slot,
+	// where a call that makes the script wait leaves its operation (null
+	// where the caller cannot wait).
 	struct BindCallState
 	{
 		const game::GameContext& context;
 		float deltaTime = 0.0f;
+		YieldReturn* yieldSlot = nullptr;
 	};
 
 	class BaseBindRegistryEntry : public RegistryEntry

@@ -4,9 +4,12 @@
 namespace vl::gfx
 {
 	class LoadContext;
+	class Screen;
 
 	struct Context
 	{
 		LoadContext& loadContext;
+		// The output record; null until set-up has created the render device.
+		Screen* screen = nullptr;
 	};
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The input module: gathers the raw input state and hands it to its listeners
-// once per frame, before the frame's ticks. Key messages, gamepads and the
-// pressed flags join it with the input area.
+// The input module: gathers the raw input state from the window's key
+// messages (through the input message handler) and hands it to its
+// listeners once per frame, before the frame's ticks. Mouse, characters and
+// gamepads join it with the input area.
 
 #include "engine/Core/Signal.h"
+#include "engine/Input/Keys.h"
 #include "engine/Input/RawState.h"
 
 namespace vl::core
@@ -24,9 +26,29 @@ namespace vl::input
 		// its main window exists.
 		void SetupGamepads(core::Window& window) noexcept { m_pWindow = &window; }
 
-		// Emits the raw state gathered since the last call. Listeners may
-		// connect and disconnect meanwhile: removed ones are skipped.
-		void Distribute() { onRawInput.EmitSafe(m_rawState); }
+		// Emits the raw state gathered since the last call, then clears its
+		// pressed flags. Listeners may connect and disconnect meanwhile:
+		// removed ones are skipped.
+		void Distribute()
+		{
+			onRawInput.EmitSafe(m_rawState);
+			m_rawState.ClearPressed();
+		}
+
+		// One key event: a key going down (or repeating) is pressed and held,
+		// a key going up is released. Unknown keys are dropped.
+		void SetRawButtonState(Keys key, bool isDown, bool isRepeat) noexcept
+		{
+			(void)isRepeat;
+			if (key == Keys::Unknown)
+				return;
+			if (isDown)
+				m_rawState.SetPressed(key, true);
+			m_rawState.SetDown(key, isDown);
+		}
+		// Forgets the pressed flags gathered so far.
+		void ClearInput() noexcept { m_rawState.ClearPressed(); }
+		const RawState& GetRawState() const noexcept { return m_rawState; }
 
 		// The module's first member.
 		core::Signal<const RawState&> onRawInput;

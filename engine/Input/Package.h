@@ -1,8 +1,9 @@
 #pragma once
 // The input area's package: owns the input module, which the GUI package is
-// built with, and registers the input game system (under "Engine\Input").
-// Key names, input handler assets and the other input systems join it with
-// the input area.
+// built with, registers the input game system (under "Engine\Input") and
+// makes the message handler that feeds the module the window's keys. Key
+// names, input handler assets and the other input systems join it with the
+// input area.
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Input/Context.h"
@@ -21,6 +22,7 @@ namespace vl::input
 		void OnRegisterTypes(const core::BaseContext&) override {}
 		void OnRegisterEvents() override {}
 		void OnAddExtentions(const core::BaseContext& context) override;
+		sys::Pointer<core::UserMessageHandler> OnCreateMessageHandler() override;
 
 	private:
 		Module m_module;
