@@ -1,5 +1,6 @@
 #include "engine/Game/Package.h"
 
+#include "engine/Game/DeveloperPlayerSystem.h"
 #include "engine/Game/SaveGameExtention.h"
 #include "engine/Game/SceneGameExtention.h"
 #include "engine/Game/SaveStateGameSystem.h"
@@ -26,5 +27,6 @@ namespace vl::game
 		SaveStateGameSystem::Register(context, u"Engine\\Game");
 		SceneLayerSceneSystem::Register(context, u"Engine\\Game");
 		ScenePlayerSystem::Register(context, u"Engine\\Game");
+		DeveloperPlayerSystem::Register(context, u"Engine\\Game");
 	}
 }
