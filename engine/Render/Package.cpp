@@ -1,5 +1,7 @@
 #include "engine/Render/Package.h"
 
+#include "engine/Render/PlayerSystem.h"
+
 #include <utility>
 
 namespace vl::render
@@ -9,5 +11,10 @@ namespace vl::render
 	{
 		m_pRenderer->StartJobs();
 		m_pRenderer->SetLoadContext(loadContext);
+	}
+
+	void Package::OnAddExtentions(const core::BaseContext& context)
+	{
+		PlayerSystem::Register(context, u"Engine\\Render");
 	}
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The render area's package, made by the engine's set-up once the render
-// back end exists: it owns the renderer. Render nodes, passes and the render
-// player system join it with the renderer; until then its passes register
-// nothing.
+// back end exists: it owns the renderer and registers the render player
+// system (under "Engine\Render"). Render nodes and passes join it with the
+// renderer.
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Render/Context.h"
@@ -26,7 +26,7 @@ namespace vl::render
 
 		void OnRegisterTypes(const core::BaseContext&) override {}
 		void OnRegisterEvents() override {}
-		void OnAddExtentions(const core::BaseContext&) override {}
+		void OnAddExtentions(const core::BaseContext& context) override;
 
 	private:
 		sys::Pointer<Renderer> m_pRenderer;

@@ -5,6 +5,9 @@
 
 #include "engine/Math/Vector2.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace vl::gfx
 {
 	class LoadContext;
@@ -12,6 +15,13 @@ namespace vl::gfx
 
 namespace vl::render
 {
+	// A picture in 8-bit RGBA, rows from the top, 4 bytes per pixel.
+	struct FrameImage
+	{
+		math::Vector2<int> size;
+		std::vector<std::uint8_t> pixels;
+	};
+
 	class Renderer
 	{
 	public:
@@ -26,6 +36,9 @@ namespace vl::render
 		virtual void Present() = 0;
 		// The back buffer's size in pixels, width first.
 		virtual math::Vector2<int> GetScreenSize() const = 0;
+		// The picture of the last frame at the back buffer's size. A back end
+		// that draws nothing has a blank frame: opaque black.
+		virtual FrameImage ReadFrame() const;
 
 		// Runs the frame's queued draw and stage work.
 		void Execute() noexcept {}
