@@ -4,9 +4,12 @@
 namespace vl::gui
 {
 	class Module;
+	class Renderer;
 
 	struct Context
 	{
 		Module& module;
+		// Null until the package's InitRenderer.
+		Renderer* renderer = nullptr;
 	};
 }
