@@ -1,8 +1,9 @@
 #pragma once
 // The player area's package: owns the player registry, where every area and
 // plug-in registers its player systems, and registers the player game system
-// (under "Engine\Player"). The player runtime, the main state of the player
-// program and the script functions reach the registry through the context.
+// and the bug reporter player system (under "Engine\Player"). The player
+// runtime, the main state of the player program and the script functions
+// reach the registry through the context.
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Player/Context.h"

@@ -57,6 +57,19 @@ namespace vl::player
 		return PlayerGameSystem::Get(*runtime).TryGetRuntime();
 	}
 
+	PlayerRuntime* impl::tryGetRuntimeFromGame(const game::GameContext& context) noexcept
+	{
+		const game::GameRuntime* runtime = context.GetRuntime();
+		const std::uint8_t type = PlayerGameSystem::GetStaticType();
+		if (!runtime || type >= runtime->GetSystems().Size())
+			return nullptr;
+		// A runtime made without this system holds another one at its place.
+		const game::BaseGameSystem& system = *runtime->GetSystems()[type];
+		if (&system.GetDeclaration() != &PlayerGameSystem::GetStaticDeclaration())
+			return nullptr;
+		return static_cast<const PlayerGameSystem&>(system).TryGetRuntime();
+	}
+
 	PlayerRuntime& impl::getRuntimeFromScene(const game::SceneContext& context) noexcept
 	{
 		return PlayerGameSystem::Get(*context.GetGameRuntime()).GetRuntime();

@@ -30,6 +30,7 @@
 
 namespace vl::game
 {
+	class GameContext;
 	class SceneContext;
 }
 
@@ -43,6 +44,8 @@ namespace vl::player
 		PlayerRuntime* tryGetRuntimeFromScene(const game::SceneContext& context) noexcept;
 		// The same without any check: the context must belong to a player's game.
 		PlayerRuntime& getRuntimeFromScene(const game::SceneContext& context) noexcept;
+		// The player runtime above the context's game runtime, or null.
+		PlayerRuntime* tryGetRuntimeFromGame(const game::GameContext& context) noexcept;
 		// Throws VLRuntimeError "No game is active when trying to access PlayerSystem 'NAME'.".
 		[[noreturn]] void throwMissingPlayerRuntime(const BasePlayerSystem::Declaration& declaration);
 	}
@@ -84,6 +87,13 @@ namespace vl::player
 		{
 			const PlayerRuntime* runtime = impl::tryGetRuntimeFromScene(context);
 			return runtime ? &Get(*runtime) : nullptr;
+		}
+		// Null when no player runtime with this system runs the context's
+		// game; script bindings find their player system this way.
+		static T* GetSafe(const game::GameContext& context) noexcept
+		{
+			const PlayerRuntime* runtime = impl::tryGetRuntimeFromGame(context);
+			return runtime && GetStaticType() < runtime->GetSystems().Size() ? &Get(*runtime) : nullptr;
 		}
 
 		// Takes the index, queues T's script registration (a static
