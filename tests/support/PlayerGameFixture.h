@@ -17,7 +17,6 @@
 // Header only: the suites of several areas include it.
 
 #include "engine/Core/BaseContext.h"
-#include "engine/Game/BaseGameExtention.h"
 #include "engine/Game/Game.h"
 #include "engine/Game/GameContext.h"
 #include "engine/Game/GameRuntime.h"
@@ -33,6 +32,7 @@
 #include "engine/YAML/MapNode.h"
 #include "sdk/File/SystemPath.h"
 #include "sdk/System/Pointer.h"
+#include "tests/support/GameFillers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -61,18 +61,6 @@ namespace vl::test
 
 	namespace impl
 	{
-		class FillerGameSystem final : public game::BaseGameSystem
-		{
-		public:
-			const Declaration& GetDeclaration() const override
-			{
-				static const Declaration declaration(u"Filler", {});
-				return declaration;
-			}
-			game::ISaveStateIO* GetIO() override { return nullptr; }
-			void Init(const game::GameContext&) override {}
-			void Start() override {}
-		};
 
 		class FillerPlayerSystem final : public player::BasePlayerSystem
 		{
@@ -82,28 +70,6 @@ namespace vl::test
 				static const Declaration declaration(u"Filler", {});
 				return declaration;
 			}
-		};
-
-		class FillerExtention final : public game::BaseGameExtention
-		{
-		public:
-			explicit FillerExtention(std::uint8_t type) noexcept : m_type(type) {}
-
-			const game::GameExtentionDeclaration& GetDeclaration() const override
-			{
-				static const game::GameExtentionDeclaration declaration(u"Filler", {}, false);
-				return declaration;
-			}
-			std::uint8_t GetDynamicType() const noexcept override { return m_type; }
-			void OnNew() override {}
-			void OnLoad(sys::StringView) override {}
-			void OnLoadBinary(file::InFileStream&) override {}
-			void OnUnload() override {}
-			std::string OnSave() const override { return {}; }
-			void OnSaveBinary(file::OutFileStream&, core::BuildTarget) const override {}
-
-		private:
-			std::uint8_t m_type;
 		};
 
 		template <class T>

@@ -9,6 +9,7 @@
 #include "sdk/File/SystemPath.h"
 #include "sdk/System/StringConversion.h"
 #include "tests/engine/Game/SceneTestSupport.h"
+#include "tests/support/GameFillers.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -17,18 +18,8 @@ namespace vl::test::game
 {
 	namespace
 	{
-		class FillerGameSystem final : public vl::game::BaseGameSystem
-		{
-		public:
-			const Declaration& GetDeclaration() const override
-			{
-				static const Declaration declaration(u"Filler", {});
-				return declaration;
-			}
-			vl::game::ISaveStateIO* GetIO() override { return nullptr; }
-			void Init(const vl::game::GameContext&) override {}
-			void Start() override {}
-		};
+		using test::impl::FillerExtention;
+		using test::impl::FillerGameSystem;
 
 		class FillerSceneSystem final : public vl::game::BaseSceneSystem
 		{
@@ -44,28 +35,6 @@ namespace vl::test::game
 			void Start() override {}
 
 			static sys::Pointer<BaseSceneSystem> create() { return sys::makePointer<FillerSceneSystem>(); }
-		};
-
-		class FillerExtention final : public vl::game::BaseGameExtention
-		{
-		public:
-			explicit FillerExtention(std::uint8_t type) noexcept : m_type(type) {}
-
-			const vl::game::GameExtentionDeclaration& GetDeclaration() const override
-			{
-				static const vl::game::GameExtentionDeclaration declaration(u"Filler", {}, false);
-				return declaration;
-			}
-			std::uint8_t GetDynamicType() const noexcept override { return m_type; }
-			void OnNew() override {}
-			void OnLoad(sys::StringView) override {}
-			void OnLoadBinary(file::InFileStream&) override {}
-			void OnUnload() override {}
-			std::string OnSave() const override { return {}; }
-			void OnSaveBinary(file::OutFileStream&, core::BuildTarget) const override {}
-
-		private:
-			std::uint8_t m_type;
 		};
 
 		std::string nameOf(const vl::game::SceneLayer& layer)
