@@ -38,4 +38,17 @@ namespace vl::test
 		if (!file)
 			throw std::runtime_error("cannot write " + path.string());
 	}
+
+	std::string withCrLf(const std::string& text)
+	{
+		std::string result;
+		result.reserve(text.size());
+		for (const char ch : text)
+		{
+			if (ch == '\n')
+				result += '\r';
+			result += ch;
+		}
+		return result;
+	}
 }

@@ -28,6 +28,8 @@ namespace vl::test
 	// Whole-file helpers that bypass the engine's own file layer.
 	std::string readFileBytes(const std::filesystem::path& path);
 	void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
+	// The text with every LF turned into CR LF, as text files are written.
+	std::string withCrLf(const std::string& text);
 
 	// Sets (or, with null, clears) an environment variable for the life of
 	// the object, then puts the previous state back.

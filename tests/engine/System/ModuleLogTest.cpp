@@ -44,17 +44,7 @@ namespace vl::sys
 
 		const ::testing::Environment* const s_sandbox = ::testing::AddGlobalTestEnvironment(new LogSandbox);
 
-		std::string withCrLf(const std::string& text)
-		{
-			std::string result;
-			for (const char ch : text)
-			{
-				if (ch == '\n')
-					result += '\r';
-				result += ch;
-			}
-			return result;
-		}
+		using vl::test::withCrLf;
 
 		std::string logContent()
 		{

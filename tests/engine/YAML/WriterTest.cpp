@@ -38,17 +38,7 @@ namespace vl::yaml
 			"\tNothing:\n"
 			"\t\tnull";
 
-		std::string withCrLf(const std::string& text)
-		{
-			std::string result;
-			for (const char ch : text)
-			{
-				if (ch == '\n')
-					result += '\r';
-				result += ch;
-			}
-			return result;
-		}
+		using vl::test::withCrLf;
 
 		OutDoc buildSample()
 		{
