@@ -51,4 +51,13 @@ namespace vl::test
 		}
 		return result;
 	}
+
+	std::string bytesOf(std::initializer_list<unsigned> bytes)
+	{
+		std::string result;
+		result.reserve(bytes.size());
+		for (const unsigned byte : bytes)
+			result.push_back(static_cast<char>(byte));
+		return result;
+	}
 }

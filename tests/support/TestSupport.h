@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,8 @@ namespace vl::test
 	void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
 	// The text with every LF turned into CR LF, as text files are written.
 	std::string withCrLf(const std::string& text);
+	// The bytes as a string, for comparing binary layouts: bytesOf({0xA1, 0xFC}).
+	std::string bytesOf(std::initializer_list<unsigned> bytes);
 
 	// Sets (or, with null, clears) an environment variable for the life of
 	// the object, then puts the previous state back.

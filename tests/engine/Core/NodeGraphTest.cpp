@@ -3,6 +3,8 @@
 #include "sdk/File/FileException.h"
 #include "sdk/File/FileStream.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,13 +16,7 @@ using namespace vl::core;
 
 namespace
 {
-	std::string bytesOf(std::initializer_list<unsigned> bytes)
-	{
-		std::string result;
-		for (const unsigned byte : bytes)
-			result.push_back(static_cast<char>(byte));
-		return result;
-	}
+	using vl::test::bytesOf;
 }
 
 TEST(NodeGraphTest, TargetsMoveByOffsetUnlessCleared)

@@ -7,6 +7,8 @@
 #include "sdk/File/FileStream.h"
 #include "sdk/System/Exception.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,13 +23,7 @@ using vl::file::FileException;
 
 namespace
 {
-	std::string bytesOf(std::initializer_list<unsigned> bytes)
-	{
-		std::string result;
-		for (const unsigned byte : bytes)
-			result.push_back(static_cast<char>(byte));
-		return result;
-	}
+	using vl::test::bytesOf;
 
 	std::string written(bool debug, const std::function<void(vl::file::OutFileStream&)>& write)
 	{
