@@ -21,11 +21,12 @@ if(VL_FUZZ)
     target_link_options(vl_options INTERFACE -fsanitize=address)
 endif()
 
-# Collects the sources of the given folders (relative to the current source dir).
+# Collects the sources of the given folders and their sub-folders (relative to
+# the current source dir).
 function(vl_collect_sources out)
     set(result)
     foreach(dir IN LISTS ARGN)
-        file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
         list(APPEND result ${found})
     endforeach()
     set(${out} ${result} PARENT_SCOPE)
@@ -35,7 +36,10 @@ endfunction()
 #   vl_add_test_area(NAME <name> DIR <folder> LIBS <libs...>)
 function(vl_add_test_area)
     cmake_parse_arguments(T "" "NAME;DIR" "LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${T_DIR}/*.cpp)
+    # The area's suites with those of its sub-folders; helper programs and
+    # test plug-ins (folders "helpers" and "plugins") are built on their own.
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${T_DIR}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "/(helpers|plugins)/")
     if(NOT sources)
         return()
     endif()
