@@ -1,5 +1,6 @@
 # Shared by the scripts: installs the missing Debian packages named in
-# scripts/packages (only those that are missing), and picks the job count.
+# scripts/packages (only those that are missing), picks the job count and
+# configures the two builds.
 
 VL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -29,4 +30,23 @@ vl_install_packages() {
 
 vl_jobs() {
 	nproc 2>/dev/null || echo 2
+}
+
+# The test configuration: Debug with AddressSanitizer and
+# UndefinedBehaviorSanitizer, tests only (benchmark figures from it mean
+# nothing). Prints the build folder.
+vl_configure_test() {
+	local dir
+	dir="$(realpath -m "${VL_TEST_BUILD_DIR:-$VL_ROOT/build/test}")"
+	cmake -S "$VL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVL_SANITIZE=ON -DVL_BUILD_BENCH=OFF >&2
+	echo "$dir"
+}
+
+# The Release configuration shared by the player run, the benchmarks and the
+# optimised test run. Prints the build folder.
+vl_configure_release() {
+	local dir
+	dir="$(realpath -m "${VL_RUN_BUILD_DIR:-$VL_ROOT/build/release}")"
+	cmake -S "$VL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
+	echo "$dir"
 }

@@ -45,7 +45,9 @@ namespace vl::core
 		Delegate(F&& callable) noexcept
 		{
 			using Callable = std::remove_cvref_t<F>;
-			std::memcpy(&target, &callable, sizeof(Callable));
+			// An empty callable (a lambda without captures) has no state to keep.
+			if constexpr (!std::is_empty_v<Callable>)
+				std::memcpy(&target, &callable, sizeof(Callable));
 			invoker = &invokeCallable<Callable>;
 		}
 

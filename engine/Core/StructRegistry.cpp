@@ -18,7 +18,7 @@ namespace vl::core
 			sys::HashMap<std::uint8_t, std::uint64_t> m_mStructSizes;
 		};
 
-		StructTables& tables()
+		StructTables& structTables()
 		{
 			static StructTables s_tables;
 			return s_tables;
@@ -37,7 +37,7 @@ namespace vl::core
 	void StructRegistry::RegisterImplementation(std::uint8_t index, const StructDeclaration& declaration, std::uint64_t size)
 	{
 		TypeRegistry<Struct>::RegisterImplementation(declaration.GetName(), index);
-		StructTables& table = tables();
+		StructTables& table = structTables();
 		table.m_mStructDeclarations.try_emplace(index, &declaration);
 		table.m_mStructSizes.try_emplace(index, size);
 		event::StructBytecodeRegistry::Register(index, sys::narrowString(declaration.GetName()));
@@ -45,10 +45,10 @@ namespace vl::core
 
 	const StructDeclaration& StructRegistry::GetStructDeclaration(std::uint8_t index)
 	{
-		return *lookup(tables().m_mStructDeclarations, index);
+		return *lookup(structTables().m_mStructDeclarations, index);
 	}
 
-	std::uint64_t StructRegistry::GetStructSize(std::uint8_t index) { return lookup(tables().m_mStructSizes, index); }
+	std::uint64_t StructRegistry::GetStructSize(std::uint8_t index) { return lookup(structTables().m_mStructSizes, index); }
 
 	sys::WStringView StructRegistry::GetName(std::uint8_t index) { return GetStructDeclaration(index).GetName(); }
 

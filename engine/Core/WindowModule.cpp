@@ -24,7 +24,7 @@ namespace vl::core
 		// A pop-up window without caption (full screen); the low bit 0x8 is
 		// part of the engine's window style as well.
 		constexpr std::uint32_t CreateStyle = platform::style::Popup | platform::style::Visible | 0x8u;
-		constexpr std::size_t MaxTitleLength = 255;
+		constexpr std::size_t MaxClassTitleLength = 255;
 
 		// A client coordinate scaled to the screen size the listeners answered.
 		// A window without client area (minimised) gives 0 instead of a
@@ -238,7 +238,7 @@ namespace vl::core
 			m_sClassNames.emplace(className.ToString());
 		}
 
-		const sys::WStringView keptTitle = title.SubView(0, MaxTitleLength);
+		const sys::WStringView keptTitle = title.SubView(0, MaxClassTitleLength);
 		const platform::WindowHandle handle = platform::createWindow(classNameText, sys::toUtf8(keptTitle), CreateStyle,
 			platform::Rect{rect.x, rect.y, rect.width, rect.height}, m_instance);
 		if (handle == platform::WindowHandle::None)

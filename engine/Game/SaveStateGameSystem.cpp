@@ -70,7 +70,7 @@ namespace vl::game
 
 		// The save folder as the working directory, not created; a failed
 		// change is logged and leaves the object invalid.
-		file::WorkingDirectory enterFolder(sys::WStringView folder)
+		file::WorkingDirectory enterSaveFolder(sys::WStringView folder)
 		{
 			return file::WorkingDirectory(folder, false, false);
 		}
@@ -216,7 +216,7 @@ namespace vl::game
 	bool SaveStateGameSystem::LoadDirect(sys::WStringView fileName, bool postLoad) const
 	{
 		Log::Info(nullptr, "Attempting to load save-game from file '{}'", fileName);
-		const file::WorkingDirectory folder = enterFolder(GetSaveDirectory());
+		const file::WorkingDirectory folder = enterSaveFolder(GetSaveDirectory());
 		// A relative name would otherwise be read from whatever folder is current.
 		if (!folder.IsValid() && !isRooted(fileName))
 		{
@@ -299,7 +299,7 @@ namespace vl::game
 	{
 		if (!CheckSaveName(name))
 			return false;
-		const file::WorkingDirectory folder = enterFolder(GetSaveDirectory());
+		const file::WorkingDirectory folder = enterSaveFolder(GetSaveDirectory());
 		return folder.IsValid() && file::exists(MakeFullSaveName(name));
 	}
 
@@ -307,7 +307,7 @@ namespace vl::game
 	{
 		if (!CheckSaveName(name))
 			return false;
-		const file::WorkingDirectory folder = enterFolder(GetSaveDirectory());
+		const file::WorkingDirectory folder = enterSaveFolder(GetSaveDirectory());
 		if (!folder.IsValid())
 			return false;
 		const std::u16string fileName = MakeFullSaveName(name);
@@ -318,7 +318,7 @@ namespace vl::game
 	{
 		if (!IsSafeSaveName(name))
 			return sys::fromUtf8(refusedNameMessage(name));
-		const file::WorkingDirectory folder = enterFolder(GetSaveDirectory());
+		const file::WorkingDirectory folder = enterSaveFolder(GetSaveDirectory());
 		if (!folder.IsValid())
 			return sys::format(u"Failed to enter the save folder '{}'.", GetSaveDirectory());
 		return checkSaveFile(GetGame(), MakeFullSaveName(name));
@@ -343,7 +343,7 @@ namespace vl::game
 
 	sys::Generator<sys::WStringView> SaveStateGameSystem::ListAllSaves(std::int32_t maxCount) const
 	{
-		const file::WorkingDirectory folder = enterFolder(GetSaveDirectory());
+		const file::WorkingDirectory folder = enterSaveFolder(GetSaveDirectory());
 		if (!folder.IsValid())
 			co_return;
 

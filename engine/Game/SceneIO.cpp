@@ -44,7 +44,7 @@ namespace vl::game
 
 		// A folder that cannot be entered ends the operation: going on in
 		// another folder would read or write another scene's files.
-		file::WorkingDirectory enterFolder(sys::WStringView folder)
+		file::WorkingDirectory enterSceneFolder(sys::WStringView folder)
 		{
 			file::WorkingDirectory entered(folder, false, false);
 			if (!entered.IsValid())
@@ -145,7 +145,7 @@ namespace vl::game
 	{
 		std::u16string folder = file::getDirectory(path).ToString();
 		std::u16string name = file::getFileName(folder).ToString();
-		const file::WorkingDirectory sceneFolder = enterFolder(folder);
+		const file::WorkingDirectory sceneFolder = enterSceneFolder(folder);
 
 		// Everything that can fail on a malformed file fails here, before any scene is touched.
 		auto [document, root, version] = yaml::createRootDocFromFileVersion(SCENE_FILE, RootKey, SCENE_VERSION);
@@ -238,7 +238,7 @@ namespace vl::game
 			Log::Error(nullptr, "Failed to load scene '{}'. Scene does not have a valid path.", scene.GetName());
 			return;
 		}
-		const file::WorkingDirectory sceneFolder = enterFolder(scene.GetPath());
+		const file::WorkingDirectory sceneFolder = enterSceneFolder(scene.GetPath());
 		const CachedDocument* cached = FindDocument(scene);
 		if (!cached)
 		{
@@ -311,7 +311,7 @@ namespace vl::game
 
 	void SceneIO::SaveScene(const Scene& scene, bool full) const
 	{
-		const file::WorkingDirectory sceneFolder = enterFolder(scene.GetPath());
+		const file::WorkingDirectory sceneFolder = enterSceneFolder(scene.GetPath());
 		const std::vector<const BaseSceneExtention*> extentions = sortedByName(scene.GetExtentions());
 		if (!full)
 		{

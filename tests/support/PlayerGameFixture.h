@@ -7,7 +7,7 @@
 // the player systems a test names.
 //
 //     test::PlayerGame game(folder.Path(), context);
-//     game.CreatePlayer<game::DeveloperPlayerSystem>();
+//     game.CreatePlayer<vl::game::DeveloperPlayerSystem>();
 //     game.Start();
 //     game.Tick();
 //
@@ -42,12 +42,12 @@
 namespace vl::test
 {
 	// Keeps `m_count` in save states as "Count".
-	class Tally final : public game::GameSystem<Tally>, public game::ISaveStateIO
+	class Tally final : public vl::game::GameSystem<Tally>, public vl::game::ISaveStateIO
 	{
 	public:
 		static Declaration GenerateDeclaration() { return Declaration(u"Tally", {}); }
 
-		void Init(const game::GameContext&) override {}
+		void Init(const vl::game::GameContext&) override {}
 		void Start() override {}
 		void Load(const yaml::MapNode& map) override
 		{
@@ -90,27 +90,27 @@ namespace vl::test
 		PlayerGame(const std::filesystem::path& folder, const core::BaseContext& context)
 			: m_context(context), m_game(u"Orsolund", file::fromFsPath(folder) + u"\\", true)
 		{
-			game::registerSaveVersionTypes();
-			const std::uint8_t saveSettings = game::SaveGameExtention::GetStaticType();
-			game::Game::Extentions extentions;
+			vl::game::registerSaveVersionTypes();
+			const std::uint8_t saveSettings = vl::game::SaveGameExtention::GetStaticType();
+			vl::game::Game::Extentions extentions;
 			for (unsigned i = 0; i <= saveSettings; ++i)
 			{
 				if (i == saveSettings)
-					extentions.EmplaceBack(sys::makePointer<game::SaveGameExtention>());
+					extentions.EmplaceBack(sys::makePointer<vl::game::SaveGameExtention>());
 				else
 					extentions.EmplaceBack(sys::makePointer<impl::FillerExtention>(static_cast<std::uint8_t>(i)));
 				extentions.Back()->SetGame(m_game);
 			}
 			m_game.AddExtentions(std::move(extentions));
 
-			const std::uint8_t saves = game::SaveStateGameSystem::GetStaticType();
+			const std::uint8_t saves = vl::game::SaveStateGameSystem::GetStaticType();
 			const std::uint8_t player = player::PlayerGameSystem::GetStaticType();
 			const std::uint8_t tally = Tally::GetStaticType();
-			game::GameRuntime::Systems systems;
+			vl::game::GameRuntime::Systems systems;
 			for (unsigned i = 0; i <= std::max({saves, player, tally}); ++i)
 			{
 				if (i == saves)
-					systems.EmplaceBack(sys::makePointer<game::SaveStateGameSystem>());
+					systems.EmplaceBack(sys::makePointer<vl::game::SaveStateGameSystem>());
 				else if (i == player)
 					systems.EmplaceBack(sys::makePointer<player::PlayerGameSystem>());
 				else if (i == tally)
@@ -118,11 +118,11 @@ namespace vl::test
 				else
 					systems.EmplaceBack(sys::makePointer<impl::FillerGameSystem>());
 			}
-			sys::Pointer<game::GameRuntime> runtime = sys::makePointer<game::GameRuntime>(m_game);
+			sys::Pointer<vl::game::GameRuntime> runtime = sys::makePointer<vl::game::GameRuntime>(m_game);
 			runtime->SetSystems(std::move(systems));
 			m_pGameRuntime = runtime.Get();
 			m_pRuntime = sys::makePointer<player::PlayerRuntime>(std::move(runtime));
-			for (const sys::Pointer<game::BaseGameSystem>& system : m_pGameRuntime->GetSystems())
+			for (const sys::Pointer<vl::game::BaseGameSystem>& system : m_pGameRuntime->GetSystems())
 				system->Init(GetGameContext());
 			player::PlayerGameSystem::Get(*m_pGameRuntime).SetPlayerRuntime(*m_pRuntime);
 		}
@@ -153,18 +153,18 @@ namespace vl::test
 		// One tick of 1/60 s.
 		void Tick() { m_pRuntime->Update(1.0f / 60.0f); }
 
-		game::GameContext GetGameContext() const { return game::GameContext(&m_context, m_pGameRuntime); }
-		game::SaveStateGameSystem& Saves() const { return game::SaveStateGameSystem::Get(*m_pGameRuntime); }
+		vl::game::GameContext GetGameContext() const { return vl::game::GameContext(&m_context, m_pGameRuntime); }
+		vl::game::SaveStateGameSystem& Saves() const { return vl::game::SaveStateGameSystem::Get(*m_pGameRuntime); }
 		Tally& Counter() const { return Tally::Get(*m_pGameRuntime); }
-		game::SaveGameExtention& Settings() const { return game::SaveGameExtention::Get(m_game); }
-		const game::Game& GetGame() const noexcept { return m_game; }
+		vl::game::SaveGameExtention& Settings() const { return vl::game::SaveGameExtention::Get(m_game); }
+		const vl::game::Game& GetGame() const noexcept { return m_game; }
 		player::PlayerRuntime& Runtime() const noexcept { return *m_pRuntime; }
 		std::filesystem::path SaveFolder() const { return file::toFsPath(Saves().GetSaveDirectory()); }
 
 	private:
 		const core::BaseContext& m_context;
-		game::Game m_game;
-		game::GameRuntime* m_pGameRuntime = nullptr;
+		vl::game::Game m_game;
+		vl::game::GameRuntime* m_pGameRuntime = nullptr;
 		sys::Pointer<player::PlayerRuntime> m_pRuntime;
 	};
 }

@@ -295,26 +295,26 @@ TEST(AttributeFunctionsTest, AccessorGoesThroughGetterAndSetter)
 
 namespace
 {
-	struct Extension
+	struct StepExtension
 	{
-		virtual ~Extension() = default;
+		virtual ~StepExtension() = default;
 		std::int32_t m_baseValue = 0;
 	};
-	struct TimeExtension final : Extension
+	struct TimeExtension final : StepExtension
 	{
 		bool m_paused = false;
 		float m_step = 0.0f;
 	};
 
 	using StepFunctions = AttributeValueFunctions<impl::AttributePointerFunctions<TimeExtension, float>>;
-	using PolymorphicStep = AttributePolymorphicFunctions<Extension, StepFunctions>;
+	using PolymorphicStep = AttributePolymorphicFunctions<StepExtension, StepFunctions>;
 }
 
 TEST(AttributeFunctionsTest, PolymorphicFunctionsReachTheDerivedMember)
 {
 	PolymorphicStep step(StepFunctions(&TimeExtension::m_step));
 	TimeExtension time;
-	Extension& asBase = time;
+	StepExtension& asBase = time;
 	const std::uint64_t offset = static_cast<std::uint64_t>(reinterpret_cast<unsigned char*>(&time.m_step) - reinterpret_cast<unsigned char*>(&time));
 	EXPECT_EQ(*step.GetOffset(), offset);
 
@@ -323,7 +323,7 @@ TEST(AttributeFunctionsTest, PolymorphicFunctionsReachTheDerivedMember)
 	EXPECT_EQ(step.GetReference(asBase).GetDataPointer(), &time.m_step);
 
 	// A clone is independent and keeps the offset.
-	vl::sys::Pointer<AttributeFunctions<Extension>> clone = step.CloneFunction();
+	vl::sys::Pointer<AttributeFunctions<StepExtension>> clone = step.CloneFunction();
 	{
 		PolymorphicStep dying(StepFunctions(&TimeExtension::m_step));
 		clone = dying.CloneFunction();

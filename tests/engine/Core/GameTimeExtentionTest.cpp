@@ -15,9 +15,9 @@ using namespace vl::core;
 
 namespace
 {
-	using Entry = ReferenceAttributeEntry<game::BaseGameExtention>;
+	using GameTimeEntry = ReferenceAttributeEntry<game::BaseGameExtention>;
 
-	const Entry& attribute(std::uint8_t index)
+	const GameTimeEntry& attribute(std::uint8_t index)
 	{
 		return GameTimeExtention::GetStaticDeclaration().GetEntries()[index];
 	}

@@ -287,7 +287,9 @@ namespace
 		EXPECT_EQ(modules[0].GetPath(), AbsoluteFolder(extraB / "Elsewhere"));
 		EXPECT_EQ(modules[1].GetName(), u"Unfinished");
 		EXPECT_NE(modules[1].GetModule(), nullptr);
-		expectLines(m_log.With("Warning"), {
+		// Whether the SDK's own warning about the missing folder reaches this
+		// log depends on the engine's log hook, which other suites install.
+		expectLines(m_log.With("Warning: Failed to load config file"), {
 			"Warning: Failed to load config file for plugin 'Nowhere'.",
 			"Warning: Failed to load config file for plugin 'Unfinished'.",
 		});

@@ -70,7 +70,7 @@ namespace
 		return {scene + ".OnDisable(true)", scene + ".End", scene + ".deleted"};
 	}
 
-	Calls concat(std::initializer_list<Calls> parts)
+	Calls concatCalls(std::initializer_list<Calls> parts)
 	{
 		Calls result;
 		for (const Calls& part : parts)
@@ -106,7 +106,7 @@ namespace
 		EXPECT_TRUE(takeCalls().empty());
 
 		m_game.Tick();
-		EXPECT_EQ(takeCalls(), concat({ended("Town"), started("Cave")}));
+		EXPECT_EQ(takeCalls(), concatCalls({ended("Town"), started("Cave")}));
 		EXPECT_EQ(signals.Take(), (Calls{"changed null", "activated Cave", "changed Cave"}));
 		EXPECT_FALSE(m_scenes.IsTransitioning());
 		EXPECT_EQ(m_scenes.GetActiveScene(), &m_cave);
@@ -134,7 +134,7 @@ namespace
 		m_scenes.ActivateOrReloadScene(m_town);
 		m_game.Tick();
 		EXPECT_NE(m_scenes.GetActiveSceneRuntime(), first);
-		EXPECT_EQ(takeCalls(), concat({ended("Town"), started("Town")}));
+		EXPECT_EQ(takeCalls(), concatCalls({ended("Town"), started("Town")}));
 		EXPECT_EQ(signals.Take(), (Calls{"changed null", "activated Town", "changed Town"}));
 		// Unloaded with its last user, then read again.
 		const Calls& events = test::game::sceneEvents();
@@ -154,7 +154,7 @@ namespace
 
 		m_scenes.PushScene(m_cave);
 		m_game.Tick();
-		EXPECT_EQ(takeCalls(), concat({{"Town.OnDisable(false)"}, started("Cave")}));
+		EXPECT_EQ(takeCalls(), concatCalls({{"Town.OnDisable(false)"}, started("Cave")}));
 		EXPECT_EQ(signals.Take(), (Calls{"activated Cave", "changed Cave"}));
 		EXPECT_EQ(m_scenes.GetActiveScene(), &m_cave);
 		EXPECT_FALSE(m_scenes.GetActiveSceneRuntime()->IsPrimary());
@@ -177,7 +177,7 @@ namespace
 
 		m_scenes.PopScene();
 		m_game.Tick();
-		EXPECT_EQ(takeCalls(), concat({ended("Cave"), {"Town.OnEnable(false)"}}));
+		EXPECT_EQ(takeCalls(), concatCalls({ended("Cave"), {"Town.OnEnable(false)"}}));
 		EXPECT_EQ(signals.Take(), (Calls{"changed null", "changed Town"}));
 		EXPECT_EQ(m_scenes.GetActiveSceneRuntime(), town);
 		EXPECT_FALSE(m_scenes.HasSceneOnStack());
@@ -225,7 +225,7 @@ namespace
 		takeCalls();
 
 		m_scenes.Reset();
-		EXPECT_EQ(takeCalls(), concat({ended("Dock"), {"Cave.End", "Cave.deleted"}}));
+		EXPECT_EQ(takeCalls(), concatCalls({ended("Dock"), {"Cave.End", "Cave.deleted"}}));
 		EXPECT_EQ(signals.Take(), (Calls{"changed null"}));
 		EXPECT_EQ(m_scenes.GetActiveScene(), nullptr);
 		EXPECT_FALSE(m_dock.IsLoaded());
@@ -286,7 +286,7 @@ namespace
 		EXPECT_TRUE(probeCalls().empty());
 
 		m_game.Tick();
-		EXPECT_EQ(probeCalls(), concat({{"Town.Layers Water+ Ruins+"}, passes("Town")}));
+		EXPECT_EQ(probeCalls(), concatCalls({{"Town.Layers Water+ Ruins+"}, passes("Town")}));
 		EXPECT_FALSE(m_scenes.GetActiveLayers(m_town)[0].second);
 		probeCalls().clear();
 		// Nothing changed, nothing handed over.

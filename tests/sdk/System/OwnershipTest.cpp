@@ -64,6 +64,10 @@ TEST(Pointer, OwnsDeletesThroughVirtualDestructorAndExtracts)
 	EXPECT_EQ(std::string(text.Get()), "abc");
 }
 
+// g++ 12 at -O2 follows the self-move below into a release that cannot happen
+// (the pointers are equal) and warns of a use after free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
 TEST(SharedPtr, CountsInsideTheObject)
 {
 	Asset::s_deleted = TextureAsset::s_textureDeleted = 0;
@@ -88,6 +92,7 @@ TEST(SharedPtr, CountsInsideTheObject)
 	EXPECT_EQ(TextureAsset::s_textureDeleted, 1) << "the last release deletes through the virtual destructor";
 	EXPECT_EQ(Asset::s_deleted, 1);
 }
+#pragma GCC diagnostic pop
 
 TEST(Optionals, SentinelsAndExpected)
 {

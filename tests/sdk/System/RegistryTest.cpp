@@ -22,7 +22,7 @@ namespace vl::sys
 	{
 		using test::ScopedEnv;
 
-		std::string helperPath()
+		std::string registryHelperPath()
 		{
 			return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vl_test_sdk_system_helper").string();
 		}
@@ -49,10 +49,10 @@ namespace vl::sys
 		EXPECT_EQ(test::readFileBytes(SettingsFile()),
 				  "Registry:\r\n\tVersion: 1\r\n\tSOFTWARE\\Corvalane\\Player:\r\n\t\tLastBuild: 'C:\\Builds\\it''s here'");
 		std::string printed;
-		ASSERT_TRUE(sysCall(format("{} get-setting Player LastBuild", helperPath()), [&](StringView chunk) { printed.append(chunk.Data(), chunk.Size()); }));
+		ASSERT_TRUE(sysCall(format("{} get-setting Player LastBuild", registryHelperPath()), [&](StringView chunk) { printed.append(chunk.Data(), chunk.Size()); }));
 		EXPECT_EQ(printed, "C:\\Builds\\it's here");
 
-		ASSERT_TRUE(sysCall(format("{} set-setting Player Other \"second value\"", helperPath())));
+		ASSERT_TRUE(sysCall(format("{} set-setting Player Other \"second value\"", registryHelperPath())));
 		EXPECT_EQ(getSettingsValue(u"Player", u"Other"), u"second value");
 		EXPECT_EQ(getLastBuildFolder(), u"C:\\Builds\\it's here");
 	}
