@@ -207,10 +207,19 @@ namespace vl::event
 		const std::size_t stackStart = report.find("\nStack:");
 		ASSERT_NE(stackStart, std::string::npos) << report;
 		const std::string stack = report.substr(stackStart, report.find("\nMemory map:") - stackStart);
-		// The faulting frame is the generated one; the native frames that called it follow.
+		// The faulting frame is the generated one; the native frames that
+		// called it follow, runGeneratedCode first, then main and the C library's start.
 		const std::size_t generated = stack.find("(generated code)");
 		ASSERT_NE(generated, std::string::npos) << stack;
-		EXPECT_NE(stack.find("runGeneratedCode", generated), std::string::npos) << stack;
-		EXPECT_NE(stack.find("main", generated), std::string::npos) << stack;
+		const std::size_t next = stack.find("\n0x", generated);
+		ASSERT_NE(next, std::string::npos) << stack;
+		const std::uint64_t returnAddress = std::stoull(stack.substr(next + 3, 16), nullptr, 16);
+		const std::string log = vl::test::readFileBytes(fs::directory_iterator(temp / "Game" / "CrashLogs")->path() / "Output.txt");
+		const std::size_t logged = log.find("runGeneratedCode at ");
+		ASSERT_NE(logged, std::string::npos) << log;
+		const std::uint64_t callerStart = std::stoull(log.substr(logged + 20));
+		EXPECT_GT(returnAddress, callerStart) << stack;
+		EXPECT_LT(returnAddress, callerStart + 64) << stack;
+		EXPECT_NE(stack.find("\n0x", stack.find("\n0x", next + 1) + 1), std::string::npos) << stack;
 	}
 }

@@ -62,7 +62,9 @@ int main(int argc, char** argv)
 	s_pSegment = segment.get();
 	vl::sys::impl::setStackEntryResolver(&describeGeneratedCode, nullptr);
 
-	vl::sys::Log::Info(nullptr, "about to fail");
+	// Optimised builds may carry no names the report can show: the test finds
+	// the caller's frame by this address instead.
+	vl::sys::Log::Info(nullptr, "runGeneratedCode at {}.", reinterpret_cast<std::uint64_t>(&runGeneratedCode));
 	ExecutionState state;
 	runGeneratedCode(reinterpret_cast<bool (*)(ExecutionState*)>(const_cast<void*>(faulting.TryGetTargetAddress(stream))), &state);
 	return 3;
