@@ -100,6 +100,11 @@ namespace vl::event
 			{"push r12", [](JitEmitter& e) { e.PushRegister(R::R12); }, test::bytesOf({0x41, 0x54})},
 			{"pop rbx", [](JitEmitter& e) { e.PopRegister(R::RBX); }, test::bytesOf({0x5b})},
 			{"jmp rax", [](JitEmitter& e) { e.JumpToOperand(R::RAX); }, test::bytesOf({0xff, 0xe0})},
+			{"lea rdx, [rip+2]; nop; nop", [](JitEmitter& e) { e.LeaPastCode(R::RDX, [&] { e.Nop(); e.Nop(); }); },
+			 test::bytesOf({0x48, 0x8d, 0x15, 0x02, 0x00, 0x00, 0x00, 0x90, 0x90})},
+			{"mov qword [rsp+32], 1; mov qword [rsp+40], 2", [](JitEmitter& e) { e.MovImmediate128(1, 2, jitMemory(R::RSP, 32)); },
+			 test::bytesOf({0x48, 0xc7, 0x44, 0x24, 0x20, 0x01, 0x00, 0x00, 0x00, 0x48, 0xc7, 0x44, 0x24, 0x28, 0x02, 0x00, 0x00, 0x00})},
+			{"call rel32 -1 (no address yet)", [](JitEmitter& e) { e.CallAddress(nullptr); }, test::bytesOf({0xe8, 0xff, 0xff, 0xff, 0xff})},
 			{"call [rax+8]", [](JitEmitter& e) { e.CallOrJumpOperand(jitMemory(R::RAX, 8), false); }, test::bytesOf({0xff, 0x50, 0x08})},
 		};
 

@@ -176,6 +176,36 @@ namespace vl::event
 		EXPECT_EQ(script.At<std::int32_t>(16), 1005);
 	}
 
+	TEST(JitSegment, DestroyActionsRunWithTheDataWritable)
+	{
+		// Clears its own bytes when the code goes, which needs the data part writable again.
+		class ReleasingEntry : public AddressEntry
+		{
+		public:
+			bool HasDestroyAction() const noexcept override { return true; }
+			void Destroy(char* address) const noexcept override
+			{
+				std::memset(address, 0, 8);
+				destroyed = address;
+			}
+			mutable char* destroyed = nullptr;
+		};
+		ReleasingEntry entry;
+		auto module = impl::createJitModule();
+		JitGenerator generator(*module);
+		IntermediateEntryFrame frame(u"Constant");
+		generator.BeginFunction(&frame, 1, 0, 0, 0, 0);
+		generator.GetEmitter().MovCDataAddress(entry, R::RAX);
+		generator.EndFunction();
+		Linked linked;
+		auto segment = impl::finishJitModule(*module, linked.Callback(), nullptr, nullptr);
+		ASSERT_NE(segment, nullptr);
+		EXPECT_EQ(entry.destroyed, nullptr);
+		segment.reset();
+		EXPECT_NE(entry.destroyed, nullptr);
+		EXPECT_EQ(entry.destroyed, entry.written);
+	}
+
 	TEST(JitSegment, EmptyModuleGivesNoSegmentButLinksOnce)
 	{
 		auto module = impl::createJitModule();
