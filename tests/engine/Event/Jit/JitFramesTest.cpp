@@ -1,3 +1,4 @@
+#include "engine/Event/Bytecode/IntermediateEntryFrame.h"
 #include "engine/Event/Bytecode/Label.h"
 #include "engine/Event/Jit/JitEmitter.h"
 #include "engine/Event/Jit/JitModule.h"
@@ -46,8 +47,8 @@ namespace vl::event::impl
 
 	TEST_F(JitFramesTest, FullFrameEntryIsTwelveBytes)
 	{
-		IntermediateEntryFrame* const entry = reinterpret_cast<IntermediateEntryFrame*>(&m_emitter);
-		m_emitter.BeginFunction(entry, 1, 1, 0, 0, 0, 0);
+		const IntermediateEntryFrame entry(u"Entry");
+		m_emitter.BeginFunction(&entry, 1, 1, 0, 0, 0, 0);
 		m_emitter.MovImmediate(7, R::EAX);
 		m_emitter.EndFunction();
 		const JitFunctionRecord& record = LastRecord();
