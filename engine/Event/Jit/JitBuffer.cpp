@@ -1,0 +1,182 @@
+#include "engine/Event/Jit/JitBuffer.h"
+
+#include "engine/Event/Log.h"
+#include "sdk/System/ErrorText.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vl::event::impl
+{
+	namespace
+	{
+		const char* s_pRegionBegin = nullptr;
+		const char* s_pRegionEnd = nullptr;
+
+		// The system's text for the failed call; read before anything can change errno.
+		std::u16string lastErrorText()
+		{
+			return sys::getLastErrorText();
+		}
+
+		// Commits [address, address + size) as writable memory.
+		bool commitPages(char* address, std::uint64_t size)
+		{
+			return mprotect(address, size, PROT_READ | PROT_WRITE) == 0;
+		}
+
+		std::uint64_t roundUp(std::uint64_t value, std::uint64_t granularity)
+		{
+			return (value + granularity - 1) / granularity * granularity;
+		}
+	}
+
+	std::uint32_t getAllocationGranularity() noexcept
+	{
+		static const std::uint32_t granularity = static_cast<std::uint32_t>(sysconf(_SC_PAGESIZE));
+		return granularity;
+	}
+
+	void setJitRegionBounds(const char* begin, const char* end) noexcept
+	{
+		s_pRegionBegin = begin;
+		s_pRegionEnd = end;
+	}
+
+	const char* getJitRegionBegin() noexcept
+	{
+		return s_pRegionBegin;
+	}
+
+	const char* getJitRegionEnd() noexcept
+	{
+		return s_pRegionEnd;
+	}
+
+	JitBufferRegion::JitBufferRegion()
+	{
+		// Reserved address space only: no access and no swap charged until a
+		// block commits pages.
+		void* base = mmap(nullptr, ReservationSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+		if (base == MAP_FAILED)
+		{
+			Log::Error(nullptr, "Failed to call VirtualAlloc for whole JIT-buffer region: {}", lastErrorText());
+			return;
+		}
+		m_pBase = static_cast<char*>(base);
+		setJitRegionBounds(m_pBase, m_pBase + ReservationSize);
+	}
+
+	JitBufferRegion::~JitBufferRegion()
+	{
+		if (m_pBase)
+		{
+			munmap(m_pBase, ReservationSize);
+			setJitRegionBounds(nullptr, nullptr);
+		}
+	}
+
+	std::unique_ptr<JitBufferBlock> JitBufferRegion::CreateBlock()
+	{
+		char* address = m_pBase;
+		if (!m_vBlocks.IsEmpty())
+		{
+			const JitBufferBlock& newest = *m_vBlocks.Back();
+			address = newest.GetData(0) + newest.GetCommitted();
+		}
+		auto block = std::make_unique<JitBufferBlock>(*this, address);
+		m_vBlocks.PushBack(block.get());
+		return block;
+	}
+
+	JitBufferRegion& getJitBufferRegion()
+	{
+		static JitBufferRegion region;
+		return region;
+	}
+
+	JitBufferBlock::JitBufferBlock(JitBufferRegion& region, char* address) : m_pRegion(&region), m_pBase(address)
+	{
+		const std::uint32_t granularity = getAllocationGranularity();
+		if (!m_pBase || !commitPages(m_pBase, granularity))
+		{
+			Log::Error(nullptr, "Failed to call VirtualAlloc for initial buffer-size: {}", m_pBase ? lastErrorText() : std::u16string());
+			return;
+		}
+		m_committed = granularity;
+	}
+
+	JitBufferBlock::~JitBufferBlock()
+	{
+		auto& blocks = m_pRegion->m_vBlocks;
+		for (std::uint32_t index = 0; index < blocks.Size(); ++index)
+			if (blocks[index] == this)
+			{
+				blocks.Erase(index);
+				break;
+			}
+		if (m_committed == 0)
+			return;
+		// Back to reserved address space: the pages are dropped and lose all access.
+		if (mmap(m_pBase, m_committed, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) == MAP_FAILED)
+			Log::Error(nullptr, "Failed to call VirtualFree for JitBufferBlock-destructor (size: {}): {}", m_committed, lastErrorText());
+	}
+
+	char* JitBufferBlock::Allocate(std::uint32_t n)
+	{
+		const std::uint32_t old = m_used;
+		m_used = old + n;
+		if (m_committed >= m_used)
+			return m_pBase + old;
+		const std::uint32_t oldCommitted = m_committed;
+		const auto newCommitted = static_cast<std::uint32_t>(roundUp(m_used, getAllocationGranularity()));
+		if (m_committed == 0 || !commitPages(m_pBase + m_committed, newCommitted - m_committed))
+		{
+			Log::Error(nullptr, "Failed to call VirtualAlloc for extending buffer-region (size: {}, added:{}, committed: {}, old: {}): {}",
+					   m_used, n, newCommitted, oldCommitted, m_committed == 0 ? std::u16string() : lastErrorText());
+			// Nothing may be written behind the committed end.
+			m_used = old;
+			throw std::bad_alloc();
+		}
+		m_committed = newCommitted;
+		return m_pBase + old;
+	}
+
+	void JitBufferBlock::Insert(std::uint32_t offset, sys::ArrayView<const char, std::uint32_t> bytes)
+	{
+		const std::uint32_t oldEnd = m_used;
+		Allocate(bytes.Size());
+		std::memmove(m_pBase + offset + bytes.Size(), m_pBase + offset, oldEnd - offset);
+		std::memcpy(m_pBase + offset, bytes.Data(), bytes.Size());
+	}
+
+	void JitBufferBlock::InsertByte(std::uint32_t offset, char value)
+	{
+		Insert(offset, {&value, 1});
+	}
+
+	void JitBufferBlock::Finalize(std::uint32_t codeSize)
+	{
+		m_codeSize = codeSize;
+		protectPages(m_pBase, codeSize, PROT_READ | PROT_EXEC, PROT_READ | PROT_WRITE);
+		if (m_used > codeSize)
+			protectPages(m_pBase + codeSize, m_used - codeSize, PROT_READ, PROT_READ | PROT_WRITE);
+		__builtin___clear_cache(m_pBase, m_pBase + m_used);
+	}
+
+	void JitBufferBlock::UnprotectData()
+	{
+		if (m_used > m_codeSize)
+			protectPages(m_pBase + m_codeSize, m_used - m_codeSize, PROT_READ | PROT_WRITE, PROT_READ);
+	}
+
+	void protectPages(char* address, std::uint64_t size, int newProtection, int expectedOldProtection)
+	{
+		const std::uint64_t granularity = getAllocationGranularity();
+		if (mprotect(address, roundUp(size, granularity), newProtection) != 0)
+			Log::Error(nullptr, "Failed to call VirtualProtect (new: {}, old: {}): {}", newProtection, expectedOldProtection, lastErrorText());
+	}
+}

@@ -1,0 +1,202 @@
+#include "engine/Event/Jit/JitGenerator.h"
+
+#include "engine/Event/Bytecode/TargetLocation.h"
+#include "engine/Event/Jit/JitModule.h"
+
+#include <algorithm>
+
+namespace vl::event
+{
+	namespace
+	{
+		constexpr std::int32_t kStackOffset = 0;
+		constexpr std::int32_t kFrameBaseOffset = 8;
+		constexpr std::int32_t kObjectOffset = 16;
+		constexpr std::int32_t kStaticSectionsOffset = 40;
+	}
+
+	void JitGenerator::BeginFunction(const IntermediateEntryFrame* entry, std::uint8_t returnKind, std::uint8_t a, std::uint8_t b,
+									 std::uint8_t c, std::uint8_t d)
+	{
+		m_lastInstruction = false;
+		m_returnKind = returnKind;
+		m_emitter.BeginFunction(entry, returnKind, a, b, c, d, 0);
+	}
+
+	void JitGenerator::EndFunction()
+	{
+		m_emitter.EndFunction();
+	}
+
+	CDataCreationStream& JitGenerator::GetCDataStream() noexcept
+	{
+		return m_emitter.GetModule().GetCDataStream();
+	}
+
+	IntermediateEntryFrame* JitGenerator::QueueFunction(std::u16string name, std::uint8_t flagB, std::uint8_t flagD,
+														 std::function<void(JitGenerator&)> emit)
+	{
+		return m_emitter.GetModule().QueueFunction(std::move(name), flagB, flagD, std::move(emit));
+	}
+
+	IntermediateEntryFrame* JitGenerator::GetPlaceholderEntry(const void* key)
+	{
+		return m_emitter.GetModule().GetPlaceholderEntry(key);
+	}
+
+	void JitGenerator::CompileCallFunctor(JitFunctorMember member, const BaseCDataEntry& dataEntry)
+	{
+		CopyExecutionState(JitRegister::RSI);
+		m_emitter.MovCDataAddress(dataEntry, JitRegister::RDI);
+		m_emitter.CallAddress(reinterpret_cast<const void*>(member));
+	}
+
+	void JitGenerator::CompileCallFunctorInline(JitFunctorMember member, core::Action<const CDataEvaluationContext&, char*> writer,
+												std::uint8_t size)
+	{
+		CopyExecutionState(JitRegister::RSI);
+		m_emitter.LeaInlineData(JitRegister::RDI, writer, size);
+		m_emitter.CallAddress(reinterpret_cast<const void*>(member));
+	}
+
+	JitPopResult JitGenerator::WritePopToRegister(std::uint32_t n)
+	{
+		const std::uint32_t slotSize = std::max<std::uint32_t>(n, 4);
+		const JitOperand top = LoadStackTop(JitRegister::RCX);
+		JitPopResult result;
+		if (n > 8)
+		{
+			const JitOperand scratch = AllocateScratch(n);
+			m_emitter.Mov(top, JitRegister::XMM0, 16);
+			m_emitter.Mov(JitRegister::XMM0, scratch, 16);
+			m_emitter.Lea(scratch, JitRegister::RAX);
+			result = {scratch, true};
+		}
+		else
+		{
+			const JitRegister target = registerOfSize(JitRegister::RAX, static_cast<std::uint8_t>(slotSize));
+			if (n < 4)
+				m_emitter.MovZeroExtend(top, target);
+			else
+				m_emitter.Mov(top, target, static_cast<std::uint8_t>(slotSize));
+			result = {target, false};
+		}
+		LoadStackHolder(JitRegister::RCX);
+		m_emitter.AddImmediate(static_cast<std::int32_t>(slotSize), jitMemory(JitRegister::RCX), 8);
+		return result;
+	}
+
+	void JitGenerator::WritePushFromRegister(std::uint32_t n)
+	{
+		const std::uint32_t slotSize = std::max<std::uint32_t>(n, 4);
+		LoadStackHolder(JitRegister::RCX);
+		m_emitter.SubImmediate(static_cast<std::int32_t>(slotSize), jitMemory(JitRegister::RCX), 8);
+		m_emitter.Mov(jitMemory(JitRegister::RCX), JitRegister::RAX, 8);
+		if (n > 8)
+		{
+			m_emitter.Mov(jitMemory(JitRegister::RDX), JitRegister::XMM0, 16);
+			m_emitter.Mov(JitRegister::XMM0, jitMemory(JitRegister::RAX), 16);
+			return;
+		}
+		if (n < 4)
+			m_emitter.MovZeroExtend(registerOfSize(JitRegister::RDX, static_cast<std::uint8_t>(n)), JitRegister::EDX);
+		m_emitter.Mov(registerOfSize(JitRegister::RDX, static_cast<std::uint8_t>(slotSize)), jitMemory(JitRegister::RAX),
+					  static_cast<std::uint8_t>(slotSize));
+	}
+
+	JitOperand JitGenerator::ResolveLocation(const TargetLocation& location, JitRegister reg)
+	{
+		const TargetLocation::Storage& storage = location.GetStorage();
+		switch (storage.index())
+		{
+		case 0:
+			LoadFrameBase(reg);
+			return jitMemory(reg, -std::get<LocalLocation>(storage).GetOffset());
+		case 1:
+			WritePopToRegister(8);
+			if (reg != JitRegister::RAX)
+				m_emitter.Mov(JitRegister::RAX, reg);
+			return jitMemory(reg, std::get<IndirectLocation>(storage).offset);
+		case 2:
+			LoadObject(reg);
+			return jitMemory(reg, std::get<ThisLocation>(storage).offset);
+		case 3:
+		{
+			const StaticLocation& place = std::get<StaticLocation>(storage);
+			LoadStaticSection(*place.variable->section, reg);
+			return jitMemory(reg, place.variable->baseOffset + place.offset);
+		}
+		default:
+			throw std::bad_variant_access();
+		}
+	}
+
+	void JitGenerator::CopyExecutionState(JitRegister reg)
+	{
+		m_emitter.NoteExecutionState();
+		m_emitter.Mov(JitRegister::RBX, reg);
+	}
+
+	void JitGenerator::LoadStackHolder(JitRegister reg)
+	{
+		m_emitter.NoteExecutionState();
+		m_emitter.Mov(jitMemory(JitRegister::RBX, kStackOffset), reg, 8);
+	}
+
+	JitOperand JitGenerator::LoadStackTop(JitRegister reg)
+	{
+		LoadStackHolder(reg);
+		m_emitter.Mov(jitMemory(reg), reg, 8);
+		return jitMemory(reg);
+	}
+
+	void JitGenerator::LoadFrameBase(JitRegister reg)
+	{
+		m_emitter.NoteExecutionState();
+		m_emitter.Mov(jitMemory(JitRegister::RBX, kFrameBaseOffset), reg, 8);
+	}
+
+	void JitGenerator::StoreFrameBase(JitRegister reg)
+	{
+		m_emitter.NoteExecutionState();
+		m_emitter.Mov(reg, jitMemory(JitRegister::RBX, kFrameBaseOffset), 8);
+	}
+
+	void JitGenerator::SetFrameToStackTop()
+	{
+		LoadStackTop(JitRegister::RCX);
+		StoreFrameBase(JitRegister::RCX);
+	}
+
+	void JitGenerator::LoadObject(JitRegister reg)
+	{
+		m_emitter.NoteExecutionState();
+		m_emitter.Mov(jitMemory(JitRegister::RBX, kObjectOffset), reg, 8);
+	}
+
+	void JitGenerator::LoadStaticSection(std::uint32_t index, JitRegister reg)
+	{
+		m_emitter.NoteExecutionState();
+		m_emitter.Mov(jitMemory(JitRegister::RBX, kStaticSectionsOffset), reg, 8);
+		m_emitter.Mov(jitMemory(reg, static_cast<std::int32_t>(index * 8)), reg, 8);
+	}
+
+	namespace impl
+	{
+		void compileJITCallFunctor(JitGenerator& generator, JitFunctorMember member, const BaseCDataEntry& dataEntry)
+		{
+			generator.CompileCallFunctor(member, dataEntry);
+		}
+
+		void compileJITCallFunctorInline(JitGenerator& generator, JitFunctorMember member,
+										 core::Action<const CDataEvaluationContext&, char*> writer, std::uint8_t size)
+		{
+			generator.CompileCallFunctorInline(member, writer, size);
+		}
+
+		CDataCreationStream& getCDataFromJitGenerator(JitGenerator& generator)
+		{
+			return generator.GetCDataStream();
+		}
+	}
+}
