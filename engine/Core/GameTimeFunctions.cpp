@@ -69,7 +69,7 @@ namespace vl::core
 		// "isPaused" again when it is resumed.
 		bool pausableCondition(CompilationCallContext& context, YieldCompileState& state)
 		{
-			const event::Label paused = context.AddLabel(true);
+			const event::LabelId paused = context.AddLabel(true);
 			context.AccessAttribute(CONDITION_INPUT);
 			context.ReleaseLocals();
 			context.WriteYieldIf(paused);
@@ -115,7 +115,7 @@ namespace vl::core
 			context.CallScopedOutputSlot(FINISHED);
 			if (state.isConstant)
 				return;
-			const event::Label skip = context.BeginWriteJump();
+			const event::LabelId skip = context.BeginWriteJump();
 			context.PlaceLabel(state.interrupted);
 			context.CallOutputSlot(INTERRUPTED);
 			context.PlaceLabel(skip);

@@ -25,7 +25,7 @@ namespace vl::event
 	};
 
 	// A position in the code; jump labels are placed later with PlaceLabel.
-	using Label = std::uint32_t;
+	using LabelId = std::uint32_t;
 
 	class CompilationCallContext
 	{
@@ -50,15 +50,15 @@ namespace vl::event
 		virtual void ReleaseLocals() = 0;
 
 		// A label at the current position; yieldTarget marks one that a yield resumes at.
-		virtual Label AddLabel(bool yieldTarget) = 0;
-		virtual void WriteYield(Label label) = 0;
+		virtual LabelId AddLabel(bool yieldTarget) = 0;
+		virtual void WriteYield(LabelId label) = 0;
 		// Pops a bool; suspends when it is true (false), resuming at the label.
-		virtual void WriteYieldIf(Label label) = 0;
-		virtual void WriteYieldIfNot(Label label) = 0;
+		virtual void WriteYieldIf(LabelId label) = 0;
+		virtual void WriteYieldIfNot(LabelId label) = 0;
 		// A forward jump (one that pops a bool and jumps when it is false); its label is placed later.
-		virtual Label BeginWriteJump() = 0;
-		virtual Label BeginWriteJumpIfNot() = 0;
-		virtual void PlaceLabel(Label label) = 0;
+		virtual LabelId BeginWriteJump() = 0;
+		virtual LabelId BeginWriteJumpIfNot() = 0;
+		virtual void PlaceLabel(LabelId label) = 0;
 		// timer = local; local -= dt; dt -= timer; pushes whether dt - timer >= 0.
 		virtual void WriteRunTimer(LocalLocation local) = 0;
 		// Calls the functor registered under the name, handing it the local.

@@ -22,7 +22,7 @@ namespace vl::event::impl
 			callbacks.begin(context, state);
 			state.beganRun = true;
 		}
-		const Label loop = context.AddLabel(true);
+		const LabelId loop = context.AddLabel(true);
 		const bool yieldIf = callbacks.condition && callbacks.condition(context, state);
 		if (yieldIf)
 			context.WriteYieldIf(loop);

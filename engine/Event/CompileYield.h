@@ -28,7 +28,7 @@ namespace vl::event
 		// The functor the node calls, when it has one.
 		sys::StringView functor;
 		LocalLocation timer;
-		Label interrupted = 0;
+		LabelId interrupted = 0;
 		bool beganRun = false;
 		bool isConstant = false;
 	};

@@ -65,25 +65,25 @@ namespace vl::core
 			void CallOutputSlot(std::uint8_t slot) override { lines.push_back("out " + std::to_string(slot)); }
 			void CallScopedOutputSlot(std::uint8_t slot) override { lines.push_back("scoped out " + std::to_string(slot)); }
 			void ReleaseLocals() override { lines.push_back("release"); }
-			event::Label AddLabel(bool yieldTarget) override
+			event::LabelId AddLabel(bool yieldTarget) override
 			{
 				lines.push_back("label " + std::to_string(m_nextLabel) + (yieldTarget ? " resume" : ""));
 				return m_nextLabel++;
 			}
-			void WriteYield(event::Label label) override { lines.push_back("yield " + std::to_string(label)); }
-			void WriteYieldIf(event::Label label) override { lines.push_back("yield-if " + std::to_string(label)); }
-			void WriteYieldIfNot(event::Label label) override { lines.push_back("yield-if-not " + std::to_string(label)); }
-			event::Label BeginWriteJump() override
+			void WriteYield(event::LabelId label) override { lines.push_back("yield " + std::to_string(label)); }
+			void WriteYieldIf(event::LabelId label) override { lines.push_back("yield-if " + std::to_string(label)); }
+			void WriteYieldIfNot(event::LabelId label) override { lines.push_back("yield-if-not " + std::to_string(label)); }
+			event::LabelId BeginWriteJump() override
 			{
 				lines.push_back("jump " + std::to_string(m_nextLabel));
 				return m_nextLabel++;
 			}
-			event::Label BeginWriteJumpIfNot() override
+			event::LabelId BeginWriteJumpIfNot() override
 			{
 				lines.push_back("jump-if-not " + std::to_string(m_nextLabel));
 				return m_nextLabel++;
 			}
-			void PlaceLabel(event::Label label) override { lines.push_back("place " + std::to_string(label)); }
+			void PlaceLabel(event::LabelId label) override { lines.push_back("place " + std::to_string(label)); }
 			void WriteRunTimer(event::LocalLocation local) override { lines.push_back("run timer " + std::to_string(local.index)); }
 			void WriteCallFunctor(sys::StringView functor, event::LocalLocation local) override
 			{
@@ -96,7 +96,7 @@ namespace vl::core
 			std::optional<float> m_time;
 			std::optional<bool> m_condition;
 			std::uint16_t m_nextLocal = 0;
-			event::Label m_nextLabel = 0;
+			event::LabelId m_nextLabel = 0;
 		};
 
 		class GameTimeFunctionsTest : public ::testing::Test
