@@ -55,7 +55,9 @@ namespace vl::sys
 			return result;
 		}
 
-		void logStack(const void* context)
+		// Its own frame, which a walk from the current point skips, exists at
+		// every optimisation level.
+		[[gnu::noinline]] void logStack(const void* context)
 		{
 			std::string text;
 			text.reserve(2048);

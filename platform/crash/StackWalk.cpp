@@ -112,6 +112,23 @@ namespace vl::platform
 			const auto* signalContext = static_cast<const ucontext_t*>(context);
 			return static_cast<std::uintptr_t>(signalContext->uc_mcontext.gregs[REG_RIP]);
 		}
+
+		void resolveFrames(backtrace_state* state, const Collected& collected, int first, std::uint32_t skip, StackFrameCallback callback, void* user)
+		{
+			first += static_cast<int>(skip > static_cast<std::uint32_t>(kMaxFrames) ? kMaxFrames : skip);
+			Resolve resolve{state, callback, user};
+			for (int i = first; i < collected.count && !resolve.stop; ++i)
+			{
+				resolve.named = false;
+				backtrace_pcinfo(state, collected.pcs[i], &takeLine, &ignoreError, &resolve);
+				if (!resolve.named && !resolve.stop)
+				{
+					resolve.symbol = nullptr;
+					backtrace_syminfo(state, collected.pcs[i], &takeSymbol, &ignoreError, &resolve);
+					report(resolve, collected.pcs[i], nullptr, 0, resolve.symbol);
+				}
+			}
+		}
 	}
 
 	void prepareStackWalk()
@@ -125,6 +142,25 @@ namespace vl::platform
 	void reloadStackWalk()
 	{
 		s_stale.store(true, std::memory_order_release);
+	}
+
+	void walkStackFrom(StackFrameCallback callback, void* user, const void* returnAddress, std::uint32_t skip)
+	{
+		backtrace_state* state = getState();
+		Collected collected;
+		backtrace_simple(state, 0, &collectFrame, &ignoreError, &collected);
+
+		// The unwinder reports a caller's address one byte into its call (so
+		// that the line is the call's), the return address less one.
+		const auto target = reinterpret_cast<std::uintptr_t>(returnAddress);
+		int first = 1;
+		for (int i = 1; i < collected.count; ++i)
+			if (collected.pcs[i] + 1 == target || collected.pcs[i] == target)
+			{
+				first = i;
+				break;
+			}
+		resolveFrames(state, collected, first, skip, callback, user);
 	}
 
 	void walkStack(StackFrameCallback callback, void* user, std::uint32_t skip, const void* context)
@@ -156,19 +192,6 @@ namespace vl::platform
 				first = 0;
 			}
 		}
-		first += static_cast<int>(skip > static_cast<std::uint32_t>(kMaxFrames) ? kMaxFrames : skip);
-
-		Resolve resolve{state, callback, user};
-		for (int i = first; i < collected.count && !resolve.stop; ++i)
-		{
-			resolve.named = false;
-			backtrace_pcinfo(state, collected.pcs[i], &takeLine, &ignoreError, &resolve);
-			if (!resolve.named && !resolve.stop)
-			{
-				resolve.symbol = nullptr;
-				backtrace_syminfo(state, collected.pcs[i], &takeSymbol, &ignoreError, &resolve);
-				report(resolve, collected.pcs[i], nullptr, 0, resolve.symbol);
-			}
-		}
+		resolveFrames(state, collected, first, skip, callback, user);
 	}
 }
