@@ -5,8 +5,10 @@
 #include <ucontext.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace vl::platform
 {
@@ -36,6 +38,23 @@ namespace vl::platform
 				s_stale.store(false, std::memory_order_release);
 			}
 			return state;
+		}
+
+		// libbacktrace lets every thread that finds the tables unread read
+		// them itself, each on its own. A preparation holds this while it
+		// reads; other preparations and walks wait for it and then find the
+		// tables ready. A walk on the preparing thread itself (a crash inside
+		// the preparation) does not wait, and no walk waits without end.
+		std::timed_mutex s_prepareMutex;
+		std::atomic<std::thread::id> s_preparingThread{};
+		constexpr std::chrono::seconds kPreparationWait{10};
+
+		void waitForPreparation()
+		{
+			if (s_preparingThread.load(std::memory_order_acquire) == std::this_thread::get_id())
+				return;
+			if (s_prepareMutex.try_lock_for(kPreparationWait))
+				s_prepareMutex.unlock();
 		}
 
 		constexpr int kMaxFrames = 256;
@@ -133,10 +152,13 @@ namespace vl::platform
 
 	void prepareStackWalk()
 	{
+		std::lock_guard lock(s_prepareMutex);
+		s_preparingThread.store(std::this_thread::get_id(), std::memory_order_release);
 		// Resolving one address of our own reads the modules' debug information.
 		backtrace_state* state = getState();
 		Resolve resolve{state, [](void*, const StackFrame&) { return true; }, nullptr};
 		backtrace_pcinfo(state, reinterpret_cast<std::uintptr_t>(&prepareStackWalk), &takeLine, &ignoreError, &resolve);
+		s_preparingThread.store(std::thread::id(), std::memory_order_release);
 	}
 
 	void reloadStackWalk()
@@ -146,6 +168,7 @@ namespace vl::platform
 
 	void walkStackFrom(StackFrameCallback callback, void* user, const void* returnAddress, std::uint32_t skip)
 	{
+		waitForPreparation();
 		backtrace_state* state = getState();
 		Collected collected;
 		backtrace_simple(state, 0, &collectFrame, &ignoreError, &collected);
@@ -165,6 +188,7 @@ namespace vl::platform
 
 	void walkStack(StackFrameCallback callback, void* user, std::uint32_t skip, const void* context)
 	{
+		waitForPreparation();
 		backtrace_state* state = getState();
 		Collected collected;
 		backtrace_simple(state, 0, &collectFrame, &ignoreError, &collected);

@@ -25,6 +25,7 @@ namespace vl::platform
 	// Returns false to end the walk after this frame.
 	using StackFrameCallback = bool (*)(void* user, const StackFrame& frame);
 
+	// Thread-safe: a second call, and a walk, while one runs wait for it.
 	void prepareStackWalk();
 
 	// Marks the module list stale: the next walk reads it anew (after a
