@@ -2,10 +2,10 @@
 
 #include "engine/Core/GameTimeFunctions.h"
 #include "engine/Core/RegisterStorage.h"
-#include "engine/Event/BaseBindRegistryEntry.h"
-#include "engine/Event/IntrinsicRegistryEntry.h"
-#include "engine/Event/Registry.h"
-#include "engine/Event/SymbolRegistry.h"
+#include "engine/Event/Binding/BaseBindRegistryEntry.h"
+#include "engine/Event/Nodes/IntrinsicRegistryEntry.h"
+#include "engine/Event/Model/Registry.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/StringConversion.h"
 

@@ -4,7 +4,7 @@
 // script and compiles through the yield scheme with its four callbacks.
 
 #include "engine/Event/CompileYield.h"
-#include "engine/Event/RegistryEntry.h"
+#include "engine/Event/Model/RegistryEntry.h"
 #include "sdk/System/SharedPtr.h"
 #include "sdk/System/StringView.h"
 
@@ -32,10 +32,17 @@ namespace vl::event
 			impl::compileYield(context, m_callbacks, state);
 		}
 
+		bool CanAdd(const UnitContext&) const override { return true; }
+		void CheckIsValidAt(ValidityContext&) const override {}
+
 		// The functor symbol the node's code calls (empty for none).
 		sys::StringView GetFunctor() const noexcept { return m_functor; }
 
 	private:
+		Declaration GenerateDeclaration() const override { return GetDeclaration(); }
+		// The byte-code compiler drives these nodes through Compile with its call context.
+		void OnCompile(CompilationContext&) const override {}
+
 		YieldCallbacks m_callbacks;
 		sys::StringView m_functor;
 	};

@@ -1,7 +1,7 @@
 #pragma once
-// The script area's package. Script types, script function bindings and the
-// script game system join it with the script area; until then its passes
-// register nothing.
+// The script area's package. Its construction registers the global scope and
+// the root of the script block tree. Script types, script function bindings
+// and the script game system join it with the script area.
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Event/Context.h"
@@ -11,7 +11,7 @@ namespace vl::event
 	class Package : public core::BasePackage
 	{
 	public:
-		Package() noexcept = default;
+		Package();
 
 		Context& GetContext() noexcept { return m_context; }
 

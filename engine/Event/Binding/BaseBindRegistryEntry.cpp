@@ -1,4 +1,4 @@
-#include "engine/Event/BaseBindRegistryEntry.h"
+#include "engine/Event/Binding/BaseBindRegistryEntry.h"
 
 #include "engine/Event/BytecodeBindEntry.h"
 #include "engine/Event/VariableBindEntry.h"
@@ -9,6 +9,20 @@
 
 namespace vl::event
 {
+	bool BaseBindRegistryEntry::CanAdd(const UnitContext&) const
+	{
+		return true;
+	}
+
+	void BaseBindRegistryEntry::CheckIsValidAt(ValidityContext&) const {}
+
+	Declaration BaseBindRegistryEntry::GenerateDeclaration() const
+	{
+		return GetDeclaration();
+	}
+
+	void BaseBindRegistryEntry::OnCompile(CompilationContext&) const {}
+
 	core::ConstVariableView BaseBindRegistryEntry::GetInput(
 		sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs, std::uint8_t index) const
 	{

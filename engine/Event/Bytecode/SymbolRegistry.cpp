@@ -1,6 +1,10 @@
-#include "engine/Event/SymbolRegistry.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
 
+#include "engine/Core/AttributeReferenceEntry.h"
+#include "engine/Core/MapKeyError.h"
+#include "sdk/System/Format.h"
 #include "sdk/System/HashMap.h"
+#include "sdk/System/StringConversion.h"
 
 #include <string>
 
@@ -13,6 +17,8 @@ namespace vl::event
 			sys::HashMap<std::string, SymbolRegistry::Functor> m_mFunctors;
 			sys::HashMap<std::string, SymbolRegistry::NativeCall> m_mNativeCalls;
 			sys::HashMap<std::string, std::string> m_mAttributeContexts;
+			sys::HashMap<std::string, SymbolRegistry::AttributeEntry> m_mAttributes;
+			sys::HashSet<std::u16string> m_sAttributeContexts;
 		};
 
 		Symbols& symbols()
@@ -52,6 +58,52 @@ namespace vl::event
 	sys::StringView SymbolRegistry::RegisterAttributeContext(sys::StringView name, sys::StringView nativeCall)
 	{
 		return store(symbols().m_mAttributeContexts, name, nativeCall.ToString());
+	}
+
+	sys::WStringView SymbolRegistry::RegisterAttributeContext(std::u16string&& name)
+	{
+		return *symbols().m_sAttributeContexts.insert(std::move(name)).first;
+	}
+
+	sys::WStringView SymbolRegistry::GetAttributeContext(sys::WStringView name)
+	{
+		const auto& contexts = symbols().m_sAttributeContexts;
+		const auto found = contexts.find(name);
+		if (found == contexts.end())
+			core::impl::throwInvalidMapKey();
+		return *found;
+	}
+
+	sys::StringView SymbolRegistry::RegisterAttribute(sys::WStringView context, const core::BaseAttributeFunctions& functions, sys::WStringView name)
+	{
+		auto& attributes = symbols().m_mAttributes;
+		const std::string key = sys::format("{}::{}", sys::narrowString(context), sys::narrowString(name));
+		auto found = attributes.find(key);
+		if (found == attributes.end())
+		{
+			found = attributes.try_emplace(key, AttributeEntry{&functions, {}}).first;
+			found->second.name = found->first;
+		}
+		return found->first;
+	}
+
+	sys::StringView SymbolRegistry::RegisterAttribute(sys::WStringView context, const core::BaseReferenceAttributeEntry& entry)
+	{
+		return RegisterAttribute(context, entry.GetAttributeFunctions(), entry.GetName());
+	}
+
+	const SymbolRegistry::AttributeEntry& SymbolRegistry::GetAttribute(sys::StringView key)
+	{
+		const auto& attributes = symbols().m_mAttributes;
+		const auto found = attributes.find(key);
+		if (found == attributes.end())
+			core::impl::throwInvalidMapKey();
+		return found->second;
+	}
+
+	const SymbolRegistry::AttributeEntry& SymbolRegistry::GetAttribute(sys::WStringView context, sys::WStringView name)
+	{
+		return GetAttribute(sys::format("{}::{}", sys::narrowString(context), sys::narrowString(name)));
 	}
 
 	SymbolRegistry::Functor SymbolRegistry::GetFunctor(sys::StringView name) noexcept

@@ -5,7 +5,7 @@
 
 #include "engine/Core/Variable.h"
 #include "engine/Core/VariableView.h"
-#include "engine/Event/RegistryEntry.h"
+#include "engine/Event/Model/RegistryEntry.h"
 #include "engine/Event/SourceDefinition.h"
 #include "sdk/System/ArrayView.h"
 
@@ -48,6 +48,11 @@ namespace vl::event
 		// through their wrappers.
 		virtual core::Variable Invoke(const BindCallState& state, sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs) const = 0;
 
+		// Bound functions may be placed in every unit; placement checks and code
+		// come with the binding layer's compiler.
+		bool CanAdd(const UnitContext& unit) const override;
+		void CheckIsValidAt(ValidityContext& context) const override;
+
 	protected:
 		BaseBindRegistryEntry(TargetType targetType, std::uint8_t watchedAttributeSlot, bool watchingData, SourceDefinition&& source,
 			Declaration&& declaration) noexcept
@@ -57,6 +62,10 @@ namespace vl::event
 
 		// The input at the index, or the declared default when none was given.
 		core::ConstVariableView GetInput(sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs, std::uint8_t index) const;
+
+		// The declaration is fixed: this copy is only asked for when a caller regenerates explicitly.
+		Declaration GenerateDeclaration() const override;
+		void OnCompile(CompilationContext& context) const override;
 
 	private:
 		SourceDefinition m_sourceDefinition;

@@ -1,12 +1,14 @@
 #pragma once
 // The key under which script registry entries are filed: a script block's
 // name and a scope name inside it. The views own nothing; the registry keeps
-// its own copies of the scope names it files.
+// its own copies of the scope names it files. FullScopeResult owns its scope
+// name (a member's scope "{class}::{member}" is made on demand).
 
 #include "sdk/System/StringView.h"
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace vl::event
 {
@@ -30,5 +32,23 @@ namespace vl::event
 		{
 			return sys::hashText(scope.block) * 31u ^ sys::hashText(scope.scope);
 		}
+	};
+
+	class FullScopeResult
+	{
+	public:
+		FullScopeResult() noexcept = default;
+		FullScopeResult(sys::WStringView block, std::u16string scope) noexcept : m_block(block), m_scope(std::move(scope)) {}
+
+		sys::WStringView GetBlock() const noexcept { return m_block; }
+		sys::WStringView GetScope() const noexcept { return m_scope; }
+		// Valid only while this result lives.
+		FullScope GetValue() const noexcept { return FullScope{m_block, m_scope}; }
+		operator FullScope() const noexcept { return GetValue(); }
+		bool IsValid() const noexcept { return !m_scope.empty(); }
+
+	private:
+		sys::WStringView m_block;
+		std::u16string m_scope;
 	};
 }
