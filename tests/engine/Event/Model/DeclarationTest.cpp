@@ -162,3 +162,27 @@ namespace vl::event::test
 		EXPECT_FALSE(canBeNotNull(attribute(u"i", INT)));
 	}
 }
+
+#include "engine/Event/Model/AttributeContainer.h"
+
+namespace vl::event::test
+{
+	TEST(AttributeContainerTest, CopiesReservesAndMakesPins)
+	{
+		AttributeContainer container{core::Action<>()};
+		container.SetAttributes(attributes(attribute(u"a", INT), attribute(u"b", STRING)));
+		container.Reserve(8);
+		container.Reserve(2);
+		EXPECT_EQ(container.Capacity(), 8u);
+		EXPECT_EQ(container.Size(), 2u);
+		const AttributeContainer copy(container, core::Action<>());
+		EXPECT_EQ(names(copy.GetAttributes()), (std::vector<std::u16string>{u"a", u"b"}));
+		EXPECT_EQ(copy.GetAttributeTypes()[1], STRING);
+
+		const AttributeDeclaration pin = AttributeContainer::MakeAttributeDeclaration(u"target", core::Variable(OBJECT), true, true);
+		EXPECT_FALSE(pin.CanBeNull());
+		EXPECT_TRUE(pin.IsReference());
+		EXPECT_FALSE(pin.Repeat());
+		EXPECT_EQ(pin.GetTypeId(), OBJECT);
+	}
+}

@@ -6,6 +6,7 @@
 #include "engine/Core/ObjectRegistry.h"
 #include "engine/Event/Binding/ExecutionUnit.h"
 #include "engine/Event/BytecodeBindEntry.h"
+#include "engine/Event/Integration/Package.h"
 #include "engine/Event/Model/Registry.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,16 @@ namespace vl::event::test
 		int count = 0;
 		Registry::ForEachEntry(lookup, [&](const RegistryEntry&) { ++count; });
 		EXPECT_EQ(count, 1);
+	}
+
+	TEST(RegistryTest, ThePackageRegistersTheGlobalScopeAndTheRoot)
+	{
+		Registry::Clear();
+		EXPECT_FALSE(Registry::IsScopeRegistered(GLOBAL_SCOPE));
+		const Package package;
+		EXPECT_TRUE(Registry::IsScopeRegistered(GLOBAL_SCOPE));
+		EXPECT_TRUE(Registry::IsBlockRegistered(u""));
+		EXPECT_TRUE(Registry::IsParentBlockOf(u"", u""));
 	}
 
 	TEST_F(RegistryScopeTest, NamesResolveAlongScopesThenBlocks)
