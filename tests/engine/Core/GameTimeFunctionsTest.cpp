@@ -238,13 +238,13 @@ namespace vl::core
 	TEST_F(GameTimeFunctionsTest, SymbolsReachTheSystemThroughTheGameContext)
 	{
 		const game::GameContext context = running.GetGameContext();
-		const event::SymbolRegistry::Functor storeTimeStep = event::SymbolRegistry::GetFunctor("StoreTimeStep");
+		const event::SymbolRegistry::Functor storeTimeStep = event::SymbolRegistry::GetContextFunctor("StoreTimeStep");
 		ASSERT_NE(storeTimeStep, nullptr);
 		float local = -1.0f;
 		storeTimeStep(context, &local);
 		EXPECT_EQ(local, running.Settings().GetTimeStep());
 
-		const event::SymbolRegistry::NativeCall access = event::SymbolRegistry::GetNativeCall("AccessMemberClass_GameTimeSystem");
+		const event::SymbolRegistry::NativeCall access = event::SymbolRegistry::GetContextAccess("AccessMemberClass_GameTimeSystem");
 		ASSERT_NE(access, nullptr);
 		EXPECT_EQ(access(context), static_cast<void*>(&running.System()));
 		EXPECT_EQ(event::SymbolRegistry::GetAttributeContext("BindVariable_GameTimeSystem"), sys::StringView("AccessMemberClass_GameTimeSystem"));
