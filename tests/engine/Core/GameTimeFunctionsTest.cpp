@@ -52,16 +52,16 @@ namespace vl::core
 			event::LocalLocation AccessAttributeAsLocal(std::uint8_t input, bool) override
 			{
 				lines.push_back("local input " + std::to_string(input));
-				return {m_nextLocal++};
+				return NextLocal();
 			}
 			void AccessAttribute(std::uint8_t input) override { lines.push_back("push input " + std::to_string(input)); }
 			void WriteLoadContext() override { lines.push_back("load context"); }
 			event::LocalLocation MakeLocalVariable(event::LocalVariableType) override
 			{
 				lines.push_back("new local");
-				return {m_nextLocal++};
+				return NextLocal();
 			}
-			void MarkLocalInitialized(event::LocalLocation local) override { lines.push_back("init " + std::to_string(local.index)); }
+			void MarkLocalInitialized(event::LocalLocation local) override { lines.push_back("init " + std::to_string(local.GetIdentity())); }
 			void CallOutputSlot(std::uint8_t slot) override { lines.push_back("out " + std::to_string(slot)); }
 			void CallScopedOutputSlot(std::uint8_t slot) override { lines.push_back("scoped out " + std::to_string(slot)); }
 			void ReleaseLocals() override { lines.push_back("release"); }
@@ -84,10 +84,10 @@ namespace vl::core
 				return m_nextLabel++;
 			}
 			void PlaceLabel(event::Label label) override { lines.push_back("place " + std::to_string(label)); }
-			void WriteRunTimer(event::LocalLocation local) override { lines.push_back("run timer " + std::to_string(local.index)); }
+			void WriteRunTimer(event::LocalLocation local) override { lines.push_back("run timer " + std::to_string(local.GetIdentity())); }
 			void WriteCallFunctor(sys::StringView functor, event::LocalLocation local) override
 			{
-				lines.push_back("functor " + functor.ToString() + " " + std::to_string(local.index));
+				lines.push_back("functor " + functor.ToString() + " " + std::to_string(local.GetIdentity()));
 			}
 
 			std::vector<std::string> lines;
@@ -95,6 +95,13 @@ namespace vl::core
 		private:
 			std::optional<float> m_time;
 			std::optional<bool> m_condition;
+			// A frame slot of 8 bytes per local, numbered by its identity.
+			event::LocalLocation NextLocal()
+			{
+				const std::uint16_t identity = m_nextLocal++;
+				return event::LocalLocation(8 * (identity + 1), identity, 0);
+			}
+
 			std::uint16_t m_nextLocal = 0;
 			event::Label m_nextLabel = 0;
 		};
