@@ -2,12 +2,16 @@
 // a scene block finds them (global names through the scene block's "Global",
 // falling back through "Game" to the root; member names from a method scope
 // of a class two bases below the class that holds them), against looking the
-// same names up directly in the scope that holds them. A lookup must not
-// allocate: the "allocations" counter is per lookup.
+// same names up directly in the scope that holds them; and the symbol
+// registry's lookups by view. A lookup must not allocate: the "allocations"
+// counter is per lookup.
 
 #include "engine/Event/Model/Declaration.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/RegistryEntry.h"
+#include "engine/Event/Bytecode/StaticVariableOffset.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "engine/Event/Runtime/StaticSectionID.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/SharedPtr.h"
 
@@ -38,6 +42,25 @@ void operator delete(void* memory) noexcept
 }
 
 void operator delete(void* memory, std::size_t) noexcept
+{
+	std::free(memory);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+	++s_allocations;
+	const std::size_t align = static_cast<std::size_t>(alignment);
+	if (void* memory = std::aligned_alloc(align, (size + align - 1) / align * align))
+		return memory;
+	throw std::bad_alloc();
+}
+
+void operator delete(void* memory, std::align_val_t) noexcept
+{
+	std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept
 {
 	std::free(memory);
 }
@@ -132,8 +155,34 @@ namespace
 	{
 		lookUp(state, BASE_SCOPE, names().member);
 	}
+
+	void nativeCall(const ExecutionState&) {}
+
+	void symbolLookups(benchmark::State& state)
+	{
+		static const StaticSectionID s_section(0, u"BenchSection");
+		static const StaticVariableOffset s_variable(s_section, 8, u"Score");
+		static const bool registered = []
+		{
+			SymbolRegistry::RegisterNativeCall(std::string("BenchNative"), &nativeCall);
+			SymbolRegistry::RegisterSection(s_section);
+			SymbolRegistry::RegisterStaticVariable(s_variable);
+			return true;
+		}();
+		(void)registered;
+		const std::uint64_t before = s_allocations.load();
+		for (auto _ : state)
+		{
+			benchmark::DoNotOptimize(SymbolRegistry::TryGetNativeCall("BenchNative"));
+			benchmark::DoNotOptimize(&SymbolRegistry::GetStaticVariable(u"BenchSection.Score"));
+			benchmark::DoNotOptimize(&SymbolRegistry::GetSection(u"BenchSection"));
+		}
+		state.counters["allocations"] =
+			benchmark::Counter(static_cast<double>(s_allocations.load() - before), benchmark::Counter::kAvgIterations);
+	}
 }
 
+BENCHMARK(symbolLookups);
 BENCHMARK(globalFromSceneBlock);
 BENCHMARK(globalDirect);
 BENCHMARK(memberFromMethodScope);

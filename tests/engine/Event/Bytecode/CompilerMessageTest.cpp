@@ -16,7 +16,7 @@ namespace vl::event
 		EXPECT_EQ(first.GetText(), sys::WStringView(u"Missing attribute connection: x"));
 		EXPECT_EQ(first.GetCommandId(), 0xFFFFFFFFu);
 
-		const CompilerMessageNode add{u"Add", 7};
+		const CompilerMessageNode add{u"Add", 7, core::NO_NODE, {}, {}};
 		const CompilerMessage mismatch = CompilerMessage::MakeError(CompileError::AttributeConnectionTypeMismatch, u"expected Int", &add,
 			CompilerMessage::Pin{1, 2}, 0x1234, u"Update", false, true);
 		EXPECT_EQ(mismatch.GetText(), sys::WStringView(u"Attribute connection type mismatch: expected Int (at 2-slot 'input' for command 'Add' (7))"));
@@ -27,7 +27,7 @@ namespace vl::event
 		EXPECT_EQ(mismatch.GetOwnerName(), sys::WStringView(u"Update"));
 		EXPECT_TRUE(mismatch.GetUnitFlag());
 
-		const CompilerMessageNode branch{u"Branch", 12};
+		const CompilerMessageNode branch{u"Branch", 12, core::NO_NODE, {}, {}};
 		EXPECT_EQ(CompilerMessage::MakeError(CompileError::InvalidPlacement, u"Bad node", &branch, {}, 0, u"", false, false).GetText(),
 			sys::WStringView(u"Invalid placement of node: Bad node (at 'Branch' (12))"));
 	}
