@@ -6,7 +6,7 @@
 #include "engine/Core/Messages.h"
 #include "engine/Core/RegisterStorage.h"
 #include "engine/Core/Window.h"
-#include "engine/Event/Registry.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Gfx/BlockFiles.h"
 #include "engine/Gfx/ReloadCache.h"
 #include "engine/System/Compression.h"

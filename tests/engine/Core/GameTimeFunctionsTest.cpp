@@ -2,10 +2,10 @@
 
 #include "engine/Core/GameTimeFunctions.h"
 #include "engine/Core/RegisterStorage.h"
-#include "engine/Event/BaseBindRegistryEntry.h"
-#include "engine/Event/IntrinsicRegistryEntry.h"
-#include "engine/Event/Registry.h"
-#include "engine/Event/SymbolRegistry.h"
+#include "engine/Event/Binding/BaseBindRegistryEntry.h"
+#include "engine/Event/Nodes/IntrinsicRegistryEntry.h"
+#include "engine/Event/Model/Registry.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/StringConversion.h"
 
@@ -70,10 +70,10 @@ namespace vl::core
 			event::LabelId BeginWriteJump() override { return m_nextLabel++; }
 			event::LabelId BeginWriteJumpIfNot() override { return m_nextLabel++; }
 			void PlaceLabel(event::LabelId) override {}
-			void WriteRunTimer(event::LocalLocation local) override { reached.push_back("timer on " + m_locals.at(local.index)); }
+			void WriteRunTimer(event::LocalLocation local) override { reached.push_back("timer on " + m_locals.at(local.GetIdentity())); }
 			void WriteCallFunctor(sys::StringView functor, event::LocalLocation local) override
 			{
-				m_locals.at(local.index) = "functor " + functor.ToString();
+				m_locals.at(local.GetIdentity()) = "functor " + functor.ToString();
 			}
 
 			std::vector<std::string> reached;
@@ -82,7 +82,9 @@ namespace vl::core
 			event::LocalLocation MakeLocal(std::string origin)
 			{
 				m_locals.push_back(std::move(origin));
-				return {static_cast<std::uint16_t>(m_locals.size() - 1)};
+				// A frame slot of 8 bytes per local, numbered by its identity.
+				const auto identity = static_cast<std::uint16_t>(m_locals.size() - 1);
+				return event::LocalLocation(8 * (identity + 1), identity, 0);
 			}
 
 			std::optional<float> m_time;
@@ -225,13 +227,13 @@ namespace vl::core
 	TEST_F(GameTimeFunctionsTest, SymbolsReachTheSystemThroughTheGameContext)
 	{
 		const game::GameContext context = running.GetGameContext();
-		const event::SymbolRegistry::Functor storeTimeStep = event::SymbolRegistry::GetFunctor("StoreTimeStep");
+		const event::SymbolRegistry::Functor storeTimeStep = event::SymbolRegistry::GetContextFunctor("StoreTimeStep");
 		ASSERT_NE(storeTimeStep, nullptr);
 		float local = -1.0f;
 		storeTimeStep(context, &local);
 		EXPECT_EQ(local, running.Settings().GetTimeStep());
 
-		const event::SymbolRegistry::NativeCall access = event::SymbolRegistry::GetNativeCall("AccessMemberClass_GameTimeSystem");
+		const event::SymbolRegistry::NativeCall access = event::SymbolRegistry::GetContextAccess("AccessMemberClass_GameTimeSystem");
 		ASSERT_NE(access, nullptr);
 		EXPECT_EQ(access(context), static_cast<void*>(&running.System()));
 		EXPECT_EQ(event::SymbolRegistry::GetAttributeContext("BindVariable_GameTimeSystem"), sys::StringView("AccessMemberClass_GameTimeSystem"));
