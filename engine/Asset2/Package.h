@@ -1,7 +1,7 @@
 #pragma once
-// The asset area's package: owns the asset registry and storage. Asset kinds,
-// block handlers and the engine's asset block join it with the asset system;
-// until then its passes register nothing.
+// The asset area's package: owns the asset registry and the storage, made in
+// that order (the registry holds the storage by reference; the storage creates
+// placeholders through the registry's load delegate).
 
 #include "engine/Asset2/Context.h"
 #include "engine/Asset2/Registry.h"
@@ -22,8 +22,8 @@ namespace vl::asset2
 		void OnAddExtentions(const core::BaseContext&) override {}
 
 	private:
-		Registry m_registry;
-		Storage m_storage;
+		Registry m_registry{m_storage};
+		Storage m_storage{m_registry.MakeLoadDelegate()};
 		Context m_context{m_registry, m_storage};
 	};
 }
