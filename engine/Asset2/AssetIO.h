@@ -25,6 +25,10 @@ namespace vl::asset2
 	// The check value written before every asset's default binary data.
 	inline constexpr std::uint32_t AssetDataCheckValue = 0x1F8B70E7;
 
+	// The next data block of the stream; throws file::FileException
+	// "Unexpected end of data …" when it runs past the end.
+	sys::StringView readAssetDataBlock(file::InFileStream& stream);
+
 	struct AssetLoadData
 	{
 		BaseAsset* asset = nullptr;
@@ -123,7 +127,7 @@ namespace vl::asset2
 			virtual void OnLoadBinary(T& asset, const D* importerData, file::InFileStream& stream) const
 			{
 				stream.ReadCustomValueCheck(AssetDataCheckValue);
-				OnLoad(asset, importerData, stream.ReadDataView());
+				OnLoad(asset, importerData, readAssetDataBlock(stream));
 			}
 		};
 
@@ -137,7 +141,7 @@ namespace vl::asset2
 			virtual void OnLoadBinary(T& asset, file::InFileStream& stream) const
 			{
 				stream.ReadCustomValueCheck(AssetDataCheckValue);
-				OnLoad(asset, stream.ReadDataView());
+				OnLoad(asset, readAssetDataBlock(stream));
 			}
 		};
 	}
