@@ -110,8 +110,10 @@ namespace vl::asset2
 
 	void BlockHandler::Save() const
 	{
+		// Saving erases from the map through onAssetSaved: walk a copy.
+		const std::unordered_map<const BaseAsset*, AssetDirtyState> pending = m_mDirty;
 		std::unordered_map<const BaseAsset*, AssetDirtyState> remaining = m_mDirty;
-		for (const auto& [asset, state] : m_mDirty)
+		for (const auto& [asset, state] : pending)
 		{
 			if (saveFilter && !saveFilter(*asset))
 				continue;

@@ -34,7 +34,9 @@ namespace vl::asset2
 	};
 
 	// Passed by editor-side callers of the file and path lookups; not read here.
-	class EditorToken;
+	class EditorToken
+	{
+	};
 
 	class Storage
 	{

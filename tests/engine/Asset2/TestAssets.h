@@ -154,6 +154,12 @@ namespace vl::test
 	{
 	private:
 		void OnLoad(ImageAsset& asset, const ImageSettings*, sys::StringView data) const override { asset.m_pixels = data.ToString(); }
+		// A built game carries the imported bytes, not the source.
+		void OnSaveBinary(const ImageAsset& asset, file::OutFileStream& stream) const override
+		{
+			stream.WriteCustomValueCheck(asset2::AssetDataCheckValue);
+			stream.WriteData(AquireImportedData(asset));
+		}
 		void OnBlockLoaded(sys::WStringView block) override { assetJournal().push_back("block image " + narrow(block)); }
 	};
 
