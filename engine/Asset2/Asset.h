@@ -200,12 +200,9 @@ namespace vl::asset2
 	public:
 		static std::uint8_t GetStaticType() noexcept { return core::ObjectHelper<T>::GetStaticType(); }
 
-		static const AssetDeclaration& GetStaticDeclaration()
-		{
-			static const AssetDeclaration declaration = T::GenerateDeclaration();
-			return declaration;
-		}
-		const AssetDeclaration& GetDeclaration() const override { return GetStaticDeclaration(); }
+		// Defined in Declaration.h, where the declaration is complete.
+		static const AssetDeclaration& GetStaticDeclaration();
+		const AssetDeclaration& GetDeclaration() const override;
 
 	protected:
 		Asset() noexcept : BaseAsset(GetStaticType()) {}

@@ -65,6 +65,19 @@ namespace vl::asset2
 		bool m_implicitelyIncluded;
 	};
 
+	template <class T>
+	const AssetDeclaration& Asset<T>::GetStaticDeclaration()
+	{
+		static const AssetDeclaration declaration = T::GenerateDeclaration();
+		return declaration;
+	}
+
+	template <class T>
+	const AssetDeclaration& Asset<T>::GetDeclaration() const
+	{
+		return GetStaticDeclaration();
+	}
+
 	// Base of user-data records: plain data written as attribute defaults into
 	// raw bytes, never constructed or destroyed as objects.
 	struct BaseUserData

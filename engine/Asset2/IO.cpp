@@ -288,6 +288,8 @@ namespace vl::asset2
 					if (count < 0 || std::uint64_t(count) > reader.Remaining() / MinHeaderBytes)
 						throw file::FileException(sys::format("Invalid asset count {}.", count));
 					Log::Info(nullptr, "Loading {} assets in block '{}'", count, block);
+					// The count is bounded by the bytes left, so the room is too.
+					m_storage.Reserve(static_cast<std::size_t>(count));
 					sys::Vector<AssetLoadData, std::uint32_t> loads;
 					for (std::int32_t i = 0; i < count; ++i)
 					{

@@ -93,12 +93,19 @@ namespace vl::asset2
 
 	void Storage::AddLoadedAsset(BaseAsset& asset, std::string data)
 	{
-		std::u16string path = asset.AssetPath();
-		if (!m_mByPath.contains(path))
-			m_mByPath.emplace(std::move(path), sys::SharedPtr<BaseAsset>(&asset));
+		// An existing entry keeps its asset.
+		m_mByPath.try_emplace(asset.AssetPath(), &asset);
 		m_mByType[asset.GetDynamicType()].insert(&asset);
 		m_sFilesInUse.insert(AssetPath(asset));
 		UpdateCachedData(asset, std::move(data));
+	}
+
+	void Storage::Reserve(std::size_t additional)
+	{
+		m_mByUID.reserve(m_mByUID.size() + additional);
+		m_mByPath.reserve(m_mByPath.size() + additional);
+		m_sFilesInUse.reserve(m_sFilesInUse.size() + additional);
+		m_mCachedData.reserve(m_mCachedData.size() + additional);
 	}
 
 	void Storage::RemoveAsset(const BaseAsset& asset)

@@ -38,6 +38,22 @@ namespace vl::asset2
 	{
 	};
 
+	namespace impl
+	{
+		// The text hash of the engine's maps, not noexcept: the standard
+		// library then keeps each node's hash, so that growing and walking
+		// the large path tables does not hash every key again.
+		struct CachedTextHash
+		{
+			using is_transparent = void;
+			std::size_t operator()(sys::WStringView text) const { return sys::hashText(text); }
+			std::size_t operator()(const std::u16string& text) const { return sys::hashText(sys::WStringView(text)); }
+		};
+		template <class V>
+		using PathMap = std::unordered_map<std::u16string, V, CachedTextHash, sys::TextEqual<char16_t>>;
+		using PathSet = std::unordered_set<std::u16string, CachedTextHash, sys::TextEqual<char16_t>>;
+	}
+
 	class Storage
 	{
 	public:
@@ -65,6 +81,9 @@ namespace vl::asset2
 		const TypeMap& AllAssets() const noexcept { return m_mByType; }
 
 		void AddLoadedAsset(BaseAsset& asset, std::string data);
+		// Room for that many more loaded assets (a block about to load), so
+		// that the indexes do not grow step by step.
+		void Reserve(std::size_t additional);
 		// Drops what the indexes hold of the asset; never throws for what they lack.
 		void RemoveAsset(const BaseAsset& asset);
 		void UnloadUnusedAssets();
@@ -113,9 +132,9 @@ namespace vl::asset2
 		void Rekey(BaseAsset& asset, Change&& change);
 
 		sys::HashMap<std::uint64_t, sys::SharedPtr<BaseAsset>> m_mByUID;
-		sys::HashMap<std::u16string, sys::SharedPtr<BaseAsset>> m_mByPath;
+		impl::PathMap<sys::SharedPtr<BaseAsset>> m_mByPath;
 		TypeMap m_mByType;
-		sys::HashSet<std::u16string> m_sFilesInUse;
+		impl::PathSet m_sFilesInUse;
 		sys::HashMap<std::u16string, std::u16string> m_mBlocks;
 		CreateDelegate m_create;
 		sys::Vector<ImporterDataEntry, std::uint8_t> m_vImporterData;
