@@ -197,8 +197,8 @@ namespace vl::asset2
 
 		std::u16string keyFromAsset(const BaseAsset& asset) { return asset.GetUIDString(); }
 
-		Registry& getRegistryFromContext(const core::BaseContext& context) { return context.asset2->registry; }
-		Storage& getStorageFromContext(const core::BaseContext& context) { return context.asset2->storage; }
-		Storage& getStorageFromContext(const Context& context) { return context.storage; }
+		Registry& getRegistryFromContext(const core::BaseContext& context) { return *context.asset2->registry; }
+		Storage& getStorageFromContext(const core::BaseContext& context) { return *context.asset2->storage; }
+		Storage& getStorageFromContext(const Context& context) { return *context.storage; }
 	}
 }

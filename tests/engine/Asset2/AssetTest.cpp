@@ -22,8 +22,8 @@ namespace
 		AssetWorld() { test::registerTestAssets(registry); }
 
 		Package package;
-		Registry& registry = package.GetContext().registry;
-		Storage& storage = package.GetContext().storage;
+		Registry& registry = *package.GetContext().registry;
+		Storage& storage = *package.GetContext().storage;
 	};
 
 	// Sets a placeholder up as a loaded asset of the storage.

@@ -1,6 +1,6 @@
 #pragma once
-// Registry, storage and reader of the block suites, wired as the asset
-// package wires them, with the test asset types; and a writer of asset files.
+// The asset package's registry, storage and reader with the test asset
+// types, for the block suites; and a writer of asset files.
 
 #include "TestAssets.h"
 #include "tests/support/TestSupport.h"
@@ -18,16 +18,12 @@ namespace vl::test
 {
 	struct BlockWorld
 	{
-		BlockWorld()
-		{
-			registerTestAssets(registry);
-			registry.SetDirtyDelegate(core::bind<&asset2::IO::NotifyDirtyData>(&io));
-		}
+		BlockWorld() { registerTestAssets(registry); }
 
 		asset2::Package package;
-		asset2::Registry& registry = package.GetContext().registry;
-		asset2::Storage& storage = package.GetContext().storage;
-		asset2::IO io{registry, storage};
+		asset2::Registry& registry = *package.GetContext().registry;
+		asset2::Storage& storage = *package.GetContext().storage;
+		asset2::IO& io = *package.GetContext().io;
 	};
 
 	inline std::u16string wide(const std::filesystem::path& path) { return path.generic_u16string(); }

@@ -27,8 +27,8 @@ namespace
 	struct AssetWorld
 	{
 		Package package;
-		Registry& registry = package.GetContext().registry;
-		Storage& storage = package.GetContext().storage;
+		Registry& registry = *package.GetContext().registry;
+		Storage& storage = *package.GetContext().storage;
 	};
 
 	class SoundAsset final : public Asset<SoundAsset>

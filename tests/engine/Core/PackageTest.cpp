@@ -76,7 +76,7 @@ TEST(PackageTest, PassesRunOverTheWholeListInTheirFixedOrder)
 
 	BaseContext context;
 	vl::asset2::Package assets;
-	vl::asset2::Registry& registry = assets.GetContext().registry;
+	vl::asset2::Registry& registry = *assets.GetContext().registry;
 	{
 		MessageHandler messages;
 		PassRunner::RunPackagePasses(packages, context, registry, messages, &registerSystemScriptFunctions);
@@ -128,7 +128,7 @@ TEST(PackageTest, EachPassReadsTheListAnew)
 	packages.EmplaceBack(&growing);
 	BaseContext context;
 	vl::asset2::Package assets;
-	vl::asset2::Registry& registry = assets.GetContext().registry;
+	vl::asset2::Registry& registry = *assets.GetContext().registry;
 	MessageHandler messages;
 	PassRunner::RunPackagePasses(packages, context, registry, messages, nullptr);
 	EXPECT_EQ(s_journal, (std::vector<std::string>{"types growing", "events growing", "events late", "extensions growing",
