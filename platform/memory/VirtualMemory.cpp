@@ -16,6 +16,8 @@ namespace vl::platform
 			return s_size;
 		}
 
+		constexpr int Reserved = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+
 		int toProtection(PageProtection protection) noexcept
 		{
 			switch (protection)
@@ -24,10 +26,17 @@ namespace vl::platform
 				return PROT_READ;
 			case PageProtection::ReadExecute:
 				return PROT_READ | PROT_EXEC;
+			case PageProtection::NoAccess:
+				return PROT_NONE;
 			default:
 				return PROT_READ | PROT_WRITE;
 			}
 		}
+	}
+
+	std::size_t getPageSize() noexcept
+	{
+		return pageSize();
 	}
 
 	void* allocatePages(std::size_t size)
@@ -49,5 +58,22 @@ namespace vl::platform
 	{
 		if (region)
 			::munmap(region, size ? size : 1);
+	}
+
+	void* reservePages(std::size_t size) noexcept
+	{
+		void* region = ::mmap(nullptr, size ? size : 1, PROT_NONE, Reserved, -1, 0);
+		return region == MAP_FAILED ? nullptr : region;
+	}
+
+	bool commitPages(void* address, std::size_t size) noexcept
+	{
+		return protectPages(address, size, PageProtection::ReadWrite);
+	}
+
+	bool decommitPages(void* address, std::size_t size) noexcept
+	{
+		// A fresh mapping over the range drops the old pages at once.
+		return ::mmap(address, size, PROT_NONE, Reserved | MAP_FIXED, -1, 0) != MAP_FAILED;
 	}
 }
