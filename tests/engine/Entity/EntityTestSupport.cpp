@@ -1,0 +1,95 @@
+#include "tests/engine/Entity/EntityTestSupport.h"
+
+#include "engine/Core/AttributeFunctions.h"
+#include "engine/Core/Variable.h"
+#include "engine/Entity/Data/ComponentRegistry.h"
+#include "engine/Entity/Data/DataRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace vl::test::ecs
+{
+	namespace
+	{
+		template <class Base, class Owner, class V>
+		typename core::ReferenceAttributeEntry<Base>::AttributeTypeParam attribute(V defaultValue, V Owner::* member)
+		{
+			using Inner = core::AttributeValueFunctions<core::impl::AttributePointerFunctions<Owner, V>>;
+			return {core::BaseAttributeEntry::TypeParam(core::Variable::FromValue(V(defaultValue))),
+				sys::makePointer<core::AttributePolymorphicFunctions<Base, Inner>>(Inner(member))};
+		}
+
+		int s_spawnSignals = 0;
+
+		class Registration : public ::testing::Environment
+		{
+		public:
+			void SetUp() override { registerTestTypes(); }
+		};
+
+		[[maybe_unused]] ::testing::Environment* const s_registration = ::testing::AddGlobalTestEnvironment(new Registration);
+	}
+
+	std::vector<std::string>& interpolationCalls()
+	{
+		static std::vector<std::string> calls;
+		return calls;
+	}
+
+	vl::ecs::ComponentDeclaration Position::GenerateDeclaration()
+	{
+		vl::ecs::ComponentDeclaration::Entries entries;
+		entries.EmplaceBack(u"X", attribute<vl::ecs::BaseComponent>(0.0f, &Position::x));
+		entries.EmplaceBack(u"Y", attribute<vl::ecs::BaseComponent>(0.0f, &Position::y));
+		return vl::ecs::ComponentDeclaration(u"Position", std::move(entries));
+	}
+
+	vl::ecs::ComponentDeclaration Health::GenerateDeclaration()
+	{
+		vl::ecs::ComponentDeclaration::Entries entries;
+		entries.EmplaceBack(u"Value", attribute<vl::ecs::BaseComponent>(100, &Health::value));
+		return vl::ecs::ComponentDeclaration(u"Health", std::move(entries));
+	}
+
+	vl::ecs::ComponentDeclaration Sprite::GenerateDeclaration()
+	{
+		return vl::ecs::ComponentDeclaration(u"Sprite", {});
+	}
+
+	vl::ecs::DataDeclaration Tally::GenerateDeclaration()
+	{
+		vl::ecs::DataDeclaration::Entries entries;
+		entries.EmplaceBack(u"Count", attribute<vl::ecs::BaseData>(0, &Tally::count));
+		return vl::ecs::DataDeclaration(u"Tally", std::move(entries));
+	}
+
+	vl::ecs::DataDeclaration Spawn::GenerateDeclaration()
+	{
+		vl::ecs::DataDeclaration::Entries entries;
+		entries.EmplaceBack(u"Speed", attribute<vl::ecs::BaseData>(1.0f, &Spawn::speed));
+		entries.EmplaceBack(u"Lives", attribute<vl::ecs::BaseData>(3, &Spawn::lives));
+		vl::ecs::DataDeclaration::Entries spawnEntries;
+		spawnEntries.EmplaceBack(u"Speed", attribute<vl::ecs::BaseData>(1.0f, &Spawn::speed));
+		spawnEntries.EmplaceBack(u"Lives", attribute<vl::ecs::BaseData>(3, &Spawn::lives));
+		return vl::ecs::DataDeclaration(u"Spawn", std::move(entries), std::move(spawnEntries));
+	}
+
+	int spawnSignalCount()
+	{
+		return s_spawnSignals;
+	}
+
+	void registerTestTypes()
+	{
+		static bool registered = false;
+		if (registered)
+			return;
+		registered = true;
+		vl::ecs::DataRegistry::onSpawnDataRegistered += [] { ++s_spawnSignals; };
+		vl::ecs::ComponentRegistry::RegisterComponent<Position>(CATEGORY_MAIN, true);
+		vl::ecs::ComponentRegistry::RegisterComponent<Health>(CATEGORY_MAIN, false);
+		vl::ecs::ComponentRegistry::RegisterComponent<Sprite>(CATEGORY_EXTRA, true);
+		Tally::Register(u"Test\\Main");
+		Spawn::Register(u"Test\\Main");
+	}
+}

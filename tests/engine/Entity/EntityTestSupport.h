@@ -1,0 +1,65 @@
+#pragma once
+// The component and data types the entity suite shares. They are registered
+// once, before any test runs, in this order: components Position
+// (interpolated), Health, Sprite (interpolated); data types Tally and Spawn.
+
+#include "engine/Entity/Data/Component.h"
+#include "engine/Entity/Data/Data.h"
+#include "engine/Entity/Data/DataDeclaration.h"
+
+#include <string>
+#include <vector>
+
+namespace vl::test::ecs
+{
+	// What the interpolated types were asked to copy, in call order.
+	std::vector<std::string>& interpolationCalls();
+
+	struct Position final : vl::ecs::Component<Position>
+	{
+		float x = 0.0f;
+		float y = 0.0f;
+		static vl::ecs::ComponentDeclaration GenerateDeclaration();
+		void CopyInterpolateState() { interpolationCalls().push_back("Position"); }
+	};
+
+	struct Health final : vl::ecs::Component<Health>
+	{
+		int value = 100;
+		static vl::ecs::ComponentDeclaration GenerateDeclaration();
+	};
+
+	struct Sprite final : vl::ecs::Component<Sprite>
+	{
+		int frame = 0;
+		static vl::ecs::ComponentDeclaration GenerateDeclaration();
+		void CopyInterpolateState() { interpolationCalls().push_back("Sprite"); }
+	};
+
+	// A counter and a text per entity.
+	class Tally final : public vl::ecs::Data<Tally>
+	{
+	public:
+		int count = 0;
+		std::u16string label;
+		static vl::ecs::DataDeclaration GenerateDeclaration();
+	};
+
+	// A data type with two spawn attributes.
+	class Spawn final : public vl::ecs::Data<Spawn>
+	{
+	public:
+		float speed = 1.0f;
+		int lives = 3;
+		static vl::ecs::DataDeclaration GenerateDeclaration();
+	};
+
+	// The categories the suite's types are registered under.
+	inline constexpr char16_t CATEGORY_MAIN[] = u"Test\\Main";
+	inline constexpr char16_t CATEGORY_EXTRA[] = u"Test\\Extra";
+
+	// How often onSpawnDataRegistered fired during the suite's registration.
+	int spawnSignalCount();
+
+	void registerTestTypes();
+}
