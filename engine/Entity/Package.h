@@ -1,10 +1,10 @@
 #pragma once
-// The entity area's package. Component, data and system registrations and the
-// entity script bindings join it with the entity area; until then its passes
-// register nothing.
+// The entity area's package: registers the area's data types (the hierarchy
+// record first) and the entity reference's object type. Further data types,
+// systems and the entity script bindings join it with the entity area.
 
-#include "engine/Entity/Context.h"
 #include "engine/Core/BasePackage.h"
+#include "engine/Entity/Context.h"
 
 namespace vl::ecs
 {
@@ -15,7 +15,9 @@ namespace vl::ecs
 
 		Context& GetContext() noexcept { return m_context; }
 
-		void OnRegisterTypes(const core::BaseContext&) override {}
+		// The data registry is static: a second engine in the same process
+		// finds the types registered and registers nothing again.
+		void OnRegisterTypes(const core::BaseContext& context) override;
 		void OnRegisterEvents() override {}
 		void OnAddExtentions(const core::BaseContext&) override {}
 

@@ -3,7 +3,9 @@
 #include "engine/Core/AttributeFunctions.h"
 #include "engine/Core/Variable.h"
 #include "engine/Entity/Data/ComponentRegistry.h"
+#include "engine/Core/BaseContext.h"
 #include "engine/Entity/Data/DataRegistry.h"
+#include "engine/Entity/Package.h"
 
 #include <gtest/gtest.h>
 
@@ -86,10 +88,44 @@ namespace vl::test::ecs
 			return;
 		registered = true;
 		vl::ecs::DataRegistry::onSpawnDataRegistered += [] { ++s_spawnSignals; };
+		// The engine's own types first, as the engine registers them.
+		vl::ecs::Package package;
+		package.OnRegisterTypes(core::BaseContext());
 		vl::ecs::ComponentRegistry::RegisterComponent<Position>(CATEGORY_MAIN, true);
 		vl::ecs::ComponentRegistry::RegisterComponent<Health>(CATEGORY_MAIN, false);
 		vl::ecs::ComponentRegistry::RegisterComponent<Sprite>(CATEGORY_EXTRA, true);
 		Tally::Register(u"Test\\Main");
 		Spawn::Register(u"Test\\Main");
+	}
+}
+
+namespace vl::test::ecs
+{
+	HierarchyFixture::HierarchyFixture()
+	{
+		state.SetComponentPoolGroup();
+	}
+
+	vl::ecs::Entity& HierarchyFixture::Add(int uid, const char16_t* name)
+	{
+		vl::ecs::Entity& entity = state.AppendEntityDirect(name, uid);
+		state.GetPool().GetData<vl::ecs::ParentData>(entity).SetSelf(state.GetHandle(entity));
+		return entity;
+	}
+
+	vl::ecs::Entity& HierarchyFixture::Get(int uid) const
+	{
+		return *state.GetEntityByUID(uid);
+	}
+
+	vl::ecs::ParentData& HierarchyFixture::Record(int uid) const
+	{
+		vl::ecs::Entity& entity = Get(uid);
+		return entity.GetPool().GetData<vl::ecs::ParentData>(entity);
+	}
+
+	bool HierarchyFixture::Attach(int parent, int child, vl::ecs::ParentData::Report report)
+	{
+		return Record(parent).AddChild(Handle(child), report);
 	}
 }

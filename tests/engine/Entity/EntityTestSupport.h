@@ -1,11 +1,14 @@
 #pragma once
 // The component and data types the entity suite shares. They are registered
-// once, before any test runs, in this order: components Position
-// (interpolated), Health, Sprite (interpolated); data types Tally and Spawn.
+// once, before any test runs, in this order: the entity package's own types
+// (the data type Parent), components Position (interpolated), Health, Sprite
+// (interpolated); data types Tally and Spawn.
 
 #include "engine/Entity/Data/Component.h"
 #include "engine/Entity/Data/Data.h"
 #include "engine/Entity/Data/DataDeclaration.h"
+#include "engine/Entity/Runtime/EntityState.h"
+#include "engine/Entity/Runtime/ParentData.h"
 
 #include <string>
 #include <vector>
@@ -62,4 +65,20 @@ namespace vl::test::ecs
 	int spawnSignalCount();
 
 	void registerTestTypes();
+
+	// An entity state with the registered pools whose entities carry their
+	// own handle in their hierarchy record.
+	class HierarchyFixture
+	{
+	public:
+		HierarchyFixture();
+		vl::ecs::EntityState state;
+
+		vl::ecs::Entity& Add(int uid, const char16_t* name = u"E");
+		vl::ecs::Entity& Get(int uid) const;
+		vl::ecs::ParentData& Record(int uid) const;
+		vl::ecs::EntityHandle Handle(int uid) const { return state.GetEntityHandle(uid); }
+		// Attaches child under parent; returns whether it was attached.
+		bool Attach(int parent, int child, vl::ecs::ParentData::Report report = {});
+	};
 }
