@@ -5,6 +5,7 @@
 
 #include "engine/Core/Delegate.h"
 #include "sdk/System/ArrayView.h"
+#include "sdk/System/FunctionRef.h"
 #include "sdk/System/Pointer.h"
 #include "sdk/System/Vector.h"
 
@@ -44,6 +45,9 @@ namespace vl::ecs
 		virtual void RemoveComponent(BaseComponent& component) = 0;
 		virtual void RemoveReference(int uid) = 0;
 		virtual void Remove(int uid) = 0;
+		// Removes the stored components of every UID the predicate names in
+		// one pass, keeping the order of the rest; one announcement at most.
+		virtual void RemoveMany(sys::FunctionRef<bool(int)> isRemoved) = 0;
 		virtual void CopyInterpolateState() = 0;
 		virtual void CopyInterpolateStateFor(int uid) = 0;
 		virtual sys::Pointer<BaseComponent> CloneComponent(const BaseComponent& component) const = 0;
@@ -69,6 +73,12 @@ namespace vl::ecs
 		void AddParentUID(int uid) { m_vParentUIDs.PushBack(uid); }
 		int RemoveParentUID(std::uint32_t index);
 		void ReserveAddParentUIDs(std::uint32_t count);
+		void SetParentUID(std::uint32_t index, int uid) noexcept { m_vParentUIDs[index] = uid; }
+		void TruncateParentUIDs(std::uint32_t count) noexcept
+		{
+			while (m_vParentUIDs.Size() > count)
+				m_vParentUIDs.PopBack();
+		}
 		void MoveParentUIDs(BaseComponentPool&& other) noexcept;
 		void NotifyChanged() const { m_changeAction.CallSafe(*this); }
 

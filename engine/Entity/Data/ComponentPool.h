@@ -146,6 +146,34 @@ namespace vl::ecs
 				RemoveComponent(*component);
 		}
 
+		void RemoveMany(sys::FunctionRef<bool(int)> isRemoved) override
+		{
+			const std::uint32_t count = m_vComponents.Size();
+			std::uint32_t kept = 0;
+			std::uint32_t firstMoved = count;
+			for (std::uint32_t i = 0; i < count; ++i)
+			{
+				const int uid = GetParentUID(i);
+				if (isRemoved(uid))
+				{
+					m_mReferences.erase(uid);
+					continue;
+				}
+				if (kept != i)
+				{
+					m_vComponents[kept] = std::move(m_vComponents[i]);
+					SetParentUID(kept, uid);
+					if (firstMoved == count)
+						firstMoved = kept;
+				}
+				++kept;
+			}
+			while (m_vComponents.Size() > kept)
+				m_vComponents.PopBack();
+			TruncateParentUIDs(kept);
+			Repoint(firstMoved, kept);
+		}
+
 		void CopyInterpolateState() override
 		{
 			if constexpr (requires(ComponentType& c) { c.CopyInterpolateState(); })

@@ -78,6 +78,12 @@ namespace vl::ecs
 			pool->Remove(entity.GetUID());
 	}
 
+	void ComponentPoolGroup::RemoveEntities(sys::FunctionRef<bool(int)> isRemoved)
+	{
+		for (sys::Pointer<BaseComponentPool>& pool : m_vPools)
+			pool->RemoveMany(isRemoved);
+	}
+
 	void ComponentPoolGroup::ReplaceEntity(const Entity& target, const Entity& source)
 	{
 		const int uid = target.GetUID();

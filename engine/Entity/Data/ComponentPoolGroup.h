@@ -5,6 +5,7 @@
 
 #include "engine/Core/Delegate.h"
 #include "sdk/System/ArrayView.h"
+#include "sdk/System/FunctionRef.h"
 #include "sdk/System/Pointer.h"
 #include "sdk/System/Vector.h"
 
@@ -43,6 +44,7 @@ namespace vl::ecs
 		// Copies of the source's components under the UID.
 		void InsertEntity(int uid, const Entity& source);
 		void RemoveEntity(const Entity& entity);
+		void RemoveEntities(sys::FunctionRef<bool(int)> isRemoved);
 		// Afterwards the target has exactly the source's component types, with the source's values.
 		void ReplaceEntity(const Entity& target, const Entity& source);
 		void InsertComponents(ComponentPoolGroup&& other);

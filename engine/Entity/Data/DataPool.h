@@ -3,6 +3,7 @@
 // belonging to entity i.
 
 #include "engine/Entity/Data/BaseData.h"
+#include "sdk/System/ArrayView.h"
 #include "sdk/System/Pointer.h"
 #include "sdk/System/Vector.h"
 
@@ -24,6 +25,8 @@ namespace vl::ecs
 		virtual void AddEntity() = 0;
 		virtual void InsertEntity(const BaseData& data) = 0;
 		virtual void RemoveEntity(std::uint32_t index) = 0;
+		// Removes the records at the ascending indices in one pass, keeping the order of the rest.
+		virtual void RemoveEntities(sys::ArrayView<const std::uint32_t, std::uint32_t> indices) = 0;
 		virtual void ReplaceEntity(std::uint32_t index, const BaseData& data) = 0;
 		virtual void InsertData(BaseDataPool&& other) = 0;
 		virtual void CopyInterpolateState() = 0;
@@ -52,6 +55,24 @@ namespace vl::ecs
 		void AddEntity() override { m_vData.EmplaceBack(); }
 		void InsertEntity(const BaseData& data) override { m_vData.EmplaceBack(static_cast<const T&>(data)); }
 		void RemoveEntity(std::uint32_t index) override { m_vData.Erase(index); }
+		void RemoveEntities(sys::ArrayView<const std::uint32_t, std::uint32_t> indices) override
+		{
+			if (indices.IsEmpty())
+				return;
+			std::uint32_t next = 0;
+			std::uint32_t kept = indices[0];
+			for (std::uint32_t i = indices[0]; i < m_vData.Size(); ++i)
+			{
+				if (next < indices.Size() && indices[next] == i)
+				{
+					++next;
+					continue;
+				}
+				m_vData[kept++] = std::move(m_vData[i]);
+			}
+			while (m_vData.Size() > kept)
+				m_vData.PopBack();
+		}
 		void ReplaceEntity(std::uint32_t index, const BaseData& data) override { m_vData[index] = static_cast<const T&>(data); }
 
 		void InsertData(BaseDataPool&& otherBase) override

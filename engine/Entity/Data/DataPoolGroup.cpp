@@ -68,6 +68,12 @@ namespace vl::ecs
 			pool->RemoveEntity(index);
 	}
 
+	void DataPoolGroup::RemoveEntities(sys::ArrayView<const std::uint32_t, std::uint32_t> indices)
+	{
+		for (sys::Pointer<BaseDataPool>& pool : m_vPools)
+			pool->RemoveEntities(indices);
+	}
+
 	void DataPoolGroup::InsertData(DataPoolGroup&& other)
 	{
 		for (std::uint8_t type = 0; type < m_vPools.Size(); ++type)

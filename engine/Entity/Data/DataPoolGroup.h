@@ -37,6 +37,7 @@ namespace vl::ecs
 		void InsertEntity(const Entity& entity);
 		void ReplaceEntity(std::uint32_t index, const Entity& source);
 		void RemoveEntity(std::uint32_t index);
+		void RemoveEntities(sys::ArrayView<const std::uint32_t, std::uint32_t> indices);
 		void InsertData(DataPoolGroup&& other);
 		void Reserve(std::uint32_t count);
 		void CopyInterpolateState();

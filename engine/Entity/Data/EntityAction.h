@@ -11,6 +11,7 @@
 
 #include "engine/Core/Delegate.h"
 #include "engine/Core/TypeSupplier.h"
+#include "engine/Entity/Runtime/EntityHandle.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/MessageContext.h"
 #include "engine/Entity/Runtime/MessageManager.h"
@@ -67,6 +68,18 @@ namespace vl::ecs
 		static void SendVolatile(const MessageManager& messages, const EntityReference& reference, Payload... payload)
 		{
 			messages.ForEachContext([&](const MessageExecutionContext& context) { SendVolatile(context, reference, payload...); });
+		}
+
+		// The same through a handle, for entities that have no reference (a
+		// world that no scene runs): each handler gets the record the handle
+		// resolves to at its call.
+		static void SendVolatile(const MessageExecutionContext& context, const EntityHandle& handle, Payload... payload)
+		{
+			Deliver(context, [&handle]() -> const Entity* { return handle.Get(); }, payload...);
+		}
+		static void SendVolatile(const MessageManager& messages, const EntityHandle& handle, Payload... payload)
+		{
+			messages.ForEachContext([&](const MessageExecutionContext& context) { SendVolatile(context, handle, payload...); });
 		}
 
 	private:

@@ -32,6 +32,23 @@ namespace vl::ecs
 	{
 	}
 
+	Entity& Entity::operator=(Entity&& other) noexcept
+	{
+		m_mask = other.m_mask;
+		m_pPool = other.m_pPool;
+		m_enabled = other.m_enabled;
+		m_parentActive = other.m_parentActive;
+		m_pendingActivation = other.m_pendingActivation;
+		m_serialization = other.m_serialization;
+		m_lifecycle = other.m_lifecycle;
+		m_pooled = other.m_pooled;
+		m_uid = other.m_uid;
+		m_pReference = other.m_pReference;
+		m_pPrefab = std::move(other.m_pPrefab);
+		m_name = other.m_name;
+		return *this;
+	}
+
 	Entity::~Entity() = default;
 
 	void Entity::Assign(const Entity& other)

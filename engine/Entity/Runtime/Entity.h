@@ -39,6 +39,8 @@ namespace vl::ecs
 		Entity(const Entity& other) noexcept;
 		Entity(Entity&& other) noexcept;
 		Entity& operator=(const Entity&) = delete;
+		// Takes every field; used when a pool closes the gaps of removed records.
+		Entity& operator=(Entity&& other) noexcept;
 		~Entity();
 
 		// Identity, not equal contents.

@@ -124,6 +124,28 @@ namespace vl::ecs
 		return index;
 	}
 
+	std::uint32_t EntityPool::RemoveEntities(sys::ArrayView<const std::uint32_t, std::uint32_t> indices, sys::FunctionRef<bool(int)> isRemoved)
+	{
+		if (indices.IsEmpty())
+			return m_vEntities.Size();
+		m_componentPools.RemoveEntities(isRemoved);
+		std::uint32_t next = 0;
+		std::uint32_t kept = indices[0];
+		for (std::uint32_t i = indices[0]; i < m_vEntities.Size(); ++i)
+		{
+			if (next < indices.Size() && indices[next] == i)
+			{
+				++next;
+				continue;
+			}
+			m_vEntities[kept++] = std::move(m_vEntities[i]);
+		}
+		while (m_vEntities.Size() > kept)
+			m_vEntities.PopBack();
+		m_dataPools.RemoveEntities(indices);
+		return indices[0];
+	}
+
 	void EntityPool::ReplaceEntity(Entity& target, const Entity& source)
 	{
 		m_componentPools.ReplaceEntity(target, source);

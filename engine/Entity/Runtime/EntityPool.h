@@ -11,6 +11,7 @@
 #include "engine/Entity/Data/DataPoolGroup.h"
 #include "engine/Entity/Runtime/Entity.h"
 #include "sdk/System/ArrayView.h"
+#include "sdk/System/FunctionRef.h"
 #include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
 
@@ -50,6 +51,10 @@ namespace vl::ecs
 		void InsertComponents(EntityPool&& other);
 		std::uint32_t ReserveAdd(std::uint32_t count);
 		std::uint32_t RemoveEntity(Entity& entity);
+		// Removes the records at the ascending indices, and the components of
+		// the UIDs the predicate names, each store in one pass keeping the
+		// order of the rest; returns the first changed index.
+		std::uint32_t RemoveEntities(sys::ArrayView<const std::uint32_t, std::uint32_t> indices, sys::FunctionRef<bool(int)> isRemoved);
 		void ReplaceEntity(Entity& target, const Entity& source);
 		BaseComponent& AttachComponent(int uid, std::uint8_t type);
 		void Clear();

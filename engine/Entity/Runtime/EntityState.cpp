@@ -4,6 +4,8 @@
 #include "engine/Entity/Data/DataRegistry.h"
 #include "engine/Entity/Runtime/ParentData.h"
 
+#include <algorithm>
+
 namespace vl::ecs
 {
 	Entity* EntityHandle::Get() const
@@ -94,6 +96,19 @@ namespace vl::ecs
 		RemoveEntity(*m_mEntities.at(uid));
 	}
 
+	std::uint32_t EntityState::ForgetEntity(const Entity& entity)
+	{
+		m_mEntities.erase(entity.GetUID());
+		return m_pool.GetEntityIndex(entity);
+	}
+
+	void EntityState::RemoveForgotten(sys::ArrayView<const std::uint32_t, std::uint32_t> indices, sys::FunctionRef<bool(int)> isRemoved)
+	{
+		if (indices.IsEmpty())
+			return;
+		Reseed(m_pool.RemoveEntities(indices, isRemoved));
+	}
+
 	void EntityState::AddIndirectEntity(Entity& entity)
 	{
 		m_mEntities.insert_or_assign(entity.GetUID(), &entity);
@@ -107,7 +122,11 @@ namespace vl::ecs
 	std::uint32_t EntityState::ReseedExternal(EntityPool& pool, std::uint32_t first)
 	{
 		const std::uint32_t count = pool.GetNumEntities();
-		m_mEntities.reserve(count);
+		if (count > m_reserved)
+		{
+			m_reserved = std::max<std::size_t>(count, 2 * m_reserved);
+			m_mEntities.reserve(m_reserved);
+		}
 		if (count < first)
 			return count;
 		for (std::uint32_t index = first; index < count; ++index)
@@ -127,6 +146,7 @@ namespace vl::ecs
 	void EntityState::Clear()
 	{
 		m_mEntities.clear();
+		m_reserved = 0;
 		m_nextUID = 0;
 		m_nextTempUID = 0;
 		m_pool.Clear();
@@ -141,7 +161,8 @@ namespace vl::ecs
 
 	void EntityState::InitSeed()
 	{
-		m_mEntities.reserve(m_pool.GetNumEntities());
+		m_reserved = std::max<std::size_t>(m_reserved, m_pool.GetNumEntities());
+		m_mEntities.reserve(m_reserved);
 		for (Entity& entity : m_pool.GetEntities())
 			m_mEntities.emplace(entity.GetUID(), &entity);
 	}

@@ -40,6 +40,13 @@ namespace vl::ecs
 		void ReserveAdd(std::uint32_t count);
 		void RemoveEntity(const Entity& entity);
 		void RemoveEntityByUID(int uid);
+		// Removal in two steps, for many entities at once: Forget takes the
+		// entity out of the UID map and returns its index (records do not
+		// move until RemoveForgotten); RemoveForgotten removes the records at
+		// the ascending indices and the components of the UIDs the predicate
+		// names, and reseeds once.
+		std::uint32_t ForgetEntity(const Entity& entity);
+		void RemoveForgotten(sys::ArrayView<const std::uint32_t, std::uint32_t> indices, sys::FunctionRef<bool(int)> isRemoved);
 
 		// Records of another pool that must already be found by UID.
 		void AddIndirectEntity(Entity& entity);
@@ -83,5 +90,8 @@ namespace vl::ecs
 		EntityPool m_pool;
 		std::uint32_t m_nextUID = 0;
 		std::uint32_t m_nextTempUID = 0;
+		// The map is reserved in doubling steps, so that appending one record
+		// at a time does not rehash again and again.
+		std::size_t m_reserved = 0;
 	};
 }

@@ -19,6 +19,11 @@ namespace vl::ecs
 		return sys::format(u"({})", entity.GetUID());
 	}
 
+	std::u16string entityToLocalKey(const Entity& entity)
+	{
+		return sys::format(u"{}", entity.GetUID());
+	}
+
 	sys::WStringView nameFromEntityString(sys::WStringView text) noexcept
 	{
 		for (std::size_t i = 0; i < text.Size(); ++i)

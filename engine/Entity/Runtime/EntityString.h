@@ -13,6 +13,8 @@ namespace vl::ecs
 	std::u16string entityToString(const Entity& entity);
 	// "(INVALID)" for the unassigned UID, else "({uid})".
 	std::u16string entityToUidString(const Entity& entity);
+	// The UID alone, in decimal.
+	std::u16string entityToLocalKey(const Entity& entity);
 	// The text before the first "(", unchanged; the whole text without one.
 	sys::WStringView nameFromEntityString(sys::WStringView text) noexcept;
 	// The number between the first "(" and its ")"; 0 without one.

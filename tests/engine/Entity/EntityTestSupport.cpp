@@ -96,6 +96,7 @@ namespace vl::test::ecs
 		vl::ecs::ComponentRegistry::RegisterComponent<Sprite>(CATEGORY_EXTRA, true);
 		Tally::Register(u"Test\\Main");
 		Spawn::Register(u"Test\\Main");
+		vl::ecs::PrefabRegistry::RegisterComponentIO<Spawner, SpawnerIO>(u"Spawner");
 	}
 }
 
@@ -127,5 +128,26 @@ namespace vl::test::ecs
 	bool HierarchyFixture::Attach(int parent, int child, vl::ecs::ParentData::Report report)
 	{
 		return Record(parent).AddChild(Handle(child), report);
+	}
+}
+
+namespace vl::test::ecs
+{
+	void Spawner::InitEntity(vl::ecs::Entity& entity)
+	{
+		initialised.push_back(entity.GetUID());
+	}
+
+	void Spawner::OnCreate(const vl::ecs::PrefabEntityCreateParams& params) const
+	{
+		vl::ecs::Entity& root = *params.root;
+		const vl::ecs::EntityHandle rootHandle = root.GetPool().GetData<vl::ecs::ParentData>(root).GetSelfHandle();
+		for (unsigned int i = 0; i < count; ++i)
+		{
+			vl::ecs::Entity& parent = *rootHandle.Get();
+			const int uid = params.createUID();
+			spawnedUids.push_back(uid);
+			params.insert(*templateEntity, parent.GetPool().GetData<vl::ecs::ParentData>(parent), parent, uid);
+		}
 	}
 }

@@ -7,6 +7,9 @@
 #include "engine/Entity/Data/Component.h"
 #include "engine/Entity/Data/Data.h"
 #include "engine/Entity/Data/DataDeclaration.h"
+#include "engine/Entity/Data/PrefabComponent.h"
+#include "engine/Entity/Prefab/Prefab.h"
+#include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "engine/Entity/Runtime/EntityState.h"
 #include "engine/Entity/Runtime/ParentData.h"
 
@@ -55,6 +58,29 @@ namespace vl::test::ecs
 		float speed = 1.0f;
 		int lives = 3;
 		static vl::ecs::DataDeclaration GenerateDeclaration();
+	};
+
+	// A prefab component that spawns `count` copies of a template entity as
+	// children of the root, and records the roots it initialised.
+	class Spawner final : public vl::ecs::PrefabComponent<Spawner>
+	{
+	public:
+		const vl::ecs::Entity* templateEntity = nullptr;
+		unsigned int count = 0;
+		std::vector<int> initialised;
+		mutable std::vector<int> spawnedUids;
+
+		void InitEntity(vl::ecs::Entity& entity) override;
+		void OnCreate(const vl::ecs::PrefabEntityCreateParams& params) const override;
+		unsigned int CountSpawnedEntities() const override { return count; }
+	};
+
+	class SpawnerIO final : public vl::ecs::PrefabComponentIO<Spawner>
+	{
+	private:
+		sys::Pointer<Spawner> OnCreateDefault(const vl::ecs::Prefab&) const override { return sys::makePointer<Spawner>(); }
+		void OnSaveYAML(yaml::MapNode&, const Spawner&, const vl::ecs::Prefab*) const override {}
+		void OnSaveBinary(file::OutFileStream&, const Spawner&, const vl::ecs::Prefab*) const override {}
 	};
 
 	// The categories the suite's types are registered under.
