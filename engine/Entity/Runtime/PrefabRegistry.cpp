@@ -52,17 +52,21 @@ namespace vl::ecs
 
 			const EntityHandle rootHandle = state.GetHandle(*root);
 			auto createUID = [&state, temporary] { return temporary ? state.CreateNextTempUID() : state.CreateNextUID(); };
+			// The owner and the parent are held by handle: inserting may move
+			// their records and data records.
 			auto insertChild = [&state, insert](const Entity& source, ParentData& owner, Entity& parent, int uid) -> Entity&
 			{
+				const EntityHandle ownerHandle = owner.GetSelfHandle();
 				const EntityHandle parentHandle = state.GetHandle(parent);
 				return insert(source, uid,
-					[&state, &owner, parentHandle](Entity& created)
+					[&state, ownerHandle, parentHandle](Entity& created)
 					{
 						const EntityHandle handle = state.GetHandle(created);
 						if (Entity* parentEntity = parentHandle.Get())
 							parentEntity->GetPool().GetData<ParentData>(*parentEntity).AddChild(handle);
 						created.GetPool().GetData<ParentData>(created).SetSelf(handle);
-						owner.AddComposite(handle);
+						if (Entity* ownerEntity = ownerHandle.Get())
+							ownerEntity->GetPool().GetData<ParentData>(*ownerEntity).AddComposite(handle);
 					});
 			};
 			PrefabEntityCreateParams params{root, root->GetName(), &names, createUID, insertChild, nameCallback};

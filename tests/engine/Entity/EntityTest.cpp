@@ -215,6 +215,9 @@ TEST(EntityTest, EntityTexts)
 	unassigned.SetUID(12);
 	EXPECT_EQ(entityToString(unassigned), u"Door (12)");
 	EXPECT_EQ(entityToUidString(unassigned), u"(12)");
+	unassigned.SetUID(-4);
+	EXPECT_EQ(entityToString(unassigned), u"Door (-4)");
+	EXPECT_EQ(entityToLocalKey(unassigned), u"-4");
 
 	struct Case
 	{
