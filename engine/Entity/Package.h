@@ -1,19 +1,25 @@
 #pragma once
-// The entity area's package: registers the area's data types (the hierarchy
-// record first) and the entity reference's object type. Further data types,
-// systems and the entity script bindings join it with the entity area.
+// The entity area's package: owns the composite registry, registers the
+// area's data types (the hierarchy record first, then the composite list with
+// its system) and the object types of entity and composite references.
+// Further types, systems and the entity script bindings join it with the
+// entity area.
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Entity/Context.h"
+#include "engine/Entity/Data/CompositeRegistry.h"
 
 namespace vl::ecs
 {
 	class Package : public core::BasePackage
 	{
 	public:
-		Package() noexcept = default;
+		// Hands its composite registry to entity differences.
+		Package() noexcept;
+		~Package() override;
 
 		Context& GetContext() noexcept { return m_context; }
+		CompositeRegistry& GetCompositeRegistry() noexcept { return m_compositeRegistry; }
 
 		// The data registry is static: a second engine in the same process
 		// finds the types registered and registers nothing again.
@@ -22,6 +28,7 @@ namespace vl::ecs
 		void OnAddExtentions(const core::BaseContext&) override {}
 
 	private:
-		Context m_context;
+		CompositeRegistry m_compositeRegistry;
+		Context m_context{&m_compositeRegistry};
 	};
 }
