@@ -218,29 +218,27 @@ TEST(CompositeDataTest, ARunStepWalksASnapshot)
 	HierarchyFixture f;
 	f.Add(1);
 	CompositeData& data = compositesOf(f.Get(1));
-	sys::SharedPtr<Gadget> first = Gadget::Make(u"First");
-	sys::SharedPtr<Gadget> second = Gadget::Make(u"Second");
-	first->SetUID(1);
-	second->SetUID(2);
-	data.AddComposite(first);
-	data.AddComposite(second);
-	// The first removes the second and adds a third while it runs.
-	first->onRun = [&data](Gadget&)
+	const auto add = [&data](std::uint32_t uid, const char16_t* name) -> Gadget&
 	{
-		if (data.HasComposite(3))
-			return;
-		data.RemoveComposite(2);
-		sys::SharedPtr<Gadget> third = Gadget::Make(u"Third");
-		third->SetUID(3);
-		data.AddComposite(third);
+		sys::SharedPtr<Gadget> gadget = Gadget::Make(name);
+		gadget->SetUID(uid);
+		return static_cast<Gadget&>(data.AddComposite(gadget));
 	};
+	// The first removes itself and the second, and adds a third, while it runs.
+	add(1, u"First").onRun = [&](Gadget&)
+	{
+		data.RemoveComposite(1);
+		data.RemoveComposite(2);
+		add(3, u"Third");
+	};
+	add(2, u"Second");
+	add(4, u"Fourth");
 	compositeJournal().clear();
 	data.RunStep(0.1f);
-	EXPECT_EQ(compositeJournal(), (Journal{"First:Run"}));
+	EXPECT_EQ(compositeJournal(), (Journal{"First:Run", "Fourth:Run", "Second:Destroyed", "First:Destroyed"}));
 	compositeJournal().clear();
-	second.Clear();
 	data.RunStep(0.1f);
-	EXPECT_EQ(compositeJournal(), (Journal{"Second:Destroyed", "First:Run", "Third:Run"}));
+	EXPECT_EQ(compositeJournal(), (Journal{"Fourth:Run", "Third:Run"}));
 }
 
 TEST(CompositeDataTest, TheSystemDrivesCompositesThroughEntityMessages)
