@@ -270,6 +270,10 @@ namespace vl::ecs
 		const auto isRemoved = [this](int uid) { return m_sRemovedUIDs.contains(uid); };
 		m_cache.RemoveEntities(isRemoved);
 		m_state.RemoveForgotten(m_vRemovedIndices, isRemoved);
+		// A handler that appended records during the batch may have moved the
+		// storage, and the reseed then entered the removed records again.
+		for (int uid : m_sRemovedUIDs)
+			m_state.ForgetUID(uid);
 		m_vRemovedIndices.Clear();
 		m_sRemovedUIDs.clear();
 	}

@@ -46,6 +46,8 @@ namespace vl::ecs
 		// the ascending indices and the components of the UIDs the predicate
 		// names, and reseeds once.
 		std::uint32_t ForgetEntity(const Entity& entity);
+		// Takes a UID out of the map, whatever record it names.
+		void ForgetUID(int uid) { m_mEntities.erase(uid); }
 		void RemoveForgotten(sys::ArrayView<const std::uint32_t, std::uint32_t> indices, sys::FunctionRef<bool(int)> isRemoved);
 
 		// Records of another pool that must already be found by UID.

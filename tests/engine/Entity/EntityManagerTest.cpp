@@ -353,3 +353,37 @@ TEST(EntityManagerTest, ClearAnnouncesEveryEntity)
 	EXPECT_TRUE(w.manager.NewEntities().IsEmpty());
 	EXPECT_FALSE(w.manager.UpdateRuntimeState());
 }
+
+TEST(EntityManagerTest, RecordsAppendedDuringARemovalDoNotBringRemovedEntitiesBack)
+{
+	World w;
+	w.Spawn(1);
+	w.Spawn(2);
+	w.Spawn(3);
+	// A remove handler creates entities directly, which moves the storage.
+	struct Creator
+	{
+		EntityManager* manager;
+		bool done = false;
+		// On the second removal of the batch, after the first left the map.
+		void OnRemove(const Entity& entity, bool)
+		{
+			if (done || entity.GetUID() != 2)
+				return;
+			done = true;
+			for (int uid = 10; uid < 20; ++uid)
+				manager->CreateEntityDirect(u"Late", uid, nullptr, {}, false, true);
+		}
+	} creator{&w.manager};
+	MessageRegistrationContext registration(w.messages.AddContext());
+	registration.RegisterTyped<EntityAction<RemoveEntityAction>>(core::bind<&Creator::OnRemove>(&creator));
+
+	w.manager.RemoveEntity(*w.manager.GetEntityByUID(1));
+	w.manager.RemoveEntity(*w.manager.GetEntityByUID(2));
+	w.manager.UpdateRuntimeState();
+	EXPECT_EQ(w.manager.GetEntityByUID(1), nullptr);
+	EXPECT_EQ(w.manager.GetEntityByUID(2), nullptr);
+	ASSERT_EQ(w.manager.AllEntities().Size(), 11u);
+	for (const Entity& entity : w.manager.AllEntities())
+		EXPECT_EQ(w.manager.GetEntityByUID(entity.GetUID()), &entity);
+}
