@@ -1,4 +1,5 @@
 #include "BlockWorld.h"
+#include "tests/engine/Core/ModuleTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include "engine/Asset2/Extentions.h"
@@ -9,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <string>
 
@@ -20,17 +19,6 @@ using namespace vl::asset2;
 namespace
 {
 	namespace fs = std::filesystem;
-
-	fs::path pluginLibrary() { return fs::read_symlink("/proc/self/exe").parent_path() / "VlTestAssets_x64_R.so"; }
-
-	bool isLoaded(const fs::path& library)
-	{
-		void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-		if (!handle)
-			return false;
-		::dlclose(handle);
-		return true;
-	}
 }
 
 // The plug-in's asset type lives in the engine's registries until they go,
@@ -42,7 +30,7 @@ TEST(PluginAssetTest, APluginsAssetTypeOutlivesItsProject)
 	fs::create_directories(temp / "Game" / "Data");
 	fs::create_directories(plugin);
 	test::writeFileBytes(plugin / "VlTestAssets.vplugin", "Plugin:\n\tVersion: 1\n\tExtentions:\n\t\tAssets2:\n\t\t\tData: not read\n");
-	fs::copy_file(pluginLibrary(), plugin / "VlTestAssets_x64_R.so");
+	fs::copy_file(test::modules::testLibrary("VlTestAssets"), plugin / "VlTestAssets_x64_R.so");
 	test::writeFileBytes(plugin / "Assets" / "Pearl.shell", "pearl");
 	test::writeAssetFile(plugin / "Assets" / "Pearl.vasset2", "\tVersion: 4\n\tUID: 00000000000000F1\n\tType: TestPluginShell\n\tFile: Pearl.shell\n");
 
@@ -65,7 +53,7 @@ TEST(PluginAssetTest, APluginsAssetTypeOutlivesItsProject)
 		// The project unloads: the block goes, the library stays.
 		instance.Clear();
 		EXPECT_EQ(world.storage.GetAsset(0xF1), nullptr);
-		EXPECT_TRUE(isLoaded(plugin / "VlTestAssets_x64_R.so"));
+		EXPECT_TRUE(test::modules::isLoaded(plugin / "VlTestAssets_x64_R.so"));
 	}
 	// The engine's registries destroyed the plug-in's objects with its code in place.
 	EXPECT_FALSE(log.Contains("TRACE VlTestAssets library closed"));
