@@ -2,6 +2,7 @@
 
 #include "engine/Asset2/Storage.h"
 #include "engine/Core/TypeRegistry.h"
+#include "platform/library/Library.h"
 #include "sdk/File/FileIO.h"
 #include "sdk/File/FileSystem.h"
 #include "sdk/File/IntermediateDir.h"
@@ -36,6 +37,13 @@ namespace vl::asset2
 		for (const auto& [type, rebind] : m_vAccessors)
 			if (core::ObjectAccessorBase* accessor = core::ObjectRegistry::GetObjectAccessor(type))
 				rebind(*accessor, &m_storage, nullptr);
+	}
+
+	void Registry::KeepCodeLoaded(const void* address)
+	{
+		// A plug-in's library must outlive its registered objects: it stays
+		// loaded for the process (the object registry outlives every engine).
+		platform::keepLibraryLoaded(address);
 	}
 
 	void Registry::BindAccessor(std::uint8_t type, RebindAccessor rebind)
@@ -225,6 +233,7 @@ namespace vl::asset2
 					declaration.GetName(), core::TypeRegistry<core::Object>::GetName(type), offset + declaration.Size()));
 			declaration.SetOffset(static_cast<std::uint8_t>(offset));
 			entry->declarations.PushBack(&declaration);
+			Registry::KeepCodeLoaded(&declaration);
 		}
 	}
 }

@@ -60,6 +60,9 @@ namespace vl::asset2
 		void RegisterAsset(sys::WStringView category, Extensions extensions, Args&&... args)
 		{
 			const std::uint8_t type = T::GetStaticType();
+			// The registry and the object registry keep objects made by the
+			// type's code (a plug-in's) until they are destroyed.
+			KeepCodeLoaded(reinterpret_cast<const void*>(&T::GenerateDeclaration));
 			const AssetDeclaration& declaration = T::GetStaticDeclaration();
 			// The object registry keeps the first accessor of a kind; it is
 			// pointed at this registry's storage either way.
@@ -130,6 +133,7 @@ namespace vl::asset2
 		using RebindAccessor = void (*)(core::ObjectAccessorBase&, const Storage*, Storage*);
 
 		BaseAssetIO& GetIO(std::uint8_t type) const { return *m_mEntries.at(type).io; }
+		static void KeepCodeLoaded(const void* address);
 		void BindAccessor(std::uint8_t type, RebindAccessor rebind);
 		void StoreEntry(std::uint8_t type, const AssetDeclaration& declaration, sys::Pointer<BaseAssetIO> io, Extensions extensions);
 		void RegisterExtensionImpl(sys::WStringView extension, std::uint8_t type);

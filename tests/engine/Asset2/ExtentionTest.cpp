@@ -30,37 +30,7 @@ using test::NoteAsset;
 namespace
 {
 	namespace fs = std::filesystem;
-
-	// An engine's context as far as the asset extensions reach: the asset
-	// package, the module manager, the game and scene machinery and the
-	// engine data reader, with the asset package's extensions added.
-	struct EngineWorld
-	{
-		EngineWorld()
-		{
-			test::registerTestAssets(*package.GetContext().registry);
-			core.moduleManager = &moduleManager;
-			context.core = &core;
-			context.game = &game;
-			context.asset2 = &package.GetContext();
-			context.engineIO = &engineIO;
-			package.OnAddExtentions(context);
-		}
-
-		Package package;
-		IO& io = *package.GetContext().io;
-		Storage& storage = *package.GetContext().storage;
-		core::ModuleManager moduleManager;
-		core::Context core;
-		game::SceneStorage sceneStorage;
-		game::SceneManager sceneManager;
-		game::SceneIO sceneIO{sceneManager, sceneStorage};
-		game::GameManager gameManager;
-		game::Context game{sceneStorage, sceneManager, sceneIO, gameManager};
-		core::BaseContext context;
-		// Last: its extensions hold the reader.
-		core::EngineIO engineIO;
-	};
+	using test::EngineWorld;
 
 	// Every block's loaded and post-loaded signals, in order.
 	std::vector<std::string>& blockSignals(IO& io)

@@ -5,7 +5,6 @@
 // extension with a file of its own, binary data and attributes of several
 // kinds, and the message boxes shown.
 
-#include "engine/Asset2/Package.h"
 #include "engine/Core/BaseContext.h"
 #include "engine/Game/BaseGameExtention.h"
 #include "engine/Game/Context.h"
@@ -45,15 +44,9 @@ namespace vl::test::game
 		vl::game::SceneIO sceneIO{sceneManager, sceneStorage};
 		vl::game::GameManager gameManager;
 		vl::game::Context game{sceneStorage, sceneManager, sceneIO, gameManager};
-		// Read by the asset area's extensions, which the sample builder registers too.
-		vl::asset2::Package assets;
 		core::BaseContext context;
 
-		EngineContext()
-		{
-			context.game = &game;
-			context.asset2 = &assets.GetContext();
-		}
+		EngineContext() { context.game = &game; }
 		EngineContext(const EngineContext&) = delete;
 		EngineContext& operator=(const EngineContext&) = delete;
 	};

@@ -1,6 +1,7 @@
 #include "engine/Game/SceneExtention.h"
 
 #include "engine/Asset2/Extentions.h"
+#include "engine/Asset2/Package.h"
 #include "engine/Core/BaseContext.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/Game.h"
@@ -87,6 +88,8 @@ namespace
 		// The engine's own scene extension comes first, as in the engine (and
 		// in the sample builder, which other tests of this program run): an
 		// extension sits at its type's index.
+		asset2::Package assets;
+		engine.context.asset2 = &assets.GetContext();
 		asset2::SceneExtention::Register(engine.context);
 		Weather::Register(engine.context);
 		Grid::Register(engine.context);
