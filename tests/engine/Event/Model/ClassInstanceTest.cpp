@@ -3,6 +3,7 @@
 
 #include "tests/support/LogCapture.h"
 
+#include "engine/Core/EnumRegistry.h"
 #include "engine/Event/Model/InstanceEntries.h"
 #include "engine/Event/Model/UnitContext.h"
 
@@ -450,5 +451,35 @@ namespace vl::event::test
 		EXPECT_TRUE(target.HasDelegate(u"Done"));
 		EXPECT_NE(target.GetMacroSafe(u"Blink"), nullptr);
 		EXPECT_NE(Registry::GetEntry(FullScope{u"Game", u"CopyTarget::Run"}, u"In"), nullptr);
+	}
+
+	TEST_F(ClassInstanceTest, PackageEnumerationsAndOwnerContexts)
+	{
+		struct Case
+		{
+			std::uint8_t type;
+			const char16_t* text;
+			std::int32_t value;
+		};
+		const Case cases[] = {
+			{core::EnumHelper<Visibility>::GetStaticType(), u"Protected", 1},
+			{core::EnumHelper<GetterVisibility>::GetStaticType(), u"Auto", 0},
+			{core::EnumHelper<GetterVisibility>::GetStaticType(), u"Private", 3},
+			{core::EnumHelper<MethodType>::GetStaticType(), u"PureVirtual", 2},
+			{core::EnumHelper<MethodType>::GetStaticType(), u"Static", 3},
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(sys::toUtf8(c.text));
+			EXPECT_EQ(core::EnumRegistry::GetEnumValue(c.type, c.text).ToInt(), c.value);
+			EXPECT_EQ(core::EnumRegistry::GetEnumValueName(core::Enum(c.value, c.type)), c.text);
+		}
+
+		const Instance& ownerless = MakeClass(u"ContextOwnerless");
+		EXPECT_EQ(makeInstanceOwnerContextIf(ownerless).GetState(), core::AllowedSelfState::Global);
+		EXPECT_FALSE(ownerless.HasOwner());
+		const Instance& owned = MakeClass(u"ContextOwned", nullptr, u"Game", u"Scripts", core::SpecificType(12));
+		EXPECT_TRUE(owned.HasOwner());
+		EXPECT_EQ(owned.GetOwnerTypeId(), core::TypeId(core::VariableType::Object, 12));
 	}
 }
