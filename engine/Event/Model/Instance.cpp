@@ -11,6 +11,7 @@
 #include "sdk/System/StringConversion.h"
 
 #include <limits>
+#include <vector>
 
 namespace vl::event
 {
@@ -58,6 +59,12 @@ namespace vl::event
 
 	Instance::~Instance()
 	{
+		// Derived classes lose their base rather than keep a pointer to a dead class.
+		std::vector<Instance*> children;
+		for (Instance* child : Registry::EnumDirectChildInstances(*this))
+			children.push_back(child);
+		for (Instance* child : children)
+			child->SetBase(nullptr);
 		for (const auto& [uid, command] : m_mainUnit.GetNodes())
 			m_mainUnit.OnRemoveNode(*command);
 		m_mainUnit.Clear();

@@ -82,6 +82,7 @@ namespace vl::event
 		static sys::Pointer<Instance> Create(asset2::BaseAsset& asset, core::SpecificType ownerType);
 		Instance(const Instance&) = delete;
 		Instance& operator=(const Instance&) = delete;
+		// Its derived classes are left without a base.
 		~Instance();
 
 		// Takes over the other class's base, units and (cloned) members.

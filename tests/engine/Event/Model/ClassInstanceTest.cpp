@@ -170,6 +170,12 @@ namespace vl::event::test
 		EXPECT_EQ(a.GetBase(), nullptr);
 		EXPECT_EQ(c.GetHierachyDepth(), 2u);
 		EXPECT_EQ(classNames(Registry::EnumChildInstances(a)), (std::vector<std::u16string>{u"LoopB", u"LoopC"}));
+
+		// A destroyed base leaves its derived classes without a base.
+		DestroyClass(b);
+		EXPECT_EQ(c.GetBase(), nullptr);
+		EXPECT_EQ(c.GetHierachyDepth(), 0u);
+		EXPECT_EQ(Registry::GetParentScope(c.GetFullScope()), FullScope{});
 	}
 
 	TEST_F(ClassInstanceTest, RegistrationTablesAndBaseChanges)
