@@ -6,12 +6,14 @@
 #include "engine/Entity/Runtime/EntityDiff.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/ParentData.h"
+#include "engine/Entity/Runtime/World.h"
 
 namespace vl::ecs
 {
 	Package::Package() noexcept
 	{
 		EntityDiff::SetRegistry(&m_compositeRegistry);
+		impl::setCompositeRegistry(&m_context.compositeRegistry);
 	}
 
 	// A diff must not reach a registry that is gone.
@@ -19,6 +21,8 @@ namespace vl::ecs
 	{
 		if (EntityDiff::GetRegistry() == &m_compositeRegistry)
 			EntityDiff::SetRegistry(nullptr);
+		if (impl::getCompositeRegistry() == &m_context.compositeRegistry)
+			impl::setCompositeRegistry(nullptr);
 	}
 
 	void Package::OnRegisterTypes(const core::BaseContext&)
