@@ -46,15 +46,6 @@ namespace vl::event
 			return s_symbols;
 		}
 
-		template <class Map, class Key>
-		auto& lookUp(Map& map, const Key& key)
-		{
-			const auto found = map.find(key);
-			if (found == map.end())
-				core::impl::throwInvalidMapKey();
-			return found->second;
-		}
-
 		// Node-based maps keep their keys in place: the returned views stay valid.
 		template <class Map, class Value>
 		sys::StringView store(Map& map, sys::StringView name, Value&& value)
@@ -149,7 +140,7 @@ namespace vl::event
 
 	SymbolRegistry::NativeCallEntry SymbolRegistry::GetNativeCall(sys::StringView name)
 	{
-		return lookUp(symbols().s_mNativeCalls, name);
+		return core::impl::findOrThrow(symbols().s_mNativeCalls, name);
 	}
 
 	bool SymbolRegistry::IsNativeCallRegistered(sys::StringView name) noexcept
@@ -170,7 +161,7 @@ namespace vl::event
 
 	const SymbolRegistry::FunctorEntry& SymbolRegistry::GetFunctor(sys::StringView name)
 	{
-		return lookUp(symbols().s_mFunctors, name);
+		return core::impl::findOrThrow(symbols().s_mFunctors, name);
 	}
 
 	bool SymbolRegistry::IsFunctorRegistered(sys::StringView name) noexcept
@@ -198,7 +189,7 @@ namespace vl::event
 
 	const SymbolRegistry::AttributeEntry& SymbolRegistry::GetAttribute(sys::StringView key)
 	{
-		return lookUp(symbols().s_mAttributes, key);
+		return core::impl::findOrThrow(symbols().s_mAttributes, key);
 	}
 
 	const SymbolRegistry::AttributeEntry& SymbolRegistry::GetAttribute(sys::WStringView context, sys::WStringView name)
@@ -232,7 +223,7 @@ namespace vl::event
 
 	const CallableAddress& SymbolRegistry::GetAddress(sys::StringView name)
 	{
-		return lookUp(symbols().s_mAddresses, name);
+		return core::impl::findOrThrow(symbols().s_mAddresses, name);
 	}
 
 	void SymbolRegistry::RegisterSection(const StaticSectionID& section)
@@ -247,7 +238,7 @@ namespace vl::event
 
 	const StaticSectionID& SymbolRegistry::GetSection(sys::WStringView name)
 	{
-		return lookUp(symbols().s_mSections, name);
+		return core::impl::findOrThrow(symbols().s_mSections, name);
 	}
 
 	void SymbolRegistry::RegisterStaticVariable(const StaticVariableOffset& variable)
@@ -262,7 +253,7 @@ namespace vl::event
 
 	const StaticVariableOffset& SymbolRegistry::GetStaticVariable(sys::WStringView name)
 	{
-		return lookUp(symbols().s_mStaticVariables, name);
+		return core::impl::findOrThrow(symbols().s_mStaticVariables, name);
 	}
 
 	void SymbolRegistry::RegisterTypeInfo(const TypeInfoData& typeInfo)
@@ -277,7 +268,7 @@ namespace vl::event
 
 	const TypeInfoData& SymbolRegistry::GetTypeInfo(sys::WStringView name)
 	{
-		return lookUp(symbols().s_mTypeInfo, name);
+		return core::impl::findOrThrow(symbols().s_mTypeInfo, name);
 	}
 
 	sys::StringView SymbolRegistry::RegisterFunctorImpl(sys::StringView name, Functor functor)

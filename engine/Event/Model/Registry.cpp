@@ -72,15 +72,6 @@ namespace vl::event
 			return s_tables;
 		}
 
-		template <class Map, class Key>
-		auto& lookUp(Map& map, const Key& key)
-		{
-			const auto found = map.find(key);
-			if (found == map.end())
-				core::impl::throwInvalidMapKey();
-			return found->second;
-		}
-
 		constexpr std::uint16_t triggerKey(std::uint8_t ownerType, std::uint8_t triggerType) noexcept
 		{
 			return static_cast<std::uint16_t>(ownerType << 8 | triggerType);
@@ -192,7 +183,7 @@ namespace vl::event
 
 	void Registry::RefreshScope(const FullScope& scope)
 	{
-		Entries& entries = lookUp(tables().m_mEntries, scope).m_mEntries;
+		Entries& entries = core::impl::findOrThrow(tables().m_mEntries, scope).m_mEntries;
 		std::vector<std::u16string> changed;
 		for (const auto& [name, entry] : entries)
 			if (sys::WStringView(name) != entry->GetName())
@@ -235,7 +226,7 @@ namespace vl::event
 					sys::toUtf8(parent), sys::toUtf8(block));
 				return;
 			}
-			auto& children = lookUp(blocks, parent).children;
+			auto& children = core::impl::findOrThrow(blocks, parent).children;
 			if (!children.Contains(block))
 				children.EmplaceBack(block);
 		}
@@ -271,7 +262,7 @@ namespace vl::event
 
 	sys::ArrayView<const sys::WStringView, std::uint32_t> Registry::GetChildBlocks(sys::WStringView block)
 	{
-		const auto& children = lookUp(tables().s_mBlockRelation, block).children;
+		const auto& children = core::impl::findOrThrow(tables().s_mBlockRelation, block).children;
 		return {children.Data(), children.Size()};
 	}
 
@@ -302,7 +293,7 @@ namespace vl::event
 				return true;
 			if (current.IsEmpty())
 				return false;
-			current = lookUp(blocks, current).parent;
+			current = core::impl::findOrThrow(blocks, current).parent;
 		}
 	}
 
@@ -323,7 +314,7 @@ namespace vl::event
 			co_yield current;
 			if (current.IsEmpty())
 				co_return;
-			current = lookUp(tables().s_mBlockRelation, current).parent;
+			current = core::impl::findOrThrow(tables().s_mBlockRelation, current).parent;
 		}
 	}
 
@@ -344,7 +335,7 @@ namespace vl::event
 
 	void Registry::Unregister(const FullScope& scope, sys::WStringView name)
 	{
-		Entries& entries = lookUp(tables().m_mEntries, scope).m_mEntries;
+		Entries& entries = core::impl::findOrThrow(tables().m_mEntries, scope).m_mEntries;
 		const auto found = entries.find(name);
 		if (found == entries.end())
 			core::impl::throwInvalidMapKey();
@@ -384,7 +375,7 @@ namespace vl::event
 			// A scope name this block does not have is looked for in the enclosing block.
 			if (current.block.IsEmpty())
 				return nullptr;
-			current.block = lookUp(registry.s_mBlockRelation, current.block).parent;
+			current.block = core::impl::findOrThrow(registry.s_mBlockRelation, current.block).parent;
 		}
 	}
 
@@ -494,7 +485,7 @@ namespace vl::event
 
 	bool Registry::CanTriggerYield(std::uint8_t ownerType, std::uint8_t triggerType)
 	{
-		return lookUp(tables().s_mCanTriggerYield, triggerKey(ownerType, triggerType));
+		return core::impl::findOrThrow(tables().s_mCanTriggerYield, triggerKey(ownerType, triggerType));
 	}
 
 	void Registry::RegisterEventOwner(std::uint8_t ownerType, sys::Pointer<BaseInstanceObjectAccessor>&& accessor)
@@ -553,7 +544,7 @@ namespace vl::event
 
 	const IMethodDecorator& Registry::GetDecorator(sys::WStringView name)
 	{
-		return *lookUp(tables().s_mDecorator, name);
+		return *core::impl::findOrThrow(tables().s_mDecorator, name);
 	}
 
 	const IMethodDecorator* Registry::TryGetDecorator(sys::WStringView name) noexcept
@@ -673,7 +664,7 @@ namespace vl::event
 		const FullScope scope = internedClassScope(instance.GetFullScope());
 		Instance* base = instance.GetBase();
 		// A base must be registered before the classes derived from it.
-		auto* baseChildren = base ? &lookUp(registry.s_mInstanceChilds, base) : nullptr;
+		auto* baseChildren = base ? &core::impl::findOrThrow(registry.s_mInstanceChilds, base) : nullptr;
 		const auto holder = registry.s_mInstances.find(scope);
 		const bool ownsScope = holder == registry.s_mInstances.end();
 		if (!ownsScope)
@@ -719,7 +710,7 @@ namespace vl::event
 	{
 		Tables& registry = tables();
 		Instance* base = instance.GetBase();
-		auto* baseChildren = base ? &lookUp(registry.s_mInstanceChilds, base) : nullptr;
+		auto* baseChildren = base ? &core::impl::findOrThrow(registry.s_mInstanceChilds, base) : nullptr;
 		eraseChild(instance);
 		const FullScope scope = instance.GetFullScope();
 		const bool ownsScope = ownsClassScope(instance, scope);
@@ -799,7 +790,7 @@ namespace vl::event
 
 	const std::unordered_map<FullScope, Instance*, FullScopeHash>& Registry::GetKnownInstances() noexcept { return tables().s_mInstances; }
 
-	const Instance& Registry::GetInstanceByAssetUID(std::uint64_t uid) { return *lookUp(tables().s_mInstanceAssets, uid); }
+	const Instance& Registry::GetInstanceByAssetUID(std::uint64_t uid) { return *core::impl::findOrThrow(tables().s_mInstanceAssets, uid); }
 
 	const Instance* Registry::TryGetInstanceByAssetUID(std::uint64_t uid) noexcept
 	{
@@ -808,11 +799,11 @@ namespace vl::event
 		return found == assets.end() ? nullptr : found->second;
 	}
 
-	Instance& Registry::GetInstanceByType(core::SpecificType type) { return *lookUp(tables().s_mInstancesByType, type); }
+	Instance& Registry::GetInstanceByType(core::SpecificType type) { return *core::impl::findOrThrow(tables().s_mInstancesByType, type); }
 
 	sys::Generator<Instance*> Registry::EnumDirectChildInstances(const Instance& instance)
 	{
-		const auto& children = lookUp(tables().s_mInstanceChilds, &instance);
+		const auto& children = core::impl::findOrThrow(tables().s_mInstanceChilds, &instance);
 		for (Instance* child : children)
 			co_yield child;
 	}
@@ -840,7 +831,7 @@ namespace vl::event
 			co_return;
 		for (Instance* instance : EnumInstancesOfBlock(block))
 			co_yield instance;
-		for (Instance* instance : EnumInstancesVisibleFromBlock(lookUp(tables().s_mBlockRelation, block).parent))
+		for (Instance* instance : EnumInstancesVisibleFromBlock(core::impl::findOrThrow(tables().s_mBlockRelation, block).parent))
 			co_yield instance;
 	}
 
