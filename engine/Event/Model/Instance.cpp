@@ -69,7 +69,7 @@ namespace vl::event
 			m_mainUnit.OnRemoveNode(*command);
 		m_mainUnit.Clear();
 		Unregister();
-		// Bodies go before any member, since their nodes refer to the node types of other members.
+		// Bodies go before any member: the node types of their nodes point at members.
 		m_staticUnit.Clear();
 		for (const auto& [name, method] : m_mMethods)
 			method->GetExecutionUnit().Clear();

@@ -135,8 +135,8 @@ namespace vl::event
 			sys::SharedPtr<RegistryEntry> entry;
 		};
 
-		// The node types each member filed, kept alive until the member dies:
-		// nodes of its body still refer to them after they left the registry.
+		// The node types each member filed, so that it removes exactly those
+		// (nodes count their node type themselves).
 		std::unordered_map<const InstanceObject*, std::vector<MemberEntryRecord>>& classMemberEntryTable()
 		{
 			static std::unordered_map<const InstanceObject*, std::vector<MemberEntryRecord>> s_table;

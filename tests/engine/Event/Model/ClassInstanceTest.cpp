@@ -457,6 +457,12 @@ namespace vl::event::test
 		EXPECT_TRUE(target.HasDelegate(u"Done"));
 		EXPECT_NE(target.GetMacroSafe(u"Blink"), nullptr);
 		EXPECT_NE(Registry::GetEntry(FullScope{u"Game", u"CopyTarget::Run"}, u"In"), nullptr);
+
+		// The copied body's nodes outlive the source class (clean under ASan).
+		DestroyClass(source);
+		const Command* in = target.GetMethodSafe(u"Run")->GetReferenceNode();
+		ASSERT_NE(in, nullptr);
+		EXPECT_EQ(in->GetEntry().GetTargetType(), TargetType::MethodIn);
 	}
 
 	TEST_F(ClassInstanceTest, PackageEnumerationsAndOwnerContexts)

@@ -7,6 +7,7 @@
 #include "engine/Event/Model/LocalVariable.h"
 #include "engine/Event/Model/Method.h"
 #include "engine/Event/Model/Variable.h"
+#include "engine/Event/Model/VariableEntryErrorHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,47 @@ namespace vl::event::test
 		{
 			MembersReferenceTypeScope() { setEntityReferenceObjectType(kMembersTestReferenceType); }
 			~MembersReferenceTypeScope() { setEntityReferenceObjectType(core::NO_SPECIFIC_TYPE); }
+		};
+
+		// A getter handler that records the checks it ran.
+		class MembersGetterHandler
+		{
+		public:
+			virtual ~MembersGetterHandler() = default;
+			void CheckVariableErrors(CompilationErrorContext& context) const
+			{
+				++checks;
+				OnCheckCustomCompileErrorsVariable(context);
+			}
+			mutable int checks = 0;
+			mutable int variableChecks = 0;
+
+		protected:
+			virtual void OnCheckCustomCompileErrorsVariable(CompilationErrorContext&) const {}
+		};
+
+		class MembersGetterBase : public RegistryEntry
+		{
+		public:
+			MembersGetterBase(TargetType targetType, Declaration declaration, std::uint8_t slot, bool watchingData)
+				: RegistryEntry(targetType, std::move(declaration), slot, watchingData)
+			{
+			}
+			bool CanAdd(const UnitContext&) const override { return true; }
+			void CheckIsValidAt(ValidityContext&) const override {}
+
+		private:
+			Declaration GenerateDeclaration() const override { return {}; }
+			void OnCompile(CompilationContext&) const override {}
+		};
+
+		class MembersCheckedGetter final : public impl::VariableEntryErrorHandler<MembersGetterBase, MembersGetterHandler>
+		{
+		public:
+			using VariableEntryErrorHandler::VariableEntryErrorHandler;
+
+		private:
+			void OnCheckCustomCompileErrorsVariable(CompilationErrorContext&) const override { ++variableChecks; }
 		};
 
 		sys::Generator<const Variable*> membersOf(std::vector<const Variable*> variables)
@@ -267,5 +309,18 @@ namespace vl::event::test
 			SCOPED_TRACE(c.what);
 			EXPECT_EQ(delegate.IsCompatible(DelegateDeclaration(u"Pin", std::move(c.arguments))), c.compatible);
 		}
+	}
+
+	TEST_F(ClassMembersTest, VariableEntriesRunTheHandlersChecks)
+	{
+		MembersCheckedGetter getter(TargetType::Const, Declaration::CreateConst(u"GetChecked", {}, {}), 3, true);
+		EXPECT_EQ(getter.GetTargetType(), TargetType::Const);
+		EXPECT_EQ(getter.GetWatchedAttributeSlot(), 3u);
+		EXPECT_TRUE(getter.IsWatchingData());
+		// The handler never reads the context here; any object stands in for it.
+		int standIn = 0;
+		getter.CheckCustomCompileErrors(reinterpret_cast<CompilationErrorContext&>(standIn));
+		EXPECT_EQ(getter.checks, 1);
+		EXPECT_EQ(getter.variableChecks, 1);
 	}
 }

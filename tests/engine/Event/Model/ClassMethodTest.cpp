@@ -6,6 +6,7 @@
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/InstanceEntries.h"
 #include "engine/Event/Model/Method.h"
+#include "engine/Event/Model/ObjectAccess.h"
 #include "engine/Event/Model/UnitContext.h"
 #include "engine/Event/Nodes/MethodCallData.h"
 
@@ -44,6 +45,10 @@ namespace vl::event::test
 				}();
 				(void)registered;
 			}
+		};
+
+		class ClassMethodDecorator final : public IMethodDecorator
+		{
 		};
 
 		std::vector<std::u16string> pinNames(const Method& method)
@@ -280,5 +285,48 @@ namespace vl::event::test
 		method.SetUsedData(nullptr);
 		EXPECT_EQ(Registry::GetEntry(scope.GetValue(), u"GetDataPower"), nullptr);
 		EXPECT_FALSE(method.HasUsedData());
+	}
+
+	TEST_F(ClassMethodTest, SignaturesCompareAndCopyTheirDataPinsOnly)
+	{
+		Instance& owner = MakeClass(u"MethodSignatures");
+		sys::Pointer<Method> a = createMethod(u"A", false, 0, owner);
+		sys::Pointer<Method> b = createMethod(u"B", true, 0, owner);
+		a->SetAttributes(attributes(attribute(u"X", INT), attribute(u"Y", STRING)));
+		b->SetAttributes(attributes(attribute(u"P", INT), attribute(u"Q", STRING)));
+		a->AddReturnValue(u"R", FLOAT);
+		b->AddReturnValue(u"S", FLOAT);
+		// Inputs and outputs do not count.
+		EXPECT_TRUE(a->CompareSignature(*b));
+		b->SetAttributes(attributes(attribute(u"Q", STRING), attribute(u"P", INT)));
+		EXPECT_FALSE(a->CompareSignature(*b));
+
+		static const bool registered = []
+		{
+			Registry::RegisterDecorator(u"ClassMethodDecorated", sys::Pointer<IMethodDecorator>(new ClassMethodDecorator()));
+			return true;
+		}();
+		(void)registered;
+		const IMethodDecorator& decorator = Registry::GetDecorator(u"ClassMethodDecorated");
+		DirtyCounter counter;
+		a->BindDirty(counter.Action());
+		a->SetDecorator(&decorator);
+		a->SetDecorator(&decorator);
+		EXPECT_EQ(counter.count, 1);
+		EXPECT_EQ(a->GetDecoratorName(), u"ClassMethodDecorated");
+
+		b->CopySignature(*a);
+		EXPECT_TRUE(b->CompareSignature(*a));
+		EXPECT_TRUE(b->IsConst());
+		EXPECT_EQ(b->GetDecorator(), nullptr);
+
+		a->AddOutput(u"Loop");
+		a->SetOutput(1, u"Again");
+		EXPECT_FALSE(a->GetOutputs()[1].Repeat());
+		const Method copy(*a);
+		EXPECT_EQ(copy.GetDecorator(), nullptr);
+		EXPECT_EQ(copy.GetDecoratorName(), u"");
+		EXPECT_EQ(copy.GetOutputs().Size(), 2u);
+		EXPECT_TRUE(copy.CompareSignature(*a));
 	}
 }
