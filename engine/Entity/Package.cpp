@@ -7,6 +7,7 @@
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/ParentData.h"
 #include "engine/Entity/Runtime/World.h"
+#include "engine/Event/Model/Variable.h"
 
 namespace vl::ecs
 {
@@ -33,5 +34,7 @@ namespace vl::ecs
 			CompositeData::RegisterWithSystem<CompositeDataSystem>(u"Engine\\Entity");
 		EntityReference::RegisterObjectType();
 		CompositeReference::RegisterObjectType();
+		// Script variables holding an entity reference are always volatile.
+		event::setEntityReferenceObjectType(core::ObjectHelper<EntityReference>::GetStaticType());
 	}
 }
