@@ -236,14 +236,9 @@ namespace vl::event
 	{
 		const std::uint8_t index = objects ? readRegisteredObjectType(stream) : readRegisteredStructType(stream);
 		const core::TypeId type(objects ? core::VariableType::Object : core::VariableType::Struct, index, true);
-		// An array's count is followed by its elements; a count beyond the
-		// data left cannot be real.
+		// The value reader refuses a count larger than the data left.
 		file::InFileStream& in = stream.GetStream();
-		stream.RequireData((in.IsDebug() ? 8 : 0) + 4, "an array");
-		std::uint32_t count;
-		std::memcpy(&count, in.GetRemaining().Data() + (in.IsDebug() ? 8 : 0), 4);
-		if (count > in.GetSize() - in.GetPosition())
-			BytecodeDeserializeStream::Refuse("an array count is larger than the data left");
+		stream.RequireMore();
 		core::Variable values = core::VariableBinaryIO::FromFileBinary(type, in);
 		stream.RequireMore();
 		auto entry = sys::Pointer<ValuesCDataEntry>(new ValuesCDataEntry(std::move(values), table));
@@ -353,7 +348,7 @@ namespace vl::event
 	{
 		file::InFileStream& in = stream.GetStream();
 		stream.RequireMore();
-		const core::TypeId type = core::VariableBinaryIO::TypeFromFileBinaryContainer(in, core::TypeId());
+		const core::TypeId type = core::VariableBinaryIO::TypeFromFileBinaryContainer(in, core::TypeId(core::VariableType::Struct));
 		if (type.GetType() != core::VariableType::Struct || type.IsArray() || !findStructFunctions(type.GetId()))
 			BytecodeDeserializeStream::Refuse("a struct constant names no registered struct type");
 		core::Variable value = core::VariableBinaryIO::FromFileBinary(type, in);
