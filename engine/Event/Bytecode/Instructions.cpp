@@ -1,5 +1,6 @@
 #include "engine/Event/Bytecode/InstructionKinds.h"
 
+#include "engine/Core/TypeRegistry.h"
 #include "engine/Core/VariableBinaryIO.h"
 #include "engine/Event/Jit/JitGenerator.h"
 #include "sdk/File/FileException.h"
