@@ -271,3 +271,38 @@ namespace vl::event
 		}
 	}
 }
+
+#include "engine/Event/Bytecode/LocationInitParam.h"
+
+namespace vl::event
+{
+	namespace
+	{
+		TEST(LocationInitParam, ResolvesByFormAndInitAndRoundTrips)
+		{
+			const instruction_test::TestSymbols symbols;
+			const StaticLocation global{&symbols.globals, 8};
+			EXPECT_EQ(impl::resolveLocationInitParam(TargetLocation(global), true).index(), 7u);
+			EXPECT_EQ(impl::resolveLocationInitParam(TargetLocation(ThisLocation{4}), false).index(), 2u);
+			EXPECT_EQ(impl::resolveLocationInitParam(TargetLocation(LocalLocation{}), true).index(), 4u);
+
+			const ReturnTarget target{TargetLocation(global), 3, 1, 9};
+			std::ostringstream out;
+			file::OutFileStream stream(out, true);
+			BytecodeSerializeStream serialize(stream, symbols);
+			target.Serialize(serialize);
+			TargetLocationInitParam{TargetLocation(IndirectLocation{12}), 1}.Serialize(serialize);
+			const std::string bytes = out.str();
+			file::InFileStream in(sys::StringView(bytes.data(), bytes.size()), true);
+			BytecodeDeserializeStream deserialize(in, symbols);
+			const ReturnTarget read = ReturnTarget::Deserialize(deserialize);
+			EXPECT_EQ(read.first, 3);
+			EXPECT_EQ(read.init, 1);
+			EXPECT_EQ(read.third, 9);
+			EXPECT_EQ(std::get<StaticLocation>(read.location.GetStorage()).variable, &symbols.globals);
+			const TargetLocationInitParam param = TargetLocationInitParam::Deserialize(deserialize);
+			EXPECT_EQ(std::get<IndirectLocation>(param.location.GetStorage()).offset, 12);
+			EXPECT_EQ(param.Resolve().index(), 5u);
+		}
+	}
+}
