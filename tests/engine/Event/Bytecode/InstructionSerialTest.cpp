@@ -3,6 +3,7 @@
 
 #include "InstructionTestLists.h"
 
+#include "engine/Event/Bytecode/BytecodeStorage.h"
 #include "sdk/File/FileException.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,35 @@ namespace vl::event
 			BytecodeProcessStream sizing(preprocess);
 			processInstructionList(list, sizing);
 			return preprocess.GetCodeSize();
+		}
+
+		// The list's code bytes, with every address into its own block made
+		// relative to the block, so that two layouts of one list compare equal.
+		std::string relativeCode(const InstructionList& list)
+		{
+			BytecodePreprocessStream preprocess;
+			BytecodeProcessStream sizing(preprocess);
+			processInstructionList(list, sizing);
+			BytecodeStorage storage;
+			BytecodeOutputStream output(preprocess, storage);
+			BytecodeProcessStream writing(output);
+			processInstructionList(list, writing);
+			const auto start = reinterpret_cast<std::uintptr_t>(storage.GetData());
+			std::string code(storage.GetData(), preprocess.GetCodeSize());
+			for (std::size_t i = 0; i + 8 <= code.size();)
+			{
+				std::uintptr_t word;
+				std::memcpy(&word, code.data() + i, 8);
+				if (word >= start && word < start + storage.GetSize())
+				{
+					word -= start;
+					std::memcpy(code.data() + i, &word, 8);
+					i += 8;
+				}
+				else
+					++i;
+			}
+			return code;
 		}
 
 		std::string writeBlock(bool debug, const std::function<void(file::OutFileStream&)>& write)
@@ -66,6 +96,7 @@ namespace vl::event
 			EXPECT_EQ(read[3]->GetSource().Size(), 2u);
 			EXPECT_EQ(read[3]->GetSource()[0], (InstructionCommandSourceMapping{u"Add", 42, 1}));
 			EXPECT_EQ(sizeOfCode(read), sizeOfCode(all.list));
+			EXPECT_EQ(relativeCode(read), relativeCode(all.list));
 			EXPECT_EQ(test::serializeList(read, symbols, debug), bytes);
 			// Read back, a struct array has no name of its own.
 			EXPECT_EQ(static_cast<const OpcodeInstruction&>(*read[16]).GetDisplayName(), sys::StringView("<OPCODE: 2>"));
