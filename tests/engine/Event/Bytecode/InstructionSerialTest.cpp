@@ -130,6 +130,14 @@ namespace vl::event
 			EXPECT_NE(debug.find(operand), std::string::npos);
 			EXPECT_NE(debug.find(rawBytes({0xDA, 0x06, 0x55, 0x2E})), std::string::npos);
 
+			// An array constant counts in 32 bits, a jump table in one byte.
+			sys::Pointer<Label> a(new Label()), b(new Label());
+			InstructionList constants;
+			constants.PushBack(impl::makeInstruction<PushByteArrayValueInstruction>(ArrayCDataEntry<std::uint8_t>({9, 8})));
+			constants.PushBack(impl::makeInstruction<JumpTableInstruction>(JumpTableCDataEntry({a.Get(), b.Get(), a.Get()})));
+			EXPECT_EQ(test::serializeList(constants, symbols, false),
+					  rawBytes({2, 0, 0, 0, 14, 0, 2, 0, 0, 0, 9, 8, 0, 122, 0, 3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+
 			EXPECT_EQ(test::serializeList(InstructionList(), symbols, false), rawBytes({0, 0, 0, 0}));
 			EXPECT_EQ(test::readList(rawBytes({0, 0, 0, 0}), symbols, false).Size(), 0u);
 		}
