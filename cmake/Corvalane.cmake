@@ -6,6 +6,9 @@ target_compile_options(vl_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
 # g++ 12 reports moved-from short std::strings as "maybe uninitialized" once
 # it inlines deeply (-O2), inside libstdc++'s own code: a known false positive.
 target_compile_options(vl_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
+# Line tables and function entries in the optimised build as well: stack
+# traces of crashes and log contexts name function, file and line there too.
+target_compile_options(vl_options INTERFACE $<$<CONFIG:Release>:-g1>)
 if(VL_UNITY)
     # A unity batch includes sources as if they were headers, where g++ warns
     # of classes deriving from types of an unnamed namespace (test fixtures).

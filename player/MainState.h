@@ -52,6 +52,9 @@ namespace vl::player
 		void Tick(float timeStep) override;
 		void Render(double alpha) override;
 
+		// The runtime that runs the game; null before Init.
+		const PlayerRuntime* GetRuntime() const noexcept { return m_pRuntime.Get(); }
+
 		// The options of a test run, for the states made from now on; null for none.
 		static void SetRunControl(RunControl* control) noexcept { s_pRunControl = control; }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The behaviour-tree area's package. It keeps the asset and script contexts
-// that its trees and node assets are built with; trees, nodes and their
+// The behaviour-tree area's package. It keeps the asset reader and the script
+// context that its trees and node assets are built with; trees, nodes and their
 // script bindings join it with the behaviour-tree area, and until then its
 // passes register nothing.
 
@@ -9,7 +9,7 @@
 
 namespace vl::asset2
 {
-	struct Context;
+	class IO;
 }
 namespace vl::event
 {
@@ -21,7 +21,7 @@ namespace vl::ai
 	class Package : public core::BasePackage
 	{
 	public:
-		Package(asset2::Context& assets, event::Context& events) noexcept : m_assets(assets), m_events(events) {}
+		Package(asset2::IO& assets, event::Context& events) noexcept : m_assets(assets), m_events(events) {}
 
 		Context& GetContext() noexcept { return m_context; }
 
@@ -30,7 +30,7 @@ namespace vl::ai
 		void OnAddExtentions(const core::BaseContext&) override {}
 
 	private:
-		asset2::Context& m_assets;
+		asset2::IO& m_assets;
 		event::Context& m_events;
 		Context m_context;
 	};

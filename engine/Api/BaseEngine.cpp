@@ -6,7 +6,7 @@
 #include "engine/Core/Messages.h"
 #include "engine/Core/RegisterStorage.h"
 #include "engine/Core/Window.h"
-#include "engine/Event/Registry.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Gfx/BlockFiles.h"
 #include "engine/Gfx/ReloadCache.h"
 #include "engine/System/Compression.h"
@@ -68,7 +68,7 @@ namespace vl::api
 	}
 
 	BaseEngine::BaseEngine(platform::InstanceHandle instance, bool editor)
-		: m_editor(editor), m_corePackage(instance), m_aiPackage(m_assetPackage.GetContext(), m_eventPackage.GetContext()),
+		: m_editor(editor), m_corePackage(instance), m_aiPackage(*m_assetPackage.GetContext().io, m_eventPackage.GetContext()),
 		  m_guiPackage(m_inputPackage.GetModule()), m_hudPackage(m_eventPackage.GetContext()), m_clock(&steadySeconds)
 	{
 		const sys::SystemVersion version = sys::getSystemVersion();
@@ -221,7 +221,7 @@ namespace vl::api
 		// Resolved against the start directory, like the intermediate folder.
 		m_corePackage.SetupDefaultModulesPath();
 
-		RunPackagePasses(m_vPackages, *m_pContext, m_pContext->asset2->registry, GetMessageHandler(), &sys::registerSystemScriptFunctions);
+		RunPackagePasses(m_vPackages, *m_pContext, *m_pContext->asset2->registry, GetMessageHandler(), &sys::registerSystemScriptFunctions);
 
 		Log::Info(nullptr, "Setup of main engine finished. Engine is now ready to be used.");
 	}
@@ -251,7 +251,7 @@ namespace vl::api
 		gfx::registerBlockFile(u"Engine", file::getAbsolutePath(EngineDataFile));
 		core::RegisterStorage::ExecuteRegister();
 		Log::Info(nullptr, "Done loading engine data.");
-		m_guiPackage.InitRenderer(*m_pMainWindow, *m_pContext->gfx, m_pContext->asset2->storage, GetRenderer());
+		m_guiPackage.InitRenderer(*m_pMainWindow, *m_pContext->gfx, *m_pContext->asset2->storage, GetRenderer());
 	}
 
 	void BaseEngine::OnBeginAPIDeviceReset()

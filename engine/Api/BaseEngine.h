@@ -25,7 +25,7 @@
 #include "engine/Core/StateMachine.h"
 #include "engine/Cutscene/Package.h"
 #include "engine/Entity/Package.h"
-#include "engine/Event/Package.h"
+#include "engine/Event/Integration/Package.h"
 #include "engine/Game/Package.h"
 #include "engine/Gfx/Package.h"
 #include "engine/Gui/Package.h"

@@ -1,14 +1,145 @@
 #pragma once
-// The store of loaded assets. Packages and systems look assets up in it by
-// path; loading and lookup come with the asset system.
+// Every asset object the engine knows, found by UID, by virtual path
+// ("Game\Textures\Hero"), by source or description file and by type.
+// Referencing a UID that has no asset yet makes a placeholder of the requested
+// type, so references stay valid before and after their asset loads. Also kept
+// here: the folder of each asset block, the data text last read or written for
+// each asset, imported data, import settings and backing-file states.
+//
+// Text keys are compared exactly; lookups take views and allocate nothing.
+
+#include "engine/Asset2/Asset.h"
+#include "engine/Core/Delegate.h"
+#include "sdk/System/HashMap.h"
+#include "sdk/System/Pointer.h"
+#include "sdk/System/SharedPtr.h"
+#include "sdk/System/StringView.h"
+#include "sdk/System/Vector.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vl::asset2
 {
+	class BaseImporterData;
+
+	enum class BackingFileState : std::uint8_t
+	{
+		None = 0,
+		First = 1,
+		Second = 2,
+	};
+
+	// Passed by editor-side callers of the file and path lookups; not read here.
+	class EditorToken
+	{
+	};
+
+	namespace impl
+	{
+		// The text hash of the engine's maps, not noexcept: the standard
+		// library then keeps each node's hash, so that growing and walking
+		// the large path tables does not hash every key again.
+		struct CachedTextHash
+		{
+			using is_transparent = void;
+			std::size_t operator()(sys::WStringView text) const { return sys::hashText(text); }
+			std::size_t operator()(const std::u16string& text) const { return sys::hashText(sys::WStringView(text)); }
+		};
+		template <class V>
+		using PathMap = std::unordered_map<std::u16string, V, CachedTextHash, sys::TextEqual<char16_t>>;
+		using PathSet = std::unordered_set<std::u16string, CachedTextHash, sys::TextEqual<char16_t>>;
+	}
+
 	class Storage
 	{
 	public:
-		Storage() noexcept = default;
+		using CreateDelegate = core::Delegate<sys::SharedPtr<BaseAsset>, std::uint8_t>;
+		using AssetSet = std::unordered_set<BaseAsset*>;
+		using TypeMap = std::unordered_map<std::uint8_t, AssetSet>;
+
+		explicit Storage(CreateDelegate create) noexcept : m_create(create) {}
 		Storage(const Storage&) = delete;
 		Storage& operator=(const Storage&) = delete;
+		~Storage();
+
+		// The asset of that UID when it has the type, null when it has another;
+		// a new placeholder of the type when the UID has no asset.
+		sys::SharedPtr<BaseAsset> AquireAssetByUID(std::uint64_t uid, std::uint8_t type);
+		// An asset of the type under the UID, replacing one of another type
+		// in the UID index (its other holders keep it).
+		BaseAsset& AquireAssetByUIDForced(std::uint64_t uid, std::uint8_t type);
+		BaseAsset* GetAsset(std::uint64_t uid) const noexcept;
+		BaseAsset* AquireAssetByPath(sys::WStringView path, const EditorToken* token = nullptr) const noexcept;
+		BaseAsset* AquireAssetByFile(sys::WStringView file, const EditorToken* token = nullptr) const;
+		BaseAsset& AquireAssetBySubType(core::SpecificType type) const;
+		BaseAsset* AquireAssetBySubTypeSafe(core::SpecificType type) const;
+		const AssetSet& AllAssetsOfType(std::uint8_t type) const noexcept;
+		const TypeMap& AllAssets() const noexcept { return m_mByType; }
+
+		void AddLoadedAsset(BaseAsset& asset, std::string data);
+		// Room for that many more loaded assets (a block about to load), so
+		// that the indexes do not grow step by step.
+		void Reserve(std::size_t additional);
+		// Drops what the indexes hold of the asset; never throws for what they lack.
+		void RemoveAsset(const BaseAsset& asset);
+		void UnloadUnusedAssets();
+		void MoveAsset(BaseAsset& asset, std::u16string path);
+		void RenameAsset(BaseAsset& asset, std::u16string name);
+		bool CanMoveAsset(const BaseAsset& asset, sys::WStringView path) const;
+		bool CanRenameAsset(const BaseAsset& asset, sys::WStringView name) const;
+		bool IsAssetFileInUse(sys::WStringView file) const noexcept;
+
+		void AddBlock(sys::WStringView block, std::u16string directory);
+		sys::WStringView GetPathForBlock(sys::WStringView block) const noexcept;
+		static sys::WStringView BlockName(sys::WStringView path) noexcept;
+		static bool IsPath(sys::WStringView text) noexcept;
+		// The virtual asset path a file below a block's "Assets\" folder
+		// stands for; empty when it lies below no block.
+		std::u16string MakeRelativeBlockPath(sys::WStringView file) const;
+		// Block folder, folder path, name and ".vasset2".
+		std::u16string AssetPath(const BaseAsset& asset) const;
+		// Block folder, folder path and file name.
+		std::u16string SourcePath(const BaseAsset& asset) const;
+		std::u16string FolderPath(const BaseAsset& asset) const;
+
+		void UpdateCachedData(const BaseAsset& asset, std::string data);
+		std::optional<sys::StringView> GetCachedData(const BaseAsset& asset) const noexcept;
+		sys::StringView UpdateImportedData(const BaseAsset& asset, std::string data);
+		std::optional<sys::StringView> GetImportedData(const BaseAsset& asset) const noexcept;
+		// The stored settings; the given ones are dropped when the asset has some.
+		BaseImporterData& AddImporterData(const BaseAsset& asset, sys::Pointer<BaseImporterData> data);
+		BaseImporterData* GetImporterData(const BaseAsset& asset) const noexcept;
+		void UpdateBackingFile(const BaseAsset& asset, BackingFileState state);
+		BackingFileState QueryBackingFile(const BaseAsset& asset) const noexcept;
+
+	private:
+		struct ImporterDataEntry
+		{
+			std::uint8_t type;
+			sys::HashMap<std::uint64_t, sys::Pointer<BaseImporterData>> data;
+		};
+
+		sys::SharedPtr<BaseAsset> CreatePlaceholder(std::uint64_t uid, std::uint8_t type) const;
+		ImporterDataEntry* FindImporterEntry(std::uint8_t type) noexcept;
+		const ImporterDataEntry* FindImporterEntry(std::uint8_t type) const noexcept;
+		// Takes the asset's path entry and file-in-use key out, calls `change`,
+		// and puts them back under the new keys (unless those are taken).
+		template <class Change>
+		void Rekey(BaseAsset& asset, Change&& change);
+
+		sys::HashMap<std::uint64_t, sys::SharedPtr<BaseAsset>> m_mByUID;
+		impl::PathMap<sys::SharedPtr<BaseAsset>> m_mByPath;
+		TypeMap m_mByType;
+		impl::PathSet m_sFilesInUse;
+		sys::HashMap<std::u16string, std::u16string> m_mBlocks;
+		CreateDelegate m_create;
+		sys::Vector<ImporterDataEntry, std::uint8_t> m_vImporterData;
+		sys::HashMap<std::uint64_t, std::string> m_mCachedData;
+		sys::HashMap<std::uint64_t, std::string> m_mImportedData;
+		sys::HashMap<const BaseAsset*, bool> m_mBackingFiles;
 	};
 }

@@ -5,9 +5,9 @@
 #include "engine/Core/GameTimeSystem.h"
 #include "engine/Event/BindDeclaration.h"
 #include "engine/Event/BytecodeBindEntry.h"
-#include "engine/Event/IntrinsicRegistryEntry.h"
-#include "engine/Event/Registry.h"
-#include "engine/Event/SymbolRegistry.h"
+#include "engine/Event/Nodes/IntrinsicRegistryEntry.h"
+#include "engine/Event/Model/Registry.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/VariableBindEntry.h"
 
 #include <cstdint>

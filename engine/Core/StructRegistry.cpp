@@ -4,7 +4,7 @@
 #include "engine/Core/StructVariableProxy.h"
 #include "engine/Core/TypeRegistry.h"
 #include "engine/Core/VariableView.h"
-#include "engine/Event/StructBytecodeRegistry.h"
+#include "engine/Event/Bytecode/StructBytecodeRegistry.h"
 #include "sdk/System/HashMap.h"
 #include "sdk/System/StringConversion.h"
 
@@ -34,13 +34,27 @@ namespace vl::core
 		}
 	}
 
-	void StructRegistry::RegisterImplementation(std::uint8_t index, const StructDeclaration& declaration, std::uint64_t size)
+	void StructRegistry::RegisterImplementation(std::uint8_t index, const StructDeclaration& declaration, std::uint64_t size,
+		bool requiresDestruction)
 	{
 		TypeRegistry<Struct>::RegisterImplementation(declaration.GetName(), index);
 		StructTables& table = structTables();
 		table.m_mStructDeclarations.try_emplace(index, &declaration);
 		table.m_mStructSizes.try_emplace(index, size);
-		event::StructBytecodeRegistry::Register(index, sys::narrowString(declaration.GetName()));
+		event::StructBytecodeRegistry::Entry script;
+		script.m_name = declaration.GetName();
+		script.m_size = static_cast<std::uint8_t>(size);
+		// Small values that need no destruction may live in stack slots.
+		script.m_canStoreOnStack = size <= 16 && !requiresDestruction;
+		if (const StructMethods* methods = StructMethodTable::TryGetMethods(index))
+		{
+			script.m_construct = methods->m_init;
+			script.m_destroy = requiresDestruction ? methods->m_clear : nullptr;
+			script.m_assign = methods->m_copy;
+			script.m_initCopy = methods->m_initCopy;
+			script.m_equals = methods->m_equals;
+		}
+		event::StructBytecodeRegistry::Register(index, script);
 	}
 
 	const StructDeclaration& StructRegistry::GetStructDeclaration(std::uint8_t index)

@@ -7,6 +7,7 @@
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace vl::core
 {
@@ -22,7 +23,7 @@ namespace vl::core
 			const std::uint8_t index = StructHelper<T>::GetStaticType();
 			const StructDeclaration& declaration = StructHelper<T>::GetStaticDeclaration();
 			StructHelper<T>::Register();
-			RegisterImplementation(index, declaration, sizeof(T));
+			RegisterImplementation(index, declaration, sizeof(T), !std::is_trivially_destructible_v<T>);
 		}
 
 		// These raise the out-of-range error ("invalid unordered_map<K, T> key")
@@ -32,7 +33,7 @@ namespace vl::core
 		static sys::WStringView GetName(std::uint8_t index);
 
 	private:
-		static void RegisterImplementation(std::uint8_t index, const StructDeclaration& declaration, std::uint64_t size);
+		static void RegisterImplementation(std::uint8_t index, const StructDeclaration& declaration, std::uint64_t size, bool requiresDestruction);
 	};
 
 	// A variable holding a copy of the struct type's default value, with a

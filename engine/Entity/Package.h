@@ -1,25 +1,34 @@
 #pragma once
-// The entity area's package. Component, data and system registrations and the
-// entity script bindings join it with the entity area; until then its passes
-// register nothing.
+// The entity area's package: owns the composite registry, registers the
+// area's data types (the hierarchy record first, then the composite list with
+// its system) and the object types of entity and composite references.
+// Further types, systems and the entity script bindings join it with the
+// entity area.
 
-#include "engine/Entity/Context.h"
 #include "engine/Core/BasePackage.h"
+#include "engine/Entity/Context.h"
+#include "engine/Entity/Data/CompositeRegistry.h"
 
 namespace vl::ecs
 {
 	class Package : public core::BasePackage
 	{
 	public:
-		Package() noexcept = default;
+		// Hands its composite registry to entity differences.
+		Package() noexcept;
+		~Package() override;
 
 		Context& GetContext() noexcept { return m_context; }
+		CompositeRegistry& GetCompositeRegistry() noexcept { return m_compositeRegistry; }
 
-		void OnRegisterTypes(const core::BaseContext&) override {}
+		// The data registry is static: a second engine in the same process
+		// finds the types registered and registers nothing again.
+		void OnRegisterTypes(const core::BaseContext& context) override;
 		void OnRegisterEvents() override {}
 		void OnAddExtentions(const core::BaseContext&) override {}
 
 	private:
-		Context m_context;
+		CompositeRegistry m_compositeRegistry;
+		Context m_context{&m_compositeRegistry};
 	};
 }

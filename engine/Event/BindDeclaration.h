@@ -10,7 +10,7 @@
 // bound function as lists of type entries.
 
 #include "engine/Core/TypeId.h"
-#include "engine/Event/Declaration.h"
+#include "engine/Event/Model/Declaration.h"
 #include "sdk/System/ArrayView.h"
 #include "sdk/System/EnumArray.h"
 #include "sdk/System/StringView.h"

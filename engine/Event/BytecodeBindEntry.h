@@ -17,7 +17,7 @@
 // returned operation in the caller's yield slot instead of returning a value.
 
 #include "engine/Core/NativeType.h"
-#include "engine/Event/BaseBindRegistryEntry.h"
+#include "engine/Event/Binding/BaseBindRegistryEntry.h"
 #include "engine/Event/BindDeclaration.h"
 #include "engine/Event/DeltaTimeStep.h"
 #include "engine/Event/YieldReturn.h"

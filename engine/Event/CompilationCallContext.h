@@ -5,6 +5,7 @@
 // functor calls. This is the interface the compiler offers intrinsic nodes;
 // the script compiler implements it.
 
+#include "engine/Event/Bytecode/Location.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
@@ -12,13 +13,6 @@
 
 namespace vl::event
 {
-	// A local variable of the call being compiled.
-	struct LocalLocation
-	{
-		std::uint16_t index = 0;
-		friend bool operator==(LocalLocation, LocalLocation) = default;
-	};
-
 	enum class LocalVariableType : std::uint8_t
 	{
 		Float = 1,

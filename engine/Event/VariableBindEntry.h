@@ -10,10 +10,10 @@
 
 #include "engine/Core/AttributeReferenceEntry.h"
 #include "engine/Core/Variable.h"
-#include "engine/Event/BaseBindRegistryEntry.h"
-#include "engine/Event/FullScope.h"
-#include "engine/Event/Registry.h"
-#include "engine/Event/SymbolRegistry.h"
+#include "engine/Event/Binding/BaseBindRegistryEntry.h"
+#include "engine/Event/Model/FullScope.h"
+#include "engine/Event/Model/Registry.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
 

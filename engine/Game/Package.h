@@ -3,9 +3,8 @@
 // storage, scene manager, scene reader and writer, game manager) and
 // publishes them as the game entry of the engine context. It registers the
 // game area's script types (ScriptTypes.h), the game extensions "Scenes" and
-// "Save", the scene game system and the scene player system; the save-state
-// game system, the layer scene system and the developer player system join
-// it with their parts.
+// "Save", the scene and save-state game systems, the layer scene system, and
+// the scene and developer player systems.
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Game/Context.h"

@@ -1,8 +1,8 @@
 #include "engine/Game/SaveStateGameSystem.h"
 
 #include "engine/Event/BytecodeBindEntry.h"
-#include "engine/Event/FullScope.h"
-#include "engine/Event/Registry.h"
+#include "engine/Event/Model/FullScope.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Game/Game.h"
 #include "engine/Game/GameRuntime.h"
 #include "engine/Game/Log.h"

@@ -38,6 +38,7 @@ namespace vl::game
 	void Scene::SetExtentions(Extentions extentions) noexcept
 	{
 		m_vExtentions = std::move(extentions);
+		m_preLoaded = true;
 	}
 
 	SceneLayer& Scene::AddLayer(sys::Pointer<SceneLayer> layer)

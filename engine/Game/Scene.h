@@ -60,8 +60,11 @@ namespace vl::game
 		void SetLoaded(bool loaded) noexcept { m_loaded = loaded; }
 		bool KeepLoaded() const noexcept { return m_keepLoaded; }
 		void SetKeepLoaded(bool keepLoaded) noexcept { m_keepLoaded = keepLoaded; }
-		// Extensions exist from the moment the scene is found, before any content is loaded.
-		bool IsPreLoaded() const noexcept { return !m_vExtentions.IsEmpty(); }
+		// The scene's file (or its record in the project's scene list) has been
+		// read and the scene given its extensions, before any content is loaded.
+		// A game that registers no scene extension type gives every scene an
+		// empty list, so the list's size cannot tell.
+		bool IsPreLoaded() const noexcept { return m_preLoaded; }
 
 		SceneDirtyState GetDirtyState() const noexcept { return m_dirtyState; }
 		void SetDirtyState(SceneDirtyState state) noexcept { m_dirtyState = state; }
@@ -70,6 +73,7 @@ namespace vl::game
 		bool IsDirty() const noexcept { return m_dirtyState != SceneDirtyState::Clean; }
 
 		sys::ArrayView<const sys::Pointer<BaseSceneExtention>, std::uint8_t> GetExtentions() const noexcept { return m_vExtentions; }
+		// Makes the scene pre-loaded, also with an empty list.
 		void SetExtentions(Extentions extentions) noexcept;
 
 		// Every layer operation but SetLayers marks the scene dirty.
@@ -104,6 +108,7 @@ namespace vl::game
 		SceneDirtyState m_dirtyState = SceneDirtyState::Clean;
 		bool m_loaded = false;
 		bool m_keepLoaded = false;
+		bool m_preLoaded = false;
 		std::uint64_t m_uid = INVALID_UID;
 		std::u16string m_uidString;
 	};

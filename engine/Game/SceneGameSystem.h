@@ -137,6 +137,7 @@ namespace vl::game
 		// The active runtime when it runs the scene, else the lowest stacked one that does.
 		SceneRuntime* TryGetRuntimeForScene(const Scene& scene) const noexcept;
 		bool IsTransitioning() const noexcept { return m_popRequested || m_pushRequested || m_pPendingScene; }
+		// The scene's file has been read (Scene::IsPreLoaded).
 		static bool IsSceneAvailable(const Scene& scene) noexcept;
 
 		// Switches one scene layer in the table. A layer switched on while its

@@ -2,7 +2,7 @@
 
 #include "engine/Core/ObjectRegistry.h"
 #include "engine/Core/StructHelper.h"
-#include "engine/Event/ObjectBytecodeRegistry.h"
+#include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
 #include "engine/Game/GlobalLayer.h"
 #include "engine/Game/ObjectAccessors.h"
 #include "engine/Game/SaveVersion.h"

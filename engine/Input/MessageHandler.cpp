@@ -80,14 +80,18 @@ namespace vl::input
 
 	void MessageHandler::OnKeyDown(core::KeyDownMsg message)
 	{
-		m_module.SetRawButtonState(vkToKey(message.key), true, message.repeat);
+		// Print Screen is pressed by its release (below); a window layer that
+		// also reports it going down must not press it twice.
+		if (message.key != VK_SNAPSHOT)
+			m_module.SetRawButtonState(vkToKey(message.key), true, message.repeat);
 	}
 
 	void MessageHandler::OnKeyUp(core::KeyUpMsg message)
 	{
-		// The system sends no key-down for Print Screen: its release is the press.
+		// Windows sends no key-down for Print Screen: its release is the press,
+		// held for one distribution.
 		if (message.key == VK_SNAPSHOT)
-			m_module.SetRawButtonState(Keys::Print, true, false);
+			m_module.PressPrint();
 		else
 			m_module.SetRawButtonState(vkToKey(message.key), false, true);
 	}

@@ -33,6 +33,11 @@ namespace vl::input
 		{
 			onRawInput.EmitSafe(m_rawState);
 			m_rawState.ClearPressed();
+			if (m_releasePrint)
+			{
+				m_releasePrint = false;
+				SetRawButtonState(Keys::Print, false, true);
+			}
 		}
 
 		// One key event: a key going down (or repeating) is pressed and held,
@@ -46,6 +51,13 @@ namespace vl::input
 				m_rawState.SetPressed(key, true);
 			m_rawState.SetDown(key, isDown);
 		}
+		// The Print Screen key reports only its release, which is its press:
+		// it is pressed and held for the next distribution, then released.
+		void PressPrint() noexcept
+		{
+			SetRawButtonState(Keys::Print, true, false);
+			m_releasePrint = true;
+		}
 		// Forgets the pressed flags gathered so far.
 		void ClearInput() noexcept { m_rawState.ClearPressed(); }
 		const RawState& GetRawState() const noexcept { return m_rawState; }
@@ -56,5 +68,6 @@ namespace vl::input
 	private:
 		RawState m_rawState;
 		core::Window* m_pWindow = nullptr;
+		bool m_releasePrint = false;
 	};
 }

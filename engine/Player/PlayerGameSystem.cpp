@@ -1,8 +1,8 @@
 #include "engine/Player/PlayerGameSystem.h"
 
 #include "engine/Event/BytecodeBindEntry.h"
-#include "engine/Event/FullScope.h"
-#include "engine/Event/Registry.h"
+#include "engine/Event/Model/FullScope.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Game/SceneContext.h"
 #include "engine/Player/PlayerRuntime.h"
 #include "engine/Player/PlayerSystem.h"

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <typeinfo>
 
 namespace vl::sys
@@ -55,7 +56,9 @@ namespace vl::sys
 			return result;
 		}
 
-		void logStack(const void* context)
+		// Its own frame, which a walk from the current point skips, exists at
+		// every optimisation level.
+		[[gnu::noinline]] void logStack(const void* context)
 		{
 			std::string text;
 			text.reserve(2048);
@@ -160,9 +163,13 @@ namespace vl::sys
 	void VLStackTrace::Init()
 	{
 		Log::Info(nullptr, "Setting up stacktrace...");
-		// Reading the debug information takes a while and allocates; it must
-		// not first happen inside a crash handler.
-		prepareStacktrace();
+		// Reading the debug information of every loaded library (their
+		// separate debug files included, where installed) takes a good part
+		// of a second and allocates; it should not first happen inside a
+		// crash handler, nor hold up every start. A thread of its own reads
+		// it while the program goes on; a walk that comes meanwhile (a crash
+		// in the first moments) waits for it and is named in full.
+		std::thread(&prepareStacktrace).detach();
 		platform::installCrashSignalHandler(kCrashSignals, static_cast<int>(std::size(kCrashSignals)), &onCrashSignal);
 		std::set_terminate(&onTerminate);
 		SetBinaryPath(file::getDirectory(getExecutablePath()), u"Corvalane Engine");

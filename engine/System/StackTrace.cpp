@@ -43,29 +43,56 @@ namespace vl::sys
 		platform::walkStack(&forwardFrame, &walk, skip, context);
 	}
 
-	Stacktrace getStackTrace(std::uint32_t skip)
+	namespace
 	{
-		Stacktrace trace;
-		bool first = true;
-		const auto addFrame = [&](const StackEntry& entry)
+		// The allocation helper between the code that makes a log context and
+		// its constructor: a frame of its own, an inlined frame or none at
+		// all, depending on the optimisation and the debug information.
+		bool isMakeShared(StringView function) noexcept
 		{
-			if (first)
+			return function.Find("vl::sys::makeShared<") != StringView::npos;
+		}
+
+		// The trace from the frame that `returnAddress` returns into: found by
+		// the address, not by counting the frames of the walk, which differ
+		// with inlining.
+		Stacktrace captureTrace(const void* returnAddress, std::uint32_t skip, bool passOverMakeShared)
+		{
+			Stacktrace trace;
+			bool first = true;
+			const auto addFrame = [&](const StackEntry& entry)
 			{
-				first = false;
-				trace.text = "Callstack:";
-				trace.text.reserve(2048);
-			}
-			if (trace.file.empty() && !entry.file.IsEmpty())
-			{
-				trace.file = entry.file.ToString();
-				trace.line = entry.line;
-			}
-			appendStackEntry(trace.text, entry);
-			return true;
-		};
-		// Skips enumStack's frame and this one.
-		enumStack(addFrame, skip + 2);
-		return trace;
+				if (passOverMakeShared && isMakeShared(entry.name))
+					return true;
+				passOverMakeShared = false;
+				if (skip > 0)
+				{
+					--skip;
+					return true;
+				}
+				if (first)
+				{
+					first = false;
+					trace.text = "Callstack:";
+					trace.text.reserve(2048);
+				}
+				if (trace.file.empty() && !entry.file.IsEmpty())
+				{
+					trace.file = entry.file.ToString();
+					trace.line = entry.line;
+				}
+				appendStackEntry(trace.text, entry);
+				return true;
+			};
+			Walk walk{addFrame};
+			platform::walkStackFrom(&forwardFrame, &walk, returnAddress, 0);
+			return trace;
+		}
+	}
+
+	[[gnu::noinline]] Stacktrace getStackTrace(std::uint32_t skip)
+	{
+		return captureTrace(__builtin_return_address(0), skip, false);
 	}
 
 	void reloadStacktrace()
@@ -112,9 +139,12 @@ namespace vl::sys
 		}
 	}
 
-	// Passes over this constructor and makeShared: the trace starts at the
-	// code that made the context.
-	StacktraceLogContext::StacktraceLogContext(std::uint32_t skip) : m_stacktrace(getStackTrace(skip + 2)) {}
+	// The trace starts at the code that made the context, whether makeShared
+	// stands between as a frame, as inlined code or not at all.
+	[[gnu::noinline]] StacktraceLogContext::StacktraceLogContext(std::uint32_t skip)
+		: m_stacktrace(captureTrace(__builtin_return_address(0), skip, true))
+	{
+	}
 
 	StacktraceLogContext::StacktraceLogContext(LogContext&& innerContext) : m_innerContext(std::move(innerContext)) {}
 }

@@ -42,7 +42,9 @@ namespace vl::sys
 	// overlap.
 	void enumStack(StackEntryCallback callback, std::uint32_t skip, const void* context = nullptr);
 
-	// The trace of the current point, skipping `skip` frames below the caller.
+	// The trace of the current point: from the caller on (the frame found by
+	// the call's return address, at every optimisation level), skipping
+	// `skip` frames below it.
 	Stacktrace getStackTrace(std::uint32_t skip = 0);
 
 	// The module list is read anew by the next walk (after a library load).
@@ -67,7 +69,8 @@ namespace vl::sys
 	class StacktraceLogContext : public LogContextObject<StacktraceLogContext>
 	{
 	public:
-		// Captures the trace of the constructing code, skipping `skip` frames.
+		// Captures the trace of the constructing code (the code that calls the
+		// constructor, or makeShared with it), skipping `skip` frames.
 		explicit StacktraceLogContext(std::uint32_t skip);
 		// No trace, only the inner context.
 		explicit StacktraceLogContext(LogContext&& innerContext);

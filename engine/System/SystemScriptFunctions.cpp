@@ -1,7 +1,7 @@
 #include "engine/System/SystemScriptFunctions.h"
 
 #include "engine/Event/BytecodeBindEntry.h"
-#include "engine/Event/Registry.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/System/Random.h"
 
 #include <bit>

@@ -5,8 +5,10 @@
 #include <ucontext.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace vl::platform
 {
@@ -36,6 +38,23 @@ namespace vl::platform
 				s_stale.store(false, std::memory_order_release);
 			}
 			return state;
+		}
+
+		// libbacktrace lets every thread that finds the tables unread read
+		// them itself, each on its own. A preparation holds this while it
+		// reads; other preparations and walks wait for it and then find the
+		// tables ready. A walk on the preparing thread itself (a crash inside
+		// the preparation) does not wait, and no walk waits without end.
+		std::timed_mutex s_prepareMutex;
+		std::atomic<std::thread::id> s_preparingThread{};
+		constexpr std::chrono::seconds kPreparationWait{10};
+
+		void waitForPreparation()
+		{
+			if (s_preparingThread.load(std::memory_order_acquire) == std::this_thread::get_id())
+				return;
+			if (s_prepareMutex.try_lock_for(kPreparationWait))
+				s_prepareMutex.unlock();
 		}
 
 		constexpr int kMaxFrames = 256;
@@ -112,14 +131,34 @@ namespace vl::platform
 			const auto* signalContext = static_cast<const ucontext_t*>(context);
 			return static_cast<std::uintptr_t>(signalContext->uc_mcontext.gregs[REG_RIP]);
 		}
+
+		void resolveFrames(backtrace_state* state, const Collected& collected, int first, std::uint32_t skip, StackFrameCallback callback, void* user)
+		{
+			first += static_cast<int>(skip > static_cast<std::uint32_t>(kMaxFrames) ? kMaxFrames : skip);
+			Resolve resolve{state, callback, user};
+			for (int i = first; i < collected.count && !resolve.stop; ++i)
+			{
+				resolve.named = false;
+				backtrace_pcinfo(state, collected.pcs[i], &takeLine, &ignoreError, &resolve);
+				if (!resolve.named && !resolve.stop)
+				{
+					resolve.symbol = nullptr;
+					backtrace_syminfo(state, collected.pcs[i], &takeSymbol, &ignoreError, &resolve);
+					report(resolve, collected.pcs[i], nullptr, 0, resolve.symbol);
+				}
+			}
+		}
 	}
 
 	void prepareStackWalk()
 	{
+		std::lock_guard lock(s_prepareMutex);
+		s_preparingThread.store(std::this_thread::get_id(), std::memory_order_release);
 		// Resolving one address of our own reads the modules' debug information.
 		backtrace_state* state = getState();
 		Resolve resolve{state, [](void*, const StackFrame&) { return true; }, nullptr};
 		backtrace_pcinfo(state, reinterpret_cast<std::uintptr_t>(&prepareStackWalk), &takeLine, &ignoreError, &resolve);
+		s_preparingThread.store(std::thread::id(), std::memory_order_release);
 	}
 
 	void reloadStackWalk()
@@ -127,8 +166,29 @@ namespace vl::platform
 		s_stale.store(true, std::memory_order_release);
 	}
 
+	void walkStackFrom(StackFrameCallback callback, void* user, const void* returnAddress, std::uint32_t skip)
+	{
+		waitForPreparation();
+		backtrace_state* state = getState();
+		Collected collected;
+		backtrace_simple(state, 0, &collectFrame, &ignoreError, &collected);
+
+		// The unwinder reports a caller's address one byte into its call (so
+		// that the line is the call's), the return address less one.
+		const auto target = reinterpret_cast<std::uintptr_t>(returnAddress);
+		int first = 1;
+		for (int i = 1; i < collected.count; ++i)
+			if (collected.pcs[i] + 1 == target || collected.pcs[i] == target)
+			{
+				first = i;
+				break;
+			}
+		resolveFrames(state, collected, first, skip, callback, user);
+	}
+
 	void walkStack(StackFrameCallback callback, void* user, std::uint32_t skip, const void* context)
 	{
+		waitForPreparation();
 		backtrace_state* state = getState();
 		Collected collected;
 		backtrace_simple(state, 0, &collectFrame, &ignoreError, &collected);
@@ -156,19 +216,6 @@ namespace vl::platform
 				first = 0;
 			}
 		}
-		first += static_cast<int>(skip > static_cast<std::uint32_t>(kMaxFrames) ? kMaxFrames : skip);
-
-		Resolve resolve{state, callback, user};
-		for (int i = first; i < collected.count && !resolve.stop; ++i)
-		{
-			resolve.named = false;
-			backtrace_pcinfo(state, collected.pcs[i], &takeLine, &ignoreError, &resolve);
-			if (!resolve.named && !resolve.stop)
-			{
-				resolve.symbol = nullptr;
-				backtrace_syminfo(state, collected.pcs[i], &takeSymbol, &ignoreError, &resolve);
-				report(resolve, collected.pcs[i], nullptr, 0, resolve.symbol);
-			}
-		}
+		resolveFrames(state, collected, first, skip, callback, user);
 	}
 }

@@ -25,6 +25,7 @@ namespace vl::platform
 	// Returns false to end the walk after this frame.
 	using StackFrameCallback = bool (*)(void* user, const StackFrame& frame);
 
+	// Thread-safe: a second call, and a walk, while one runs wait for it.
 	void prepareStackWalk();
 
 	// Marks the module list stale: the next walk reads it anew (after a
@@ -37,4 +38,12 @@ namespace vl::platform
 	// over. Frames of inlined calls come each as their own frame, innermost
 	// first, and count as one frame for `skip`.
 	void walkStack(StackFrameCallback callback, void* user, std::uint32_t skip, const void* context);
+
+	// A walk from the current point that starts at the frame a call returns
+	// to: `returnAddress` is a return address taken by the callee
+	// (__builtin_return_address(0)), so the first frame is the code that made
+	// the call, however many frames the compiler inlined or kept between.
+	// Then as walkStack; when no frame returns there, as walkStack without a
+	// context.
+	void walkStackFrom(StackFrameCallback callback, void* user, const void* returnAddress, std::uint32_t skip);
 }

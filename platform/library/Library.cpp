@@ -73,4 +73,18 @@ namespace vl::platform
 		takeError(error);
 		return false;
 	}
+
+	bool keepLibraryLoaded(const void* address)
+	{
+		Dl_info info{};
+		if (::dladdr(address, &info) == 0 || !info.dli_fname)
+			return false;
+		// Opening it again with RTLD_NODELETE marks the loaded library as never
+		// to be unmapped; the extra reference is dropped at once.
+		LibraryHandle library = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+		if (!library)
+			return false;
+		::dlclose(library);
+		return true;
+	}
 }

@@ -25,4 +25,10 @@ namespace vl::platform
 	// run) when the last reference goes. A null handle is ignored. False with
 	// the loader's text in `error` when the loader refused.
 	bool freeLibrary(LibraryHandle library, std::string& error);
+
+	// Keeps the library that holds the address (code or data) mapped for the
+	// rest of the process, whatever frees it later: for libraries whose
+	// objects the process-wide registries keep. False when the address lies
+	// in no loaded library.
+	bool keepLibraryLoaded(const void* address);
 }

@@ -1,12 +1,15 @@
 #pragma once
-// What loading and building a project needs of an engine: the core and game
-// entries of the engine context, with the engine's game extension types
-// registered in the engine's order ("Plugins" for the pre-construction pass,
-// then "GameTime", "Scenes" and "Save") and the game's script types known
+// What loading and building a project needs of an engine: the asset, core
+// and game entries of the engine context, with the engine's extension types
+// registered in the engine's order (the asset area's plug-in, game, scene and
+// engine extensions; then the game extensions "Plugins" for the
+// pre-construction pass, "GameTime", "Scenes" and "Save") and the game's
+// script types known
 // (scene references resolve in this context's scene storage). Further
 // types (of a test) may be registered through the game manager before the
 // first project is loaded.
 
+#include "engine/Asset2/Package.h"
 #include "engine/Core/BaseContext.h"
 #include "engine/Core/Context.h"
 #include "engine/Core/EngineIO.h"
@@ -28,10 +31,13 @@ namespace vl::sample
 
 		const core::BaseContext& GetContext() const noexcept { return m_context; }
 		game::GameManager& GetGameManager() noexcept { return m_gameManager; }
-		// The engine data reader of this context; no area registers an engine extension yet.
+		// The engine data reader of this context, with the asset area's engine extension.
 		const core::EngineIO& GetEngineIO() const noexcept { return m_engineIO; }
+		asset2::Context& GetAssets() noexcept { return m_assetPackage.GetContext(); }
 
 	private:
+		// Outlives the readers below, whose extensions hold its reader.
+		asset2::Package m_assetPackage;
 		core::ModuleManager m_moduleManager;
 		core::EngineIO m_engineIO;
 		game::SceneStorage m_sceneStorage;

@@ -101,16 +101,23 @@ namespace vl::sample
 			{ return a->GetGameOrder() < b->GetGameOrder(); });
 		const std::size_t preConstruction = std::min<std::size_t>(manager.GetNumPreConstructionExtentions(), extentions.size());
 
+		// Every part is built before anything is written, so that a refused
+		// part (a block with dirty assets) leaves the built game as it was.
+		file::OutFileStreamStoreMemory data(debug);
 		{
 			// The plug-ins write their data files into "Plugins" below the game's folder.
 			const file::WorkingDirectory gameFolder = enterFolder(game.GetPath().ToString() + u"Game/");
-			file::OutFileStreamStoreMemory data(debug);
 			data.WriteString(BuildNote);
 			writeGroup(std::span(extentions).first(preConstruction), context, data);
 			writeGroup(std::span(extentions).subspan(preConstruction), context, data);
+		}
+		const std::u16string scenesFolder = game.GetPath().ToString() + u"Game/Scenes/";
+		std::vector<ScenePackage> scenes = buildScenePackages(game, context, scenesFolder, debug);
+		{
+			const file::WorkingDirectory gameFolder = enterFolder(game.GetPath().ToString() + u"Game/");
 			sys::Compression::Compress(data, u"Data.vpak");
 		}
-		writeScenePackages(game, context, game.GetPath().ToString() + u"Game/Scenes/", debug);
+		writeScenePackages(scenes, scenesFolder);
 
 		const std::u16string projectFile = game.GetPath().ToString() + game.GetName().ToString() + u".vlgame";
 		file::OutFileStreamStoreFile project(projectFile, debug);

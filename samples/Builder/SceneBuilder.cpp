@@ -82,7 +82,7 @@ namespace vl::sample
 			writeScene(*scene, stream);
 	}
 
-	void writeScenePackage(const game::Scene& scene, sys::WStringView folder, bool debug)
+	ScenePackage buildScenePackage(const game::Scene& scene, sys::WStringView folder, bool debug)
 	{
 		file::OutFileStreamStoreMemory package(debug);
 		const auto extentions = scene.GetExtentions();
@@ -105,18 +105,38 @@ namespace vl::sample
 				extention->OnSaveBinary(package);
 			}
 		}
-		sys::Compression::Compress(package, file::makeFolderPath(folder) + scene.GetUIDString().ToString() + u".vpak");
+		return ScenePackage{file::makeFolderPath(folder) + scene.GetUIDString().ToString() + u".vpak", std::move(package)};
 	}
 
-	void writeScenePackages(const game::Game& game, const core::BaseContext& context, sys::WStringView folder, bool debug)
+	void writeScenePackage(const game::Scene& scene, sys::WStringView folder, bool debug)
 	{
-		file::createAllDirectories(folder);
+		const ScenePackage package = buildScenePackage(scene, folder, debug);
+		sys::Compression::Compress(package.data, package.path);
+	}
+
+	std::vector<ScenePackage> buildScenePackages(const game::Game& game, const core::BaseContext& context, sys::WStringView folder, bool debug)
+	{
+		std::vector<ScenePackage> packages;
 		game::SceneManager& manager = context.game->sceneManager;
 		for (game::Scene* scene : scenesByUID(context.game->sceneStorage))
 		{
 			manager.LoadScene(*scene, game, context);
-			writeScenePackage(*scene, folder, debug);
-			manager.UnloadScene(*scene);
+			// Unloaded again also when its package cannot be built.
+			struct Unload
+			{
+				game::SceneManager& manager;
+				game::Scene& scene;
+				~Unload() { manager.UnloadScene(scene); }
+			} unload{manager, *scene};
+			packages.push_back(buildScenePackage(*scene, folder, debug));
 		}
+		return packages;
+	}
+
+	void writeScenePackages(std::vector<ScenePackage>& packages, sys::WStringView folder)
+	{
+		file::createAllDirectories(folder);
+		for (const ScenePackage& package : packages)
+			sys::Compression::Compress(package.data, package.path);
 	}
 }

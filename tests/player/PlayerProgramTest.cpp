@@ -87,10 +87,16 @@ TEST(PlayerProgramTest, RunsTheSampleHeadlessForTheGivenFramesAndEndsNormally)
 	const std::string log = vl::test::readFileBytes(game / "Logs" / "Output.txt");
 	expectInOrder(log, {
 		"API Info: Loading engine data.",
+		"ASSET2 Info: Attempting to load asset from binary block 'Engine'.",
+		"ASSET2 Info: Sucessfully loaded binary asset block 'Engine'.",
 		"PLAYER Info: Loaded project-file '",
+		"ASSET2 Info: Attempting to load asset from binary block 'Game'.",
+		"ASSET2 Info: Sucessfully loaded binary asset block 'Game'.",
 		"PLAYER Info: Loaded project 'Orchard' (version: 0.1.0, build 1). Creating player-runtime...",
 		"PLAYER Info: Starting player runtime...",
 		"GAME Info: Attempting to load scene 'Orchard (000000000000A11C)'.",
+		"ASSET2 Info: Attempting to load asset from binary block 'Scene_000000000000A11C'.",
+		"ASSET2 Info: Sucessfully loaded binary asset block 'Scene_000000000000A11C'.",
 		"GAME Info: Sucessfully loaded scene 'Orchard (000000000000A11C)'.",
 		"PLAYER Info: Started player runtime.",
 		"API Info: Starting game loop.",

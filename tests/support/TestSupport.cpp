@@ -60,4 +60,48 @@ namespace vl::test
 			result.push_back(static_cast<char>(byte));
 		return result;
 	}
+
+	bool isProcessRunningWith(std::string_view argument)
+	{
+		std::error_code error;
+		for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc", error))
+		{
+			const std::string name = entry.path().filename().string();
+			if (name.find_first_not_of("0123456789") != std::string::npos)
+				continue;
+			// Gone meanwhile, or not ours to read: the file stays empty.
+			std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+			const std::string commandLine{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+			for (std::size_t start = 0; start < commandLine.size();)
+			{
+				std::size_t end = commandLine.find('\0', start);
+				if (end == std::string::npos)
+					end = commandLine.size();
+				if (std::string_view(commandLine).substr(start, end - start) == argument)
+					return true;
+				start = end + 1;
+			}
+		}
+		return false;
+	}
+
+	bool isProgramRunning(const std::filesystem::path& program)
+	{
+		std::error_code error;
+		const std::filesystem::path target = std::filesystem::canonical(program, error);
+		if (error)
+			return false;
+		for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc", error))
+		{
+			const std::string name = entry.path().filename().string();
+			if (name.find_first_not_of("0123456789") != std::string::npos)
+				continue;
+			// A zombie has no program any more; a process of another user cannot be read.
+			std::error_code unreadable;
+			const std::filesystem::path running = std::filesystem::read_symlink(entry.path() / "exe", unreadable);
+			if (!unreadable && running == target)
+				return true;
+		}
+		return false;
+	}
 }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vl::test
 {
@@ -33,6 +34,14 @@ namespace vl::test
 	std::string withCrLf(const std::string& text);
 	// The bytes as a string, for comparing binary layouts: bytesOf({0xA1, 0xFC}).
 	std::string bytesOf(std::initializer_list<unsigned> bytes);
+
+	// Whether a process that has not ended (no zombie: a zombie's command line
+	// is empty) has exactly this argument on its command line, its program
+	// included.
+	bool isProcessRunningWith(std::string_view argument);
+	// Whether a process that has not ended runs the program file (compared
+	// as the file, whatever path started it).
+	bool isProgramRunning(const std::filesystem::path& program);
 
 	// Sets (or, with null, clears) an environment variable for the life of
 	// the object, then puts the previous state back.

@@ -1,33 +1,90 @@
 #include "engine/Event/Bytecode/BytecodeStorage.h"
 
-#include <cstring>
-#include <new>
+#include "engine/Event/Bytecode/BytecodeStream.h"
+#include "engine/Event/Bytecode/CallableAddress.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "platform/memory/VirtualMemory.h"
 
 namespace vl::event
 {
-	char* BytecodeStorage::Allocate(std::uint64_t size)
+	namespace
+	{
+		// The region starts this far before the data.
+		constexpr std::uint32_t HEADER = 8;
+	}
+
+	BytecodeStorage::~BytecodeStorage()
 	{
 		Release();
+		RunDestroyList();
+	}
+
+	char* BytecodeStorage::Allocate(std::uint32_t size)
+	{
+		Release();
+		m_pData = nullptr;
+		m_size = 0;
 		if (size == 0)
 			return nullptr;
-		m_pData = static_cast<char*>(::operator new(size, std::align_val_t(16)));
-		std::memset(m_pData, 0, size);
+		char* region = static_cast<char*>(platform::allocatePages(std::size_t(size) + HEADER));
+		m_pData = region + HEADER;
 		m_size = size;
 		return m_pData;
 	}
 
-	void BytecodeStorage::Release() noexcept
+	void BytecodeStorage::MakeReadOnly() noexcept
 	{
-		// Constants are destroyed while their memory is still there.
-		m_pDestroyList.reset();
-		if (m_pData)
-			::operator delete(m_pData, std::align_val_t(16));
-		m_pData = nullptr;
-		m_size = 0;
+		if (m_pData && m_size)
+			platform::protectPages(m_pData, m_size, platform::PageProtection::ReadOnly);
 	}
 
-	void BytecodeStorage::SetDestroyList(std::unique_ptr<CDataDestroyActionList> list) noexcept
+	void BytecodeStorage::SetConstantDestroyList(sys::Pointer<ConstantDestroyList>&& list)
 	{
+		if (list.Get() == m_pDestroyList.Get())
+			return;
+		RunDestroyList();
 		m_pDestroyList = std::move(list);
+	}
+
+	void BytecodeStorage::Release() noexcept
+	{
+		if (!m_pData || !m_size)
+			return;
+		RunDestroyList();
+		platform::freePages(m_pData - HEADER, std::size_t(m_size) + HEADER);
+	}
+
+	void BytecodeStorage::RunDestroyList() noexcept
+	{
+		if (!m_pDestroyList)
+			return;
+		DestroyConstants(*m_pDestroyList);
+		m_pDestroyList = nullptr;
+	}
+
+	void BytecodeStorage::DestroyConstants(ConstantDestroyList& list) noexcept
+	{
+		if (list.start && list.size)
+			platform::protectPages(list.start, list.size, platform::PageProtection::ReadWrite);
+		for (const ConstantDestroyList::Record& record : list.records)
+			record.destroy(list.start + record.offset);
+		list.records = {};
+	}
+
+	CallableAddress::CallableAddress(BytecodeDeserializeStream& serial)
+	{
+		file::InFileStream& stream = serial;
+		m_name = stream.ReadString();
+		m_argumentSize = stream.ReadUInt();
+		m_resultSize = stream.ReadUInt();
+		m_slot = stream.ReadByte();
+		m_canYield = stream.ReadByte() != 0;
+		SymbolRegistry::RegisterCallableAddress(*this);
+	}
+
+	CallableAddress::~CallableAddress()
+	{
+		if (!m_name.empty())
+			SymbolRegistry::UnregisterCallableAddress(*this);
 	}
 }

@@ -1,36 +1,63 @@
 #pragma once
-// The memory of one laid-out block of code and constant data, and the
-// destroy list of the constants written into it. The block stays writable.
+// The flat memory block of a set of compiled entry frames followed by their
+// constant data, and the destructors that the constant data needs when the
+// block is thrown away. The block lives in a private read-write region (the
+// first 8 bytes of the region precede the data and are never written).
 
-#include "engine/Event/Bytecode/ConstantData.h"
+#include "engine/Core/Delegate.h"
+#include "sdk/System/Pointer.h"
+#include "sdk/System/Vector.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace vl::event
 {
+	// The constants of a block's constant-data section that need destruction.
+	struct ConstantDestroyList
+	{
+		struct Record
+		{
+			// From the start of the constant-data section.
+			std::uint32_t offset = 0;
+			core::Action<char*> destroy;
+		};
+
+		char* start = nullptr;
+		std::uint32_t size = 0;
+		sys::Vector<Record, std::uint32_t> records;
+	};
+
 	class BytecodeStorage
 	{
 	public:
-		BytecodeStorage() = default;
+		BytecodeStorage() noexcept = default;
 		BytecodeStorage(const BytecodeStorage&) = delete;
 		BytecodeStorage& operator=(const BytecodeStorage&) = delete;
-		~BytecodeStorage() { Release(); }
+		~BytecodeStorage();
 
-		// Releases what the storage held and allocates a zeroed block; a size
-		// of 0 holds no memory and answers null.
-		char* Allocate(std::uint64_t size);
-		// Runs the constants' destroy actions, then frees the block.
+		// Releases the old block (its constants destroyed first), then a new
+		// zero-filled block of `size` bytes, or none for 0. Throws
+		// std::bad_alloc when no memory can be had.
+		char* Allocate(std::uint32_t size);
+		char* GetData() noexcept { return m_pData; }
+		const char* GetData() const noexcept { return m_pData; }
+		std::uint32_t GetSize() const noexcept { return m_size; }
+		bool IsEmpty() const noexcept { return m_size == 0; }
+		void MakeReadOnly() noexcept;
+		// Takes the list over; a list held before is run and deleted first.
+		void SetConstantDestroyList(sys::Pointer<ConstantDestroyList>&& list);
+		const ConstantDestroyList* GetConstantDestroyList() const noexcept { return m_pDestroyList.Get(); }
+		// Destroys the constants and gives the region back; data and size keep their values.
 		void Release() noexcept;
-		// Runs and drops a list held before.
-		void SetDestroyList(std::unique_ptr<CDataDestroyActionList> list) noexcept;
 
-		char* GetData() const noexcept { return m_pData; }
-		std::uint64_t GetSize() const noexcept { return m_size; }
+		// Makes the section writable and calls every record's action with the constant's address, in order.
+		static void DestroyConstants(ConstantDestroyList& list) noexcept;
 
 	private:
+		void RunDestroyList() noexcept;
+
 		char* m_pData = nullptr;
-		std::uint64_t m_size = 0;
-		std::unique_ptr<CDataDestroyActionList> m_pDestroyList;
+		std::uint32_t m_size = 0;
+		sys::Pointer<ConstantDestroyList> m_pDestroyList;
 	};
 }

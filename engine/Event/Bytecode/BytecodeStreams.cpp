@@ -51,7 +51,18 @@ namespace vl::event
 	{
 		m_pContext = std::make_unique<CDataEvaluationContext>(preprocess.GetCDataCreation(), GetCDataSection(), GetBlockStart(),
 															  &BytecodeOutputStream::resolveLabel, this);
-		storage.SetDestroyList(preprocess.GetCDataCreation().WriteEntries(*m_pContext));
+		// Constants are built in place; those that hold resources are destroyed with the block.
+		sys::Pointer<ConstantDestroyList> destroyList(new ConstantDestroyList());
+		destroyList->start = GetCDataSection();
+		destroyList->size = preprocess.GetCDataCreation().GetSize();
+		preprocess.GetCDataCreation().ForEachEntry(
+			[&](const BaseCDataEntry& entry, std::uint32_t offset)
+			{
+				entry.Write(*m_pContext, GetCDataSection() + offset);
+				if (entry.HasDestroyAction())
+					destroyList->records.PushBack({offset, core::Action<char*>([pEntry = &entry](char* data) { pEntry->Destroy(data); })});
+			});
+		storage.SetConstantDestroyList(std::move(destroyList));
 	}
 
 	char* BytecodeOutputStream::GetBlockStart() const noexcept

@@ -8,6 +8,7 @@
 // first pass's offsets, so forward references need no patching.
 
 #include "engine/Event/Bytecode/ConstantData.h"
+#include "engine/Event/Bytecode/Location.h"
 #include "engine/Event/Bytecode/OpCodes.h"
 #include "sdk/System/HashMap.h"
 
@@ -27,11 +28,13 @@ namespace vl::event
 	class BytecodeFixupStream
 	{
 	public:
-		void SetBase(std::uint8_t kind, std::int32_t base) noexcept { m_bases[kind] = base; }
-		std::int32_t GetBase(std::uint8_t kind) const noexcept { return m_bases[kind]; }
+		void SetBase(std::uint8_t kind, std::int32_t base) noexcept { m_bases[kind] = static_cast<std::uint32_t>(base); }
+		std::int32_t GetBase(std::uint8_t kind) const noexcept { return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_bases[kind])); }
+		// Per kind, the base in the low 32 bits.
+		LocationFixups GetFixups() const noexcept { return LocationFixups(m_bases, 256); }
 
 	private:
-		std::int32_t m_bases[256] = {};
+		std::uint64_t m_bases[256] = {};
 	};
 
 	class BytecodePreprocessStream

@@ -3,8 +3,8 @@
 #include "engine/Core/StructRegistry.h"
 #include "engine/Core/TypeRegistry.h"
 #include "engine/Core/ValueOperations.h"
-#include "engine/Event/Bytecode/BytecodeSerializeStream.h"
-#include "engine/Event/ObjectBytecodeRegistry.h"
+#include "engine/Event/Bytecode/BytecodeStream.h"
+#include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
 #include "sdk/System/Format.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 #include "engine/Core/TypeSupplier.h"
 #include "engine/Core/ValueOperations.h"
 #include "engine/Core/VariableBinaryIO.h"
-#include "engine/Event/Bytecode/BytecodeSerializeStream.h"
+#include "engine/Event/Bytecode/BytecodeStream.h"
 #include "engine/Event/Bytecode/BytecodeTypeFunctions.h"
 #include "sdk/System/Format.h"
 

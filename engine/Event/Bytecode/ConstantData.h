@@ -108,6 +108,14 @@ namespace vl::event
 		std::uint32_t GetOffset(const BaseCDataEntry& entry) const;
 		std::uint32_t GetSize() const noexcept { return m_size; }
 
+		// Every laid-out entry with its offset, in the order they were added.
+		template <class F>
+		void ForEachEntry(F&& visit) const
+		{
+			for (const BaseCDataEntry* entry : m_vEntries)
+				visit(*entry, m_mOffsets.at(entry));
+		}
+
 		// Writes every entry at the context's entry area; null when no entry
 		// has a destroy action.
 		std::unique_ptr<CDataDestroyActionList> WriteEntries(const CDataEvaluationContext& context) const;

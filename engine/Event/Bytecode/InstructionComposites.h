@@ -4,14 +4,14 @@
 // in the fix-up pass. Native function addresses are written into code but
 // never into block data; readers rebuild them from the type they name.
 
-#include "engine/Event/Binding/TypeInfoData.h"
+#include "engine/Event/Compile/TypeInfoData.h"
 #include "engine/Event/Bytecode/BaseInstruction.h"
-#include "engine/Event/Bytecode/BytecodeSerializeStream.h"
+#include "engine/Event/Bytecode/BytecodeStream.h"
 #include "engine/Event/Bytecode/BytecodeStreams.h"
 #include "engine/Event/Bytecode/BytecodeTypeFunctions.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Bytecode/Label.h"
-#include "engine/Event/Bytecode/TargetLocation.h"
+#include "engine/Event/Bytecode/Location.h"
 #include "sdk/System/Pointer.h"
 
 #include <cstdint>
@@ -27,14 +27,39 @@ namespace vl::event
 		friend bool operator==(const uint128_t&, const uint128_t&) = default;
 	};
 
+	namespace impl
+	{
+		// 0 local, 1 indirect, 2 this, 3 static; for variables 0 local, 1 this.
+		inline std::uint8_t locationForm(const TargetLocation& location) noexcept { return static_cast<std::uint8_t>(location.GetStorage().index()); }
+		inline std::uint8_t locationForm(const TargetVariableLocation& location) noexcept
+		{
+			return static_cast<std::uint8_t>(location.GetStorage().index());
+		}
+
+		// Code bytes: a local's int32 offset, a uint32 offset for the other
+		// forms, 8 bytes (section index, then the offset in it) for a static slot.
+		void writeLocation(BytecodeProcessStream& stream, const TargetLocation& location);
+		void writeLocation(BytecodeProcessStream& stream, const TargetVariableLocation& location);
+		void writeLocation(BytecodeProcessStream& stream, const StaticLocation& location);
+		// The static variable's registered name, then the extra offset.
+		void serializeStaticLocation(BytecodeSerializeStream& stream, const StaticLocation& location);
+
+		// Readers that refuse damaged data (FileException): unknown forms,
+		// unknown static variables, data that ends inside the location.
+		TargetLocation readTargetLocation(BytecodeDeserializeStream& stream);
+		TargetVariableLocation readVariableLocation(BytecodeDeserializeStream& stream);
+		LocalLocation readLocalLocation(BytecodeDeserializeStream& stream);
+		StaticLocation readStaticLocation(BytecodeDeserializeStream& stream);
+	}
+
 	class LocationInstructionComposite final : public BaseInstructionComposite
 	{
 	public:
 		explicit LocationInstructionComposite(const TargetLocation& location) : m_location(location) {}
 		const TargetLocation& GetLocation() const noexcept { return m_location; }
 
-		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream); }
-		void Process(BytecodeProcessStream& stream) const override { m_location.Process(stream); }
+		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream.GetFixups()); }
+		void Process(BytecodeProcessStream& stream) const override { impl::writeLocation(stream, m_location); }
 		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream); }
 
 	private:
@@ -47,8 +72,8 @@ namespace vl::event
 		explicit VariableLocationInstructionComposite(const TargetVariableLocation& location) : m_location(location) {}
 		const TargetVariableLocation& GetLocation() const noexcept { return m_location; }
 
-		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream); }
-		void Process(BytecodeProcessStream& stream) const override { m_location.Process(stream); }
+		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream.GetFixups()); }
+		void Process(BytecodeProcessStream& stream) const override { impl::writeLocation(stream, m_location); }
 		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream); }
 
 	private:
@@ -61,9 +86,9 @@ namespace vl::event
 		explicit LocalInstructionComposite(const LocalLocation& location) : m_location(location) {}
 		const LocalLocation& GetLocation() const noexcept { return m_location; }
 
-		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream); }
-		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_location.offset); }
-		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream); }
+		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream.GetFixups()); }
+		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_location.GetOffset()); }
+		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream.GetStream()); }
 
 	private:
 		LocalLocation m_location;
@@ -88,8 +113,8 @@ namespace vl::event
 		explicit StaticVariableComposite(const StaticLocation& location) : m_location(location) {}
 		const StaticLocation& GetLocation() const noexcept { return m_location; }
 
-		void Process(BytecodeProcessStream& stream) const override { m_location.Process(stream); }
-		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream); }
+		void Process(BytecodeProcessStream& stream) const override { impl::writeLocation(stream, m_location); }
+		void Serialize(BytecodeSerializeStream& stream) const override { impl::serializeStaticLocation(stream, m_location); }
 
 	private:
 		StaticLocation m_location;
@@ -115,7 +140,7 @@ namespace vl::event
 		const CallableAddress& GetAddress() const noexcept { return *m_pAddress; }
 
 		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_pAddress->GetBytecodeAddress()); }
-		void Serialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteString(m_pAddress->GetAdressName()); }
+		void Serialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteStringView(m_pAddress->GetAdressName()); }
 
 	private:
 		const CallableAddress* m_pAddress;
@@ -271,8 +296,9 @@ namespace vl::event
 		explicit TypeInfoComposite(const TypeInfoData& type) noexcept : m_pType(&type) {}
 		const TypeInfoData& GetTypeInfo() const noexcept { return *m_pType; }
 
-		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_pType->classPath); }
-		void Serialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteWideString(m_pType->name); }
+		// Generated code compares the class path's address, the record's first word.
+		void Process(BytecodeProcessStream& stream) const override { stream.Write(static_cast<const void*>(m_pType->GetClassPath().Data())); }
+		void Serialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteWideStringView(m_pType->GetName()); }
 		// Refuses type information that is not registered.
 		static const TypeInfoData& Read(BytecodeDeserializeStream& stream);
 

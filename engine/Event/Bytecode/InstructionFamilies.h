@@ -73,7 +73,7 @@ namespace vl::event
 		static constexpr std::uint8_t OpcodeFor(std::uint8_t form) noexcept { return form == 0 ? A : form == 1 ? B : form == 2 ? C : D; }
 
 		explicit FixedLocationInstruction(const TargetLocation& location)
-			: FixedOpcodeInstruction(toOpCode(OpcodeFor(location.GetForm())), NAME), m_location(location)
+			: FixedOpcodeInstruction(toOpCode(OpcodeFor(impl::locationForm(location))), NAME), m_location(location)
 		{
 			AddComposite(&m_location);
 		}
@@ -81,9 +81,9 @@ namespace vl::event
 
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			const TargetLocation location = TargetLocation::Deserialize(stream);
-			if (OpcodeFor(location.GetForm()) == fromOpCode(OpCodes::Invalid))
-				BytecodeDeserializeStream::Refuse(sys::format("{} has no location form {}", sys::StringView(NAME), location.GetForm()));
+			const TargetLocation location = impl::readTargetLocation(stream);
+			if (OpcodeFor(impl::locationForm(location)) == fromOpCode(OpCodes::Invalid))
+				BytecodeDeserializeStream::Refuse(sys::format("{} has no location form {}", sys::StringView(NAME), impl::locationForm(location)));
 			return sys::Pointer<BaseInstruction>(new FixedLocationInstruction(location));
 		}
 
@@ -97,7 +97,7 @@ namespace vl::event
 	{
 	public:
 		explicit FixedVariableLocationInstruction(const TargetVariableLocation& location)
-			: FixedOpcodeInstruction(toOpCode(location.GetForm() == 1 ? B : A), NAME), m_location(location)
+			: FixedOpcodeInstruction(toOpCode(impl::locationForm(location) == 1 ? B : A), NAME), m_location(location)
 		{
 			AddComposite(&m_location);
 		}
@@ -105,7 +105,7 @@ namespace vl::event
 
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			return sys::Pointer<BaseInstruction>(new FixedVariableLocationInstruction(TargetVariableLocation::Deserialize(stream)));
+			return sys::Pointer<BaseInstruction>(new FixedVariableLocationInstruction(impl::readVariableLocation(stream)));
 		}
 
 	private:
@@ -124,7 +124,7 @@ namespace vl::event
 
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			return sys::Pointer<BaseInstruction>(new FixedLocalInstruction(LocalLocation::Deserialize(stream)));
+			return sys::Pointer<BaseInstruction>(new FixedLocalInstruction(impl::readLocalLocation(stream)));
 		}
 
 	private:

@@ -312,12 +312,12 @@ namespace vl::event
 	sys::Pointer<BaseInstruction> InitStructInstruction::Read(BytecodeDeserializeStream& stream)
 	{
 		const std::uint8_t type = readRegisteredStructType(stream);
-		return sys::Pointer<BaseInstruction>(new InitStructInstruction(TargetVariableLocation::Deserialize(stream), type));
+		return sys::Pointer<BaseInstruction>(new InitStructInstruction(impl::readVariableLocation(stream), type));
 	}
 
 	sys::Pointer<BaseInstruction> StoreStringInstruction::Read(BytecodeDeserializeStream& stream)
 	{
-		const TargetLocation location = TargetLocation::Deserialize(stream);
+		const TargetLocation location = impl::readTargetLocation(stream);
 		return sys::Pointer<BaseInstruction>(new StoreStringInstruction(location, stream.Read<std::uint8_t>() != 0));
 	}
 
@@ -390,7 +390,7 @@ namespace vl::event
 
 	template <bool Objects, std::uint8_t A, std::uint8_t B, const char* NAME>
 	DestroyValueInstruction<Objects, A, B, NAME>::DestroyValueInstruction(const TargetVariableLocation& location, std::uint8_t type)
-		: FixedOpcodeInstruction(toOpCode(location.GetForm() == 1 ? B : A), NAME), m_location(location),
+		: FixedOpcodeInstruction(toOpCode(impl::locationForm(location) == 1 ? B : A), NAME), m_location(location),
 		  m_function(Objects ? (type == core::NO_SPECIFIC_TYPE ? static_cast<void (*)(void*)>(nullptr) : objectFunctions(type).release)
 							 : structFunctions(type).destroy),
 		  m_type(type)
@@ -412,7 +412,7 @@ namespace vl::event
 	sys::Pointer<BaseInstruction> DestroyValueInstruction<Objects, A, B, NAME>::Read(BytecodeDeserializeStream& stream)
 	{
 		const std::uint8_t type = Objects ? readObjectTypeOrRaw(stream) : readRegisteredStructType(stream);
-		return sys::Pointer<BaseInstruction>(new DestroyValueInstruction(TargetVariableLocation::Deserialize(stream), type));
+		return sys::Pointer<BaseInstruction>(new DestroyValueInstruction(impl::readVariableLocation(stream), type));
 	}
 
 	template class DestroyValueInstruction<false, 120, 123, names::DestroyStruct>;
@@ -506,7 +506,7 @@ namespace vl::event
 
 	sys::Pointer<BaseInstruction> BeginMultiplexInstruction::Read(BytecodeDeserializeStream& stream)
 	{
-		const LocalLocation state = LocalLocation::Deserialize(stream);
+		const LocalLocation state = impl::readLocalLocation(stream);
 		const Label& exit = stream.ReferenceLabel(stream.Read<std::uint32_t>());
 		return sys::Pointer<BaseInstruction>(new BeginMultiplexInstruction(state, exit, JumpTableCDataEntry::Read(stream)));
 	}

@@ -339,7 +339,7 @@ namespace vl::event
 	public:
 		InitStructInstruction(const TargetVariableLocation& location, std::uint8_t type);
 		std::uint8_t GetStructType() const noexcept { return m_type; }
-		OpCodes GetOpCode() const override { return toOpCode(GetLocation().GetForm() == 1 ? 17 : 11); }
+		OpCodes GetOpCode() const override { return toOpCode(impl::locationForm(GetLocation()) == 1 ? 17 : 11); }
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream);
 
 	protected:
@@ -371,7 +371,7 @@ namespace vl::event
 		// The opcode of the location's form among four.
 		OpCodes OpcodeByForm(std::uint8_t local, std::uint8_t indirect, std::uint8_t self, std::uint8_t global) const noexcept
 		{
-			const std::uint8_t form = GetLocation().GetForm();
+			const std::uint8_t form = impl::locationForm(GetLocation());
 			return toOpCode(form == 0 ? local : form == 1 ? indirect : form == 2 ? self : global);
 		}
 
@@ -410,7 +410,7 @@ namespace vl::event
 		OpCodes GetOpCode() const override { return Objects ? OpcodeByForm(26, 47, 54, 33) : OpcodeByForm(25, 46, 53, 32); }
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			const TargetLocation location = TargetLocation::Deserialize(stream);
+			const TargetLocation location = impl::readTargetLocation(stream);
 			const CopyValueComposite copy = CopyValueComposite::Read(stream, Objects);
 			return sys::Pointer<BaseInstruction>(new StoreValueInstruction(location, copy.GetType(), copy.IsInit()));
 		}
@@ -902,7 +902,7 @@ namespace vl::event
 		const StaticLocation& GetLocation() const noexcept { return m_location.GetLocation(); }
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			return sys::Pointer<BaseInstruction>(new StaticSlotInstruction(StaticLocation::Deserialize(stream)));
+			return sys::Pointer<BaseInstruction>(new StaticSlotInstruction(impl::readStaticLocation(stream)));
 		}
 
 	private:
@@ -950,7 +950,7 @@ namespace vl::event
 		std::uint32_t GetValue() const noexcept { return m_value.GetValue(); }
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			const StaticLocation location = StaticLocation::Deserialize(stream);
+			const StaticLocation location = impl::readStaticLocation(stream);
 			return sys::Pointer<BaseInstruction>(new BeginYieldFrameStaticInstruction(location, stream.Read<std::uint32_t>()));
 		}
 
@@ -976,7 +976,7 @@ namespace vl::event
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
 			const bool notify = stream.Read<std::uint8_t>() != 0;
-			return sys::Pointer<BaseInstruction>(new YieldOperationInstruction(LocalLocation::Deserialize(stream), notify));
+			return sys::Pointer<BaseInstruction>(new YieldOperationInstruction(impl::readLocalLocation(stream), notify));
 		}
 
 	protected:
@@ -1019,7 +1019,7 @@ namespace vl::event
 		const Label& GetExitLabel() const noexcept { return m_exit.GetLabel(); }
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			const LocalLocation state = LocalLocation::Deserialize(stream);
+			const LocalLocation state = impl::readLocalLocation(stream);
 			return sys::Pointer<BaseInstruction>(new BeginMultiplexDynamicInstruction(state, stream.ReferenceLabel(stream.Read<std::uint32_t>())));
 		}
 

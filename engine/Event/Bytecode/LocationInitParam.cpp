@@ -1,6 +1,8 @@
 #include "engine/Event/Bytecode/LocationInitParam.h"
 
-#include "engine/Event/Bytecode/BytecodeSerializeStream.h"
+#include "engine/Event/Bytecode/BytecodeStream.h"
+#include "engine/Event/Bytecode/BytecodeStreams.h"
+#include "engine/Event/Bytecode/InstructionComposites.h"
 
 namespace vl::event
 {
@@ -31,6 +33,16 @@ namespace vl::event
 		}
 	}
 
+	void TargetLocationInitParam::Fixup(const BytecodeFixupStream& stream) noexcept
+	{
+		location.Fixup(stream.GetFixups());
+	}
+
+	void ReturnTarget::Fixup(const BytecodeFixupStream& stream) noexcept
+	{
+		location.Fixup(stream.GetFixups());
+	}
+
 	void TargetLocationInitParam::Serialize(BytecodeSerializeStream& stream) const
 	{
 		location.Serialize(stream);
@@ -40,7 +52,7 @@ namespace vl::event
 	TargetLocationInitParam TargetLocationInitParam::Deserialize(BytecodeDeserializeStream& stream)
 	{
 		TargetLocationInitParam param;
-		param.location = TargetLocation::Deserialize(stream);
+		param.location = impl::readTargetLocation(stream);
 		param.init = stream.Read<std::uint8_t>();
 		return param;
 	}
@@ -59,7 +71,7 @@ namespace vl::event
 		target.first = stream.Read<std::uint8_t>();
 		target.init = stream.Read<std::uint8_t>();
 		target.third = stream.Read<std::uint8_t>();
-		target.location = TargetLocation::Deserialize(stream);
+		target.location = impl::readTargetLocation(stream);
 		return target;
 	}
 }

@@ -3,7 +3,7 @@
 // rather than assigned; and the same resolved to one concrete location form,
 // so that binding templates pick their code path at compile time.
 
-#include "engine/Event/Bytecode/TargetLocation.h"
+#include "engine/Event/Bytecode/Location.h"
 
 #include <cstdint>
 #include <variant>
@@ -35,10 +35,10 @@ namespace vl::event
 
 	struct TargetLocationInitParam
 	{
-		TargetLocation location;
+		TargetLocation location{IndirectLocation{}};
 		std::uint8_t init = 0;
 
-		void Fixup(const BytecodeFixupStream& stream) noexcept { location.Fixup(stream); }
+		void Fixup(const BytecodeFixupStream& stream) noexcept;
 		// The location, then the init flag.
 		void Serialize(BytecodeSerializeStream& stream) const;
 		static TargetLocationInitParam Deserialize(BytecodeDeserializeStream& stream);
@@ -49,12 +49,12 @@ namespace vl::event
 	// compilation and are carried through unchanged.
 	struct ReturnTarget
 	{
-		TargetLocation location;
+		TargetLocation location{IndirectLocation{}};
 		std::uint8_t first = 0;
 		std::uint8_t init = 0;
 		std::uint8_t third = 0;
 
-		void Fixup(const BytecodeFixupStream& stream) noexcept { location.Fixup(stream); }
+		void Fixup(const BytecodeFixupStream& stream) noexcept;
 		// The three flags, then the location.
 		void Serialize(BytecodeSerializeStream& stream) const;
 		static ReturnTarget Deserialize(BytecodeDeserializeStream& stream);

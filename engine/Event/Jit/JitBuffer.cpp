@@ -1,12 +1,9 @@
 #include "engine/Event/Jit/JitBuffer.h"
 
 #include "engine/Event/Log.h"
+#include "platform/memory/VirtualMemory.h"
 #include "sdk/System/ErrorText.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace vl::event::impl
@@ -22,12 +19,6 @@ namespace vl::event::impl
 			return sys::getLastErrorText();
 		}
 
-		// Commits [address, address + size) as writable memory.
-		bool commitPages(char* address, std::uint64_t size)
-		{
-			return mprotect(address, size, PROT_READ | PROT_WRITE) == 0;
-		}
-
 		std::uint64_t roundUp(std::uint64_t value, std::uint64_t granularity)
 		{
 			return (value + granularity - 1) / granularity * granularity;
@@ -36,7 +27,7 @@ namespace vl::event::impl
 
 	std::uint32_t getAllocationGranularity() noexcept
 	{
-		static const std::uint32_t granularity = static_cast<std::uint32_t>(sysconf(_SC_PAGESIZE));
+		static const auto granularity = static_cast<std::uint32_t>(platform::getPageSize());
 		return granularity;
 	}
 
@@ -60,8 +51,8 @@ namespace vl::event::impl
 	{
 		// Reserved address space only: no access and no swap charged until a
 		// block commits pages.
-		void* base = mmap(nullptr, ReservationSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-		if (base == MAP_FAILED)
+		void* base = platform::reservePages(ReservationSize);
+		if (!base)
 		{
 			Log::Error(nullptr, "Failed to call VirtualAlloc for whole JIT-buffer region: {}", lastErrorText());
 			return;
@@ -74,7 +65,7 @@ namespace vl::event::impl
 	{
 		if (m_pBase)
 		{
-			munmap(m_pBase, ReservationSize);
+			platform::freePages(m_pBase, ReservationSize);
 			setJitRegionBounds(nullptr, nullptr);
 		}
 	}
@@ -101,7 +92,7 @@ namespace vl::event::impl
 	JitBufferBlock::JitBufferBlock(JitBufferRegion& region, char* address) : m_pRegion(&region), m_pBase(address)
 	{
 		const std::uint32_t granularity = getAllocationGranularity();
-		if (!m_pBase || !commitPages(m_pBase, granularity))
+		if (!m_pBase || !platform::commitPages(m_pBase, granularity))
 		{
 			Log::Error(nullptr, "Failed to call VirtualAlloc for initial buffer-size: {}", m_pBase ? lastErrorText() : std::u16string());
 			return;
@@ -121,7 +112,7 @@ namespace vl::event::impl
 		if (m_committed == 0)
 			return;
 		// Back to reserved address space: the pages are dropped and lose all access.
-		if (mmap(m_pBase, m_committed, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) == MAP_FAILED)
+		if (!platform::decommitPages(m_pBase, m_committed))
 			Log::Error(nullptr, "Failed to call VirtualFree for JitBufferBlock-destructor (size: {}): {}", m_committed, lastErrorText());
 	}
 
@@ -133,7 +124,7 @@ namespace vl::event::impl
 			return m_pBase + old;
 		const std::uint32_t oldCommitted = m_committed;
 		const auto newCommitted = static_cast<std::uint32_t>(roundUp(m_used, getAllocationGranularity()));
-		if (m_committed == 0 || !commitPages(m_pBase + m_committed, newCommitted - m_committed))
+		if (m_committed == 0 || !platform::commitPages(m_pBase + m_committed, newCommitted - m_committed))
 		{
 			Log::Error(nullptr, "Failed to call VirtualAlloc for extending buffer-region (size: {}, added:{}, committed: {}, old: {}): {}",
 					   m_used, n, newCommitted, oldCommitted, m_committed == 0 ? std::u16string() : lastErrorText());
@@ -161,22 +152,22 @@ namespace vl::event::impl
 	void JitBufferBlock::Finalize(std::uint32_t codeSize)
 	{
 		m_codeSize = codeSize;
-		protectPages(m_pBase, codeSize, PROT_READ | PROT_EXEC, PROT_READ | PROT_WRITE);
+		protectPages(m_pBase, codeSize, platform::PageProtection::ReadExecute, platform::PageProtection::ReadWrite);
 		if (m_used > codeSize)
-			protectPages(m_pBase + codeSize, m_used - codeSize, PROT_READ, PROT_READ | PROT_WRITE);
+			protectPages(m_pBase + codeSize, m_used - codeSize, platform::PageProtection::ReadOnly, platform::PageProtection::ReadWrite);
 		__builtin___clear_cache(m_pBase, m_pBase + m_used);
 	}
 
 	void JitBufferBlock::UnprotectData()
 	{
 		if (m_used > m_codeSize)
-			protectPages(m_pBase + m_codeSize, m_used - m_codeSize, PROT_READ | PROT_WRITE, PROT_READ);
+			protectPages(m_pBase + m_codeSize, m_used - m_codeSize, platform::PageProtection::ReadWrite, platform::PageProtection::ReadOnly);
 	}
 
-	void protectPages(char* address, std::uint64_t size, int newProtection, int expectedOldProtection)
+	void protectPages(char* address, std::uint64_t size, platform::PageProtection newProtection, platform::PageProtection expectedOldProtection)
 	{
-		const std::uint64_t granularity = getAllocationGranularity();
-		if (mprotect(address, roundUp(size, granularity), newProtection) != 0)
-			Log::Error(nullptr, "Failed to call VirtualProtect (new: {}, old: {}): {}", newProtection, expectedOldProtection, lastErrorText());
+		if (!platform::protectPages(address, size, newProtection))
+			Log::Error(nullptr, "Failed to call VirtualProtect (new: {}, old: {}): {}", static_cast<int>(newProtection),
+					   static_cast<int>(expectedOldProtection), lastErrorText());
 	}
 }

@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <memory>
 
+namespace vl::platform
+{
+	enum class PageProtection;
+}
+
 namespace vl::event::impl
 {
 	class JitBufferBlock;
@@ -90,6 +95,6 @@ namespace vl::event::impl
 	};
 
 	// Changes the protection of the pages of [address, address + size).
-	// Protections are PROT_* masks; the expected old one is only reported.
-	void protectPages(char* address, std::uint64_t size, int newProtection, int expectedOldProtection);
+	// The expected old protection is only reported.
+	void protectPages(char* address, std::uint64_t size, platform::PageProtection newProtection, platform::PageProtection expectedOldProtection);
 }

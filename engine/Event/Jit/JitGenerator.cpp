@@ -1,6 +1,7 @@
 #include "engine/Event/Jit/JitGenerator.h"
 
-#include "engine/Event/Bytecode/TargetLocation.h"
+#include "engine/Event/Bytecode/Location.h"
+#include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Jit/JitModule.h"
 
 #include <algorithm>
@@ -116,15 +117,15 @@ namespace vl::event
 			WritePopToRegister(8);
 			if (reg != JitRegister::RAX)
 				m_emitter.Mov(JitRegister::RAX, reg);
-			return jitMemory(reg, std::get<IndirectLocation>(storage).offset);
+			return jitMemory(reg, static_cast<std::int32_t>(std::get<IndirectLocation>(storage).offset));
 		case 2:
 			LoadObject(reg);
-			return jitMemory(reg, std::get<ThisLocation>(storage).offset);
+			return jitMemory(reg, static_cast<std::int32_t>(std::get<ThisLocation>(storage).offset));
 		case 3:
 		{
 			const StaticLocation& place = std::get<StaticLocation>(storage);
-			LoadStaticSection(*place.variable->section, reg);
-			return jitMemory(reg, place.variable->baseOffset + place.offset);
+			LoadStaticSection(place.variable->GetSection().GetIndex(), reg);
+			return jitMemory(reg, static_cast<std::int32_t>(place.variable->GetOffset() + place.offset));
 		}
 		default:
 			throw std::bad_variant_access();

@@ -41,4 +41,8 @@ namespace vl::event
 	static_assert(offsetof(ExecutionState, exiting) == 64);
 	static_assert(offsetof(ExecutionState, firstFramePosition) == 72);
 	static_assert(offsetof(ExecutionState, pendingException) == 80);
+
+	// A native routine called from compiled scripts.
+	using NativeCallFunction = void (*)(const ExecutionState& state);
+	using NativeCallFunctionNoExcept = void (*)(const ExecutionState& state) noexcept;
 }

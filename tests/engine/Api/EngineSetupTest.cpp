@@ -2,10 +2,18 @@
 
 #include "engine/Api/ApiException.h"
 #include "engine/Api/GraphicAPI.h"
+#include "engine/Asset2/IO.h"
+#include "engine/Core/Context.h"
 #include "engine/Core/EngineIO.h"
 #include "engine/Core/Messages.h"
+#include "engine/Core/ModuleManager.h"
 #include "engine/Core/RegisterStorage.h"
 #include "engine/Core/Window.h"
+#include "engine/Game/BaseGameExtention.h"
+#include "engine/Game/BaseSceneExtention.h"
+#include "engine/Game/Context.h"
+#include "engine/Game/GameManager.h"
+#include "engine/Game/SceneManager.h"
 #include "engine/Gfx/BlockFiles.h"
 #include "engine/Gfx/ReloadCache.h"
 #include "engine/System/ModuleLog.h"
@@ -19,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -189,6 +198,21 @@ TEST(EngineSetup, RunsThePassesOverEveryPackageWithTheRenderPackageLast)
 			 static_cast<const void*>(context.localization), static_cast<const void*>(context.player),
 			 static_cast<const void*>(context.engineIO)})
 		EXPECT_NE(entry, nullptr);
+	// The asset package's objects and its extensions in every host.
+	ASSERT_NE(context.asset2->registry, nullptr);
+	ASSERT_NE(context.asset2->storage, nullptr);
+	ASSERT_NE(context.asset2->io, nullptr);
+	EXPECT_EQ(&context.asset2->io->GetStorage(), context.asset2->storage);
+	std::vector<std::u16string> pluginKinds;
+	for (sys::WStringView name : context.core->moduleManager->EnumExtentionNames())
+		pluginKinds.push_back(name.ToString());
+	EXPECT_NE(std::find(pluginKinds.begin(), pluginKinds.end(), u"Assets2"), pluginKinds.end());
+	const auto named = [](const auto& declarations, sys::WStringView name)
+	{ return std::any_of(declarations.begin(), declarations.end(), [name](const auto* declaration) { return declaration->GetName() == name; }); };
+	EXPECT_TRUE(named(context.game->gameManager.GetExtentionDeclarations(), u"Assets"));
+	EXPECT_TRUE(named(context.game->sceneManager.GetExtentionDeclarations(), u"Assets"));
+	ASSERT_FALSE(context.engineIO->GetExtentions().IsEmpty());
+	EXPECT_EQ(context.engineIO->GetExtentions()[0].first, sys::WStringView(u"Assets2"));
 	EXPECT_TRUE(context.gui->module.onMessageLoop.IsConnected(core::bind<&api::BaseEngine::OnGuiMessageLoop>(engine.get())));
 	EXPECT_TRUE(context.gui->module.onMessageLoopEnd.IsConnected(core::bind<&api::BaseEngine::OnGuiMessageLoopEnd>(engine.get())));
 	EXPECT_EQ(context.gui->module.GetMainWindow(), &engine->GetWindow());

@@ -104,12 +104,14 @@ namespace vl::test
 		std::filesystem::path Root() const { return m_root.Path(); }
 		std::filesystem::path EngineDataPath() const { return m_root / "Game" / "EngineData.vpak"; }
 
-		// A debug package with the stored count of engine extensions, then
-		// whatever `writeParts` adds.
+		// A debug package with the stored count of engine extensions: the
+		// asset area's (an empty "Engine" block) and `extensionCount` more,
+		// whose parts `writeParts` adds.
 		void WriteEngineData(std::uint8_t extensionCount, sys::FunctionRef<void(file::OutFileStream&)> writeParts = nullptr) const
 		{
 			file::OutFileStreamStoreMemory store(true);
-			store.WriteCustomValueCheck(extensionCount);
+			store.WriteCustomValueCheck(static_cast<std::uint8_t>(extensionCount + 1));
+			store.WriteInt(0);
 			writeParts.CallSafe(store);
 			sys::Compression::Compress(store, EngineDataPath().u16string());
 		}

@@ -5,7 +5,7 @@
 #include "engine/Core/ObjectRegistry.h"
 #include "engine/Core/RegisterStorage.h"
 #include "engine/Core/TypeSupplier.h"
-#include "engine/Event/Registry.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Game/GameExtention.h"
 #include "engine/System/SystemScriptFunctions.h"
 #include "sdk/File/Path.h"

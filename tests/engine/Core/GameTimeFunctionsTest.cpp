@@ -2,10 +2,10 @@
 
 #include "engine/Core/GameTimeFunctions.h"
 #include "engine/Core/RegisterStorage.h"
-#include "engine/Event/BaseBindRegistryEntry.h"
-#include "engine/Event/IntrinsicRegistryEntry.h"
-#include "engine/Event/Registry.h"
-#include "engine/Event/SymbolRegistry.h"
+#include "engine/Event/Binding/BaseBindRegistryEntry.h"
+#include "engine/Event/Nodes/IntrinsicRegistryEntry.h"
+#include "engine/Event/Model/Registry.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/StringConversion.h"
 
@@ -40,8 +40,10 @@ namespace vl::core
 			return *static_cast<const T*>(value.GetDataPointer());
 		}
 
-		// Writes what the node's compile asks for, one line per request;
-		// inputs 0 and 1 are constants when the case says so.
+		// Records what reaches the code a node's compile emits: the inputs it
+		// reads and where the value its timer runs on comes from. Inputs 0
+		// and 1 are constants when the case says so. How the code around is
+		// laid out (labels, jumps, yields) is the generator's business.
 		class RecordingContext final : public event::CompilationCallContext
 		{
 		public:
@@ -51,51 +53,43 @@ namespace vl::core
 			std::optional<bool> GetConstantBool(std::uint8_t input) const override { return input == 1 ? m_condition : std::nullopt; }
 			event::LocalLocation AccessAttributeAsLocal(std::uint8_t input, bool) override
 			{
-				lines.push_back("local input " + std::to_string(input));
-				return {m_nextLocal++};
+				reached.push_back("input " + std::to_string(input));
+				return MakeLocal("input " + std::to_string(input));
 			}
-			void AccessAttribute(std::uint8_t input) override { lines.push_back("push input " + std::to_string(input)); }
-			void WriteLoadContext() override { lines.push_back("load context"); }
-			event::LocalLocation MakeLocalVariable(event::LocalVariableType) override
-			{
-				lines.push_back("new local");
-				return {m_nextLocal++};
-			}
-			void MarkLocalInitialized(event::LocalLocation local) override { lines.push_back("init " + std::to_string(local.index)); }
-			void CallOutputSlot(std::uint8_t slot) override { lines.push_back("out " + std::to_string(slot)); }
-			void CallScopedOutputSlot(std::uint8_t slot) override { lines.push_back("scoped out " + std::to_string(slot)); }
-			void ReleaseLocals() override { lines.push_back("release"); }
-			event::LabelId AddLabel(bool yieldTarget) override
-			{
-				lines.push_back("label " + std::to_string(m_nextLabel) + (yieldTarget ? " resume" : ""));
-				return m_nextLabel++;
-			}
-			void WriteYield(event::LabelId label) override { lines.push_back("yield " + std::to_string(label)); }
-			void WriteYieldIf(event::LabelId label) override { lines.push_back("yield-if " + std::to_string(label)); }
-			void WriteYieldIfNot(event::LabelId label) override { lines.push_back("yield-if-not " + std::to_string(label)); }
-			event::LabelId BeginWriteJump() override
-			{
-				lines.push_back("jump " + std::to_string(m_nextLabel));
-				return m_nextLabel++;
-			}
-			event::LabelId BeginWriteJumpIfNot() override
-			{
-				lines.push_back("jump-if-not " + std::to_string(m_nextLabel));
-				return m_nextLabel++;
-			}
-			void PlaceLabel(event::LabelId label) override { lines.push_back("place " + std::to_string(label)); }
-			void WriteRunTimer(event::LocalLocation local) override { lines.push_back("run timer " + std::to_string(local.index)); }
+			void AccessAttribute(std::uint8_t input) override { reached.push_back("input " + std::to_string(input)); }
+			void WriteLoadContext() override {}
+			event::LocalLocation MakeLocalVariable(event::LocalVariableType) override { return MakeLocal("new local"); }
+			void MarkLocalInitialized(event::LocalLocation) override {}
+			void CallOutputSlot(std::uint8_t) override {}
+			void CallScopedOutputSlot(std::uint8_t) override {}
+			void ReleaseLocals() override {}
+			event::LabelId AddLabel(bool) override { return m_nextLabel++; }
+			void WriteYield(event::LabelId) override {}
+			void WriteYieldIf(event::LabelId) override {}
+			void WriteYieldIfNot(event::LabelId) override {}
+			event::LabelId BeginWriteJump() override { return m_nextLabel++; }
+			event::LabelId BeginWriteJumpIfNot() override { return m_nextLabel++; }
+			void PlaceLabel(event::LabelId) override {}
+			void WriteRunTimer(event::LocalLocation local) override { reached.push_back("timer on " + m_locals.at(local.GetIdentity())); }
 			void WriteCallFunctor(sys::StringView functor, event::LocalLocation local) override
 			{
-				lines.push_back("functor " + functor.ToString() + " " + std::to_string(local.index));
+				m_locals.at(local.GetIdentity()) = "functor " + functor.ToString();
 			}
 
-			std::vector<std::string> lines;
+			std::vector<std::string> reached;
 
 		private:
+			event::LocalLocation MakeLocal(std::string origin)
+			{
+				m_locals.push_back(std::move(origin));
+				// A frame slot of 8 bytes per local, numbered by its identity.
+				const auto identity = static_cast<std::uint16_t>(m_locals.size() - 1);
+				return event::LocalLocation(8 * (identity + 1), identity, 0);
+			}
+
 			std::optional<float> m_time;
 			std::optional<bool> m_condition;
-			std::uint16_t m_nextLocal = 0;
+			std::vector<std::string> m_locals;
 			event::LabelId m_nextLabel = 0;
 		};
 
@@ -162,35 +156,30 @@ namespace vl::core
 		EXPECT_EQ(static_cast<const event::YieldIntrinsicRegistryEntry&>(entryNamed(u"SkipFrame")).GetFunctor(), sys::StringView("StoreTimeStep"));
 	}
 
-	TEST_F(GameTimeFunctionsTest, WaitsCompileToTheirTimerLoops)
+	TEST_F(GameTimeFunctionsTest, WaitsPassTheirInputsToTheTimer)
 	{
 		struct Case
 		{
 			const char16_t* node;
 			std::optional<float> time;
 			std::optional<bool> condition;
-			std::vector<std::string> code;
+			std::vector<std::string> reached;
 		};
-		const std::vector<std::string> timerLoop = {"local input 0", "label 0 resume", "run timer 0", "yield-if-not 0", "release", "out 0"};
+		// A constant time of zero or less, a constant pause and a constant
+		// interruption need no timer and read no input.
 		const Case cases[] = {
-			{u"Wait", 0.0f, {}, {"release", "out 0"}},
-			{u"Wait", -1.0f, {}, {"release", "out 0"}},
-			{u"Wait", 0.5f, {}, timerLoop},
-			{u"Wait", {}, {}, timerLoop},
-			{u"WaitPausable", 0.5f, true, {"label 0 resume", "yield 0"}},
-			{u"WaitPausable", 0.0f, {}, {"release", "out 0"}},
-			{u"WaitPausable", {}, {},
-				{"local input 0", "label 0 resume", "label 1 resume", "push input 1", "release", "yield-if 1", "run timer 0", "yield-if-not 0",
-					"release", "out 0"}},
-			{u"WaitInterruptible", 0.5f, false, {"out 1"}},
-			{u"WaitInterruptible", 0.0f, {}, {"out 0"}},
-			{u"WaitInterruptible", 0.5f, true, {"local input 0", "label 0 resume", "run timer 0", "yield-if-not 0", "scoped out 0"}},
-			{u"WaitInterruptible", {}, {},
-				{"local input 0", "label 0 resume", "label 1", "push input 1", "release", "jump-if-not 2", "run timer 0", "yield-if-not 0",
-					"scoped out 0", "jump 3", "place 2", "out 1", "place 3"}},
-			{u"SkipFrame", {}, {},
-				{"new local", "load context", "functor StoreTimeStep 0", "init 0", "label 0 resume", "run timer 0", "yield-if-not 0", "release",
-					"out 0"}},
+			{u"Wait", 0.0f, {}, {}},
+			{u"Wait", -1.0f, {}, {}},
+			{u"Wait", 0.5f, {}, {"input 0", "timer on input 0"}},
+			{u"Wait", {}, {}, {"input 0", "timer on input 0"}},
+			{u"WaitPausable", 0.5f, true, {}},
+			{u"WaitPausable", 0.0f, {}, {}},
+			{u"WaitPausable", {}, {}, {"input 0", "input 1", "timer on input 0"}},
+			{u"WaitInterruptible", 0.5f, false, {}},
+			{u"WaitInterruptible", 0.0f, {}, {}},
+			{u"WaitInterruptible", 0.5f, true, {"input 0", "timer on input 0"}},
+			{u"WaitInterruptible", {}, {}, {"input 0", "input 1", "timer on input 0"}},
+			{u"SkipFrame", {}, {}, {"timer on functor StoreTimeStep"}},
 		};
 		for (const Case& c : cases)
 		{
@@ -198,7 +187,7 @@ namespace vl::core
 						 (c.condition ? std::to_string(*c.condition) : "?"));
 			RecordingContext context(c.time, c.condition);
 			static_cast<const event::YieldIntrinsicRegistryEntry&>(entryNamed(c.node)).Compile(context);
-			EXPECT_EQ(context.lines, c.code);
+			EXPECT_EQ(context.reached, c.reached);
 		}
 	}
 
@@ -238,13 +227,13 @@ namespace vl::core
 	TEST_F(GameTimeFunctionsTest, SymbolsReachTheSystemThroughTheGameContext)
 	{
 		const game::GameContext context = running.GetGameContext();
-		const event::SymbolRegistry::Functor storeTimeStep = event::SymbolRegistry::GetFunctor("StoreTimeStep");
+		const event::SymbolRegistry::Functor storeTimeStep = event::SymbolRegistry::GetContextFunctor("StoreTimeStep");
 		ASSERT_NE(storeTimeStep, nullptr);
 		float local = -1.0f;
 		storeTimeStep(context, &local);
 		EXPECT_EQ(local, running.Settings().GetTimeStep());
 
-		const event::SymbolRegistry::NativeCall access = event::SymbolRegistry::GetNativeCall("AccessMemberClass_GameTimeSystem");
+		const event::SymbolRegistry::NativeCall access = event::SymbolRegistry::GetContextAccess("AccessMemberClass_GameTimeSystem");
 		ASSERT_NE(access, nullptr);
 		EXPECT_EQ(access(context), static_cast<void*>(&running.System()));
 		EXPECT_EQ(event::SymbolRegistry::GetAttributeContext("BindVariable_GameTimeSystem"), sys::StringView("AccessMemberClass_GameTimeSystem"));

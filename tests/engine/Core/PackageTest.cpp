@@ -1,5 +1,5 @@
 #include "engine/Api/BaseEngine.h"
-#include "engine/Asset2/Registry.h"
+#include "engine/Asset2/Package.h"
 #include "engine/Core/BaseContext.h"
 #include "engine/Core/BasePackage.h"
 #include "engine/Core/Messages.h"
@@ -75,7 +75,8 @@ TEST(PackageTest, PassesRunOverTheWholeListInTheirFixedOrder)
 		packages.EmplaceBack(package);
 
 	BaseContext context;
-	vl::asset2::Registry registry;
+	vl::asset2::Package assets;
+	vl::asset2::Registry& registry = *assets.GetContext().registry;
 	{
 		MessageHandler messages;
 		PassRunner::RunPackagePasses(packages, context, registry, messages, &registerSystemScriptFunctions);
@@ -126,7 +127,8 @@ TEST(PackageTest, EachPassReadsTheListAnew)
 	GrowingPackage growing(packages, late);
 	packages.EmplaceBack(&growing);
 	BaseContext context;
-	vl::asset2::Registry registry;
+	vl::asset2::Package assets;
+	vl::asset2::Registry& registry = *assets.GetContext().registry;
 	MessageHandler messages;
 	PassRunner::RunPackagePasses(packages, context, registry, messages, nullptr);
 	EXPECT_EQ(s_journal, (std::vector<std::string>{"types growing", "events growing", "events late", "extensions growing",

@@ -5,7 +5,7 @@
 #include "engine/Core/StructVariableProxy.h"
 #include "engine/Core/TypeRegistry.h"
 #include "engine/Core/VariableView.h"
-#include "engine/Event/StructBytecodeRegistry.h"
+#include "engine/Event/Bytecode/StructBytecodeRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,11 @@ TEST_F(StructTest, RegistrationFillsEveryTable)
 
 	const auto* script = vl::event::StructBytecodeRegistry::Find(index);
 	ASSERT_NE(script, nullptr);
-	EXPECT_EQ(script->m_name, "StructTestPoint");
+	EXPECT_EQ(script->m_name, WStringView(u"StructTestPoint"));
+	EXPECT_EQ(script->m_size, sizeof(Point));
+	EXPECT_NE(script->m_equals, nullptr);
+	EXPECT_FALSE(vl::event::StructBytecodeRegistry::RequiresDestruction(index));
+	EXPECT_TRUE(vl::event::StructBytecodeRegistry::RequiresDestruction(StructHelper<Shape>::GetStaticType()));
 
 	// The second struct declared under the same name keeps the first index.
 	EXPECT_EQ(TypeRegistry<Struct>::GetType(u"StructTestPoint"), index);

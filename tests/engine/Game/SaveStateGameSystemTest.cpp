@@ -2,9 +2,9 @@
 
 #include "engine/Core/String.h"
 #include "engine/Core/Variable.h"
-#include "engine/Event/BaseBindRegistryEntry.h"
-#include "engine/Event/FullScope.h"
-#include "engine/Event/Registry.h"
+#include "engine/Event/Binding/BaseBindRegistryEntry.h"
+#include "engine/Event/Model/FullScope.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Event/YieldReturn.h"
 #include "engine/Game/SaveGameExtention.h"
 #include "engine/Game/SaveState.h"

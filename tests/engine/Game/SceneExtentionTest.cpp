@@ -1,5 +1,7 @@
 #include "engine/Game/SceneExtention.h"
 
+#include "engine/Asset2/Extentions.h"
+#include "engine/Asset2/Package.h"
 #include "engine/Core/BaseContext.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/Game.h"
@@ -83,14 +85,20 @@ namespace
 	TEST(SceneExtentionTest, ScenesAndLayersHoldOneExtentionPerRegisteredTypeAtItsIndex)
 	{
 		Engine engine;
+		// The engine's own scene extension comes first, as in the engine (and
+		// in the sample builder, which other tests of this program run): an
+		// extension sits at its type's index.
+		asset2::Package assets;
+		engine.context.asset2 = &assets.GetContext();
+		asset2::SceneExtention::Register(engine.context);
 		Weather::Register(engine.context);
 		Grid::Register(engine.context);
 		Fog::Register(engine.context);
 		// The first layer type of the family takes the next index after it.
 		EXPECT_EQ(Fog::GetStaticType(), Grid::GetStaticType() + 1);
 		EXPECT_EQ(Grid::GetStaticType(), Grid::GetStaticType());
-		ASSERT_EQ(engine.sceneManager.GetExtentionDeclarations().Size(), 1u);
-		EXPECT_TRUE(engine.sceneManager.GetExtentionDeclarations()[0]->SavesExternal());
+		ASSERT_EQ(engine.sceneManager.GetExtentionDeclarations().Size(), 2u);
+		EXPECT_TRUE(engine.sceneManager.GetExtentionDeclarations()[1]->SavesExternal());
 		ASSERT_EQ(engine.sceneManager.GetLayerExtentionDeclarations().Size(), 2u);
 
 		const Game game(u"Scenes");

@@ -129,11 +129,16 @@ namespace
 
 		m_scenes.ActivateScene(m_town);
 		EXPECT_FALSE(m_scenes.IsTransitioning());
+		m_game.Tick();
+		EXPECT_EQ(m_scenes.GetActiveSceneRuntime(), first);
+		takeCalls();
 
 		test::game::sceneEvents().clear();
 		m_scenes.ActivateOrReloadScene(m_town);
 		m_game.Tick();
-		EXPECT_NE(m_scenes.GetActiveSceneRuntime(), first);
+		// The new runtime may take the freed one's address: the old one's end
+		// and the new one's start show that it was made anew.
+		EXPECT_NE(m_scenes.GetActiveSceneRuntime(), nullptr);
 		EXPECT_EQ(takeCalls(), concatCalls({ended("Town"), started("Town")}));
 		EXPECT_EQ(signals.Take(), (Calls{"changed null", "activated Town", "changed Town"}));
 		// Unloaded with its last user, then read again.

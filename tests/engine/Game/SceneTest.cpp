@@ -1,6 +1,7 @@
 #include "engine/Game/Scene.h"
 
 #include "engine/Game/GlobalLayer.h"
+#include "engine/Game/SceneGameSystem.h"
 #include "engine/Game/SceneLayer.h"
 #include "sdk/System/Pointer.h"
 
@@ -41,6 +42,11 @@ namespace
 		EXPECT_EQ(scene.GetUIDString(), u"");
 		EXPECT_EQ(makeSceneAssetBlockName(scene), u"Scene_");
 		EXPECT_FALSE(scene.IsPreLoaded());
+		// Given its extensions once its file is read: pre-loaded also when the
+		// game registers no extension type (and the list is empty).
+		scene.SetExtentions({});
+		EXPECT_TRUE(scene.IsPreLoaded());
+		EXPECT_TRUE(SceneGameSystem::IsSceneAvailable(scene));
 
 		scene.SetUID(0x1F);
 		EXPECT_EQ(scene.GetUIDString(), u"000000000000001F");

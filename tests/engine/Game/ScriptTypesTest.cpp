@@ -8,7 +8,7 @@
 #include "engine/Core/StructRegistry.h"
 #include "engine/Core/TypeRegistry.h"
 #include "engine/Core/VariableParseContext.h"
-#include "engine/Event/ObjectBytecodeRegistry.h"
+#include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
 #include "engine/Game/Game.h"
 #include "engine/Game/GameIO.h"
 #include "engine/Game/GlobalLayer.h"

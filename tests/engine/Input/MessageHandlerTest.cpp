@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 using namespace vl;
 using input::Keys;
@@ -68,7 +69,7 @@ namespace
 		m_module.onRawInput -= core::bind<&Listener::OnRaw>(&listener);
 	}
 
-	TEST_F(InputMessageHandlerTest, SystemKeysPressOnlyAltAndPrintScreenPressesOnRelease)
+	TEST_F(InputMessageHandlerTest, SystemKeysPressOnlyAlt)
 	{
 		m_messages.Send(core::SysKeyDownMsg('F'));
 		m_messages.Send(core::SysKeyDownMsg(0x12));
@@ -78,7 +79,35 @@ namespace
 		m_messages.Send(core::SysKeyUpMsg(0x12));
 		EXPECT_FALSE(state.IsDown(Keys::Alt));
 
+	}
+
+	TEST_F(InputMessageHandlerTest, PrintScreenIsDownForExactlyOneDistribution)
+	{
+		struct Listener
+		{
+			std::vector<std::pair<bool, bool>> heard;
+			void OnRaw(const input::RawState& raw) { heard.emplace_back(raw.WasPressed(Keys::Print), raw.IsDown(Keys::Print)); }
+		} listener;
+		m_module.onRawInput += core::bind<&Listener::OnRaw>(&listener);
+		const input::RawState& state = m_module.GetRawState();
+		// Pressed and released once, its release in a frame of its own (the
+		// window layer here reports the key going down as well).
+		m_messages.Send(core::KeyDownMsg(0x2C, false));
+		m_module.Distribute();
 		m_messages.Send(core::KeyUpMsg(0x2C));
-		EXPECT_TRUE(state.WasPressed(Keys::Print));
+		m_module.Distribute();
+		m_module.Distribute();
+		EXPECT_FALSE(state.IsDown(Keys::Print));
+		// Again, down and up within one frame.
+		m_messages.Send(core::KeyDownMsg(0x2C, false));
+		m_messages.Send(core::KeyUpMsg(0x2C));
+		m_module.Distribute();
+		m_module.Distribute();
+		m_module.onRawInput -= core::bind<&Listener::OnRaw>(&listener);
+
+		const std::vector<std::pair<bool, bool>> expected{{false, false}, {true, true}, {false, false}, {true, true}, {false, false}};
+		EXPECT_EQ(listener.heard, expected);
+		EXPECT_FALSE(state.IsDown(Keys::Print));
+		EXPECT_FALSE(state.WasPressed(Keys::Print));
 	}
 }

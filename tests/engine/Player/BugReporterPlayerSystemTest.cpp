@@ -2,9 +2,9 @@
 
 #include "engine/Core/BaseContext.h"
 #include "engine/Core/Variable.h"
-#include "engine/Event/BaseBindRegistryEntry.h"
-#include "engine/Event/FullScope.h"
-#include "engine/Event/Registry.h"
+#include "engine/Event/Binding/BaseBindRegistryEntry.h"
+#include "engine/Event/Model/FullScope.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Gfx/Context.h"
 #include "engine/Gfx/DebugPrintPlayerSystem.h"
 #include "engine/Gfx/LoadContext.h"
@@ -272,8 +272,10 @@ namespace
 		m_game.Tick();
 		std::vector<fs::path> reports = ReportFolders();
 		ASSERT_EQ(reports.size(), 1u);
-		// Silent: the reporter is not started.
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		// Silent: the reporter is not started. A started one would exist by
+		// now (the start returns once the program runs), or have written
+		// its record and ended.
+		EXPECT_FALSE(test::isProgramRunning(m_gameFolder / "bin" / "CrashReporter" / "Corvalane Bug Reporter"));
 		EXPECT_FALSE(fs::exists(reports[0] / "Reporter.txt"));
 		// Only one automatic report per error.
 		fs::remove_all(reports[0]);
@@ -284,6 +286,9 @@ namespace
 		// The click opens that report and ends the error state.
 		Shortcut(false);
 		EXPECT_EQ(ReportFolders().size(), 1u);
+		// The same look as above sees this start.
+		EXPECT_TRUE(test::isProgramRunning(m_gameFolder / "bin" / "CrashReporter" / "Corvalane Bug Reporter") ||
+					fs::exists(reports[0] / "Reporter.txt"));
 		const std::vector<std::string> reporter = waitForReporter(reports[0]);
 		ASSERT_EQ(reporter.size(), 3u);
 		EXPECT_EQ(reporter[1], "../../BugReports/" + reports[0].filename().string());

@@ -2,9 +2,9 @@
 
 #include "engine/Core/BaseContext.h"
 #include "engine/Core/Variable.h"
-#include "engine/Event/BaseBindRegistryEntry.h"
-#include "engine/Event/FullScope.h"
-#include "engine/Event/Registry.h"
+#include "engine/Event/Binding/BaseBindRegistryEntry.h"
+#include "engine/Event/Model/FullScope.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/Game.h"
 #include "engine/Game/GameManager.h"

@@ -25,6 +25,14 @@ namespace vl::sys
 			return context;
 		}
 
+		// Made without makeShared.
+		[[gnu::noinline]] std::string traceOfContextMadeInPlace()
+		{
+			const StacktraceLogContext context(0u);
+			asm volatile("" ::: "memory");
+			return context.GetStacktrace().text;
+		}
+
 		std::vector<std::string> collectNames(std::uint32_t skip)
 		{
 			std::vector<std::string> names;
@@ -133,6 +141,10 @@ namespace vl::sys
 		EXPECT_NE(firstLine(text, 1).find("contextFromNamedFunction"), std::string::npos) << text;
 		EXPECT_EQ(context->GetAdditionalInformation(), StringView(text));
 		EXPECT_EQ(context->GetDynamicType(), StacktraceLogContext::GetStaticType());
+
+		const std::string inPlace = traceOfContextMadeInPlace();
+		EXPECT_NE(firstLine(inPlace, 1).find("traceOfContextMadeInPlace"), std::string::npos) << inPlace;
+		EXPECT_NE(firstLine(inPlace, 2).find("LogContextCapturesTheConstructingCode"), std::string::npos) << inPlace;
 	}
 
 	namespace

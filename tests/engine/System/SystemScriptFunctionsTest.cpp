@@ -1,5 +1,5 @@
-#include "engine/Event/BaseBindRegistryEntry.h"
-#include "engine/Event/Registry.h"
+#include "engine/Event/Binding/BaseBindRegistryEntry.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Game/GameContext.h"
 #include "engine/System/Random.h"
 #include "engine/System/SystemScriptFunctions.h"

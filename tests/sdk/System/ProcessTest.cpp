@@ -162,7 +162,12 @@ namespace vl::sys
 		ASSERT_TRUE(runProcess(helperPathWide(), commandLine, u"", false));
 		const std::string expected = std::filesystem::current_path().string() + "\n" + helperPath() + "\ntwo words\n";
 		EXPECT_EQ(waitForFile(record), expected);
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		// Once the program has ended, nothing of it may remain as a child of
+		// ours: a child nobody reaps would now be a zombie.
+		bool ended = false;
+		for (int attempt = 0; attempt < 1000 && !(ended = !test::isProcessRunningWith(record)); ++attempt)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		ASSERT_TRUE(ended) << "the helper did not end";
 		EXPECT_EQ(countZombieChildren(), 0);
 	}
 

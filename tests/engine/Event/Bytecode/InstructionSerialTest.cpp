@@ -180,10 +180,10 @@ namespace vl::event
 			ASSERT_EQ(list.Size(), 3u);
 			EXPECT_EQ(kept, 3u);
 			const auto& load = static_cast<const LoadByteInstruction&>(*list[1]);
-			EXPECT_EQ(std::get<LocalLocation>(load.GetLocation().GetStorage()).offset, 108);
+			EXPECT_EQ(std::get<LocalLocation>(load.GetLocation().GetStorage()).GetOffset(), 108);
 			fixupInstructionList(list, fixup);
-			EXPECT_EQ(std::get<LocalLocation>(load.GetLocation().GetStorage()).offset, 108);
-			EXPECT_EQ(static_cast<const IncrementLocalIntInstruction&>(*list[2]).GetLocation().offset, 4);
+			EXPECT_EQ(std::get<LocalLocation>(load.GetLocation().GetStorage()).GetOffset(), 108);
+			EXPECT_EQ(static_cast<const IncrementLocalIntInstruction&>(*list[2]).GetLocation().GetOffset(), 4);
 		}
 
 		TEST(InstructionSerialForm, DamagedDataIsRefused)
@@ -340,7 +340,7 @@ namespace vl::event
 			EXPECT_EQ(read.third, 9);
 			EXPECT_EQ(std::get<StaticLocation>(read.location.GetStorage()).variable, &symbols.globals);
 			const TargetLocationInitParam param = TargetLocationInitParam::Deserialize(deserialize);
-			EXPECT_EQ(std::get<IndirectLocation>(param.location.GetStorage()).offset, 12);
+			EXPECT_EQ(std::get<IndirectLocation>(param.location.GetStorage()).offset, 12u);
 			EXPECT_EQ(param.Resolve().index(), 5u);
 		}
 	}

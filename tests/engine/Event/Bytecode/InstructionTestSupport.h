@@ -8,6 +8,9 @@
 #include "engine/Core/StructRegistry.h"
 #include "engine/Core/Variable.h"
 #include "engine/Event/Bytecode/InstructionKinds.h"
+#include "engine/Event/Bytecode/StaticVariableOffset.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "engine/Event/Compile/TypeInfoData.h"
 #include "sdk/File/FileStream.h"
 
 #include <cstdint>
@@ -107,19 +110,12 @@ namespace vl::test
 	class TestSymbols final : public event::IBytecodeSymbols
 	{
 	public:
-		TestSymbols()
-		{
-			classPath[0] = 1;
-			classPath[1] = 7;
-			enemy.classPath = classPath;
-			enemy.name = u"Enemy";
-		}
+		// The static variable "Globals.Value" is found through the symbol registry.
+		TestSymbols() { event::SymbolRegistry::RegisterStaticVariable(globals); }
+		~TestSymbols() override { event::SymbolRegistry::UnregisterStaticVariable(globals); }
+		TestSymbols(const TestSymbols&) = delete;
+		TestSymbols& operator=(const TestSymbols&) = delete;
 
-		std::u16string GetStaticVariableName(const event::StaticVariableOffset&) const override { return u"Globals.Value"; }
-		const event::StaticVariableOffset* FindStaticVariable(sys::WStringView name) const override
-		{
-			return name == sys::WStringView(u"Globals.Value") ? &globals : nullptr;
-		}
 		const event::CallableAddress* FindCallable(sys::StringView name) const override
 		{
 			return name == sys::StringView("Target") ? &target : nullptr;
@@ -140,12 +136,11 @@ namespace vl::test
 			return sys::Pointer<event::IFunctorEntry>(new TestFunctor(mode, stream.Read<std::uint32_t>()));
 		}
 
-		std::uint32_t section = 2;
-		event::StaticVariableOffset globals{&section, 16};
-		event::CallableAddress target{"Target", false};
+		event::StaticSectionID section{2, u"Globals"};
+		event::StaticVariableOffset globals{section, 16, u"Value"};
+		event::CallableAddress target{"Target"};
 		event::NativeSymbol native{reinterpret_cast<const void*>(&registerInstructionTestTypes), false};
-		std::uint8_t classPath[2];
-		event::TypeInfoData enemy;
+		event::TypeInfoData enemy{event::TypeInfoData::ClassPath{1, 7}, u"Enemy"};
 	};
 
 	inline std::string serializeList(const event::InstructionList& list, const event::IBytecodeSymbols& symbols, bool debug)

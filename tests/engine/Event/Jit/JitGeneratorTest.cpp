@@ -1,4 +1,5 @@
-#include "engine/Event/Bytecode/TargetLocation.h"
+#include "engine/Event/Bytecode/Location.h"
+#include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Jit/JitGenerator.h"
 #include "engine/Event/Jit/JitModule.h"
 #include "engine/Event/Jit/JitSegment.h"
@@ -102,12 +103,12 @@ namespace vl::event
 
 	TEST(JitGenerator, LocationsResolveToTheirMemory)
 	{
-		const std::uint32_t sectionIndex = 1;
-		const StaticVariableOffset staticVariable{&sectionIndex, 8};
+		const StaticSectionID sectionId(1, u"Section");
+		const StaticVariableOffset staticVariable(sectionId, 8, u"Variable");
 		// The pointer location first: it pops the pointer the test pushed.
 		const TargetLocation locations[] = {
 			IndirectLocation{4},
-			LocalLocation{12, 0, 0xff},
+			LocalLocation(12, 0, LocalLocation::FIXED),
 			ThisLocation{8},
 			StaticLocation{&staticVariable, 4},
 		};

@@ -94,7 +94,7 @@ namespace vl::event
 		JitGenerator generator(*module);
 		impl::JitEmitter& emit = generator.GetEmitter();
 		IntermediateEntryFrame sum(u"Sum"), bump(u"Bump"), caller(u"Caller");
-		CallableAddress sumCallable("Sum", false);
+		CallableAddress sumCallable("Sum");
 		AddressEntry entry;
 
 		// Sum: pops two ints, pushes their sum, adds 1000 through a routine,

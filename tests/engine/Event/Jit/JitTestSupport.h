@@ -56,7 +56,7 @@ namespace vl::event::test
 			++linked.calls;
 			linked.stream = stream;
 			for (auto& [frame, callable] : linked.callables)
-				callable->SetBytecodeAddress(frame->TryGetTargetAddress(stream));
+				callable->SetAddress(reinterpret_cast<const char*>(frame->TryGetTargetAddress(stream)));
 		}
 		impl::JitLinkCallback Callback() { return {this, &Linked::take}; }
 		NativeEntry Entry(const IntermediateEntryFrame& frame) const

@@ -1,0 +1,333 @@
+#include "engine/Asset2/Storage.h"
+
+#include "engine/Asset2/Declaration.h"
+#include "sdk/File/Path.h"
+
+#include <utility>
+
+namespace vl::asset2
+{
+	namespace
+	{
+		constexpr sys::WStringView DescriptionExtension = u".vasset2";
+		constexpr sys::WStringView AssetsFolder = u"Assets\\";
+
+		// Appends a backslash after the folder unless it ends with a
+		// separator, then the name; one trailing separator is dropped.
+		std::u16string joinFolderAndName(sys::WStringView folder, sys::WStringView name)
+		{
+			std::u16string joined(folder.Std());
+			if (!joined.empty() && joined.back() != u'\\' && joined.back() != u'/')
+				joined.push_back(u'\\');
+			joined.append(name.Std());
+			if (!joined.empty() && (joined.back() == u'\\' || joined.back() == u'/'))
+				joined.pop_back();
+			return joined;
+		}
+	}
+
+	Storage::~Storage() = default;
+
+	sys::SharedPtr<BaseAsset> Storage::CreatePlaceholder(std::uint64_t uid, std::uint8_t type) const
+	{
+		sys::SharedPtr<BaseAsset> asset = m_create(type);
+		asset->SetUID(uid);
+		return asset;
+	}
+
+	sys::SharedPtr<BaseAsset> Storage::AquireAssetByUID(std::uint64_t uid, std::uint8_t type)
+	{
+		if (const auto found = m_mByUID.find(uid); found != m_mByUID.end())
+			return found->second->IsOfType(type) ? found->second : nullptr;
+		sys::SharedPtr<BaseAsset> asset = CreatePlaceholder(uid, type);
+		m_mByUID.emplace(uid, asset);
+		return asset;
+	}
+
+	BaseAsset& Storage::AquireAssetByUIDForced(std::uint64_t uid, std::uint8_t type)
+	{
+		const auto found = m_mByUID.find(uid);
+		if (found == m_mByUID.end())
+			return *m_mByUID.emplace(uid, CreatePlaceholder(uid, type)).first->second;
+		if (!found->second->IsOfType(type))
+			found->second = CreatePlaceholder(uid, type);
+		return *found->second;
+	}
+
+	BaseAsset* Storage::GetAsset(std::uint64_t uid) const noexcept
+	{
+		const auto found = m_mByUID.find(uid);
+		return found != m_mByUID.end() ? found->second.Get() : nullptr;
+	}
+
+	BaseAsset* Storage::AquireAssetByPath(sys::WStringView path, const EditorToken*) const noexcept
+	{
+		const auto found = m_mByPath.find(path);
+		return found != m_mByPath.end() ? found->second.Get() : nullptr;
+	}
+
+	BaseAsset* Storage::AquireAssetByFile(sys::WStringView file, const EditorToken* token) const
+	{
+		const std::u16string path = MakeRelativeBlockPath(file);
+		if (path.empty())
+			return nullptr;
+		return AquireAssetByPath(path, token);
+	}
+
+	BaseAsset& Storage::AquireAssetBySubType(core::SpecificType type) const
+	{
+		BaseAsset* asset = AquireAssetBySubTypeSafe(type);
+		if (!asset)
+			throw std::out_of_range(sys::format("No asset stands for sub-type {} of object type {}.", type.GetSubType(), type.GetId()));
+		return *asset;
+	}
+
+	BaseAsset* Storage::AquireAssetBySubTypeSafe(core::SpecificType type) const { return GetAsset(uidFromSubType(type)); }
+
+	const Storage::AssetSet& Storage::AllAssetsOfType(std::uint8_t type) const noexcept
+	{
+		static const AssetSet empty;
+		const auto found = m_mByType.find(type);
+		return found != m_mByType.end() ? found->second : empty;
+	}
+
+	void Storage::AddLoadedAsset(BaseAsset& asset, std::string data)
+	{
+		// An existing entry keeps its asset.
+		m_mByPath.try_emplace(asset.AssetPath(), &asset);
+		m_mByType[asset.GetDynamicType()].insert(&asset);
+		m_sFilesInUse.insert(AssetPath(asset));
+		UpdateCachedData(asset, std::move(data));
+	}
+
+	void Storage::Reserve(std::size_t additional)
+	{
+		m_mByUID.reserve(m_mByUID.size() + additional);
+		m_mByPath.reserve(m_mByPath.size() + additional);
+		m_sFilesInUse.reserve(m_sFilesInUse.size() + additional);
+		m_mCachedData.reserve(m_mCachedData.size() + additional);
+	}
+
+	void Storage::RemoveAsset(const BaseAsset& asset)
+	{
+		m_mCachedData.erase(asset.GetUID());
+		m_mImportedData.erase(asset.GetUID());
+		// Another asset may hold the same virtual path (Hero.png and Hero.jpg
+		// in one folder); its entries stay.
+		if (const auto path = m_mByPath.find(sys::WStringView(asset.AssetPath())); path != m_mByPath.end() && path->second.Get() == &asset)
+		{
+			m_sFilesInUse.erase(AssetPath(asset));
+			m_mByPath.erase(path);
+		}
+		if (const auto set = m_mByType.find(asset.GetDynamicType()); set != m_mByType.end())
+			set->second.erase(const_cast<BaseAsset*>(&asset));
+		const std::uint64_t uid = asset.GetUID();
+		std::uint8_t type = asset.GetDynamicType();
+		if (asset.NumRefs() == 1)
+		{
+			const auto held = m_mByUID.find(uid);
+			if (held != m_mByUID.end() && held->second.Get() == &asset)
+				m_mByUID.erase(held);
+		}
+		// The asset may be gone now: only copies of its UID and type are used.
+		if (ImporterDataEntry* importer = FindImporterEntry(type))
+			importer->data.erase(uid);
+	}
+
+	void Storage::UnloadUnusedAssets()
+	{
+		for (auto entry = m_mByUID.begin(); entry != m_mByUID.end();)
+		{
+			if (!entry->second->IsLoaded() && entry->second->NumRefs() == 1)
+				entry = m_mByUID.erase(entry);
+			else
+				++entry;
+		}
+	}
+
+	template <class Change>
+	void Storage::Rekey(BaseAsset& asset, Change&& change)
+	{
+		// Only the asset's own entry moves with it.
+		decltype(m_mByPath)::node_type pathNode;
+		if (const auto found = m_mByPath.find(sys::WStringView(asset.AssetPath())); found != m_mByPath.end() && found->second.Get() == &asset)
+			pathNode = m_mByPath.extract(found);
+		auto fileNode = pathNode.empty() ? decltype(m_sFilesInUse)::node_type() : m_sFilesInUse.extract(AssetPath(asset));
+		change();
+		if (!pathNode.empty())
+		{
+			pathNode.key() = asset.AssetPath();
+			m_mByPath.insert(std::move(pathNode));
+		}
+		if (!fileNode.empty())
+		{
+			fileNode.value() = AssetPath(asset);
+			m_sFilesInUse.insert(std::move(fileNode));
+		}
+	}
+
+	void Storage::MoveAsset(BaseAsset& asset, std::u16string path)
+	{
+		Rekey(asset, [&] { asset.GetAssetData().Move(std::move(path)); });
+	}
+
+	void Storage::RenameAsset(BaseAsset& asset, std::u16string name)
+	{
+		Rekey(asset, [&] { asset.GetAssetData().Rename(std::move(name)); });
+	}
+
+	bool Storage::CanMoveAsset(const BaseAsset& asset, sys::WStringView path) const
+	{
+		return !m_mByPath.contains(joinFolderAndName(path, asset.GetName()));
+	}
+
+	bool Storage::CanRenameAsset(const BaseAsset& asset, sys::WStringView name) const
+	{
+		// The whole virtual path (block and folders): keys of the path index hold the block.
+		return !m_mByPath.contains(joinFolderAndName(asset.GetPath(), name));
+	}
+
+	bool Storage::IsAssetFileInUse(sys::WStringView file) const noexcept { return m_sFilesInUse.find(file) != m_sFilesInUse.end(); }
+
+	void Storage::AddBlock(sys::WStringView block, std::u16string directory)
+	{
+		const auto found = m_mBlocks.find(block);
+		if (found != m_mBlocks.end())
+			found->second = std::move(directory);
+		else
+			m_mBlocks.emplace(block.ToString(), std::move(directory));
+	}
+
+	sys::WStringView Storage::GetPathForBlock(sys::WStringView block) const noexcept
+	{
+		const auto found = m_mBlocks.find(block);
+		return found != m_mBlocks.end() ? sys::WStringView(found->second) : sys::WStringView();
+	}
+
+	sys::WStringView Storage::BlockName(sys::WStringView path) noexcept { return path.SplitFirst(u'\\').before; }
+
+	bool Storage::IsPath(sys::WStringView text) noexcept { return text.Find(u'\\') != sys::WStringView::npos; }
+
+	std::u16string Storage::MakeRelativeBlockPath(sys::WStringView file) const
+	{
+		const std::size_t found = file.Find(AssetsFolder);
+		if (found == sys::WStringView::npos)
+			return {};
+		const std::size_t separator = found + AssetsFolder.Size() - 1;
+		const sys::WStringView prefix = file.SubView(0, separator + 1);
+		for (const auto& [block, directory] : m_mBlocks)
+		{
+			if (sys::WStringView(directory) != prefix)
+				continue;
+			sys::WStringView rest = file.SubView(separator);
+			const std::size_t dot = rest.FindLast(u'.');
+			if (dot != sys::WStringView::npos && dot > 0)
+				rest = rest.SubView(0, dot);
+			std::u16string path = block;
+			path.append(rest.Std());
+			return path;
+		}
+		return {};
+	}
+
+	std::u16string Storage::AssetPath(const BaseAsset& asset) const
+	{
+		std::u16string path = FolderPath(asset);
+		path.append(asset.GetName().Std());
+		path.append(DescriptionExtension.Std());
+		return path;
+	}
+
+	std::u16string Storage::SourcePath(const BaseAsset& asset) const
+	{
+		std::u16string path = FolderPath(asset);
+		path.append(asset.GetFile().Std());
+		return path;
+	}
+
+	std::u16string Storage::FolderPath(const BaseAsset& asset) const
+	{
+		std::u16string path(GetPathForBlock(asset.GetBlock()).Std());
+		path.append(asset.GetFolderPath().Std());
+		return path;
+	}
+
+	void Storage::UpdateCachedData(const BaseAsset& asset, std::string data) { m_mCachedData[asset.GetUID()] = std::move(data); }
+
+	std::optional<sys::StringView> Storage::GetCachedData(const BaseAsset& asset) const noexcept
+	{
+		const auto found = m_mCachedData.find(asset.GetUID());
+		if (found == m_mCachedData.end())
+			return std::nullopt;
+		return sys::StringView(found->second);
+	}
+
+	sys::StringView Storage::UpdateImportedData(const BaseAsset& asset, std::string data)
+	{
+		std::string& stored = m_mImportedData[asset.GetUID()];
+		stored = std::move(data);
+		return stored;
+	}
+
+	std::optional<sys::StringView> Storage::GetImportedData(const BaseAsset& asset) const noexcept
+	{
+		const auto found = m_mImportedData.find(asset.GetUID());
+		if (found == m_mImportedData.end())
+			return std::nullopt;
+		return sys::StringView(found->second);
+	}
+
+	Storage::ImporterDataEntry* Storage::FindImporterEntry(std::uint8_t type) noexcept
+	{
+		for (ImporterDataEntry& entry : m_vImporterData)
+			if (entry.type == type)
+				return &entry;
+		return nullptr;
+	}
+
+	const Storage::ImporterDataEntry* Storage::FindImporterEntry(std::uint8_t type) const noexcept
+	{
+		return const_cast<Storage*>(this)->FindImporterEntry(type);
+	}
+
+	BaseImporterData& Storage::AddImporterData(const BaseAsset& asset, sys::Pointer<BaseImporterData> data)
+	{
+		ImporterDataEntry* entry = FindImporterEntry(asset.GetDynamicType());
+		if (!entry)
+			entry = &m_vImporterData.EmplaceBack(ImporterDataEntry{asset.GetDynamicType(), {}});
+		return *entry->data.try_emplace(asset.GetUID(), std::move(data)).first->second;
+	}
+
+	BaseImporterData* Storage::GetImporterData(const BaseAsset& asset) const noexcept
+	{
+		const ImporterDataEntry* entry = FindImporterEntry(asset.GetDynamicType());
+		if (!entry)
+			return nullptr;
+		const auto found = entry->data.find(asset.GetUID());
+		return found != entry->data.end() ? found->second.Get() : nullptr;
+	}
+
+	void Storage::UpdateBackingFile(const BaseAsset& asset, BackingFileState state)
+	{
+		if (state == BackingFileState::None)
+			m_mBackingFiles.erase(&asset);
+		else
+			m_mBackingFiles[&asset] = state == BackingFileState::First;
+	}
+
+	BackingFileState Storage::QueryBackingFile(const BaseAsset& asset) const noexcept
+	{
+		const auto found = m_mBackingFiles.find(&asset);
+		if (found == m_mBackingFiles.end())
+			return BackingFileState::None;
+		return found->second ? BackingFileState::First : BackingFileState::Second;
+	}
+
+	namespace impl
+	{
+		BaseAsset* aquireFromStorage(Storage& storage, sys::WStringView key, std::uint8_t type)
+		{
+			return storage.AquireAssetByUID(uidFromString(key), type).Get();
+		}
+	}
+}

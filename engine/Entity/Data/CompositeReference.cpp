@@ -1,0 +1,52 @@
+#include "engine/Entity/Data/CompositeReference.h"
+
+#include "engine/Core/Object.h"
+#include "engine/Entity/Data/BaseComposite.h"
+#include "engine/Entity/Runtime/Entity.h"
+#include "sdk/System/Format.h"
+
+namespace vl::ecs
+{
+	CompositeReference::CompositeReference() noexcept : m_uid(BaseComposite::INVALID_UID) {}
+
+	CompositeReference::CompositeReference(std::uint32_t uid, const EntityReference& entity) noexcept
+		: m_uid(uid), m_pEntity(const_cast<EntityReference*>(&entity))
+	{
+	}
+
+	CompositeReference::CompositeReference(std::uint32_t uid, const EntityReference* entity) noexcept
+		: m_uid(uid), m_pEntity(const_cast<EntityReference*>(entity))
+	{
+	}
+
+	CompositeReference::~CompositeReference() = default;
+
+	void CompositeReference::Release() noexcept
+	{
+		sys::RefCounter<CompositeReference>::ReleaseRequired(*this);
+	}
+
+	int CompositeReference::GetEntityUID() const noexcept
+	{
+		return m_pEntity ? m_pEntity->GetUID() : Entity::INVALID_UID;
+	}
+
+	void CompositeReference::StoreSubType(const BaseComposite& composite)
+	{
+		m_subType = composite.GetSubType();
+	}
+
+	std::u16string CompositeReference::ToKey() const
+	{
+		const std::u16string entityKey = impl::makeSceneEntityKey(m_pEntity ? m_pEntity->GetScene() : nullptr, GetEntityUID());
+		return sys::format(u"{}|{}", entityKey, m_uid);
+	}
+
+	void CompositeReference::RegisterObjectType()
+	{
+		using Helper = core::ObjectHelper<CompositeReference>;
+		Helper::Register();
+		core::ObjectMethodTable::AddMethods(Helper::GetStaticType()).m_isValid = [](const void* object)
+		{ return object && static_cast<const CompositeReference*>(object)->IsValid(); };
+	}
+}

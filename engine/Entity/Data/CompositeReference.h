@@ -1,0 +1,59 @@
+#pragma once
+// The shared, script-visible handle of one composite of one entity: the
+// owner entity's reference and the composite's id. It outlives the composite
+// and then names nothing.
+
+#include "engine/Entity/Data/Reference.h"
+#include "engine/Entity/Runtime/EntityReference.h"
+#include "sdk/System/SharedPtr.h"
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+namespace vl::ecs
+{
+	class BaseComposite;
+
+	class CompositeReference : public OwnedReference<BaseComposite>
+	{
+	public:
+		using IsRefCountedObject = std::true_type;
+
+		CompositeReference() noexcept;
+		CompositeReference(std::uint32_t uid, const EntityReference& entity) noexcept;
+		// Without an entity reference when null.
+		CompositeReference(std::uint32_t uid, const EntityReference* entity) noexcept;
+		CompositeReference(const CompositeReference&) = delete;
+		CompositeReference& operator=(const CompositeReference&) = delete;
+		~CompositeReference();
+
+		void AddRef() noexcept { ++m_refCount; }
+		void Release() noexcept;
+		std::uint32_t NumRefs() const noexcept { return m_refCount; }
+
+		std::uint32_t GetUID() const noexcept { return m_uid; }
+		const EntityReference* GetEntity() const noexcept { return m_pEntity.Get(); }
+		// 2147483647 without an entity reference.
+		int GetEntityUID() const noexcept;
+		void StoreSubType(const BaseComposite& composite);
+		// The stored sub-type; 0xFFFF without one.
+		std::uint16_t GetSubType() const noexcept { return m_subType; }
+		std::uint16_t GetDynamicSubType() const noexcept { return GetSubType(); }
+		// The entity's key, "|" and the composite id (unsigned).
+		std::u16string ToKey() const;
+
+		// Registers the reference as an object type: shares and releases
+		// null-safely, valid while it holds its composite.
+		static void RegisterObjectType();
+
+	private:
+		template <class>
+		friend struct sys::RefCounter;
+
+		std::uint32_t m_refCount = 0;
+		std::uint32_t m_uid;
+		std::uint16_t m_subType = 0xFFFF;
+		sys::SharedPtr<EntityReference> m_pEntity;
+	};
+}

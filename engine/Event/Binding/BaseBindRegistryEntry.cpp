@@ -1,0 +1,59 @@
+#include "engine/Event/Binding/BaseBindRegistryEntry.h"
+
+#include "engine/Event/BytecodeBindEntry.h"
+#include "engine/Event/VariableBindEntry.h"
+
+#include "sdk/System/Exception.h"
+#include "sdk/System/Format.h"
+#include "sdk/System/StringConversion.h"
+
+namespace vl::event
+{
+	bool BaseBindRegistryEntry::CanAdd(const UnitContext&) const
+	{
+		return true;
+	}
+
+	void BaseBindRegistryEntry::CheckIsValidAt(ValidityContext&) const {}
+
+	Declaration BaseBindRegistryEntry::GenerateDeclaration() const
+	{
+		return GetDeclaration();
+	}
+
+	void BaseBindRegistryEntry::OnCompile(CompilationContext&) const {}
+
+	core::ConstVariableView BaseBindRegistryEntry::GetInput(
+		sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs, std::uint8_t index) const
+	{
+		const auto attributes = GetDeclaration().GetAttributes();
+		if (index >= attributes.Size())
+			throw VLRuntimeError(sys::format("Node '{}' has no input {}.", sys::toUtf8(GetName()), index));
+		const core::ConstVariableView value = index < inputs.Size() ? inputs[index] : attributes[index].GetDefault();
+		if (!attributes[index].GetTypeId().IsCompatibleWith(value.GetTypeId()))
+			throw VLRuntimeError(
+				sys::format("Input '{}' of node '{}' got a value of another type.", sys::toUtf8(attributes[index].GetName()), sys::toUtf8(GetName())));
+		return value;
+	}
+}
+
+namespace vl::event::impl
+{
+	void throwNoGameSystem(sys::WStringView node)
+	{
+		throw VLRuntimeError(sys::format("Node '{}' needs a running game.", sys::toUtf8(node)));
+	}
+
+	void throwNoYieldSlot(sys::WStringView node)
+	{
+		throw VLRuntimeError(sys::format("Node '{}' makes its script wait and cannot be called where it cannot wait.", sys::toUtf8(node)));
+	}
+}
+
+namespace vl::event::impl
+{
+	void throwNoOwner(sys::WStringView node)
+	{
+		throw VLRuntimeError(sys::format("Node '{}' found no object to work on.", sys::toUtf8(node)));
+	}
+}

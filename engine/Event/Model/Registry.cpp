@@ -1,0 +1,559 @@
+#include "engine/Event/Model/Registry.h"
+
+#include "engine/Core/MapKeyError.h"
+#include "engine/Core/Object.h"
+#include "engine/Core/TypeRegistry.h"
+#include "engine/Core/VariableText.h"
+#include "engine/Event/Binding/ExecutionUnit.h"
+#include "engine/Event/Log.h"
+#include "engine/Event/Model/Command.h"
+#include "engine/Event/Model/CommandData.h"
+#include "sdk/System/Exception.h"
+#include "sdk/System/Format.h"
+#include "sdk/System/HashMap.h"
+#include "sdk/System/StringConversion.h"
+#include "sdk/System/Vector.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace vl::event
+{
+	namespace
+	{
+		using Entries = sys::HashMap<std::u16string, sys::SharedPtr<RegistryEntry>>;
+
+		struct EntryTemp
+		{
+			Entries m_mEntries;
+		};
+
+		struct BlockRelationEntry
+		{
+			sys::WStringView parent;
+			sys::Vector<sys::WStringView, std::uint32_t> children;
+		};
+
+		template <class V>
+		using ViewMap = std::unordered_map<sys::WStringView, V, sys::TextHash<char16_t>, sys::TextEqual<char16_t>>;
+
+		struct Tables
+		{
+			std::unordered_map<FullScope, EntryTemp, FullScopeHash> m_mEntries;
+			std::unordered_map<FullScope, FullScope, FullScopeHash> m_mRelation;
+			std::unordered_map<core::TypeId, std::unordered_map<core::TypeId, const RegistryEntry*>> m_mConversion;
+			// The scope names that stored scopes point into; never shrinks, so
+			// an entry's stored scope stays valid after Clear.
+			sys::HashSet<std::u16string> s_sScopeStrings;
+			ViewMap<BlockRelationEntry> s_mBlockRelation;
+			std::unordered_map<std::uint16_t, bool> s_mCanTriggerYield;
+			std::unordered_map<std::uint8_t, sys::Pointer<BaseInstanceObjectAccessor>> s_mInstanceObjectAccessors;
+			std::unordered_map<const void*, sys::Vector<sys::Pointer<BaseAccessibleObjectSupplier>, std::uint64_t>> s_mAccessibleObjects;
+			ViewMap<sys::Pointer<IMethodDecorator>> s_mDecorator;
+		};
+
+		Tables& tables()
+		{
+			static Tables s_tables;
+			return s_tables;
+		}
+
+		template <class Map, class Key>
+		auto& lookUp(Map& map, const Key& key)
+		{
+			const auto found = map.find(key);
+			if (found == map.end())
+				core::impl::throwInvalidMapKey();
+			return found->second;
+		}
+
+		constexpr std::uint16_t triggerKey(std::uint8_t ownerType, std::uint8_t triggerType) noexcept
+		{
+			return static_cast<std::uint16_t>(ownerType << 8 | triggerType);
+		}
+
+		std::string scopeText(const FullScope& scope)
+		{
+			return sys::toUtf8(scope.ToString());
+		}
+
+		[[noreturn]] void throwUnresolved(const FullScope& scope, sys::WStringView name)
+		{
+			throw VLRuntimeError(sys::format("No node type '{}' resolves from scope '{}'.", sys::toUtf8(name), scopeText(scope)));
+		}
+
+		std::u16string typeName(std::uint8_t type)
+		{
+			return core::TypeRegistry<core::Object>::GetName(type).ToString();
+		}
+	}
+
+	std::u16string FullScope::ToString() const
+	{
+		std::u16string text(block.Std());
+		text += u"::";
+		text += scope.Std();
+		return text;
+	}
+
+	FullScope Registry::MakeStoredScope(const FullScope& scope)
+	{
+		auto& strings = tables().s_sScopeStrings;
+		auto stored = strings.find(scope.scope);
+		if (stored == strings.end())
+			stored = strings.emplace(scope.scope.Std()).first;
+		return FullScope{scope.block, *stored};
+	}
+
+	FullScope Registry::RegisterScope(const FullScope& scope)
+	{
+		auto& scopes = tables().m_mEntries;
+		const auto found = scopes.find(scope);
+		if (found != scopes.end())
+			return found->first;
+		return scopes.try_emplace(MakeStoredScope(scope)).first->first;
+	}
+
+	FullScope Registry::RegisterScope(const FullScope& scope, const FullScope& parent)
+	{
+		const FullScope stored = RegisterScope(scope);
+		SetParentScope(stored, parent);
+		return stored;
+	}
+
+	void Registry::UnregisterScope(const FullScope& scope, bool removeRelation)
+	{
+		tables().m_mEntries.erase(scope);
+		if (removeRelation)
+			tables().m_mRelation.erase(scope);
+	}
+
+	bool Registry::IsScopeRegistered(const FullScope& scope) noexcept
+	{
+		return tables().m_mEntries.contains(scope);
+	}
+
+	void Registry::SetParentScope(const FullScope& scope, const FullScope& parent)
+	{
+		// A parent whose own parents lead back here would make every lookup
+		// along the chain run for ever (two classes each other's base).
+		if (scope == parent || IsParentScopeOf(parent, scope))
+		{
+			Log::Error(nullptr, "Trying to set parent-scope '{}\\{}' to itself. Likely due to duplicate name of instances. Rename one of those.",
+				sys::toUtf8(scope.block), sys::toUtf8(scope.scope));
+			return;
+		}
+		auto& relations = tables().m_mRelation;
+		if (relations.contains(scope))
+			return;
+		relations.try_emplace(MakeStoredScope(scope), MakeStoredScope(parent));
+	}
+
+	FullScope Registry::GetParentScope(const FullScope& scope) noexcept
+	{
+		const auto& relations = tables().m_mRelation;
+		const auto found = relations.find(scope);
+		return found == relations.end() ? FullScope{} : found->second;
+	}
+
+	bool Registry::IsParentScopeOf(const FullScope& scope, const FullScope& candidate) noexcept
+	{
+		const auto& relations = tables().m_mRelation;
+		FullScope current = scope;
+		for (;;)
+		{
+			const auto found = relations.find(current);
+			if (found == relations.end())
+				return false;
+			if (found->second == candidate)
+				return true;
+			current = found->second;
+		}
+	}
+
+	void Registry::RefreshScope(const FullScope& scope)
+	{
+		Entries& entries = lookUp(tables().m_mEntries, scope).m_mEntries;
+		std::vector<std::u16string> changed;
+		for (const auto& [name, entry] : entries)
+			if (sys::WStringView(name) != entry->GetName())
+				changed.push_back(name);
+		for (const std::u16string& name : changed)
+		{
+			auto node = entries.extract(name);
+			node.key() = node.mapped()->GetName().ToString();
+			// A node whose new name is taken is dropped with its reference.
+			entries.insert(std::move(node));
+		}
+	}
+
+	void Registry::RefreshScope(const FullScope& oldScope, const FullScope& newScope)
+	{
+		RefreshScope(oldScope);
+		Tables& registry = tables();
+		auto entries = registry.m_mEntries.extract(oldScope);
+		auto relation = registry.m_mRelation.extract(oldScope);
+		const FullScope stored = MakeStoredScope(newScope);
+		entries.key() = stored;
+		for (const auto& [name, entry] : entries.mapped().m_mEntries)
+			entry->OnRegistered(stored);
+		if (!relation.empty())
+		{
+			relation.key() = stored;
+			registry.m_mRelation.insert(std::move(relation));
+		}
+		registry.m_mEntries.insert(std::move(entries));
+	}
+
+	void Registry::RegisterBlock(sys::WStringView block, sys::WStringView parent)
+	{
+		auto& blocks = tables().s_mBlockRelation;
+		if (!parent.IsEmpty())
+		{
+			if (parent == block || IsParentBlockOf(block, parent))
+			{
+				Log::Error(nullptr, "Trying to set parent-block '{}' of block '{}', which lies below it. The block keeps its parent.",
+					sys::toUtf8(parent), sys::toUtf8(block));
+				return;
+			}
+			auto& children = lookUp(blocks, parent).children;
+			if (!children.Contains(block))
+				children.EmplaceBack(block);
+		}
+		blocks.try_emplace(block, BlockRelationEntry{parent, {}});
+	}
+
+	void Registry::UnregisterBlock(sys::WStringView block)
+	{
+		auto& blocks = tables().s_mBlockRelation;
+		const auto found = blocks.find(block);
+		if (found == blocks.end())
+			core::impl::throwInvalidMapKey();
+		const sys::WStringView parent = found->second.parent;
+		// The root is its own parent and sits in no child list.
+		if (block != parent)
+		{
+			const auto parentEntry = blocks.find(parent);
+			if (parentEntry == blocks.end())
+			{
+				if (!parent.IsEmpty())
+					core::impl::throwInvalidMapKey();
+			}
+			else if (const sys::WStringView* child = parentEntry->second.children.Find(block))
+				parentEntry->second.children.Erase(child);
+		}
+		blocks.erase(found);
+	}
+
+	bool Registry::IsBlockRegistered(sys::WStringView block) noexcept
+	{
+		return tables().s_mBlockRelation.contains(block);
+	}
+
+	sys::ArrayView<const sys::WStringView, std::uint32_t> Registry::GetChildBlocks(sys::WStringView block)
+	{
+		const auto& children = lookUp(tables().s_mBlockRelation, block).children;
+		return {children.Data(), children.Size()};
+	}
+
+	bool Registry::IsParentBlockOf(sys::WStringView parent, sys::WStringView block)
+	{
+		const auto& blocks = tables().s_mBlockRelation;
+		sys::WStringView current = block;
+		for (;;)
+		{
+			const auto found = blocks.find(current);
+			if (found == blocks.end())
+				return false;
+			if (found->second.parent == parent)
+				return true;
+			if (found->second.parent.IsEmpty())
+				return false;
+			current = found->second.parent;
+		}
+	}
+
+	bool Registry::IsScopeVisibleFromBlock(const FullScope& scope, sys::WStringView block)
+	{
+		const auto& blocks = tables().s_mBlockRelation;
+		sys::WStringView current = block;
+		for (;;)
+		{
+			if (scope.block == current)
+				return true;
+			if (current.IsEmpty())
+				return false;
+			current = lookUp(blocks, current).parent;
+		}
+	}
+
+	sys::Generator<sys::WStringView> Registry::EnumAllChildBlocks(sys::WStringView block)
+	{
+		co_yield block;
+		const auto children = GetChildBlocks(block);
+		for (const sys::WStringView child : children)
+			for (const sys::WStringView descendant : EnumAllChildBlocks(child))
+				co_yield descendant;
+	}
+
+	sys::Generator<sys::WStringView> Registry::EnumAllVisibleBlocks(sys::WStringView block)
+	{
+		sys::WStringView current = block;
+		for (;;)
+		{
+			co_yield current;
+			if (current.IsEmpty())
+				co_return;
+			current = lookUp(tables().s_mBlockRelation, current).parent;
+		}
+	}
+
+	void Registry::Register(const FullScope& scope, sys::SharedPtr<RegistryEntry>&& entry, sys::WStringView filter)
+	{
+		sys::SharedPtr<RegistryEntry> taken = std::move(entry);
+		auto& scopes = tables().m_mEntries;
+		auto found = scopes.find(scope);
+		if (found == scopes.end())
+			found = scopes.try_emplace(MakeStoredScope(scope)).first;
+		taken->SetFilter(filter.ToString());
+		taken->OnRegistered(found->first);
+		Entries& entries = found->second.m_mEntries;
+		const sys::WStringView name = taken->GetName();
+		if (entries.find(name) == entries.end())
+			entries.try_emplace(name.ToString(), std::move(taken));
+	}
+
+	void Registry::Unregister(const FullScope& scope, sys::WStringView name)
+	{
+		Entries& entries = lookUp(tables().m_mEntries, scope).m_mEntries;
+		const auto found = entries.find(name);
+		if (found == entries.end())
+			core::impl::throwInvalidMapKey();
+		found->second->Removed();
+		entries.erase(found);
+	}
+
+	const RegistryEntry* Registry::GetParentEntry(const FullScope& scope, sys::WStringView name)
+	{
+		const auto& relations = tables().m_mRelation;
+		const auto parent = relations.find(scope);
+		if (parent == relations.end() || parent->second.scope.IsEmpty())
+			return nullptr;
+		return GetEntry(parent->second, name);
+	}
+
+	const RegistryEntry* Registry::GetEntry(const FullScope& scope, sys::WStringView name)
+	{
+		const Tables& registry = tables();
+		FullScope current = scope;
+		for (;;)
+		{
+			const auto found = registry.m_mEntries.find(current);
+			if (found != registry.m_mEntries.end())
+			{
+				const Entries& entries = found->second.m_mEntries;
+				const auto entry = entries.find(name);
+				if (entry != entries.end())
+					return entry->second.Get();
+				// Along the parent scopes: member scope, class scope, base class scopes.
+				const auto parent = registry.m_mRelation.find(current);
+				if (parent == registry.m_mRelation.end() || parent->second.scope.IsEmpty())
+					return nullptr;
+				current = parent->second;
+				continue;
+			}
+			// A scope name this block does not have is looked for in the enclosing block.
+			if (current.block.IsEmpty())
+				return nullptr;
+			current.block = lookUp(registry.s_mBlockRelation, current.block).parent;
+		}
+	}
+
+	const Declaration& Registry::GetDeclaration(const FullScope& scope, sys::WStringView name)
+	{
+		const RegistryEntry* entry = GetEntry(scope, name);
+		if (!entry)
+			throwUnresolved(scope, name);
+		return entry->GetDeclaration();
+	}
+
+	const Declaration* Registry::GetDeclarationSafe(const FullScope& scope, sys::WStringView name)
+	{
+		const RegistryEntry* entry = GetEntry(scope, name);
+		return entry ? &entry->GetDeclaration() : nullptr;
+	}
+
+	sys::Generator<const RegistryEntry*> Registry::GetRegistered()
+	{
+		for (const auto& [scope, entries] : tables().m_mEntries)
+			for (const auto& [name, entry] : entries.m_mEntries)
+				if (entry->CanShow())
+					co_yield entry.Get();
+	}
+
+	void Registry::ForEachEntry(const FullScope& scope, sys::FunctionRef<void(const RegistryEntry&)> visitor)
+	{
+		const auto& scopes = tables().m_mEntries;
+		const auto found = scopes.find(scope);
+		if (found == scopes.end())
+			return;
+		for (const auto& [name, entry] : found->second.m_mEntries)
+			visitor(*entry);
+	}
+
+	sys::Pointer<Command> Registry::CreateCommand(const FullScope& scope, sys::WStringView name)
+	{
+		sys::Pointer<Command> command = TryCreateCommandAlways(scope, name);
+		if (!command)
+			throwUnresolved(scope, name);
+		return command;
+	}
+
+	sys::Pointer<Command> Registry::TryCreateCommandAlways(const FullScope& scope, sys::WStringView name)
+	{
+		const RegistryEntry* entry = GetEntry(scope, name);
+		if (!entry)
+			return nullptr;
+		return sys::Pointer<Command>(new Command(*entry, entry->CreateData()));
+	}
+
+	Command& Registry::CreateDefaultCommand(const FullScope& scope, sys::WStringView name, ExecutionUnit& unit, math::Vector2<int> position)
+	{
+		sys::Pointer<Command> command = CreateCommand(scope, name);
+		command->SetupDefault();
+		command->SetUID(unit.GenerateNextUID());
+		command->SetPosition(position);
+		return unit.AddNode(std::move(command));
+	}
+
+	void Registry::OnRuntimeDataCreated()
+	{
+		onRuntimeDataCreated.Emit();
+		for (const auto& [scope, entries] : tables().m_mEntries)
+			for (const auto& [name, entry] : entries.m_mEntries)
+				entry->RuntimeDataCreated();
+	}
+
+	void Registry::Clear() noexcept
+	{
+		Tables& registry = tables();
+		registry.m_mEntries.clear();
+		registry.m_mRelation.clear();
+		registry.m_mConversion.clear();
+		registry.s_mInstanceObjectAccessors.clear();
+	}
+
+	void Registry::SetAsConversion(const RegistryEntry& entry, core::TypeId from, core::TypeId to)
+	{
+		tables().m_mConversion[from].try_emplace(to, &entry);
+	}
+
+	const RegistryEntry* Registry::TryGetConversionCommand(core::TypeId from, core::TypeId to) noexcept
+	{
+		const auto& conversions = tables().m_mConversion;
+		for (const core::TypeId source : {from, core::TypeId().As(from.IsArray())})
+		{
+			const auto targets = conversions.find(source);
+			if (targets == conversions.end())
+				continue;
+			const auto entry = targets->second.find(to);
+			if (entry != targets->second.end())
+				return entry->second;
+		}
+		return nullptr;
+	}
+
+	bool Registry::HasConversion(core::TypeId from, core::TypeId to) noexcept
+	{
+		return TryGetConversionCommand(from, to) != nullptr;
+	}
+
+	void Registry::RegisterTriggerCanYield(std::uint8_t ownerType, std::uint8_t triggerType, bool canYield)
+	{
+		tables().s_mCanTriggerYield.try_emplace(triggerKey(ownerType, triggerType), canYield);
+	}
+
+	bool Registry::CanTriggerYield(std::uint8_t ownerType, std::uint8_t triggerType)
+	{
+		return lookUp(tables().s_mCanTriggerYield, triggerKey(ownerType, triggerType));
+	}
+
+	void Registry::RegisterEventOwner(std::uint8_t ownerType, sys::Pointer<BaseInstanceObjectAccessor>&& accessor)
+	{
+		auto& accessors = tables().s_mInstanceObjectAccessors;
+		if (!accessors.contains(ownerType))
+			accessors.try_emplace(ownerType, std::move(accessor));
+	}
+
+	const BaseInstanceObjectAccessor* Registry::GetInstanceObjectAccessor(std::uint8_t ownerType) noexcept
+	{
+		const auto& accessors = tables().s_mInstanceObjectAccessors;
+		const auto found = accessors.find(ownerType);
+		return found == accessors.end() ? nullptr : found->second.Get();
+	}
+
+	bool Registry::HasObjectAccessor(std::uint8_t ownerType) noexcept
+	{
+		return GetInstanceObjectAccessor(ownerType) != nullptr;
+	}
+
+	bool Registry::IsInheritable(std::uint8_t ownerType) noexcept
+	{
+		const BaseInstanceObjectAccessor* accessor = GetInstanceObjectAccessor(ownerType);
+		return accessor && accessor->IsInheritable();
+	}
+
+	void Registry::RegisterAccessibleObjectSupplier(const void* object, sys::Pointer<BaseAccessibleObjectSupplier>&& supplier)
+	{
+		tables().s_mAccessibleObjects[object].EmplaceBack(std::move(supplier));
+	}
+
+	sys::Expected<std::reference_wrapper<const BaseAccessibleObjectSupplier>, std::u16string> Registry::TryGetAccessibleObjectSupplier(
+		const core::Object& object, std::uint8_t context)
+	{
+		const auto& suppliers = tables().s_mAccessibleObjects;
+		const std::u16string type = object.IsValidType() ? typeName(object.GetType()) : std::u16string();
+		const auto found = suppliers.find(object.GetObjectPtr());
+		if (found == suppliers.end())
+			return sys::makeUnexpected(
+				sys::format(u"No supplier exists for object '{}' of type '{}'.", core::objectToDisplayString(object), type));
+		for (const auto& supplier : found->second)
+			if (supplier->IsAccessible(context))
+				return std::cref(*supplier);
+		const std::u16string contextName = context == 255 ? std::u16string(u"STATIC") : typeName(context);
+		return sys::makeUnexpected(sys::format(u"No supplier for object '{}' of type '{}' is accessible in context '{}'.",
+			core::objectToDisplayString(object), type, contextName));
+	}
+
+	void Registry::RegisterDecorator(sys::WStringView name, sys::Pointer<IMethodDecorator>&& decorator)
+	{
+		auto& decorators = tables().s_mDecorator;
+		if (!decorators.contains(name))
+			decorators.try_emplace(name, std::move(decorator));
+	}
+
+	const IMethodDecorator& Registry::GetDecorator(sys::WStringView name)
+	{
+		return *lookUp(tables().s_mDecorator, name);
+	}
+
+	const IMethodDecorator* Registry::TryGetDecorator(sys::WStringView name) noexcept
+	{
+		const auto& decorators = tables().s_mDecorator;
+		const auto found = decorators.find(name);
+		return found == decorators.end() ? nullptr : found->second.Get();
+	}
+
+	void Registry::ForEachDecorator(sys::FunctionRef<void(sys::WStringView, const IMethodDecorator&)> visitor)
+	{
+		for (const auto& [name, decorator] : tables().s_mDecorator)
+			visitor(name, *decorator);
+	}
+
+	void registerEntry(const FullScope& scope, sys::SharedPtr<RegistryEntry>&& entry, sys::WStringView filter)
+	{
+		Registry::Register(scope, std::move(entry), filter);
+	}
+}

@@ -1,0 +1,66 @@
+#include "engine/Event/Bytecode/CompilerMessage.h"
+
+#include <gtest/gtest.h>
+
+namespace vl::event
+{
+	TEST(CompilerMessageTest, NumbersAndTexts)
+	{
+		const CompilerMessage first = CompilerMessage::MakeError(CompileError::MissingAttributeConnection, u"x", nullptr, {}, 1, u"", false, false);
+		EXPECT_EQ(formatMessageNumber(first), u"E0001");
+		const CompilerMessage last = CompilerMessage::MakeWarning(CompileWarning::ConstVariable, u"y", nullptr, {}, 1, u"", false, false);
+		EXPECT_EQ(formatMessageNumber(last), u"W0011");
+		EXPECT_EQ(getCompileWarningTitle(static_cast<CompileWarning>(40)), sys::WStringView(u"Const variable"));
+
+		// Without a node: no location suffix and no command.
+		EXPECT_EQ(first.GetText(), sys::WStringView(u"Missing attribute connection: x"));
+		EXPECT_EQ(first.GetCommandId(), 0xFFFFFFFFu);
+
+		const CompilerMessageNode add{u"Add", 7, core::NO_NODE, {}, {}};
+		const CompilerMessage mismatch = CompilerMessage::MakeError(CompileError::AttributeConnectionTypeMismatch, u"expected Int", &add,
+			CompilerMessage::Pin{1, 2}, 0x1234, u"Update", false, true);
+		EXPECT_EQ(mismatch.GetText(), sys::WStringView(u"Attribute connection type mismatch: expected Int (at 2-slot 'input' for command 'Add' (7))"));
+		EXPECT_EQ(mismatch.GetCommandId(), 7u);
+		EXPECT_EQ(mismatch.GetPin(), (CompilerMessage::Pin{1, 2}));
+		EXPECT_EQ(mismatch.GetNumber(), 4u);
+		EXPECT_EQ(mismatch.GetAssetId(), 0x1234u);
+		EXPECT_EQ(mismatch.GetOwnerName(), sys::WStringView(u"Update"));
+		EXPECT_TRUE(mismatch.GetUnitFlag());
+
+		const CompilerMessageNode branch{u"Branch", 12, core::NO_NODE, {}, {}};
+		EXPECT_EQ(CompilerMessage::MakeError(CompileError::InvalidPlacement, u"Bad node", &branch, {}, 0, u"", false, false).GetText(),
+			sys::WStringView(u"Invalid placement of node: Bad node (at 'Branch' (12))"));
+	}
+
+	TEST(CompilerMessageTest, PinsMoveToTheOwningContainer)
+	{
+		const core::InputTarget returns[] = {core::InputTarget(3, 4), core::InputTarget(5, core::NO_PIN)};
+		const core::InputTarget outputs[] = {core::InputTarget(8, 9)};
+		const CompilerMessageNode inner{u"Inner", 21, 99, {returns, 2}, {outputs, 1}};
+		struct Case
+		{
+			CompilerMessage::Pin reported;
+			CompilerMessage::Pin moved;
+		};
+		const CompilerMessage::Pin none{};
+		const Case cases[] = {
+			{{2, 0}, {2, 4}},
+			{{2, 1}, none},
+			{{2, 5}, none},
+			{{1, 0}, {1, 9}},
+			{{4, 0}, {4, 9}},
+			{{0, 0}, none},
+			{{3, 0}, none},
+			{{5, 0}, none},
+			{none, none},
+		};
+		for (const Case& c : cases)
+		{
+			const CompilerMessage message =
+				CompilerMessage::MakeWarning(CompileWarning::UnusedNode, u"", &inner, c.reported, 0, u"Macro", true, false);
+			EXPECT_EQ(message.GetCommandId(), 99u);
+			EXPECT_EQ(message.GetPin(), c.moved) << int(c.reported.kind) << " " << int(c.reported.index);
+			EXPECT_TRUE(message.IsOwnerMacro());
+		}
+	}
+}

@@ -1,0 +1,328 @@
+#include "EventModelTestSupport.h"
+
+#include "tests/support/LogCapture.h"
+
+#include "engine/Core/Object.h"
+#include "engine/Core/ObjectRegistry.h"
+#include "engine/Event/Binding/ExecutionUnit.h"
+#include "engine/Event/BytecodeBindEntry.h"
+#include "engine/Event/Integration/Package.h"
+#include "engine/Event/Model/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vl::event::test
+{
+	namespace
+	{
+		std::int32_t twiceOf(std::int32_t value) { return value * 2; }
+		std::int32_t thrice(std::int32_t value) { return value * 3; }
+
+		sys::SharedPtr<RegistryEntry> node(const char16_t* name)
+		{
+			return TestEntry::MakeFixed(Declaration::CreateConst(name, {}, {}));
+		}
+
+		// The block tree as the engine builds it: the root, "Game" below it and two scenes.
+		class RegistryScopeTest : public ::testing::Test
+		{
+		protected:
+			static void SetUpTestSuite()
+			{
+				Registry::RegisterScope(GLOBAL_SCOPE);
+				Registry::RegisterBlock(u"", u"");
+				Registry::RegisterBlock(u"Game", u"");
+				Registry::RegisterBlock(u"Scene_RT1", u"Game");
+				Registry::RegisterBlock(u"Scene_RT2", u"Game");
+			}
+		};
+
+		struct Speaker
+		{
+		};
+	}
+
+	TEST(RegistryTest, FilesEntriesByScopeAndNameAndKeepsTheFirst)
+	{
+		std::u16string scopeName = u"RegistryTestScope";
+		const FullScope scope{u"", scopeName};
+		sys::SharedPtr<RegistryEntry> first = makeBindEntry<true>(&twiceOf, u"result Multiply(value)");
+		const RegistryEntry* firstEntry = first.Get();
+		registerEntry(scope, std::move(first), u"Tests\\First");
+		sys::SharedPtr<RegistryEntry> second = makeBindEntry<true>(&thrice, u"Multiply(value)");
+		const sys::SharedPtr<RegistryEntry> kept = second;
+		registerEntry(scope, std::move(second), u"Tests\\Second");
+		// The registry dropped its reference to the second entry.
+		EXPECT_EQ(kept->NumRefs(), 1u);
+
+		// The scope's text may go: the registry keeps its own copy.
+		scopeName.assign(u"Something else");
+		const FullScope lookup{u"", u"RegistryTestScope"};
+		const RegistryEntry* found = Registry::GetEntry(lookup, u"Multiply");
+		ASSERT_EQ(found, firstEntry);
+		EXPECT_EQ(found->GetFilter(), sys::WStringView(u"Tests\\First"));
+		EXPECT_EQ(found->GetFullScope(), lookup);
+		EXPECT_EQ(found->GetFullScope().ToString(), u"::RegistryTestScope");
+		EXPECT_EQ(GLOBAL_SCOPE.ToString(), u"::Global");
+		EXPECT_EQ(found->NumRefs(), 1u);
+		EXPECT_EQ(Registry::GetEntry(lookup, u"Missing"), nullptr);
+		EXPECT_EQ(Registry::GetEntry(GLOBAL_SCOPE, u"Multiply"), nullptr);
+		int count = 0;
+		Registry::ForEachEntry(lookup, [&](const RegistryEntry&) { ++count; });
+		EXPECT_EQ(count, 1);
+	}
+
+	TEST(RegistryTest, ThePackageRegistersTheGlobalScopeAndTheRoot)
+	{
+		Registry::Clear();
+		EXPECT_FALSE(Registry::IsScopeRegistered(GLOBAL_SCOPE));
+		const Package package;
+		EXPECT_TRUE(Registry::IsScopeRegistered(GLOBAL_SCOPE));
+		EXPECT_TRUE(Registry::IsBlockRegistered(u""));
+		EXPECT_TRUE(Registry::IsParentBlockOf(u"", u""));
+	}
+
+	TEST_F(RegistryScopeTest, NamesResolveAlongScopesThenBlocks)
+	{
+		registerEntry(GLOBAL_SCOPE, node(u"RT_GlobalNode"), u"Tests");
+		registerEntry({u"Game", u"RT_Shared"}, node(u"RT_GameNode"), u"Tests");
+		Registry::RegisterScope({u"Scene_RT2", u"RT_Shared"});
+		registerEntry({u"Game", u"RT_Base"}, node(u"RT_BaseNode"), u"Tests");
+		Registry::RegisterScope({u"Game", u"RT_Derived"}, {u"Game", u"RT_Base"});
+		Registry::RegisterScope({u"Game", u"RT_Derived::Run"}, {u"Game", u"RT_Derived"});
+		registerEntry({u"Game", u"RT_Derived::Run"}, node(u"RT_Local"), u"Tests");
+
+		struct Case
+		{
+			FullScope scope;
+			const char16_t* name;
+			const char16_t* found;
+		};
+		const Case cases[] = {
+			{{u"Scene_RT1", u"Global"}, u"RT_GlobalNode", u"RT_GlobalNode"},
+			{{u"Game", u"Global"}, u"RT_GlobalNode", u"RT_GlobalNode"},
+			{{u"Scene_RT1", u"RT_Shared"}, u"RT_GameNode", u"RT_GameNode"},
+			// A registered scope without the name does not fall back to the block.
+			{{u"Scene_RT2", u"RT_Shared"}, u"RT_GameNode", nullptr},
+			{{u"Game", u"RT_Derived::Run"}, u"RT_Local", u"RT_Local"},
+			{{u"Game", u"RT_Derived::Run"}, u"RT_BaseNode", u"RT_BaseNode"},
+			{{u"Game", u"RT_Derived"}, u"RT_BaseNode", u"RT_BaseNode"},
+			{{u"Game", u"RT_Derived"}, u"RT_Local", nullptr},
+			{{u"", u"RT_Unregistered"}, u"RT_GlobalNode", nullptr},
+		};
+		for (const Case& c : cases)
+		{
+			const RegistryEntry* entry = Registry::GetEntry(c.scope, c.name);
+			if (c.found)
+			{
+				ASSERT_NE(entry, nullptr) << sys::toUtf8(c.scope.ToString()) << " " << sys::toUtf8(c.name);
+				EXPECT_EQ(entry->GetName(), sys::WStringView(c.found));
+			}
+			else
+				EXPECT_EQ(entry, nullptr) << sys::toUtf8(c.scope.ToString()) << " " << sys::toUtf8(c.name);
+		}
+		EXPECT_THROW(Registry::GetEntry({u"Scene_Unregistered", u"Global"}, u"RT_GlobalNode"), std::out_of_range);
+		EXPECT_TRUE(Registry::IsParentScopeOf({u"Game", u"RT_Derived::Run"}, {u"Game", u"RT_Base"}));
+		EXPECT_FALSE(Registry::IsParentScopeOf({u"Game", u"RT_Base"}, {u"Game", u"RT_Derived"}));
+		EXPECT_EQ(Registry::GetDeclaration({u"Scene_RT1", u"Global"}, u"RT_GlobalNode").GetName(), sys::WStringView(u"RT_GlobalNode"));
+		EXPECT_EQ(Registry::GetDeclarationSafe({u"Game", u"RT_Base"}, u"RT_Local"), nullptr);
+		EXPECT_THROW(Registry::GetDeclaration({u"Game", u"RT_Base"}, u"RT_Local"), VLRuntimeError);
+	}
+
+	TEST_F(RegistryScopeTest, ParentLoopsAreRefused)
+	{
+		vl::test::LogCapture log;
+		Registry::RegisterScope({u"Game", u"RT_LoopA"}, {u"Game", u"RT_LoopB"});
+		Registry::RegisterScope({u"Game", u"RT_LoopB"}, {u"Game", u"RT_LoopA"});
+		Registry::RegisterScope({u"Game", u"RT_Self"}, {u"Game", u"RT_Self"});
+		EXPECT_EQ(log.Messages("EVENT"),
+			(std::vector<std::string>{
+				"Error: Trying to set parent-scope 'Game\\RT_LoopB' to itself. Likely due to duplicate name of instances. Rename one of those.",
+				"Error: Trying to set parent-scope 'Game\\RT_Self' to itself. Likely due to duplicate name of instances. Rename one of those."}));
+		EXPECT_EQ(Registry::GetParentScope({u"Game", u"RT_LoopB"}), FullScope{});
+		EXPECT_TRUE(Registry::IsScopeRegistered({u"Game", u"RT_Self"}));
+		// Lookups end.
+		EXPECT_EQ(Registry::GetEntry({u"Game", u"RT_LoopA"}, u"Nothing"), nullptr);
+
+		log.Clear();
+		Registry::RegisterBlock(u"Scene_RT_Loop", u"Scene_RT1");
+		Registry::RegisterBlock(u"Game", u"Scene_RT_Loop");
+		EXPECT_EQ(log.Messages("EVENT").size(), 1u);
+		EXPECT_TRUE(Registry::IsParentBlockOf(u"", u"Scene_RT_Loop"));
+		Registry::UnregisterBlock(u"Scene_RT_Loop");
+		EXPECT_FALSE(Registry::IsBlockRegistered(u"Scene_RT_Loop"));
+		EXPECT_EQ(Registry::GetChildBlocks(u"Scene_RT1").Size(), 0u);
+	}
+
+	TEST_F(RegistryScopeTest, BlockEnumerationOrders)
+	{
+		std::vector<std::u16string> visible;
+		for (const sys::WStringView block : Registry::EnumAllVisibleBlocks(u"Scene_RT1"))
+			visible.push_back(block.ToString());
+		EXPECT_EQ(visible, (std::vector<std::u16string>{u"Scene_RT1", u"Game", u""}));
+
+		std::vector<std::u16string> children;
+		for (const sys::WStringView block : Registry::EnumAllChildBlocks(u"Game"))
+			children.push_back(block.ToString());
+		EXPECT_EQ(children, (std::vector<std::u16string>{u"Game", u"Scene_RT1", u"Scene_RT2"}));
+		EXPECT_TRUE(Registry::IsParentBlockOf(u"Game", u"Scene_RT2"));
+		EXPECT_FALSE(Registry::IsParentBlockOf(u"Scene_RT1", u"Game"));
+		EXPECT_TRUE(Registry::IsScopeVisibleFromBlock(GLOBAL_SCOPE, u"Scene_RT1"));
+		EXPECT_FALSE(Registry::IsScopeVisibleFromBlock({u"Scene_RT2", u"X"}, u"Scene_RT1"));
+		EXPECT_THROW(Registry::GetChildBlocks(u"Scene_Unregistered"), std::out_of_range);
+	}
+
+	TEST_F(RegistryScopeTest, RenamesRefileEntriesAndMoveScopes)
+	{
+		std::u16string name = u"RT_OldName";
+		const auto renamed = TestEntry::Make([&name] { return Declaration::CreateConst(name, {}, {}); });
+		const FullScope classScope{u"Game", u"RT_Class"};
+		Registry::RegisterScope(classScope, {u"Game", u"RT_Base"});
+		registerEntry(classScope, renamed, u"Tests");
+		core::Signal<> changed;
+		renamed->BindDirty(changed);
+		name = u"RT_NewName";
+		changed.Emit();
+		Registry::RefreshScope(classScope);
+		EXPECT_EQ(Registry::GetEntry(classScope, u"RT_NewName"), renamed.Get());
+		EXPECT_EQ(Registry::GetEntry(classScope, u"RT_OldName"), nullptr);
+		EXPECT_THROW(Registry::RefreshScope({u"Game", u"RT_NoScope"}), std::out_of_range);
+
+		std::u16string newScopeName = u"RT_Renamed";
+		Registry::RefreshScope(classScope, {u"Game", newScopeName});
+		newScopeName = u"gone";
+		const FullScope moved{u"Game", u"RT_Renamed"};
+		EXPECT_EQ(Registry::GetEntry(moved, u"RT_NewName"), renamed.Get());
+		EXPECT_EQ(renamed->GetFullScope(), moved);
+		EXPECT_FALSE(Registry::IsScopeRegistered(classScope));
+		EXPECT_EQ(Registry::GetParentScope(moved), (FullScope{u"Game", u"RT_Base"}));
+
+		Registry::Unregister(moved, u"RT_NewName");
+		EXPECT_TRUE(renamed->IsRemoved());
+		EXPECT_EQ(renamed->NumRefs(), 1u);
+		EXPECT_THROW(Registry::Unregister({u"Game", u"RT_NoScope"}, u"x"), std::out_of_range);
+	}
+
+	TEST_F(RegistryScopeTest, ConversionsAndTriggerRecords)
+	{
+		const auto toFloat = node(u"RT_IntToFloat");
+		const auto anyToString = node(u"RT_AnyArrayToString");
+		Registry::SetAsConversion(*toFloat, INT, FLOAT);
+		Registry::SetAsConversion(*node(u"RT_Second"), INT, FLOAT);
+		Registry::SetAsConversion(*anyToString, WILDCARD.AsArray(), STRING);
+		EXPECT_EQ(Registry::TryGetConversionCommand(INT, FLOAT), toFloat.Get());
+		EXPECT_EQ(Registry::TryGetConversionCommand(INT.AsArray(), STRING), anyToString.Get());
+		EXPECT_EQ(Registry::TryGetConversionCommand(INT, STRING), nullptr);
+		EXPECT_TRUE(Registry::HasConversion(BOOL.AsArray(), STRING));
+		EXPECT_FALSE(Registry::HasConversion(FLOAT, INT));
+
+		Registry::RegisterTriggerCanYield(201, 3, true);
+		Registry::RegisterTriggerCanYield(201, 3, false);
+		EXPECT_TRUE(Registry::CanTriggerYield(201, 3));
+		EXPECT_THROW(Registry::CanTriggerYield(201, 4), std::out_of_range);
+	}
+
+	TEST_F(RegistryScopeTest, CommandsFromResolvedNames)
+	{
+		registerEntry({u"Game", u"RT_Commands"}, node(u"RT_Make"), u"Tests");
+		EXPECT_EQ(Registry::TryCreateCommandAlways({u"Game", u"RT_Commands"}, u"RT_Missing"), nullptr);
+		EXPECT_THROW(Registry::CreateCommand({u"Game", u"RT_Commands"}, u"RT_Missing"), VLRuntimeError);
+
+		struct CountingUnit : ExecutionUnit
+		{
+			void OnAddNode(Command& command) override { added.push_back(command.GetUID()); }
+			std::vector<std::uint32_t> added;
+		} unit;
+		unit.SetUID(40);
+		Command& first = Registry::CreateDefaultCommand({u"Scene_RT1", u"RT_Commands"}, u"RT_Make", unit, {10, 20});
+		Command& second = Registry::CreateDefaultCommand({u"Game", u"RT_Commands"}, u"RT_Make", unit, {0, 0});
+		EXPECT_EQ(first.GetUID(), 40u);
+		EXPECT_EQ(second.GetUID(), 41u);
+		EXPECT_EQ(first.GetPosition().y, 20);
+		EXPECT_EQ(unit.added, (std::vector<std::uint32_t>{40, 41}));
+		EXPECT_EQ(unit.FindNode(41), &second);
+		EXPECT_EQ(first.GetFullScope(), (FullScope{u"Game", u"RT_Commands"}));
+	}
+
+	TEST_F(RegistryScopeTest, ListingsAndRuntimeData)
+	{
+		const auto hidden = TestEntry::MakeFixed(Declaration::CreateConst(u"RT_Hidden", {}, {}));
+		hidden->hidden = true;
+		registerEntry({u"Game", u"RT_Listing"}, hidden, u"Tests");
+		registerEntry({u"Game", u"RT_Listing"}, node(u"RT_Shown"), u"Tests");
+		bool shown = false;
+		for (const RegistryEntry* entry : Registry::GetRegistered())
+		{
+			EXPECT_NE(entry, hidden.Get());
+			shown |= entry->GetName() == sys::WStringView(u"RT_Shown");
+		}
+		EXPECT_TRUE(shown);
+
+		static int s_signals = 0;
+		s_signals = 0;
+		Registry::onRuntimeDataCreated.Bind([] { ++s_signals; });
+		Registry::OnRuntimeDataCreated();
+		EXPECT_EQ(s_signals, 1);
+		Registry::onRuntimeDataCreated.Clear();
+	}
+
+	TEST_F(RegistryScopeTest, SuppliersAccessorsAndDecorators)
+	{
+		class Supplier final : public BaseAccessibleObjectSupplier
+		{
+		public:
+			explicit Supplier(std::uint8_t context) : BaseAccessibleObjectSupplier(false, true), m_context(context) {}
+
+		private:
+			bool CheckAccessibility(std::uint8_t context) const override { return context == m_context; }
+			void OnGenerateAccess(const ObjectAccessContext&, core::SpecificType, bool) const override {}
+			std::uint8_t m_context;
+		};
+		class Accessor final : public BaseInstanceObjectAccessor
+		{
+		public:
+			Accessor() : BaseInstanceObjectAccessor(true) {}
+			void GenerateAccess(const ObjectAccessContext&, bool, bool) const override {}
+		};
+		class Decorator final : public IMethodDecorator
+		{
+		};
+
+		core::ObjectRegistry::RegisterType<Speaker>(u"RegistryTestSpeaker");
+		const core::TypeId speakerType = core::typeIdOf<Speaker*>();
+		core::ObjectRegistry::RegisterDisplayStringFormatter(speakerType.GetId(), [](core::Object) { return std::u16string(u"the speaker"); });
+		static Speaker s_speaker;
+		const core::Object speaker(&s_speaker, speakerType);
+
+		const auto missing = Registry::TryGetAccessibleObjectSupplier(speaker, 255);
+		ASSERT_FALSE(missing.HasValue());
+		EXPECT_EQ(missing.GetError(), u"No supplier exists for object 'the speaker' of type 'RegistryTestSpeaker'.");
+
+		Registry::RegisterAccessibleObjectSupplier(&s_speaker, sys::makePointer<Supplier>(7));
+		Registry::RegisterAccessibleObjectSupplier(&s_speaker, sys::makePointer<Supplier>(8));
+		const auto inaccessible = Registry::TryGetAccessibleObjectSupplier(speaker, 255);
+		ASSERT_FALSE(inaccessible.HasValue());
+		EXPECT_EQ(inaccessible.GetError(), u"No supplier for object 'the speaker' of type 'RegistryTestSpeaker' is accessible in context 'STATIC'.");
+		const auto byType = Registry::TryGetAccessibleObjectSupplier(speaker, speakerType.GetId());
+		ASSERT_FALSE(byType.HasValue());
+		EXPECT_EQ(byType.GetError(),
+			u"No supplier for object 'the speaker' of type 'RegistryTestSpeaker' is accessible in context 'RegistryTestSpeaker'.");
+		const auto found = Registry::TryGetAccessibleObjectSupplier(speaker, 8);
+		ASSERT_TRUE(found.HasValue());
+		EXPECT_TRUE(found->get().IsAccessible(8));
+
+		Registry::RegisterEventOwner(202, sys::makePointer<Accessor>());
+		EXPECT_TRUE(Registry::HasObjectAccessor(202));
+		EXPECT_TRUE(Registry::IsInheritable(202));
+		EXPECT_FALSE(Registry::IsInheritable(203));
+
+		Registry::RegisterDecorator(u"RT_Decorator", sys::makePointer<Decorator>());
+		EXPECT_NE(Registry::TryGetDecorator(u"RT_Decorator"), nullptr);
+		EXPECT_EQ(Registry::TryGetDecorator(u"RT_None"), nullptr);
+		EXPECT_THROW(Registry::GetDecorator(u"RT_None"), std::out_of_range);
+	}
+}

@@ -1,0 +1,180 @@
+// The built sample game, run in this process as the player runs it, saves
+// with the developer system's quick save and loads it back with its quick
+// load, both by keys that enter through the window layer's event queue.
+
+#include "engine/Api/BaseEngine.h"
+#include "engine/Core/BaseContext.h"
+#include "engine/Core/GameTimeSystem.h"
+#include "engine/Core/Window.h"
+#include "engine/Game/Context.h"
+#include "engine/Game/Scene.h"
+#include "engine/Game/SceneGameSystem.h"
+#include "engine/Game/SceneStorage.h"
+#include "engine/Player/PlayerRuntime.h"
+#include "engine/System/ModuleLog.h"
+#include "platform/window/Instance.h"
+#include "player/MainState.h"
+#include "player/RunOptions.h"
+#include "sdk/File/SystemPath.h"
+#include "sdk/File/WorkingDirectory.h"
+#include "sdk/System/CommandLine.h"
+#include "tests/support/TestSupport.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace vl;
+namespace fs = std::filesystem;
+
+namespace
+{
+	constexpr std::uint64_t ORCHARD = 0xA11C;
+	constexpr std::uint64_t CELLAR = 0xCE11;
+
+	fs::path s_gameFolder;
+
+	// A key event of the main window, as the keyboard would queue it.
+	void pushKey(const core::Window& window, bool down, SDL_Scancode scancode, SDL_Keycode key, Uint16 modifiers)
+	{
+		SDL_Event event{};
+		event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+		event.key.windowID = static_cast<Uint32>(window.GetHandle());
+		event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+		event.key.keysym.scancode = scancode;
+		event.key.keysym.sym = key;
+		event.key.keysym.mod = modifiers;
+		ASSERT_EQ(SDL_PushEvent(&event), 1);
+	}
+
+	// The player's state with a script of key presses and checks, one step
+	// per frame. Each frame pumps the window's events, distributes the input
+	// (where the developer system saves and loads), ticks once (the clock is
+	// the fixed one) and then runs the state, so keys queued in one frame act
+	// in the next.
+	class ScriptedPlayerState final : public core::BaseState
+	{
+	public:
+		ScriptedPlayerState(const core::BaseContext& context, api::BaseEngine& engine) : BaseState(context), m_main(context, engine) {}
+
+		void Init() override { m_main.Init(); }
+		void Tick(float timeStep) override
+		{
+			m_main.Tick(timeStep);
+			++m_ticksThisFrame;
+		}
+		void Render(double alpha) override { m_main.Render(alpha); }
+		void Run(float frameTime) override
+		{
+			m_main.Run(frameTime);
+			Step(++m_frame);
+			m_ticksThisFrame = 0;
+		}
+
+	private:
+		const game::GameRuntime& GameRuntime() const { return m_main.GetRuntime()->GetGameRuntime(); }
+		game::SceneGameSystem& Scenes() const { return game::SceneGameSystem::Get(GameRuntime()); }
+		float PlayedTime() const { return core::GameTimeSystem::Get(GameRuntime()).GetPlayedTime(); }
+		std::uint64_t ActiveScene() const
+		{
+			const game::Scene* scene = Scenes().GetActiveScene();
+			return scene ? scene->GetUID() : game::Scene::INVALID_UID;
+		}
+		const core::Window& Window() const { return m_context.engine->GetWindow(); }
+
+		void Step(int frame)
+		{
+			const Uint16 ctrlAlt = KMOD_LCTRL | KMOD_LALT;
+			switch (frame)
+			{
+			case 1:
+				// Developer mode: Ctrl+Alt+D.
+				pushKey(Window(), true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
+				pushKey(Window(), true, SDL_SCANCODE_LALT, SDLK_LALT, ctrlAlt);
+				pushKey(Window(), true, SDL_SCANCODE_D, SDLK_d, ctrlAlt);
+				break;
+			case 2:
+				pushKey(Window(), false, SDL_SCANCODE_D, SDLK_d, ctrlAlt);
+				pushKey(Window(), false, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LCTRL);
+				pushKey(Window(), false, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE);
+				break;
+			case 10:
+				// The state the quick save of the next frame writes.
+				m_savedScene = ActiveScene();
+				m_savedPlayedTime = PlayedTime();
+				EXPECT_EQ(m_savedScene, ORCHARD);
+				EXPECT_GT(m_savedPlayedTime, 0.0f);
+				pushKey(Window(), true, SDL_SCANCODE_F4, SDLK_F4, KMOD_NONE);
+				break;
+			case 11:
+				pushKey(Window(), false, SDL_SCANCODE_F4, SDLK_F4, KMOD_NONE);
+				EXPECT_TRUE(fs::is_regular_file(s_gameFolder / "Saved" / "Saves" / "System" / "Quicksave.vsave2"));
+				// Away from the saved state: another scene, more played time.
+				if (game::Scene* cellar = m_context.game->sceneStorage.GetScene(CELLAR))
+					Scenes().ActivateScene(*cellar);
+				else
+					ADD_FAILURE() << "the sample has no scene Cellar";
+				break;
+			case 20:
+				EXPECT_EQ(ActiveScene(), CELLAR);
+				m_playedTimeBeforeLoad = PlayedTime();
+				pushKey(Window(), true, SDL_SCANCODE_F5, SDLK_F5, KMOD_NONE);
+				break;
+			case 21:
+				pushKey(Window(), false, SDL_SCANCODE_F5, SDLK_F5, KMOD_NONE);
+				// Loaded before this frame's ticks.
+				EXPECT_EQ(ActiveScene(), m_savedScene);
+				EXPECT_LT(PlayedTime(), m_playedTimeBeforeLoad);
+				EXPECT_NEAR(PlayedTime(), m_savedPlayedTime + static_cast<float>(m_ticksThisFrame) * m_context.engine->GetTimeStep(), 1e-5f);
+				break;
+			case 23:
+				NotifyQuit();
+				break;
+			default:
+				break;
+			}
+		}
+
+		player::MainState m_main;
+		int m_frame = 0;
+		int m_ticksThisFrame = 0;
+		std::uint64_t m_savedScene = game::Scene::INVALID_UID;
+		float m_savedPlayedTime = -1.0f;
+		float m_playedTimeBeforeLoad = -1.0f;
+	};
+}
+
+TEST(SampleQuickSaveTest, QuickLoadByKeyRestoresTheQuickSavedSceneAndPlayedTime)
+{
+	const test::TempDir folder;
+	s_gameFolder = folder / "Orchard";
+	fs::copy(VL_SAMPLE_GAME_DIR, s_gameFolder, fs::copy_options::recursive);
+	for (const char* stale : {"Logs", "Saved", "Intermediate"})
+		fs::remove_all(s_gameFolder / stale);
+
+	const char* arguments[] = {"Corvalane Player", s_gameFolder.c_str()};
+	sys::setCommandLineArguments(2, arguments);
+	player::RunControl control(player::RunOptions{{}, true});
+	player::MainState::SetRunControl(&control);
+	const file::WorkingDirectory entered(file::fromFsPath(s_gameFolder / "bin"), true);
+	// The process's log may have been opened by an earlier test: only the
+	// lines of this run count.
+	const std::size_t logStart = sys::BaseModuleLog::GetLogContent().size();
+	api::BaseEngine& engine = api::createEngine(platform::Instance::GetCurrent(), false);
+	engine.Run<ScriptedPlayerState>();
+	delete &engine;
+	player::MainState::SetRunControl(nullptr);
+	sys::setCommandLineArguments(1, arguments);
+
+	const std::u16string content = sys::BaseModuleLog::GetLogContent();
+	// Widened byte by byte.
+	const std::string log(content.begin() + static_cast<std::ptrdiff_t>(logStart), content.end());
+	EXPECT_NE(log.find("GFX Info: QuickSave created."), std::string::npos) << log;
+	EXPECT_NE(log.find("GFX Info: QuickSave loaded."), std::string::npos) << log;
+	EXPECT_EQ(log.find("Error:"), std::string::npos) << log;
+}
