@@ -5,7 +5,9 @@
 #include "engine/Entity/Data/DataRegistry.h"
 #include "engine/Entity/Runtime/EntityDiff.h"
 #include "engine/Entity/Runtime/EntityReference.h"
+#include "engine/Entity/Prefab/EntityPrefabComponent.h"
 #include "engine/Entity/Runtime/ParentData.h"
+#include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "engine/Entity/Runtime/World.h"
 
 namespace vl::ecs
@@ -31,6 +33,8 @@ namespace vl::ecs
 			ParentData::Register(u"Engine\\Entity");
 		if (!DataRegistry::GetDeclaration(u"Composites"))
 			CompositeData::RegisterWithSystem<CompositeDataSystem>(u"Engine\\Entity");
+		if (PrefabRegistry::GetIONames().find(sys::WStringView(u"Entity")) == PrefabRegistry::GetIONames().end())
+			PrefabRegistry::RegisterComponentIO<EntityPrefabComponent, EntityPrefabComponentIO>(u"Entity");
 		EntityReference::RegisterObjectType();
 		CompositeReference::RegisterObjectType();
 	}
