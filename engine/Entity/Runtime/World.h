@@ -89,6 +89,10 @@ namespace vl::ecs
 		void applyEntityTreeAt(const EntityParseContext& context, const yaml::MapNode& entry, const CompositeNodeMap& nodes,
 			EntityState& state, bool saveForm, sys::WStringView path);
 		void parseEntity(const EntityParseContext& context, const yaml::MapNode& body);
+		// Puts each composite entry under prefix::Name (recursively), the
+		// first entry of a key winning; UIDs too when `uids` is given.
+		void collectCompositeEntityNodes(const yaml::MapNode& node, const std::u16string& prefix, CompositeUidMap* uids,
+			CompositeNodeMap& nodes);
 
 		// Names of entities read from text live here: entities keep their
 		// name as a view, and the document goes away after the read.

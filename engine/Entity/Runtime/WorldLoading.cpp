@@ -211,30 +211,6 @@ namespace vl::ecs::impl
 						composites.RemoveComposite(readWorldUInt(value->GetValue()));
 		}
 
-		// Puts each composite entry of `node` under prefix::Name; the first
-		// entry of a key wins.
-		void collectCompositeEntityNodes(const yaml::MapNode& node, const std::u16string& prefix, CompositeUidMap* uids,
-			CompositeNodeMap& nodes, const Entity* owner)
-		{
-			const yaml::ListNode* list = worldListOf(node, u"Composites");
-			if (!list)
-				return;
-			for (std::uint32_t i = 0; i < list->Size(); ++i)
-			{
-				const yaml::MapNode* element = worldMapAt(*list, i);
-				if (!element || !element->HasNode(u"Name"))
-				{
-					Log::Error(nullptr, "Composite entry {} under '{}' lacks its \"Name\"; the entry is skipped.", i, prefix);
-					continue;
-				}
-				std::u16string key = prefix + u"::" + worldText(*element, u"Name").ToString();
-				nodes.try_emplace(key, element);
-				if (uids && element->HasNode(u"UID"))
-					uids->try_emplace(key, readWorldInt(worldText(*element, u"UID")));
-				collectCompositeEntityNodes(*element, key, uids, nodes, owner);
-			}
-		}
-
 		// Each composite entity of the root is found by its hierarchy path
 		// (root::C::D for D under C), the path the writer nests it under.
 		void applyCompositeEntries(const EntityParseContext& context, const CompositeNodeMap& nodes, EntityState& state,
@@ -344,6 +320,28 @@ namespace vl::ecs::impl
 		return view;
 	}
 
+	void collectCompositeEntityNodes(const yaml::MapNode& node, const std::u16string& prefix, CompositeUidMap* uids,
+		CompositeNodeMap& nodes)
+	{
+		const yaml::ListNode* list = worldListOf(node, u"Composites");
+		if (!list)
+			return;
+		for (std::uint32_t i = 0; i < list->Size(); ++i)
+		{
+			const yaml::MapNode* element = worldMapAt(*list, i);
+			if (!element || !element->HasNode(u"Name"))
+			{
+				Log::Error(nullptr, "Composite entry {} under '{}' lacks its \"Name\"; the entry is skipped.", i, prefix);
+				continue;
+			}
+			std::u16string key = prefix + u"::" + worldText(*element, u"Name").ToString();
+			nodes.try_emplace(key, element);
+			if (uids && element->HasNode(u"UID"))
+				uids->try_emplace(key, readWorldInt(worldText(*element, u"UID")));
+			collectCompositeEntityNodes(*element, key, uids, nodes);
+		}
+	}
+
 	void setCompositeRegistry(CompositeRegistry* const* registry) noexcept
 	{
 		s_pCompositeRegistry = registry;
@@ -450,7 +448,7 @@ namespace vl::ecs::impl
 			LoadingRecord& record = records.EmplaceBack();
 			record.entry = entry;
 			record.uid = *entityUid;
-			collectCompositeEntityNodes(*entry, name.ToString(), nullptr, record.nodes, nullptr);
+			collectCompositeEntityNodes(*entry, name.ToString(), nullptr, record.nodes);
 			Entity& entity = state.AppendEntityDirect(name, *entityUid);
 			worldParentOf(entity).SetSelf(state.GetHandle(entity));
 			if (onCreated)
@@ -534,7 +532,7 @@ namespace vl::ecs::impl
 			LoadingRecord& record = records.EmplaceBack();
 			record.entry = entry;
 			record.uid = *entityUid;
-			collectCompositeEntityNodes(*entry, entity->GetName().ToString(), nullptr, record.nodes, entity);
+			collectCompositeEntityNodes(*entry, entity->GetName().ToString(), nullptr, record.nodes);
 		}
 
 		auto report = [&changed](Entity& entity) { changed.PushBack(&entity); };
