@@ -444,7 +444,9 @@ namespace vl::ecs::impl
 				Log::Error(nullptr, "World entity entry {} (UID {}) lacks its \"Name\"; the entry is skipped.", i, *entityUid);
 				continue;
 			}
-			const sys::WStringView name = storeEntityName(worldText(*entry, u"Name"));
+			// A view into the document: the created callback stores the name
+			// where it must outlive the document.
+			const sys::WStringView name = worldText(*entry, u"Name");
 			LoadingRecord& record = records.EmplaceBack();
 			record.entry = entry;
 			record.uid = *entityUid;

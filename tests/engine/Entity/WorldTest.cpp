@@ -202,7 +202,8 @@ TEST(SceneWorldFile, WrittenWorldReadsBackToTheSameText)
 	first.SetComponentPoolGroup();
 	{
 		const yaml::IO::LoadResult document = worldDocument(SCENE_WORLD);
-		impl::loadWorld(worldRoot(document), first, nullptr, {});
+		impl::loadWorld(worldRoot(document), first, nullptr,
+			[](Entity& entity, bool) { entity.SetNameStore(impl::storeEntityName(entity.GetName())); });
 	}
 	// Names outlive the document they were read from.
 	EXPECT_EQ(first.GetEntityByUID(4)->GetName(), sys::WStringView(u"Leaf"));
@@ -265,7 +266,8 @@ namespace
         - UID: 3
           Name: Crate
 )");
-			impl::loadWorld(worldRoot(document), defaults, nullptr, {});
+			impl::loadWorld(worldRoot(document), defaults, nullptr,
+				[](Entity& entity, bool) { entity.SetNameStore(impl::storeEntityName(entity.GetName())); });
 			manager.GetState() = defaults;
 		}
 
