@@ -1,5 +1,8 @@
 #include "engine/Entity/Package.h"
 
+#include "engine/Core/EnumRegistry.h"
+#include "engine/Entity/Runtime/Serialization.h"
+
 #include "engine/Entity/Data/CompositeData.h"
 #include "engine/Entity/Data/CompositeReference.h"
 #include "engine/Entity/Data/DataRegistry.h"
@@ -33,6 +36,16 @@ namespace vl::ecs
 			ParentData::Register(u"Engine\\Entity");
 		if (!DataRegistry::GetDeclaration(u"Composites"))
 			CompositeData::RegisterWithSystem<CompositeDataSystem>(u"Engine\\Entity");
+		static const bool serializationRegistered = []
+		{
+			core::EnumRegistry::RegisterEnum<Serialization>(u"Serialization", {
+				{u"None", Serialization::None},
+				{u"CurrentScene", Serialization::CurrentScene},
+				{u"Global", Serialization::Global},
+			});
+			return true;
+		}();
+		(void)serializationRegistered;
 		if (PrefabRegistry::GetIONames().find(sys::WStringView(u"Entity")) == PrefabRegistry::GetIONames().end())
 			PrefabRegistry::RegisterComponentIO<EntityPrefabComponent, EntityPrefabComponentIO>(u"Entity");
 		EntityReference::RegisterObjectType();

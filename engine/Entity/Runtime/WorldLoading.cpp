@@ -375,7 +375,15 @@ namespace vl::ecs::impl
 			else if (text == sys::WStringView(u"Global"))
 				entity.SetSerialization(Serialization::Global);
 			else
-				Log::Error(nullptr, "Unknown serialization '{}' of entity '{}'; it is left as it is.", text, entity.GetName());
+			{
+				// The core value form also takes a value's number.
+				const bool digits = !text.IsEmpty() && text[0] >= u'0' && text[0] <= u'9';
+				const int value = digits ? readWorldInt(text) : -1;
+				if (value >= 0 && value <= static_cast<int>(Serialization::Global))
+					entity.SetSerialization(static_cast<Serialization>(value));
+				else
+					Log::Error(nullptr, "Unknown serialization '{}' of entity '{}'; it is left as it is.", text, entity.GetName());
+			}
 		}
 		if (const yaml::ValueNode* active = body.GetValueNode(u"IsActive"))
 			ParentData::UpdateEntityActive(entity, readWorldBool(active->GetValue()), context.activation);

@@ -530,3 +530,39 @@ TEST(SceneWorldFile, PrefabInstancesWriteDifferencesAndNestComposites)
 	Entity& freshHinge = prefabs.Composite(freshRoot, u"Hinge");
 	EXPECT_EQ(freshHinge.GetPool().GetData<Tally>(freshHinge).count, 12);
 }
+
+TEST(WorldValueForms, SerializationByNameOrNumber)
+{
+	struct Case
+	{
+		const char* text;
+		Serialization expected;
+	};
+	const Case cases[] = {
+		{"None", Serialization::None},
+		{"Global", Serialization::Global},
+		{"1", Serialization::CurrentScene},
+		{"2", Serialization::Global},
+		// Unknown texts and numbers leave the value as it was.
+		{"Junk", Serialization::Global},
+		{"7", Serialization::Global},
+	};
+	EntityState state;
+	state.SetComponentPoolGroup();
+	Entity& entity = state.AppendEntityDirect(u"E", 1);
+	entity.SetSerialization(Serialization::Global);
+	test::LogCapture capture;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		if (c.expected == Serialization::Global && c.text[0] != 'G' && c.text[0] != '2')
+			entity.SetSerialization(Serialization::Global);
+		const yaml::IO::LoadResult document = worldDocument(std::string("Serialization: ") + c.text + "\n");
+		EntityParseContext context;
+		context.entity = &entity;
+		context.game = &impl::getEmptyGameContext();
+		impl::parseEntity(context, worldRoot(document));
+		EXPECT_EQ(entity.GetSerialization(), c.expected);
+	}
+	EXPECT_TRUE(capture.Contains("Unknown serialization 'Junk' of entity 'E'"));
+}
