@@ -566,3 +566,47 @@ TEST(WorldValueForms, SerializationByNameOrNumber)
 	}
 	EXPECT_TRUE(capture.Contains("Unknown serialization 'Junk' of entity 'E'"));
 }
+
+TEST(SaveStateWorldFile, CompositeEntitiesAreWrittenUnderTheirRootAndUnsavedOnesAsReferences)
+{
+	WorldPrefabs prefabs;
+	prefabs.Create(20);
+	EntityState running = prefabs.state;
+	Entity& root = *running.GetEntityByUID(20);
+	Entity& window = prefabs.Composite(root, u"Window");
+	window.SetSerialization(Serialization::None);
+	Entity& door = prefabs.Composite(root, u"Door");
+	door.AttachComponent(Position::GetStaticType());
+	// A child that is not saved is left out of "Children".
+	Entity& loose = running.AppendEntityDirect(u"Loose", 90);
+	worldRecordOf(loose).SetSelf(running.GetHandle(loose));
+	loose.SetSerialization(Serialization::None);
+	worldRecordOf(*running.GetEntityByUID(20)).AddChild(running.GetEntityHandle(90));
+
+	yaml::OutDoc document(sys::makePointer<yaml::MapNode>());
+	impl::saveSaveStateWorld(*document.Root()->As<yaml::MapNode>(), running, prefabs.state);
+	const std::string saved = document.SaveData();
+	const yaml::IO::LoadResult text = worldDocument(saved);
+	const yaml::ListNode& entries = *worldRoot(text).GetMapNode(u"World")->GetNodeSafe(u"Entities")->As<yaml::ListNode>();
+	ASSERT_EQ(entries.Size(), 1u) << saved;
+	const yaml::MapNode& entry = *entries.GetNode(0).As<yaml::MapNode>();
+	const yaml::ListNode& children = *entry.GetNodeSafe(u"Children")->As<yaml::ListNode>();
+	// Of the children Door, Window and Loose only Door is saved.
+	EXPECT_EQ(children.Size(), 1u) << saved;
+	// The composites whose root is this entity (Door, Window; Hinge belongs
+	// to Door's own instance) hang directly under the entry.
+	const yaml::ListNode& composites = *entry.GetNodeSafe(u"Composites")->As<yaml::ListNode>();
+	ASSERT_EQ(composites.Size(), 2u) << saved;
+	const yaml::MapNode& doorEntry = *composites.GetNode(0).As<yaml::MapNode>();
+	EXPECT_EQ(doorEntry.GetValueNode(u"Name")->GetValue(), sys::WStringView(u"Door"));
+	EXPECT_NE(doorEntry.GetMapNode(u"Components")->GetMapNode(u"Position"), nullptr);
+	const yaml::MapNode* windowEntry = nullptr;
+	for (const sys::Pointer<yaml::BaseNode>& node : composites)
+		if (node->As<yaml::MapNode>()->GetValueNode(u"Name")->GetValue() == sys::WStringView(u"Window"))
+			windowEntry = node->As<yaml::MapNode>();
+	ASSERT_NE(windowEntry, nullptr) << saved;
+	std::vector<std::u16string> keys;
+	for (const auto& [key, value] : windowEntry->GetNodes())
+		keys.push_back(key.ToString());
+	EXPECT_EQ(keys, (std::vector<std::u16string>{u"Name", u"UID", u"RefOnly"}));
+}
