@@ -4,7 +4,11 @@
 #include "engine/Core/VariableIO.h"
 #include "engine/Core/VariableParseContext.h"
 #include "engine/Event/Log.h"
+#include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/CustomTrigger.h"
+#include "engine/Event/Model/LocalVariable.h"
+#include "engine/Event/Model/Method.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/Variable.h"
 #include "engine/YAML/ListNode.h"
@@ -105,6 +109,45 @@ namespace vl::event
 			return *value;
 		}
 
+		// The maps of an optional list; any other kind of entry is malformed.
+		std::vector<const yaml::MapNode*> scriptIOListMaps(const yaml::MapNode& map, sys::WStringView key)
+		{
+			std::vector<const yaml::MapNode*> maps;
+			const yaml::BaseNode* node = map.GetNodeSafe(key);
+			if (!node)
+				return maps;
+			const yaml::ListNode* list = node->As<yaml::ListNode>();
+			if (!list)
+				throw file::FileException(sys::format("'{}' must hold a list", sys::toUtf8(key)));
+			if (list->Size() > 255)
+				throw file::FileException(sys::format("'{}' holds more than 255 entries", sys::toUtf8(key)));
+			for (const sys::Pointer<yaml::BaseNode>& item : *list)
+			{
+				const yaml::MapNode* entry = item ? item->As<yaml::MapNode>() : nullptr;
+				if (!entry)
+					throw file::FileException(sys::format("an entry of '{}' must be a map", sys::toUtf8(key)));
+				maps.push_back(entry);
+			}
+			return maps;
+		}
+
+		std::u16string requireScriptIOName(const yaml::MapNode& entry)
+		{
+			const yaml::ValueNode* name = entry.GetValueNode(u"Name");
+			if (!name)
+				throw file::FileException("an entry lacks its 'Name'");
+			return name->GetValue().ToString();
+		}
+
+		core::TypeId requireScriptIOType(const yaml::MapNode& entry)
+		{
+			if (!entry.GetValueNode(u"Type"))
+				throw file::FileException("an entry lacks its 'Type'");
+			return core::VariableIO::TypeIdFromNode(entry);
+		}
+
+		constexpr std::array<sys::WStringView, 4> SCRIPT_IO_METHOD_TYPES = {u"Default", u"Virtual", u"PureVirtual", u"Static"};
+
 		bool readScriptIOFlag(const yaml::MapNode& map, sys::WStringView key) { return map.GetValue<bool>(key); }
 
 		// Names sorted by UTF-16 code units; a prefix comes first.
@@ -204,6 +247,216 @@ namespace vl::event
 		}
 	}
 
+	// Methods and macros.
+
+	MethodType impl::readMethodType(const yaml::MapNode& map, sys::WStringView methodName, const Instance& instance)
+	{
+		const yaml::ValueNode* node = map.GetValueNode(u"Type");
+		if (!node)
+			throw file::FileException(sys::format("method '{}' lacks its 'Type'", sys::toUtf8(methodName)));
+		const auto found = std::find(SCRIPT_IO_METHOD_TYPES.begin(), SCRIPT_IO_METHOD_TYPES.end(), node->GetValue());
+		if (found != SCRIPT_IO_METHOD_TYPES.end())
+			return static_cast<MethodType>(found - SCRIPT_IO_METHOD_TYPES.begin());
+		Log::Warning(nullptr, "Invalid method type '{}' for method '{}' in instance '{}'. Failing back to default.", sys::toUtf8(node->GetValue()),
+			sys::toUtf8(methodName), sys::toUtf8(instance.GetName()));
+		return MethodType::Default;
+	}
+
+	void impl::writeMethodType(MethodType type, yaml::MapNode& map)
+	{
+		const auto index = static_cast<std::size_t>(type);
+		map.AddValue(u"Type", index < 3 ? SCRIPT_IO_METHOD_TYPES[index] : SCRIPT_IO_METHOD_TYPES[3]);
+	}
+
+	void impl::readMethodDeclaration(const yaml::MapNode& map, BaseMethod& method, const Instance& instance, bool referenceFlag)
+	{
+		method.SetVisibility(readVisibility(map, method.GetName(), instance.IsInheritable()));
+		method.SetAttributes(readAttributes(map, referenceFlag));
+		for (const yaml::MapNode* entry : scriptIOListMaps(map, u"ReturnValues"))
+		{
+			std::u16string name = requireScriptIOName(*entry);
+			method.AddReturnValue(std::move(name), requireScriptIOType(*entry), referenceFlag && entry->GetValue<bool>(u"IsReference"));
+		}
+		for (const yaml::MapNode* entry : scriptIOListMaps(map, u"InDelegates"))
+		{
+			DelegateDeclaration::Arguments arguments;
+			for (const yaml::MapNode* argument : scriptIOListMaps(*entry, u"Attributes"))
+				arguments.EmplaceBack(DelegateArgument{requireScriptIOName(*argument), requireScriptIOType(*argument), argument->GetValue<bool>(u"IsReference")});
+			method.AddInDelegate(requireScriptIOName(*entry), std::move(arguments));
+		}
+		const yaml::ValueNode* decorator = map.GetValueNode(u"Decorator");
+		if (decorator && !decorator->GetValue().IsEmpty())
+		{
+			if (const IMethodDecorator* found = Registry::TryGetDecorator(decorator->GetValue()))
+				method.SetDecorator(found);
+			else
+				Log::Error(nullptr, "No decorator '{}' exists for method '{}'", sys::toUtf8(decorator->GetValue()), sys::toUtf8(method.GetScope()));
+		}
+	}
+
+	void impl::writeMethodDeclaration(yaml::MapNode& map, const BaseMethod& method, bool referenceFlag)
+	{
+		writeVisibility(method.GetVisibility(), map);
+		writeAttributes(method.GetAttributes(), map, referenceFlag);
+		yaml::ListNode& returns = map.AddList(u"ReturnValues");
+		for (const ReturnDeclaration& value : method.GetReturns())
+		{
+			yaml::MapNode& entry = returns.AddMap();
+			entry.AddValue(u"Name", value.GetName().ToString());
+			core::VariableIO::TypeIdToNode(value.GetTypeId(), entry);
+			if (referenceFlag && value.IsReference())
+				entry.AddValue(u"IsReference", true);
+		}
+		yaml::ListNode& delegates = map.AddList(u"InDelegates");
+		for (const DelegateDeclaration& delegate : method.GetInDelegates())
+		{
+			yaml::MapNode& entry = delegates.AddMap();
+			entry.AddValue(u"Name", delegate.GetName().ToString());
+			yaml::ListNode& arguments = entry.AddList(u"Attributes");
+			for (const DelegateArgument& argument : delegate.GetArguments())
+			{
+				yaml::MapNode& argumentMap = arguments.AddMap();
+				argumentMap.AddValue(u"Name", argument.name, yaml::Quotation::Single);
+				core::VariableIO::TypeIdToNode(argument.type, argumentMap);
+				argumentMap.AddValue(u"IsReference", argument.reference);
+			}
+		}
+		map.AddValue(u"Decorator", method.GetDecoratorName().ToString());
+	}
+
+	Method& IO::ParseMethodDeclaration(Instance& instance, const yaml::MapNode& map, std::u16string&& name) const
+	{
+		MethodType type = impl::readMethodType(map, name, instance);
+		if (!instance.HasOwner() && type != MethodType::Static)
+		{
+			Log::Warning(nullptr, "Method '{0}' in instance '{1}' had non-static type ({2}), even though instance doesn't have an owner type.",
+				sys::toUtf8(name), sys::toUtf8(instance.GetName()), static_cast<int>(type));
+			NotifyChanged(instance);
+			type = MethodType::Static;
+		}
+		const yaml::ValueNode* isConstNode = map.GetValueNode(u"IsConst");
+		const yaml::ValueNode* isFinalNode = map.GetValueNode(u"IsFinal");
+		if (!isConstNode || !isFinalNode)
+			throw file::FileException(sys::format("method '{}' lacks 'IsConst' or 'IsFinal'", sys::toUtf8(name)));
+		const bool isConst = yaml::impl::parseBool(isConstNode->GetValue());
+		Method& method = instance.AddMethod(std::move(name), isConst, type, 0);
+		if (method.IsVirtual() && !instance.IsInheritable())
+		{
+			Log::Error(nullptr, "Method '{}' cannot be virtual, as instance is uninheritable. Failing back to default.", sys::toUtf8(method.GetName()));
+			NotifyChanged(instance);
+			method.SetType(MethodType::Default);
+		}
+		if (!isConst)
+		{
+			if (map.GetValue<bool>(u"CallConst"))
+				method.SetCallConst(true);
+			else if (map.GetValue<bool>(u"CanYield"))
+				method.SetCanYield(true);
+		}
+		if (map.HasNode(u"Overrides"))
+			method.MarkOverride();
+		if (yaml::impl::parseBool(isFinalNode->GetValue()))
+		{
+			if (!method.DoesOverride())
+			{
+				Log::Warning(nullptr, "Method '{0}' was marked final, but not override. Assuming overrides.", sys::toUtf8(method.GetScope()));
+				NotifyChanged(instance);
+				method.MarkOverride();
+			}
+			method.SetFinal(true);
+		}
+		if (const yaml::ValueNode* usedData = map.GetValueNode(u"UsedData"); usedData && !method.IsVirtual())
+		{
+			const CommandDataDeclaration* declaration = CommandDataRegistry::TryGetDeclaration(usedData->GetValue());
+			if (!declaration)
+				Log::Error(nullptr, "Method '{}' was trying to use unknown command data '{}'.", sys::toUtf8(method.GetScope()),
+					sys::toUtf8(usedData->GetValue()));
+			else if (declaration->RefreshDeclaration())
+				Log::Error(nullptr,
+					"Method '{}' was trying to use command data '{}' which is set to RefreshDeclaration. This is not supported for methods.",
+					sys::toUtf8(method.GetScope()), sys::toUtf8(usedData->GetValue()));
+			else
+				method.SetUsedData(declaration);
+		}
+		method.SetFinalizer(method.CanHaveFinalizer() && map.GetValue<bool>(u"HasFinalizer"));
+		impl::readMethodDeclaration(map, method, instance, false);
+		if (method.CanHaveLocalVariables())
+			if (const yaml::MapNode* locals = optionalScriptIOMap(instance, map, u"LocalVariables"))
+				for (const yaml::MapNode::Entry& entry : *locals)
+				{
+					const yaml::MapNode& local = scriptIOEntryMap(instance, entry);
+					if (!local.GetValueNode(u"Type") || !local.HasNode(u"Value"))
+						throw file::FileException(sys::format("local variable '{}' lacks 'Type' or 'Value'", sys::toUtf8(entry.first)));
+					core::Variable value = core::VariableIO::FromNodeWithType(local, core::VariableParseContext());
+					method.AddLocalVariable(sys::Pointer<LocalVariable>(new LocalVariable(entry.first.ToString(), std::move(value), method)));
+				}
+		if (method.CanBeInvokable() && map.GetValueNode(u"IsInvokable"))
+			method.SetInvokable(map.GetValue<bool>(u"IsInvokable"));
+		return method;
+	}
+
+	Macro& IO::ParseMacroDeclaration(Instance& instance, const yaml::MapNode& map, std::u16string&& name)
+	{
+		const std::uint32_t uid = map.GetValue<std::uint32_t>(u"UID");
+		const yaml::ValueNode* typeNode = map.GetValueNode(u"Type");
+		const MacroType type = !typeNode || typeNode->GetValue() == u"Static" ? MacroType::Static : MacroType::Instance;
+		std::vector<std::u16string> inputs;
+		std::vector<std::u16string> outputs;
+		for (const yaml::MapNode* entry : scriptIOListMaps(map, u"Inputs"))
+			inputs.push_back(requireScriptIOName(*entry));
+		for (const yaml::MapNode* entry : scriptIOListMaps(map, u"Outputs"))
+			outputs.push_back(requireScriptIOName(*entry));
+		Macro& macro = instance.AddMacro(std::move(name), uid, type);
+		for (std::u16string& input : inputs)
+			macro.AddInput(std::move(input));
+		for (std::u16string& output : outputs)
+			macro.AddOutput(std::move(output));
+		impl::readMethodDeclaration(map, macro, instance, true);
+		return macro;
+	}
+
+	void IO::SaveMethodWithDeclaration(yaml::MapNode& map, const Method& method) const
+	{
+		const bool isConst = method.IsConst();
+		map.AddValue(u"IsConst", isConst);
+		if (!isConst)
+			map.AddValue(u"CallConst", method.DoCallConst());
+		if (!isConst && !method.DoCallConst())
+			map.AddValue(u"CanYield", method.CanYield());
+		impl::writeMethodDeclaration(map, method, false);
+		if (method.CanHaveLocalVariables())
+		{
+			yaml::MapNode& locals = map.AddMap(u"LocalVariables");
+			for (const auto& [localName, local] : method.GetLocalVariables())
+				core::VariableIO::ToNodeWithType(local->GetVariable(), locals.AddMap(local->GetName().ToString()));
+		}
+		impl::writeMethodType(method.GetType(), map);
+		if (method.DoesOverride())
+			map.AddValue(u"Overrides", true);
+		map.AddValue(u"IsFinal", method.IsFinal());
+		if (method.HasUsedData())
+			map.AddValue(u"UsedData", method.GetUsedDeclaration().GetName().ToString());
+		if (method.CanHaveFinalizer())
+			map.AddValue(u"HasFinalizer", method.HasFinalizer());
+		if (!method.IsPureVirtual())
+			saveScriptIOUnitBody(map, method.GetExecutionUnit());
+		if (method.CanBeInvokable())
+			map.AddValue(u"IsInvokable", method.IsInvokable());
+	}
+
+	void IO::SaveMacroWithDeclaration(yaml::MapNode& map, const Macro& macro) const
+	{
+		map.AddValue(u"Type", macro.GetType() == MacroType::Static ? u"Static" : u"Instance");
+		yaml::ListNode& inputs = map.AddList(u"Inputs");
+		for (const InputDeclaration& input : macro.GetInputs())
+			inputs.AddMap().AddValue(u"Name", input.GetName().ToString());
+		yaml::ListNode& outputs = map.AddList(u"Outputs");
+		for (const OutputDeclaration& output : macro.GetOutputs())
+			outputs.AddMap().AddValue(u"Name", output.GetName().ToString());
+		impl::writeMethodDeclaration(map, macro, true);
+		saveScriptIOUnitBody(map, macro.GetExecutionUnit());
+	}
+
 	// Loading.
 
 	IO::~IO()
@@ -237,12 +490,12 @@ namespace vl::event
 	{
 		// A class set up anew replaces its older pending document.
 		DropPendingLoad(instance);
-		auto pending = sys::Pointer<PendingLoad>(new PendingLoad{std::move(document), &classMap, &instance});
+		auto pending = sys::Pointer<PendingLoad>(new PendingLoad{std::move(document), &classMap, &instance, {}, {}});
 		try
 		{
 			requireScriptIOMap(instance, classMap, MAIN_KEY);
 			requireScriptIOMap(instance, classMap, STATIC_KEY);
-			ParseInstanceDeclaration(instance, classMap);
+			ParseInstanceDeclaration(instance, classMap, *pending);
 		}
 		catch (const std::exception& error)
 		{
@@ -275,7 +528,7 @@ namespace vl::event
 		{
 			try
 			{
-				ParseInstance(*pending->instance, *pending->classMap);
+				ParseInstance(*pending->instance, *pending);
 			}
 			catch (const std::exception& error)
 			{
@@ -293,13 +546,16 @@ namespace vl::event
 			m_onInstanceChanged.function(m_onInstanceChanged.user, instance);
 	}
 
-	void IO::ParseInstanceDeclaration(Instance& instance, const yaml::MapNode& classMap) const
+	void IO::ParseInstanceDeclaration(Instance& instance, const yaml::MapNode& classMap, PendingLoad& pending) const
 	{
-		// Method and macro declarations come with the unit-body reader.
-		if (const yaml::MapNode* methods = optionalScriptIOMap(instance, classMap, METHODS_KEY); methods && !methods->IsEmpty())
-			throwScriptIOMalformed(instance, "methods are not readable yet");
-		if (const yaml::MapNode* macros = optionalScriptIOMap(instance, classMap, MACROS_KEY); macros && !macros->IsEmpty())
-			throwScriptIOMalformed(instance, "macros are not readable yet");
+		if (const yaml::MapNode* methods = optionalScriptIOMap(instance, classMap, METHODS_KEY))
+			for (const yaml::MapNode::Entry& entry : *methods)
+				pending.methods.emplace_back(&scriptIOEntryMap(instance, entry),
+					&ParseMethodDeclaration(instance, scriptIOEntryMap(instance, entry), entry.first.ToString()));
+		if (const yaml::MapNode* macros = optionalScriptIOMap(instance, classMap, MACROS_KEY))
+			for (const yaml::MapNode::Entry& entry : *macros)
+				pending.macros.emplace_back(&scriptIOEntryMap(instance, entry),
+					&ParseMacroDeclaration(instance, scriptIOEntryMap(instance, entry), entry.first.ToString()));
 		ParseInstanceProperties(instance, classMap);
 	}
 
@@ -430,8 +686,17 @@ namespace vl::event
 			}
 	}
 
-	void IO::ParseInstance(Instance& instance, const yaml::MapNode& classMap) const
+	void IO::ParseInstance(Instance& instance, const PendingLoad& pending) const
 	{
+		const yaml::MapNode& classMap = *pending.classMap;
+		for (const auto& [map, method] : pending.methods)
+		{
+			auto base = checkReportOverrideMismatch(*method);
+			if (base && base.GetValue() && method->DoesOverride())
+				method->HookupWithOverridenBase(*base.GetValue());
+			if (!method->IsPureVirtual())
+				method->GetExecutionUnit().SetUID(map->GetValue<std::uint32_t>(u"UID"));
+		}
 		// The unit bodies: only their identifiers until the node-graph reader exists.
 		const std::uint32_t mainUID = requireScriptIOMap(instance, classMap, MAIN_KEY).GetValue<std::uint32_t>(u"UID");
 		const std::uint32_t staticUID = requireScriptIOMap(instance, classMap, STATIC_KEY).GetValue<std::uint32_t>(u"UID");
@@ -473,9 +738,12 @@ namespace vl::event
 		saveScriptIOUnitBody(classMap.AddMap(MAIN_KEY), instance.GetMainExecutionUnit());
 		saveScriptIOUnitBody(classMap.AddMap(STATIC_KEY), instance.GetStaticExecutionUnit());
 
-		// Methods and macros are written with their unit bodies by the node-graph writer.
-		classMap.AddMap(METHODS_KEY);
-		classMap.AddMap(MACROS_KEY);
+		yaml::MapNode& methods = classMap.AddMap(METHODS_KEY);
+		for (sys::WStringView name : sortedScriptIONames(instance.GetMethods()))
+			SaveMethodWithDeclaration(methods.AddMap(name.ToString()), *instance.GetMethodSafe(name));
+		yaml::MapNode& macros = classMap.AddMap(MACROS_KEY);
+		for (sys::WStringView name : sortedScriptIONames(instance.GetMacros()))
+			SaveMacroWithDeclaration(macros.AddMap(name.ToString()), *instance.GetMacroSafe(name));
 
 		yaml::MapNode& triggers = classMap.AddMap(CUSTOM_TRIGGER_KEY);
 		for (sys::WStringView name : sortedScriptIONames(instance.GetCustomTrigger()))

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vl::core
 {
@@ -28,7 +30,11 @@ namespace vl::yaml
 
 namespace vl::event
 {
+	class BaseMethod;
 	class Instance;
+	class Macro;
+	class Method;
+	enum class MethodType : std::uint8_t;
 
 	class IO
 	{
@@ -72,11 +78,17 @@ namespace vl::event
 			yaml::InDoc document;
 			const yaml::MapNode* classMap = nullptr;
 			Instance* instance = nullptr;
+			std::vector<std::pair<const yaml::MapNode*, Method*>> methods;
+			std::vector<std::pair<const yaml::MapNode*, Macro*>> macros;
 		};
 
-		void ParseInstanceDeclaration(Instance& instance, const yaml::MapNode& classMap) const;
+		void ParseInstanceDeclaration(Instance& instance, const yaml::MapNode& classMap, PendingLoad& pending) const;
 		void ParseInstanceProperties(Instance& instance, const yaml::MapNode& classMap) const;
-		void ParseInstance(Instance& instance, const yaml::MapNode& classMap) const;
+		void ParseInstance(Instance& instance, const PendingLoad& pending) const;
+		Method& ParseMethodDeclaration(Instance& instance, const yaml::MapNode& map, std::u16string&& name) const;
+		static Macro& ParseMacroDeclaration(Instance& instance, const yaml::MapNode& map, std::u16string&& name);
+		void SaveMethodWithDeclaration(yaml::MapNode& map, const Method& method) const;
+		void SaveMacroWithDeclaration(yaml::MapNode& map, const Macro& macro) const;
 		void SaveInstance(yaml::MapNode& classMap, const Instance& instance) const;
 		void NotifyChanged(Instance& instance) const;
 
@@ -91,6 +103,10 @@ namespace vl::event
 		Visibility readVisibility(const yaml::MapNode& map, sys::WStringView objectName, bool inheritable);
 		void writeVisibility(Visibility visibility, yaml::MapNode& map);
 		AttributeContainer::Attributes readAttributes(const yaml::MapNode& map, bool referenceFlag);
+		MethodType readMethodType(const yaml::MapNode& map, sys::WStringView methodName, const Instance& instance);
+		void writeMethodType(MethodType type, yaml::MapNode& map);
+		void readMethodDeclaration(const yaml::MapNode& map, BaseMethod& method, const Instance& instance, bool referenceFlag);
+		void writeMethodDeclaration(yaml::MapNode& map, const BaseMethod& method, bool referenceFlag);
 		void writeAttributes(sys::ArrayView<const AttributeDeclaration, std::uint8_t> attributes, yaml::MapNode& map, bool referenceFlag);
 	}
 }

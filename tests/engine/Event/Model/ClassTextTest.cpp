@@ -7,6 +7,8 @@
 #include "engine/Core/Variable.h"
 #include "engine/Event/Model/CustomTrigger.h"
 #include "engine/Event/Model/IO.h"
+#include "engine/Event/Model/LocalVariable.h"
+#include "engine/Event/Model/Method.h"
 #include "engine/Event/Model/Variable.h"
 #include "sdk/File/FileException.h"
 
@@ -240,6 +242,106 @@ namespace vl::event::test
 			m_io.LoadData(kept, "Event:\n  Main:\n    UID: 5\n  Static: {}\n");
 			m_io.HandleFinishLoading();
 			EXPECT_EQ(kept.GetMainExecutionUnit().GetUID(), 5u);
+		}
+
+		TEST_F(ClassTextTest, MethodsAndMacrosRoundTripWithTheirDeclarations)
+		{
+			Instance& source = MakeClass(u"TextMethods");
+			Method& run = source.AddMethod(u"Run", false, MethodType::Static, 11);
+			run.SetVisibility(Visibility::Public);
+			run.SetCallConst(true);
+			run.SetInvokable(true);
+			run.SetFinalizer(true);
+			AttributeContainer::Attributes attributes;
+			attributes.EmplaceBack(AttributeContainer::MakeAttributeDeclaration(u"Count", core::Variable::FromValue(3), false, true));
+			run.SetAttributes(std::move(attributes));
+			run.AddReturnValue(u"Result", INT, true);
+			DelegateDeclaration::Arguments arguments;
+			arguments.EmplaceBack(DelegateArgument{u"Value", INT, true});
+			run.AddInDelegate(u"OnDone", std::move(arguments));
+			run.AddLocalVariable(u"Index", INT);
+			source.AddMethod(u"Peek", true, MethodType::Static, 12).SetVisibility(Visibility::Private);
+			Macro& blink = source.AddMacro(u"Blink", 13, MacroType::Static);
+			blink.SetVisibility(Visibility::Private);
+			blink.AddInput(u"Go");
+			blink.AddOutput(u"Done");
+			blink.AddReturnValue(u"Out", INT, true);
+
+			const std::string text = m_io.SaveData(source);
+			Instance& copy = MakeClass(u"TextMethodsCopy");
+			m_io.LoadData(copy, text);
+			Method* readRun = copy.GetMethodSafe(u"Run");
+			ASSERT_NE(readRun, nullptr);
+			EXPECT_TRUE(readRun->DoCallConst() && readRun->IsInvokable() && readRun->HasFinalizer());
+			ASSERT_EQ(readRun->GetReturns().Size(), 1u);
+			// Methods carry no reference flags in the text.
+			EXPECT_FALSE(readRun->GetReturns()[0].IsReference());
+			EXPECT_FALSE(readRun->GetAttributes()[0].IsReference());
+			ASSERT_EQ(readRun->GetInDelegates().Size(), 1u);
+			EXPECT_TRUE(readRun->GetInDelegates()[0].GetArguments()[0].reference);
+			EXPECT_TRUE(readRun->HasLocalVariable(u"Index"));
+			EXPECT_EQ(readRun->GetExecutionUnit().GetUID(), 0u);
+			const Macro* readBlink = copy.GetMacroSafe(u"Blink");
+			ASSERT_NE(readBlink, nullptr);
+			EXPECT_EQ(readBlink->GetExecutionUnit().GetUID(), 13u);
+			EXPECT_TRUE(readBlink->GetReturns()[0].IsReference());
+			ASSERT_EQ(readBlink->GetInputs().Size(), 1u);
+			m_io.HandleFinishLoading();
+			EXPECT_EQ(readRun->GetExecutionUnit().GetUID(), 11u);
+			EXPECT_NE(text.find("Name: 'Value'"), std::string::npos) << text;
+
+			// The writer leaves out the reference flags of a method, which read back as written.
+			EXPECT_EQ(m_io.SaveData(copy), text);
+			EXPECT_EQ(m_changes, 0);
+		}
+
+		TEST_F(ClassTextTest, MethodRepairsLogTheirTextAndReportChanges)
+		{
+			struct Case
+			{
+				std::string entry;
+				std::string message;
+				int changes;
+			};
+			const std::string common = "      IsConst: 1\n      Visibility: Public\n";
+			const std::vector<Case> cases = {
+				{common + "      Type: Default\n      IsFinal: 0\n",
+					"Warning: Method 'M' in instance 'TextMethodRepair' had non-static type (0), even though instance doesn't have an owner type.", 1},
+				{common + "      Type: PureVirtual\n      IsFinal: 0\n",
+					"Warning: Method 'M' in instance 'TextMethodRepair' had non-static type (2), even though instance doesn't have an owner type.", 1},
+				{common + "      Type: Static\n      IsFinal: 1\n", "Warning: Method 'TextMethodRepair::M' was marked final, but not override. Assuming overrides.", 1},
+				{common + "      Type: static\n      IsFinal: 0\n",
+					"Warning: Invalid method type 'static' for method 'M' in instance 'TextMethodRepair'. Failing back to default.", 1},
+				{common + "      Type: Static\n      IsFinal: 0\n      Decorator: Nowhere\n",
+					"Error: No decorator 'Nowhere' exists for method 'TextMethodRepair::M'", 0},
+				{common + "      Type: Static\n      IsFinal: 0\n      UsedData: Nothing\n",
+					"Error: Method 'TextMethodRepair::M' was trying to use unknown command data 'Nothing'.", 0},
+			};
+			for (const Case& repair : cases)
+			{
+				SCOPED_TRACE(repair.entry);
+				Instance& instance = MakeClass(u"TextMethodRepair");
+				m_changes = 0;
+				vl::test::LogCapture log;
+				m_io.LoadData(instance, classTextDocument("  Methods:\n    M:\n" + repair.entry));
+				const std::vector<std::string> messages = log.Messages("EVENT");
+				EXPECT_NE(std::find(messages.begin(), messages.end(), repair.message), messages.end())
+					<< (messages.empty() ? std::string("nothing logged") : messages.front());
+				EXPECT_EQ(m_changes, repair.changes);
+				m_io.DropPendingLoad(instance);
+				DestroyClass(instance);
+			}
+
+			for (const std::string& broken : {std::string("      Type: Static\n      IsFinal: 0\n      Visibility: Public\n"),
+					 common + "      Type: Static\n      IsFinal: 0\n      ReturnValues:\n        - Name: R\n",
+					 common + "      Type: Static\n      IsFinal: 0\n      InDelegates: 4\n"})
+			{
+				SCOPED_TRACE(broken);
+				Instance& instance = MakeClass(u"TextMethodBroken");
+				EXPECT_THROW(m_io.LoadData(instance, classTextDocument("  Methods:\n    M:\n" + broken)), file::FileException);
+				EXPECT_FALSE(m_io.HasPendingLoad(instance));
+				DestroyClass(instance);
+			}
 		}
 	}
 }
