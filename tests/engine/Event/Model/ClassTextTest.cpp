@@ -2,6 +2,11 @@
 #include "EventModelTestSupport.h"
 #include "tests/support/LogCapture.h"
 
+#include "engine/Asset2/IO.h"
+#include "engine/Asset2/Package.h"
+#include "engine/Core/BaseContext.h"
+#include "engine/Event/Integration/Package.h"
+
 #include "engine/Core/BaseTypeRegistry.h"
 #include "engine/Core/String.h"
 #include "engine/Core/Variable.h"
@@ -342,6 +347,30 @@ namespace vl::event::test
 				EXPECT_FALSE(m_io.HasPendingLoad(instance));
 				DestroyClass(instance);
 			}
+		}
+
+		class ScriptIOPackageTest : public ClassWorld
+		{
+		};
+
+		TEST_F(ScriptIOPackageTest, BlockLoadedSignalCompletesPendingClasses)
+		{
+			asset2::Package assets;
+			Package scripts;
+			core::BaseContext context;
+			context.asset2 = &assets.GetContext();
+			context.event = &scripts.GetContext();
+			scripts.OnRegisterTypes(context);
+			scripts.OnAddExtentions(context);
+			ASSERT_EQ(scripts.GetContext().io, &scripts.GetIO());
+			EXPECT_EQ(scripts.GetIO().GetContext(), &context);
+
+			Instance& instance = MakeClass(u"PackagedClass");
+			scripts.GetIO().LoadData(instance, "Event:\n  Main:\n    UID: 3\n  Static:\n    UID: 4\n");
+			EXPECT_EQ(instance.GetMainExecutionUnit().GetUID(), 0u);
+			assets.GetContext().io->NotifyBlockLoaded(u"Game");
+			EXPECT_EQ(instance.GetMainExecutionUnit().GetUID(), 3u);
+			EXPECT_FALSE(scripts.GetIO().HasPendingLoad(instance));
 		}
 	}
 }
