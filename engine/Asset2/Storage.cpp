@@ -95,7 +95,17 @@ namespace vl::asset2
 	{
 		// An existing entry keeps its asset.
 		m_mByPath.try_emplace(asset.AssetPath(), &asset);
-		m_mByType[asset.GetDynamicType()].insert(&asset);
+		AssetSet& ofType = m_mByType[asset.GetDynamicType()];
+		// A block's assets mostly share one type: when the set must grow, it
+		// takes room for the rest of the block at once instead of rehashing
+		// its way there.
+		if (m_reservedLoads > 0)
+		{
+			if (static_cast<float>(ofType.size() + 1) > ofType.max_load_factor() * static_cast<float>(ofType.bucket_count()))
+				ofType.reserve(ofType.size() + m_reservedLoads);
+			--m_reservedLoads;
+		}
+		ofType.insert(&asset);
 		m_sFilesInUse.insert(AssetPath(asset));
 		UpdateCachedData(asset, std::move(data));
 	}
@@ -106,6 +116,7 @@ namespace vl::asset2
 		m_mByPath.reserve(m_mByPath.size() + additional);
 		m_sFilesInUse.reserve(m_sFilesInUse.size() + additional);
 		m_mCachedData.reserve(m_mCachedData.size() + additional);
+		m_reservedLoads = additional;
 	}
 
 	void Storage::RemoveAsset(const BaseAsset& asset)
@@ -232,7 +243,13 @@ namespace vl::asset2
 
 	std::u16string Storage::AssetPath(const BaseAsset& asset) const
 	{
-		std::u16string path = FolderPath(asset);
+		// Sized once: this runs for every asset a block loads.
+		const sys::WStringView directory = GetPathForBlock(asset.GetBlock());
+		const sys::WStringView folder = asset.GetFolderPath();
+		std::u16string path;
+		path.reserve(directory.Size() + folder.Size() + asset.GetName().Size() + DescriptionExtension.Size());
+		path.append(directory.Std());
+		path.append(folder.Std());
 		path.append(asset.GetName().Std());
 		path.append(DescriptionExtension.Std());
 		return path;

@@ -141,5 +141,7 @@ namespace vl::asset2
 		sys::HashMap<std::uint64_t, std::string> m_mCachedData;
 		sys::HashMap<std::uint64_t, std::string> m_mImportedData;
 		sys::HashMap<const BaseAsset*, bool> m_mBackingFiles;
+		// Assets still expected from the last `Reserve`.
+		std::size_t m_reservedLoads = 0;
 	};
 }
