@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -37,14 +38,18 @@ namespace
 		void Render(double alpha) override { benchmark::DoNotOptimize(alpha); }
 	};
 
-	// "bin" and "Game/EngineData.vpak" (no engine extensions) in a fresh folder.
+	// "bin" and "Game/EngineData.vpak" in a fresh folder. The engine data
+	// holds the one engine extension's part, the asset area's empty "Engine"
+	// block (a debug stream checks the count of parts).
 	std::filesystem::path makeGameFolder()
 	{
 		std::string pattern = (std::filesystem::temp_directory_path() / "vlbench-XXXXXX").string();
 		const std::filesystem::path root = ::mkdtemp(pattern.data());
 		std::filesystem::create_directories(root / "bin");
 		std::filesystem::create_directories(root / "Game");
-		vl::file::OutFileStreamStoreMemory store(false);
+		vl::file::OutFileStreamStoreMemory store(true);
+		store.WriteCustomValueCheck(std::uint8_t(1));
+		store.WriteInt(0);
 		vl::sys::Compression::Compress(store, (root / "Game" / "EngineData.vpak").u16string());
 		return root;
 	}
