@@ -4,24 +4,43 @@
 // code is generated and written into their final place once that place is
 // known.
 //
-// This form lays entries out one after another in the order they are first
-// used (an entry used twice keeps its first offset).
+// Entries of a kind (string, array, table, struct, jump table) compare by
+// content: equal entries of one block share one copy. Entries without a kind
+// (the code generator's own) are only equal to themselves.
 
+#include "engine/Core/Delegate.h"
 #include "sdk/System/HashMap.h"
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 namespace vl::event
 {
+	class BytecodeSerializeStream;
 	class CDataEvaluationContext;
 	struct Label;
 
 	class BaseCDataEntry
 	{
 	public:
+		// The kind of entries that compare only by identity.
+		static constexpr std::uint8_t NoKind = 0xFF;
+
+		BaseCDataEntry() noexcept = default;
 		virtual ~BaseCDataEntry() = default;
+
+		std::uint8_t GetKind() const noexcept { return m_kind; }
+		// FNV-1a of the kind byte, combined with the content hash.
+		std::uint64_t Hash() const noexcept;
+		bool operator==(const BaseCDataEntry& other) const;
+
+		// The constant's block-data form (entries without a kind have none
+		// and throw std::logic_error).
+		virtual void SerializeData(BytecodeSerializeStream& stream) const;
+		// The listing label of the kind ("CSTRING", ...).
+		virtual const char* GetLabel() const noexcept { return "CDATA"; }
 
 		virtual std::uint32_t GetSize() const noexcept = 0;
 		// Writes the entry's bytes at its final address.
@@ -29,31 +48,82 @@ namespace vl::event
 		// Entries that hold resources release them when their code is dropped.
 		virtual bool HasDestroyAction() const noexcept { return false; }
 		virtual void Destroy(char*) const noexcept {}
+
+	protected:
+		explicit BaseCDataEntry(std::uint8_t kind) noexcept : m_kind(kind) {}
+		virtual std::uint64_t GetContentHash() const noexcept;
+		// Called for another entry of the same kind only.
+		virtual bool Equals(const BaseCDataEntry& other) const;
+
+	private:
+		std::uint8_t m_kind = NoKind;
 	};
 
-	// The destroy actions of one module's written entries; they run when the
-	// list is destroyed, with the data writable.
+	namespace impl
+	{
+		struct CDataEntryHash
+		{
+			std::size_t operator()(const BaseCDataEntry* entry) const noexcept { return static_cast<std::size_t>(entry->Hash()); }
+		};
+		struct CDataEntryEqual
+		{
+			bool operator()(const BaseCDataEntry* a, const BaseCDataEntry* b) const { return *a == *b; }
+		};
+
+		std::uint64_t fnv1a(const void* data, std::size_t size) noexcept;
+		// seed ^ (value + 0x9E3779B9 + (seed << 6) + (seed >> 2))
+		std::uint64_t combineHash(std::uint64_t seed, std::uint64_t value) noexcept;
+		// The hash of a sequence of item hashes.
+		std::uint64_t combineElementHash(std::uint64_t seed, std::uint64_t itemHash) noexcept;
+	}
+
+	// The destroy actions of the constants written into one block: offsets
+	// from the block's constant data, each with its action. Destroying the
+	// list (or RunActions) makes the data writable again and runs every
+	// action once, in the order added, with the constant's address.
 	class CDataDestroyActionList
 	{
 	public:
-		~CDataDestroyActionList();
-		void Add(const BaseCDataEntry& entry, char* address) { m_vActions.PushBack({&entry, address}); }
-		bool IsEmpty() const noexcept { return m_vActions.IsEmpty(); }
+		struct Record
+		{
+			// From the data address.
+			std::uint32_t offset = 0;
+			core::Action<char*> destroy;
+		};
+
+		CDataDestroyActionList(char* data, std::uint32_t size) noexcept : m_pData(data), m_size(size) {}
+		CDataDestroyActionList(const CDataDestroyActionList&) = delete;
+		CDataDestroyActionList& operator=(const CDataDestroyActionList&) = delete;
+		~CDataDestroyActionList() { RunActions(); }
+
+		// `address` lies inside the data.
+		void Add(char* address, core::Action<char*> action)
+		{
+			m_vRecords.PushBack(Record{static_cast<std::uint32_t>(address - m_pData), action});
+		}
+		char* GetData() const noexcept { return m_pData; }
+		std::uint32_t GetSize() const noexcept { return m_size; }
+		const sys::Vector<Record, std::uint32_t>& GetRecords() const noexcept { return m_vRecords; }
+		bool IsEmpty() const noexcept { return m_vRecords.IsEmpty(); }
+		// Runs every action once and frees the records.
+		void RunActions() noexcept;
 
 	private:
-		struct Action
-		{
-			const BaseCDataEntry* entry;
-			char* address;
-		};
-		sys::Vector<Action, std::uint32_t> m_vActions;
+		char* m_pData;
+		std::uint32_t m_size;
+		sys::Vector<Record, std::uint32_t> m_vRecords;
 	};
 
 	class CDataCreationStream
 	{
 	public:
-		// The entry's offset in the constant area (8-byte aligned).
+		// The entry's offset in the constant area, 8-byte aligned, for the
+		// code generator's own entries.
 		std::uint32_t Add(const BaseCDataEntry& entry);
+		// The offset of the entry, or of an equal entry laid out before; a
+		// new entry goes to the next multiple of min(size, 8) (alignment 1
+		// for an empty entry).
+		std::uint32_t AddEntry(const BaseCDataEntry& entry);
 		// Throws std::out_of_range for an entry that was never added.
 		std::uint32_t GetOffset(const BaseCDataEntry& entry) const;
 		std::uint32_t GetSize() const noexcept { return m_size; }
@@ -64,7 +134,7 @@ namespace vl::event
 
 	private:
 		sys::Vector<const BaseCDataEntry*, std::uint32_t> m_vEntries;
-		sys::HashMap<const BaseCDataEntry*, std::uint32_t> m_mOffsets;
+		std::unordered_map<const BaseCDataEntry*, std::uint32_t, impl::CDataEntryHash, impl::CDataEntryEqual> m_mOffsets;
 		std::uint32_t m_size = 0;
 	};
 
