@@ -6,12 +6,15 @@
 #include "engine/Entity/Runtime/EntityDiff.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/ParentData.h"
+#include "engine/Entity/Runtime/World.h"
+#include "engine/Event/Model/Variable.h"
 
 namespace vl::ecs
 {
 	Package::Package() noexcept
 	{
 		EntityDiff::SetRegistry(&m_compositeRegistry);
+		impl::setCompositeRegistry(&m_context.compositeRegistry);
 	}
 
 	// A diff must not reach a registry that is gone.
@@ -19,6 +22,8 @@ namespace vl::ecs
 	{
 		if (EntityDiff::GetRegistry() == &m_compositeRegistry)
 			EntityDiff::SetRegistry(nullptr);
+		if (impl::getCompositeRegistry() == &m_context.compositeRegistry)
+			impl::setCompositeRegistry(nullptr);
 	}
 
 	void Package::OnRegisterTypes(const core::BaseContext&)
@@ -29,5 +34,7 @@ namespace vl::ecs
 			CompositeData::RegisterWithSystem<CompositeDataSystem>(u"Engine\\Entity");
 		EntityReference::RegisterObjectType();
 		CompositeReference::RegisterObjectType();
+		// Script variables holding an entity reference are always volatile.
+		event::setEntityReferenceObjectType(core::ObjectHelper<EntityReference>::GetStaticType());
 	}
 }

@@ -1,8 +1,10 @@
 #include "engine/Event/Binding/ExecutionUnit.h"
 
+#include "engine/Event/Model/Instance.h"
+
 namespace vl::event
 {
-	ExecutionUnit::ExecutionUnit(const ExecutionUnit& other) : BaseNodeUnit(other)
+	ExecutionUnit::ExecutionUnit(const ExecutionUnit& other) : BaseNodeUnit(other), m_pInstance(other.m_pInstance)
 	{
 		for (const auto& [uid, command] : other.m_mNodes)
 			m_mNodes.try_emplace(uid, command->Clone());
@@ -46,6 +48,19 @@ namespace vl::event
 		m_mNodes.erase(found);
 	}
 
-	void ExecutionUnit::OnAddNode(Command&) {}
-	void ExecutionUnit::OnRemoveNode(Command&) {}
+	void ExecutionUnit::OnAddNode(Command& command)
+	{
+		if (!m_pInstance)
+			return;
+		if (this == &m_pInstance->GetMainExecutionUnit() || this == &m_pInstance->GetStaticExecutionUnit())
+			m_pInstance->OnAddMainCommand(command, this == &m_pInstance->GetStaticExecutionUnit());
+	}
+
+	void ExecutionUnit::OnRemoveNode(Command& command)
+	{
+		if (!m_pInstance)
+			return;
+		if (this == &m_pInstance->GetMainExecutionUnit() || this == &m_pInstance->GetStaticExecutionUnit())
+			m_pInstance->OnRemoveMainCommand(command, this == &m_pInstance->GetStaticExecutionUnit());
+	}
 }

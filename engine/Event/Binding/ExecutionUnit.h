@@ -4,7 +4,8 @@
 // hand out and the comment boxes (BaseNodeUnit).
 //
 // OnAddNode and OnRemoveNode run after a command was added and before one
-// is removed; the class model hooks its trigger bookkeeping in there.
+// is removed; for the main and static units of a script class they keep the
+// class's trigger bookkeeping current.
 
 #include "engine/Core/NodeGraph.h"
 #include "engine/Event/Model/Command.h"
@@ -15,6 +16,8 @@
 
 namespace vl::event
 {
+	class Instance;
+
 	class ExecutionUnit : public core::BaseNodeUnit
 	{
 	public:
@@ -22,8 +25,9 @@ namespace vl::event
 
 		ExecutionUnit() noexcept = default;
 		explicit ExecutionUnit(std::uint32_t uid) noexcept : BaseNodeUnit(uid) {}
-		// Clones of the other unit's commands under the same UIDs.
+		// Clones of the other unit's commands under the same UIDs, for the same class.
 		ExecutionUnit(const ExecutionUnit& other);
+		// The commands and UIDs of the other; the class stays, and no hook runs.
 		ExecutionUnit& operator=(const ExecutionUnit& other);
 		~ExecutionUnit() override;
 
@@ -34,11 +38,18 @@ namespace vl::event
 		Command& AddNode(sys::Pointer<Command>&& command);
 		// Calls OnRemoveNode, then destroys the command; unknown UIDs are ignored.
 		void RemoveNode(std::uint32_t uid);
+		// Destroys every command without calling OnRemoveNode.
+		void Clear() noexcept { m_mNodes.clear(); }
+
+		// The script class whose graph this is (a method's or macro's body, or its main or static unit).
+		Instance* GetInstance() const noexcept { return m_pInstance; }
+		void SetInstance(Instance* instance) noexcept { m_pInstance = instance; }
 
 		virtual void OnAddNode(Command& command);
 		virtual void OnRemoveNode(Command& command);
 
 	private:
 		Nodes m_mNodes;
+		Instance* m_pInstance = nullptr;
 	};
 }

@@ -85,7 +85,7 @@ namespace vl::event
 
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			const TargetLocation location = TargetLocation::Deserialize(stream);
+			const TargetLocation location = readTargetLocation(stream);
 			if (OpcodeFor(formOf(location)) == fromOpCode(OpCodes::Invalid))
 				BytecodeDeserializeStream::Refuse(sys::format("{} has no location form {}", sys::StringView(NAME), formOf(location)));
 			return sys::Pointer<BaseInstruction>(new FixedLocationInstruction(location));

@@ -359,7 +359,7 @@ namespace vl::event
 
 	sys::Pointer<BaseInstruction> StoreStringInstruction::Read(BytecodeDeserializeStream& stream)
 	{
-		const TargetLocation location = TargetLocation::Deserialize(stream);
+		const TargetLocation location = readTargetLocation(stream);
 		return sys::Pointer<BaseInstruction>(new StoreStringInstruction(location, stream.Read<std::uint8_t>() != 0));
 	}
 

@@ -411,7 +411,7 @@ namespace vl::event
 		OpCodes GetOpCode() const override { return Objects ? OpcodeByForm(26, 47, 54, 33) : OpcodeByForm(25, 46, 53, 32); }
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			const TargetLocation location = TargetLocation::Deserialize(stream);
+			const TargetLocation location = readTargetLocation(stream);
 			const CopyValueComposite copy = CopyValueComposite::Read(stream, Objects);
 			return sys::Pointer<BaseInstruction>(new StoreValueInstruction(location, copy.GetType(), copy.IsInit()));
 		}

@@ -195,6 +195,16 @@ namespace vl::event
 		}
 	}
 
+	TargetLocation readTargetLocation(BytecodeDeserializeStream& stream)
+	{
+		// The kind byte follows its debug size word in a debug stream.
+		const std::uint64_t skip = stream.IsDebug() ? 4 : 0;
+		stream.RequireData(skip + 1, "a location");
+		if (const auto kind = static_cast<std::uint8_t>(stream.GetStream().GetRemaining().Data()[skip]); kind > 3)
+			BytecodeDeserializeStream::Refuse(sys::format("location form {} does not exist", kind));
+		return TargetLocation::Deserialize(stream);
+	}
+
 	TargetLocationNoLocal TargetLocationNoLocal::Deserialize(BytecodeDeserializeStream& stream)
 	{
 		switch (stream.Read<std::uint8_t>())

@@ -158,6 +158,10 @@ namespace vl::event
 		Storage m_storage;
 	};
 
+	// The reading of instruction lists: a kind byte above 3 is damage and is
+	// refused (file::FileException) rather than read as a static form.
+	TargetLocation readTargetLocation(BytecodeDeserializeStream& stream);
+
 	// Never local: indirect, this or static.
 	class TargetLocationNoLocal : public TargetLocation
 	{

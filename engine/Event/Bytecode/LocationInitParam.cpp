@@ -39,7 +39,7 @@ namespace vl::event
 
 	TargetLocationInitParam TargetLocationInitParam::Deserialize(BytecodeDeserializeStream& stream)
 	{
-		TargetLocation location = TargetLocation::Deserialize(stream);
+		TargetLocation location = readTargetLocation(stream);
 		return TargetLocationInitParam{location, stream.Read<std::uint8_t>()};
 	}
 
@@ -56,6 +56,6 @@ namespace vl::event
 		const std::uint8_t first = stream.Read<std::uint8_t>();
 		const std::uint8_t init = stream.Read<std::uint8_t>();
 		const std::uint8_t third = stream.Read<std::uint8_t>();
-		return ReturnTarget{TargetLocation::Deserialize(stream), first, init, third};
+		return ReturnTarget{readTargetLocation(stream), first, init, third};
 	}
 }

@@ -46,15 +46,6 @@ namespace vl::event
 			return s_symbols;
 		}
 
-		template <class Map, class Key>
-		auto& lookUp(Map& map, const Key& key)
-		{
-			const auto found = map.find(key);
-			if (found == map.end())
-				core::impl::throwInvalidMapKey();
-			return found->second;
-		}
-
 		// Node-based maps keep their keys in place: the returned views stay valid.
 		template <class Map, class Value>
 		sys::StringView store(Map& map, sys::StringView name, Value&& value)
@@ -157,7 +148,7 @@ namespace vl::event
 
 	SymbolRegistry::NativeCallEntry SymbolRegistry::GetNativeCall(sys::StringView name)
 	{
-		return lookUp(symbols().s_mNativeCalls, name);
+		return core::impl::findOrThrow(symbols().s_mNativeCalls, name);
 	}
 
 	bool SymbolRegistry::IsNativeCallRegistered(sys::StringView name) noexcept
@@ -178,7 +169,7 @@ namespace vl::event
 
 	const SymbolRegistry::FunctorEntry& SymbolRegistry::GetFunctor(sys::StringView name)
 	{
-		return lookUp(symbols().s_mFunctors, name);
+		return core::impl::findOrThrow(symbols().s_mFunctors, name);
 	}
 
 	const SymbolRegistry::FunctorEntry* SymbolRegistry::TryGetFunctor(sys::StringView name) noexcept
@@ -211,7 +202,7 @@ namespace vl::event
 
 	const SymbolRegistry::AttributeEntry& SymbolRegistry::GetAttribute(sys::StringView key)
 	{
-		return lookUp(symbols().s_mAttributes, key);
+		return core::impl::findOrThrow(symbols().s_mAttributes, key);
 	}
 
 	const SymbolRegistry::AttributeEntry& SymbolRegistry::GetAttribute(sys::WStringView context, sys::WStringView name)
@@ -245,7 +236,7 @@ namespace vl::event
 
 	const CallableAddress& SymbolRegistry::GetAddress(sys::StringView name)
 	{
-		return lookUp(symbols().s_mAddresses, name);
+		return core::impl::findOrThrow(symbols().s_mAddresses, name);
 	}
 
 	const CallableAddress* SymbolRegistry::TryGetAddress(sys::StringView name) noexcept
@@ -265,7 +256,7 @@ namespace vl::event
 
 	const StaticSectionID& SymbolRegistry::GetSection(sys::WStringView name)
 	{
-		return lookUp(symbols().s_mSections, name);
+		return core::impl::findOrThrow(symbols().s_mSections, name);
 	}
 
 	void SymbolRegistry::RegisterStaticVariable(const StaticVariableOffset& variable)
@@ -280,7 +271,7 @@ namespace vl::event
 
 	const StaticVariableOffset& SymbolRegistry::GetStaticVariable(sys::WStringView name)
 	{
-		return lookUp(symbols().s_mStaticVariables, name);
+		return core::impl::findOrThrow(symbols().s_mStaticVariables, name);
 	}
 
 	const StaticVariableOffset* SymbolRegistry::TryGetStaticVariable(sys::WStringView name) noexcept
@@ -300,7 +291,7 @@ namespace vl::event
 
 	const TypeInfoData& SymbolRegistry::GetTypeInfo(sys::WStringView name)
 	{
-		return lookUp(symbols().s_mTypeInfo, name);
+		return core::impl::findOrThrow(symbols().s_mTypeInfo, name);
 	}
 
 	const TypeInfoData* SymbolRegistry::TryGetTypeInfo(sys::WStringView name) noexcept

@@ -25,15 +25,6 @@ namespace vl::event
 			static CommandDataTables s_tables;
 			return s_tables;
 		}
-
-		template <class Map, class Key>
-		auto& lookUpCommandData(Map& map, const Key& key)
-		{
-			const auto found = map.find(key);
-			if (found == map.end())
-				core::impl::throwInvalidMapKey();
-			return found->second;
-		}
 	}
 
 	sys::Generator<const Instance*> BaseCommandData::QueryDependencies() const
@@ -83,7 +74,7 @@ namespace vl::event
 
 	const CommandDataDeclaration& CommandDataRegistry::GetDeclaration(sys::WStringView name)
 	{
-		return lookUpCommandData(commandDataTables().m_mDeclarations, name).get();
+		return core::impl::findOrThrow(commandDataTables().m_mDeclarations, name).get();
 	}
 
 	const CommandDataDeclaration* CommandDataRegistry::TryGetDeclaration(sys::WStringView name) noexcept
@@ -100,17 +91,17 @@ namespace vl::event
 
 	const CommandDataDeclaration& CommandDataRegistry::GetFusedDeclaration(const CommandDataDeclaration& declaration)
 	{
-		return *lookUpCommandData(commandDataTables().m_mFusedDeclarations, &declaration);
+		return *core::impl::findOrThrow(commandDataTables().m_mFusedDeclarations, &declaration);
 	}
 
 	sys::Pointer<BaseCommandData> CommandDataRegistry::CreateData(const CommandDataDeclaration& declaration)
 	{
-		return lookUpCommandData(commandDataTables().m_mCommands, &declaration)();
+		return core::impl::findOrThrow(commandDataTables().m_mCommands, &declaration)();
 	}
 
 	BaseCommandData& CommandDataRegistry::EmplaceData(const CommandDataDeclaration& declaration, void* buffer)
 	{
-		return lookUpCommandData(commandDataTables().m_mEmplaceCommands, &declaration)(declaration, buffer);
+		return core::impl::findOrThrow(commandDataTables().m_mEmplaceCommands, &declaration)(declaration, buffer);
 	}
 
 	CommandDataDeclaration BlockingCommandData::GenerateDeclaration()

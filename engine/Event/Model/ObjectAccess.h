@@ -51,6 +51,28 @@ namespace vl::event
 		bool m_canReturnNull;
 	};
 
+	// Reaches the script object behind the engine object another supplier
+	// loads, cast to the requested script class. Always a cast, and it may
+	// give null.
+	class CastableAccessibleObjectSupplierWrapper final : public BaseAccessibleObjectSupplier
+	{
+	public:
+		// Neither is owned.
+		CastableAccessibleObjectSupplierWrapper(const BaseAccessibleObjectSupplier& supplier, const BaseInstanceObjectAccessor& accessor) noexcept
+			: BaseAccessibleObjectSupplier(true, true), m_supplier(supplier), m_accessor(accessor)
+		{
+		}
+
+	private:
+		bool CheckAccessibility(std::uint8_t context) const override { return m_supplier.IsAccessible(context); }
+		// Loads the engine object, reaches its script object, then needs the
+		// bytecode generator's owner cast, which is not available yet: throws VLRuntimeError.
+		void OnGenerateAccess(const ObjectAccessContext& context, core::SpecificType type, bool throwIfNull) const override;
+
+		const BaseAccessibleObjectSupplier& m_supplier;
+		const BaseInstanceObjectAccessor& m_accessor;
+	};
+
 	// A decoration of script methods, filed by name; the registry only holds it.
 	class IMethodDecorator
 	{

@@ -5,9 +5,12 @@
 #include "engine/Core/TypeRegistry.h"
 #include "engine/Core/VariableText.h"
 #include "engine/Event/Binding/ExecutionUnit.h"
+#include "engine/Asset2/Asset.h"
 #include "engine/Event/Log.h"
 #include "engine/Event/Model/Command.h"
 #include "engine/Event/Model/CommandData.h"
+#include "engine/Event/Model/Instance.h"
+#include "engine/Event/Model/UnitContext.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/HashMap.h"
@@ -28,6 +31,11 @@ namespace vl::event
 		struct EntryTemp
 		{
 			Entries m_mEntries;
+		};
+
+		struct SpecificTypeHash
+		{
+			std::size_t operator()(core::SpecificType type) const noexcept { return static_cast<std::size_t>(type.Hash()); }
 		};
 
 		struct BlockRelationEntry
@@ -52,21 +60,16 @@ namespace vl::event
 			std::unordered_map<std::uint8_t, sys::Pointer<BaseInstanceObjectAccessor>> s_mInstanceObjectAccessors;
 			std::unordered_map<const void*, sys::Vector<sys::Pointer<BaseAccessibleObjectSupplier>, std::uint64_t>> s_mAccessibleObjects;
 			ViewMap<sys::Pointer<IMethodDecorator>> s_mDecorator;
+			std::unordered_map<FullScope, Instance*, FullScopeHash> s_mInstances;
+			std::unordered_map<core::SpecificType, Instance*, SpecificTypeHash> s_mInstancesByType;
+			std::unordered_map<const Instance*, sys::Vector<Instance*, std::uint16_t>> s_mInstanceChilds;
+			std::unordered_map<std::uint64_t, Instance*> s_mInstanceAssets;
 		};
 
 		Tables& tables()
 		{
 			static Tables s_tables;
 			return s_tables;
-		}
-
-		template <class Map, class Key>
-		auto& lookUp(Map& map, const Key& key)
-		{
-			const auto found = map.find(key);
-			if (found == map.end())
-				core::impl::throwInvalidMapKey();
-			return found->second;
 		}
 
 		constexpr std::uint16_t triggerKey(std::uint8_t ownerType, std::uint8_t triggerType) noexcept
@@ -100,11 +103,16 @@ namespace vl::event
 
 	FullScope Registry::MakeStoredScope(const FullScope& scope)
 	{
+		// The block is interned too: a class scope's block views its asset's
+		// path, which a move of the asset replaces.
 		auto& strings = tables().s_sScopeStrings;
 		auto stored = strings.find(scope.scope);
 		if (stored == strings.end())
 			stored = strings.emplace(scope.scope.Std()).first;
-		return FullScope{scope.block, *stored};
+		auto block = strings.find(scope.block);
+		if (block == strings.end())
+			block = strings.emplace(scope.block.Std()).first;
+		return FullScope{*block, *stored};
 	}
 
 	FullScope Registry::RegisterScope(const FullScope& scope)
@@ -175,7 +183,7 @@ namespace vl::event
 
 	void Registry::RefreshScope(const FullScope& scope)
 	{
-		Entries& entries = lookUp(tables().m_mEntries, scope).m_mEntries;
+		Entries& entries = core::impl::findOrThrow(tables().m_mEntries, scope).m_mEntries;
 		std::vector<std::u16string> changed;
 		for (const auto& [name, entry] : entries)
 			if (sys::WStringView(name) != entry->GetName())
@@ -218,7 +226,7 @@ namespace vl::event
 					sys::toUtf8(parent), sys::toUtf8(block));
 				return;
 			}
-			auto& children = lookUp(blocks, parent).children;
+			auto& children = core::impl::findOrThrow(blocks, parent).children;
 			if (!children.Contains(block))
 				children.EmplaceBack(block);
 		}
@@ -254,7 +262,7 @@ namespace vl::event
 
 	sys::ArrayView<const sys::WStringView, std::uint32_t> Registry::GetChildBlocks(sys::WStringView block)
 	{
-		const auto& children = lookUp(tables().s_mBlockRelation, block).children;
+		const auto& children = core::impl::findOrThrow(tables().s_mBlockRelation, block).children;
 		return {children.Data(), children.Size()};
 	}
 
@@ -285,7 +293,7 @@ namespace vl::event
 				return true;
 			if (current.IsEmpty())
 				return false;
-			current = lookUp(blocks, current).parent;
+			current = core::impl::findOrThrow(blocks, current).parent;
 		}
 	}
 
@@ -306,7 +314,7 @@ namespace vl::event
 			co_yield current;
 			if (current.IsEmpty())
 				co_return;
-			current = lookUp(tables().s_mBlockRelation, current).parent;
+			current = core::impl::findOrThrow(tables().s_mBlockRelation, current).parent;
 		}
 	}
 
@@ -327,7 +335,7 @@ namespace vl::event
 
 	void Registry::Unregister(const FullScope& scope, sys::WStringView name)
 	{
-		Entries& entries = lookUp(tables().m_mEntries, scope).m_mEntries;
+		Entries& entries = core::impl::findOrThrow(tables().m_mEntries, scope).m_mEntries;
 		const auto found = entries.find(name);
 		if (found == entries.end())
 			core::impl::throwInvalidMapKey();
@@ -367,7 +375,7 @@ namespace vl::event
 			// A scope name this block does not have is looked for in the enclosing block.
 			if (current.block.IsEmpty())
 				return nullptr;
-			current.block = lookUp(registry.s_mBlockRelation, current.block).parent;
+			current.block = core::impl::findOrThrow(registry.s_mBlockRelation, current.block).parent;
 		}
 	}
 
@@ -477,7 +485,7 @@ namespace vl::event
 
 	bool Registry::CanTriggerYield(std::uint8_t ownerType, std::uint8_t triggerType)
 	{
-		return lookUp(tables().s_mCanTriggerYield, triggerKey(ownerType, triggerType));
+		return core::impl::findOrThrow(tables().s_mCanTriggerYield, triggerKey(ownerType, triggerType));
 	}
 
 	void Registry::RegisterEventOwner(std::uint8_t ownerType, sys::Pointer<BaseInstanceObjectAccessor>&& accessor)
@@ -536,7 +544,7 @@ namespace vl::event
 
 	const IMethodDecorator& Registry::GetDecorator(sys::WStringView name)
 	{
-		return *lookUp(tables().s_mDecorator, name);
+		return *core::impl::findOrThrow(tables().s_mDecorator, name);
 	}
 
 	const IMethodDecorator* Registry::TryGetDecorator(sys::WStringView name) noexcept
@@ -555,5 +563,317 @@ namespace vl::event
 	void registerEntry(const FullScope& scope, sys::SharedPtr<RegistryEntry>&& entry, sys::WStringView filter)
 	{
 		Registry::Register(scope, std::move(entry), filter);
+	}
+}
+
+namespace vl::event
+{
+	namespace
+	{
+		// The stored form of a class or member scope: block and name both
+		// interned, so the record outlives renames and moves of the asset.
+		FullScope internedClassScope(const FullScope& scope)
+		{
+			auto& strings = tables().s_sScopeStrings;
+			auto block = strings.find(scope.block);
+			if (block == strings.end())
+				block = strings.emplace(scope.block.Std()).first;
+			auto name = strings.find(scope.scope);
+			if (name == strings.end())
+				name = strings.emplace(scope.scope.Std()).first;
+			return FullScope{*block, *name};
+		}
+
+		// Whether the class holds the scope record of its full scope.
+		bool ownsClassScope(const Instance& instance, const FullScope& scope)
+		{
+			const auto& instances = tables().s_mInstances;
+			const auto found = instances.find(scope);
+			return found != instances.end() && found->second == &instance;
+		}
+
+		void eraseChild(const Instance& instance)
+		{
+			for (auto& [parent, children] : tables().s_mInstanceChilds)
+				if (Instance* const* child = children.Find(&instance))
+				{
+					children.Erase(child);
+					return;
+				}
+		}
+
+		template <class Map>
+		void rekey(Map& map, const FullScope& from, const FullScope& to)
+		{
+			auto node = map.extract(from);
+			if (node.empty())
+				return;
+			node.key() = to;
+			map.insert(std::move(node));
+		}
+
+		std::string assetText(const Instance& instance)
+		{
+			return sys::format("{} (UID: {})", sys::toUtf8(instance.GetAsset().GetPath()), sys::toUtf8(instance.GetAsset().GetUIDString()));
+		}
+	}
+
+	void Registry::UnregisterEntry(const RegistryEntry& entry)
+	{
+		auto& scopes = tables().m_mEntries;
+		const auto found = scopes.find(entry.GetFullScope());
+		if (found == scopes.end())
+			return;
+		Entries& entries = found->second.m_mEntries;
+		for (auto filed = entries.begin(); filed != entries.end(); ++filed)
+			if (filed->second.Get() == &entry)
+			{
+				filed->second->Removed();
+				entries.erase(filed);
+				return;
+			}
+	}
+
+	sys::Generator<const RegistryEntry*> Registry::GetRegisteredCanAdd(const UnitContext& unit)
+	{
+		const sys::WStringView block = unit.GetInstance().GetScopeBlock();
+		for (const auto& [scope, entries] : tables().m_mEntries)
+		{
+			if (!IsScopeVisibleFromBlock(scope, block))
+				continue;
+			for (const auto& [name, entry] : entries.m_mEntries)
+				if (entry->CanShow() && entry->CanAdd(unit))
+					co_yield entry.Get();
+		}
+	}
+
+	sys::Expected<sys::Pointer<Command>, Registry::CommandFailReason> Registry::TryCreateCommand(const FullScope& scope,
+		sys::WStringView name, const UnitContext& unit)
+	{
+		const RegistryEntry* entry = GetEntry(scope, name);
+		if (!entry)
+			return sys::makeUnexpected(CommandFailReason::NotFound);
+		if (!entry->CanAdd(unit))
+			return sys::makeUnexpected(CommandFailReason::CannotAdd);
+		return sys::Pointer<Command>(new Command(*entry, entry->CreateData()));
+	}
+
+	void Registry::RegisterInstance(Instance& instance)
+	{
+		Tables& registry = tables();
+		const FullScope scope = internedClassScope(instance.GetFullScope());
+		Instance* base = instance.GetBase();
+		// A base must be registered before the classes derived from it.
+		auto* baseChildren = base ? &core::impl::findOrThrow(registry.s_mInstanceChilds, base) : nullptr;
+		const auto holder = registry.s_mInstances.find(scope);
+		const bool ownsScope = holder == registry.s_mInstances.end();
+		if (!ownsScope)
+			Log::Error(nullptr, "Script class '{}' of asset {} has the scope '{}' of the live script class of asset {}. Rename one of those.",
+				sys::toUtf8(instance.GetName()), assetText(instance), scopeText(scope), assetText(*holder->second));
+		if (baseChildren)
+			baseChildren->EmplaceBack(&instance);
+		if (ownsScope)
+		{
+			if (base)
+				RegisterScope(scope, internedClassScope(base->GetFullScope()));
+			else
+				RegisterScope(scope);
+			registry.s_mInstances.emplace(scope, &instance);
+		}
+		registry.s_mInstanceChilds.try_emplace(&instance);
+		if (instance.GetOwnerType().HasSubType())
+			registry.s_mInstancesByType.try_emplace(instance.GetOwnerType(), &instance);
+		registry.s_mInstanceAssets.try_emplace(instance.GetAssetUID(), &instance);
+		onInstanceRegistered.Emit(instance);
+	}
+
+	void Registry::UnregisterInstance(const Instance& instance)
+	{
+		Tables& registry = tables();
+		const FullScope scope = instance.GetFullScope();
+		eraseChild(instance);
+		const auto asset = registry.s_mInstanceAssets.find(instance.GetAssetUID());
+		if (asset != registry.s_mInstanceAssets.end() && asset->second == &instance)
+			registry.s_mInstanceAssets.erase(asset);
+		registry.s_mInstanceChilds.erase(&instance);
+		if (ownsClassScope(instance, scope))
+		{
+			UnregisterScope(scope, true);
+			registry.s_mInstances.erase(scope);
+		}
+		// Every type the class was filed under (a retyped class keeps its old record).
+		std::erase_if(registry.s_mInstancesByType, [&](const auto& record) { return record.second == &instance; });
+		onInstanceUnregistered.Emit(instance);
+	}
+
+	void Registry::UpdateInstanceBase(Instance& instance)
+	{
+		Tables& registry = tables();
+		Instance* base = instance.GetBase();
+		auto* baseChildren = base ? &core::impl::findOrThrow(registry.s_mInstanceChilds, base) : nullptr;
+		eraseChild(instance);
+		const FullScope scope = instance.GetFullScope();
+		const bool ownsScope = ownsClassScope(instance, scope);
+		if (ownsScope)
+			registry.m_mRelation.erase(scope);
+		if (!baseChildren)
+			return;
+		baseChildren->EmplaceBack(&instance);
+		if (ownsScope)
+			SetParentScope(internedClassScope(scope), internedClassScope(base->GetFullScope()));
+	}
+
+	void Registry::UpdateInstanceName(const Instance& instance, sys::WStringView newName)
+	{
+		Tables& registry = tables();
+		const FullScope oldScope = instance.GetFullScope();
+		if (!ownsClassScope(instance, oldScope))
+			return;
+		const FullScope newScope = internedClassScope(instance.MakeFullScope(newName));
+		rekey(registry.s_mInstances, oldScope, newScope);
+		rekey(registry.m_mEntries, oldScope, newScope);
+		rekey(registry.m_mRelation, oldScope, newScope);
+		const auto moveMember = [&](const InstanceObject& member)
+		{
+			const FullScopeResult oldMember = member.GetFullScope();
+			const FullScope newMember =
+				internedClassScope(FullScope{oldMember.GetBlock(), sys::format(u"{}::{}", newName, member.GetName())});
+			rekey(registry.m_mEntries, oldMember.GetValue(), newMember);
+			registry.m_mRelation.erase(oldMember.GetValue());
+			registry.m_mRelation.insert_or_assign(newMember, newScope);
+		};
+		for (const auto& [name, method] : instance.GetMethods())
+			moveMember(*method);
+		for (const auto& [name, macro] : instance.GetMacros())
+			moveMember(*macro);
+		for (Instance* child : EnumDirectChildInstances(instance))
+		{
+			const auto relation = registry.m_mRelation.find(child->GetFullScope());
+			if (relation != registry.m_mRelation.end())
+				relation->second = newScope;
+		}
+	}
+
+	void Registry::PostUpdateInstanceName(const Instance& instance)
+	{
+		for (InstanceObject* member : instance.EnumInstanceObjects())
+			member->NotifyDirty();
+		const auto refresh = [](const FullScope& scope)
+		{
+			const FullScope stored = internedClassScope(scope);
+			if (!IsScopeRegistered(stored))
+				return;
+			ForEachEntry(stored, [&](const RegistryEntry& entry) { const_cast<RegistryEntry&>(entry).OnRegistered(stored); });
+			RefreshScope(stored);
+		};
+		refresh(instance.GetFullScope());
+		for (const auto& [name, method] : instance.GetMethods())
+			refresh(method->GetFullScope());
+		for (const auto& [name, macro] : instance.GetMacros())
+			refresh(macro->GetFullScope());
+	}
+
+	void Registry::UpdateInstanceType(Instance& instance)
+	{
+		if (instance.GetOwnerType().HasSubType())
+			tables().s_mInstancesByType.try_emplace(instance.GetOwnerType(), &instance);
+	}
+
+	Instance* Registry::GetInstance(const FullScope& scope) noexcept
+	{
+		const auto& instances = tables().s_mInstances;
+		const auto found = instances.find(scope);
+		return found == instances.end() ? nullptr : found->second;
+	}
+
+	bool Registry::IsInstanceRegistered(const FullScope& scope) noexcept { return tables().s_mInstances.contains(scope); }
+
+	const std::unordered_map<FullScope, Instance*, FullScopeHash>& Registry::GetKnownInstances() noexcept { return tables().s_mInstances; }
+
+	const Instance& Registry::GetInstanceByAssetUID(std::uint64_t uid) { return *core::impl::findOrThrow(tables().s_mInstanceAssets, uid); }
+
+	const Instance* Registry::TryGetInstanceByAssetUID(std::uint64_t uid) noexcept
+	{
+		const auto& assets = tables().s_mInstanceAssets;
+		const auto found = assets.find(uid);
+		return found == assets.end() ? nullptr : found->second;
+	}
+
+	Instance& Registry::GetInstanceByType(core::SpecificType type) { return *core::impl::findOrThrow(tables().s_mInstancesByType, type); }
+
+	sys::Generator<Instance*> Registry::EnumDirectChildInstances(const Instance& instance)
+	{
+		const auto& children = core::impl::findOrThrow(tables().s_mInstanceChilds, &instance);
+		for (Instance* child : children)
+			co_yield child;
+	}
+
+	sys::Generator<Instance*> Registry::EnumChildInstances(const Instance& instance)
+	{
+		for (Instance* child : EnumDirectChildInstances(instance))
+		{
+			co_yield child;
+			for (Instance* descendant : EnumChildInstances(*child))
+				co_yield descendant;
+		}
+	}
+
+	sys::Generator<Instance*> Registry::EnumInstancesOfBlock(sys::WStringView block)
+	{
+		for (const auto& [scope, instance] : tables().s_mInstances)
+			if (instance->GetBlockName() == block)
+				co_yield instance;
+	}
+
+	sys::Generator<Instance*> Registry::EnumInstancesVisibleFromBlock(sys::WStringView block)
+	{
+		if (block.IsEmpty())
+			co_return;
+		for (Instance* instance : EnumInstancesOfBlock(block))
+			co_yield instance;
+		for (Instance* instance : EnumInstancesVisibleFromBlock(core::impl::findOrThrow(tables().s_mBlockRelation, block).parent))
+			co_yield instance;
+	}
+
+	sys::Generator<Instance*> Registry::EnumInstancesVisibleFromBlockDerived(sys::WStringView block)
+	{
+		if (block.IsEmpty())
+			co_return;
+		for (Instance* instance : EnumInstancesOfBlock(block))
+			co_yield instance;
+		for (const sys::WStringView child : GetChildBlocks(block))
+			for (Instance* instance : EnumInstancesVisibleFromBlock(child))
+				co_yield instance;
+	}
+
+	sys::Generator<Instance*> Registry::EnumConfigurableInstances()
+	{
+		for (Instance* instance : EnumInstancesOfBlock(u"Game"))
+			for (const sys::Pointer<Variable>& variable : instance->GetVariables())
+				if (variable->IsConfigurable())
+				{
+					co_yield instance;
+					break;
+				}
+	}
+
+	std::u16string calculateScope(sys::WStringView name, const UnitContext& unit)
+	{
+		if (name == u"Global")
+			return u"Global";
+		if (name == u"Self")
+			return unit.GetScope();
+		return name.ToString();
+	}
+
+	sys::WStringView makeScopeReference(const Command& command, const UnitContext& unit)
+	{
+		const FullScope& scope = command.GetEntry().GetFullScope();
+		if (scope.scope == u"Global")
+			return u"Global";
+		const FullScopeResult unitScope = unit.GetFullScope();
+		if (scope == unitScope.GetValue() || (unit.IsMain() && Registry::IsParentScopeOf(unitScope.GetValue(), scope)))
+			return u"Self";
+		return scope.scope;
 	}
 }

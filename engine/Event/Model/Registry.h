@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <string>
 
 namespace vl::core
@@ -42,6 +43,8 @@ namespace vl::event
 {
 	class Command;
 	class ExecutionUnit;
+	class Instance;
+	class UnitContext;
 
 	class Registry
 	{
@@ -55,6 +58,8 @@ namespace vl::event
 		};
 
 		static inline core::Signal<> onRuntimeDataCreated;
+		static inline core::Signal<Instance&> onInstanceRegistered;
+		static inline core::Signal<const Instance&> onInstanceUnregistered;
 
 		// Scopes. Registering a scope again keeps its entries; the stored scope is returned.
 		static FullScope RegisterScope(const FullScope& scope);
@@ -93,6 +98,9 @@ namespace vl::event
 		// Tells the entry it is removed and releases it; the scope must be
 		// registered (else std::out_of_range) and the name filed there.
 		static void Unregister(const FullScope& scope, sys::WStringView name);
+		// Takes this very entry out of its stored scope (telling it), whatever
+		// name it is filed under; nothing when it is not filed there.
+		static void UnregisterEntry(const RegistryEntry& entry);
 		// The entry a name resolves to from the scope, else null.
 		static const RegistryEntry* GetEntry(const FullScope& scope, sys::WStringView name);
 		// The name must resolve (else vl::VLRuntimeError).
@@ -103,6 +111,11 @@ namespace vl::event
 		// Calls the visitor with every entry filed in the scope itself (none for an unknown scope).
 		static void ForEachEntry(const FullScope& scope, sys::FunctionRef<void(const RegistryEntry&)> visitor);
 
+		// The shown entries of every scope visible from the unit's class block that accept the unit.
+		static sys::Generator<const RegistryEntry*> GetRegisteredCanAdd(const UnitContext& unit);
+		// Error NotFound when the name does not resolve, CannotAdd when its entry refuses the unit.
+		static sys::Expected<sys::Pointer<Command>, CommandFailReason> TryCreateCommand(const FullScope& scope, sys::WStringView name,
+			const UnitContext& unit);
 		// A new node of the resolved entry with the entry's data; the name must resolve (else vl::VLRuntimeError).
 		static sys::Pointer<Command> CreateCommand(const FullScope& scope, sys::WStringView name);
 		// Null when the name does not resolve.
@@ -143,11 +156,47 @@ namespace vl::event
 		static const IMethodDecorator* TryGetDecorator(sys::WStringView name) noexcept;
 		static void ForEachDecorator(sys::FunctionRef<void(sys::WStringView, const IMethodDecorator&)> visitor);
 
+		// Script classes, filed by scope, owner type (unless its sub-index is
+		// 0xFFFF), asset UID and base. A class whose scope another live class
+		// holds (two assets of one name in one block) is logged and not filed
+		// by scope; each class removes only the records it made.
+		static void RegisterInstance(Instance& instance);
+		static void UnregisterInstance(const Instance& instance);
+		static void UpdateInstanceBase(Instance& instance);
+		// Before the class takes its new name.
+		static void UpdateInstanceName(const Instance& instance, sys::WStringView newName);
+		// After the class took its new name.
+		static void PostUpdateInstanceName(const Instance& instance);
+		static void UpdateInstanceType(Instance& instance);
+		static Instance* GetInstance(const FullScope& scope) noexcept;
+		static bool IsInstanceRegistered(const FullScope& scope) noexcept;
+		static const std::unordered_map<FullScope, Instance*, FullScopeHash>& GetKnownInstances() noexcept;
+		// Unknown keys throw std::out_of_range.
+		static const Instance& GetInstanceByAssetUID(std::uint64_t uid);
+		static const Instance* TryGetInstanceByAssetUID(std::uint64_t uid) noexcept;
+		static Instance& GetInstanceByType(core::SpecificType type);
+		// Registration order; an unregistered class throws std::out_of_range.
+		static sys::Generator<Instance*> EnumDirectChildInstances(const Instance& instance);
+		// Depth first: each child, then its descendants.
+		static sys::Generator<Instance*> EnumChildInstances(const Instance& instance);
+		static sys::Generator<Instance*> EnumInstancesOfBlock(sys::WStringView block);
+		// The block's classes, then those of its parent block and so on, the root's excluded.
+		static sys::Generator<Instance*> EnumInstancesVisibleFromBlock(sys::WStringView block);
+		// The block's classes, then for each child block what is visible from it.
+		static sys::Generator<Instance*> EnumInstancesVisibleFromBlockDerived(sys::WStringView block);
+		// Classes of "Game" with at least one configurable variable.
+		static sys::Generator<Instance*> EnumConfigurableInstances();
+
 	private:
 		static FullScope MakeStoredScope(const FullScope& scope);
 		static void SetParentScope(const FullScope& scope, const FullScope& parent);
 		static const RegistryEntry* GetParentEntry(const FullScope& scope, sys::WStringView name);
 	};
+
+	// "Global" stays "Global", "Self" becomes the unit's own scope name, any other name is kept.
+	std::u16string calculateScope(sys::WStringView name, const UnitContext& unit);
+	// The scope name to write for a node: "Global", "Self" or the node's scope name.
+	sys::WStringView makeScopeReference(const Command& command, const UnitContext& unit);
 
 	// Takes the entry over and registers it.
 	void registerEntry(const FullScope& scope, sys::SharedPtr<RegistryEntry>&& entry, sys::WStringView filter);

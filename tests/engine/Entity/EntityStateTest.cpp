@@ -6,6 +6,7 @@
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/EntityState.h"
 #include "engine/Entity/Runtime/ParentData.h"
+#include "engine/Event/Model/Variable.h"
 #include "engine/Game/Scene.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,9 @@ TEST(EntityReferenceTest, KeysSubTypesAndValidity)
 	object.Release();
 	EXPECT_EQ(reference->NumRefs(), 1u);
 	reference->Release();
+
+	// The entity package tells the script model, whose variables of this type are volatile.
+	EXPECT_EQ(event::getEntityReferenceObjectType(), core::ObjectHelper<EntityReference>::GetStaticType());
 }
 
 TEST(EntityLogContextTest, NamesTheEntityAndItsScene)

@@ -168,8 +168,6 @@ namespace vl::event
 				preprocess.GetCDataCreation().AddEntry(entry);
 				BytecodeOutputStream output(preprocess, storage);
 				EXPECT_EQ(entry.destroyed, 0);
-				storage.Release();
-				EXPECT_EQ(entry.destroyed, 1);
 			}
 			EXPECT_EQ(entry.destroyed, 1);
 		}

@@ -236,7 +236,7 @@ namespace vl::event
 								out.WriteUShort(0);
 								out.WriteByte(0);
 							})},
-				{"unknown static variable", writeBlock(false, [&](auto& out) { header(out, 41); out.WriteByte(7); out.WriteUInt(0); out.WriteByte(0); })},
+				{"location form 7", writeBlock(false, [&](auto& out) { header(out, 41); out.WriteByte(7); out.WriteUInt(0); out.WriteByte(0); })},
 				{"\"NoSuchStruct\" is not registered",
 				 writeBlock(false,
 							[&](auto& out)
@@ -340,7 +340,7 @@ namespace vl::event
 			EXPECT_EQ(read.third, 9);
 			EXPECT_EQ(std::get<StaticLocation>(read.location.GetStorage()).variable, &symbols.globals);
 			const TargetLocationInitParam param = TargetLocationInitParam::Deserialize(deserialize);
-			EXPECT_EQ(std::get<IndirectLocation>(param.location.GetStorage()).offset, 12);
+			EXPECT_EQ(std::get<IndirectLocation>(param.location.GetStorage()).offset, 12u);
 			EXPECT_EQ(param.Resolve().index(), 5u);
 		}
 	}

@@ -39,6 +39,13 @@ namespace vl::event::test
 				Registry::RegisterBlock(u"Scene_RT1", u"Game");
 				Registry::RegisterBlock(u"Scene_RT2", u"Game");
 			}
+
+			// Other suites list the children of "Game".
+			static void TearDownTestSuite()
+			{
+				Registry::UnregisterBlock(u"Scene_RT1");
+				Registry::UnregisterBlock(u"Scene_RT2");
+			}
 		};
 
 		struct Speaker

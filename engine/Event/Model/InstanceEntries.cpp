@@ -1,0 +1,451 @@
+#include "engine/Event/Model/InstanceEntries.h"
+
+#include "engine/Event/Model/Command.h"
+#include "engine/Event/Model/CommandData.h"
+#include "engine/Event/Model/CustomTrigger.h"
+#include "engine/Event/Model/Instance.h"
+#include "engine/Event/Model/LocalVariable.h"
+#include "engine/Event/Model/Method.h"
+#include "engine/Event/Model/Registry.h"
+#include "engine/Event/Model/UnitContext.h"
+#include "engine/Event/Model/Variable.h"
+#include "sdk/System/Format.h"
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace vl::event
+{
+	namespace
+	{
+		// Whether code of the unit's class may use a member of that visibility of the member's class.
+		bool memberVisibleFrom(const UnitContext& unit, const Instance& owner, Visibility visibility) noexcept
+		{
+			const Instance& user = unit.GetInstance();
+			if (&user == &owner || visibility == Visibility::Public)
+				return true;
+			return visibility == Visibility::Protected && owner.IsBaseOf(user);
+		}
+
+		// In and Out nodes: only in the member's own body; a const method
+		// takes any number of In nodes and one Out node, any other method any
+		// number of Out nodes and one In node, a macro one of each.
+		bool bodyNodeCanAdd(const UnitContext& unit, const BaseMethod& member, TargetType type) noexcept
+		{
+			if (&unit.GetUnit() != &member.GetExecutionUnit())
+				return false;
+			if (member.GetObjectType() == ObjectType::Method)
+			{
+				if (member.IsConst() ? type == TargetType::MethodIn : type == TargetType::MethodOut)
+					return true;
+			}
+			for (const auto& [uid, command] : unit.GetUnit().GetNodes())
+				if (command->GetEntry().GetTargetType() == type)
+					return false;
+			return true;
+		}
+
+		Declaration::Outputs outputsOf(const BaseMethod& member)
+		{
+			Declaration::Outputs outputs;
+			for (const InputDeclaration& input : member.GetInputs())
+				outputs.EmplaceBack(input.GetName().ToString(), false);
+			return outputs;
+		}
+
+		Declaration::Inputs inputsOf(const BaseMethod& member)
+		{
+			Declaration::Inputs inputs;
+			for (const OutputDeclaration& output : member.GetOutputs())
+				inputs.EmplaceBack(output.GetName().ToString());
+			return inputs;
+		}
+
+		Declaration::Returns returnsOfAttributes(const BaseMethod& member)
+		{
+			Declaration::Returns returns;
+			for (const AttributeDeclaration& attribute : member.GetAttributes())
+				returns.EmplaceBack(attribute.GetName().ToString(), attribute.GetTypeId(), attribute.IsReference());
+			return returns;
+		}
+
+		Declaration::Attributes attributesOfReturns(const BaseMethod& member)
+		{
+			Declaration::Attributes attributes;
+			for (const ReturnDeclaration& returned : member.GetReturns())
+				attributes.EmplaceBack(returned.GetName().ToString(), core::BaseAttributeEntry::TypeParam(returned.GetTypeId()), false,
+					returned.IsReference(), true);
+			return attributes;
+		}
+
+		Declaration::Attributes copyAttributes(sys::ArrayView<const AttributeDeclaration, std::uint8_t> source)
+		{
+			Declaration::Attributes attributes;
+			for (const AttributeDeclaration& attribute : source)
+				attributes.EmplaceBack(attribute);
+			return attributes;
+		}
+
+		Declaration::Delegates copyDelegates(sys::ArrayView<const DelegateDeclaration, std::uint8_t> source)
+		{
+			Declaration::Delegates delegates;
+			for (const DelegateDeclaration& declaration : source)
+				delegates.EmplaceBack(declaration);
+			return delegates;
+		}
+
+		// A member node type whose pins and placement are given as functions.
+		class ClassMemberEntry final : public BaseInstanceObjectRegistryEntry
+		{
+		public:
+			using Generate = std::function<Declaration()>;
+			using Placement = std::function<bool(const UnitContext&)>;
+
+			ClassMemberEntry(TargetType targetType, InstanceObject& object, Generate generate, Placement placement,
+				core::Signal<>* extraSignal = nullptr)
+				: BaseInstanceObjectRegistryEntry(targetType, object), m_generate(std::move(generate)), m_placement(std::move(placement)),
+				  m_pExtraSignal(extraSignal)
+			{
+				if (m_pExtraSignal)
+					BindDirty(*m_pExtraSignal);
+			}
+
+			bool CanAdd(const UnitContext& unit) const override { return m_placement(unit); }
+
+		private:
+			Declaration GenerateDeclaration() const override { return m_generate(); }
+			void OnRemoved() override
+			{
+				if (m_pExtraSignal)
+					UnbindDirty(*m_pExtraSignal);
+				m_pExtraSignal = nullptr;
+				BaseInstanceObjectRegistryEntry::OnRemoved();
+			}
+
+			Generate m_generate;
+			Placement m_placement;
+			core::Signal<>* m_pExtraSignal;
+		};
+
+		struct MemberEntryRecord
+		{
+			// The member (or local variable, or used data) the entry stands for.
+			const void* key;
+			sys::SharedPtr<RegistryEntry> entry;
+		};
+
+		// The node types each member filed, so that it removes exactly those
+		// (nodes count their node type themselves).
+		std::unordered_map<const InstanceObject*, std::vector<MemberEntryRecord>>& classMemberEntryTable()
+		{
+			static std::unordered_map<const InstanceObject*, std::vector<MemberEntryRecord>> s_table;
+			return s_table;
+		}
+
+		void fileMemberEntry(const InstanceObject& owner, const void* key, const FullScope& scope, sys::SharedPtr<RegistryEntry> entry)
+		{
+			classMemberEntryTable()[&owner].push_back(MemberEntryRecord{key, entry});
+			Registry::Register(scope, std::move(entry), u"Script");
+		}
+
+		// A null key removes every node type of the member (its locals' and used data's included).
+		void removeMemberEntries(const InstanceObject& owner, const void* key) noexcept
+		{
+			auto& table = classMemberEntryTable();
+			const auto found = table.find(&owner);
+			if (found == table.end())
+				return;
+			for (MemberEntryRecord& record : found->second)
+				if ((record.key == key || key == nullptr) && !record.entry->IsRemoved())
+					Registry::UnregisterEntry(*record.entry);
+		}
+
+		// Removes an empty member scope, so a method of that name in another class can own it later.
+		void dropMemberScopeIfEmpty(const FullScope& scope) noexcept
+		{
+			if (!Registry::IsScopeRegistered(scope))
+				return;
+			bool empty = true;
+			Registry::ForEachEntry(scope, [&](const RegistryEntry&) { empty = false; });
+			if (empty)
+				Registry::UnregisterScope(scope, true);
+		}
+
+		void registerBody(BaseMethod& member, TargetType inType, TargetType outType)
+		{
+			const FullScopeResult scope = member.GetFullScope();
+			const FullScope classScope = member.GetInstanceScope();
+			// The class scope holds the scope record unless another class of that name holds it.
+			const bool classOwnsScope = Registry::GetInstance(classScope) == &member.GetInstance();
+			if (classOwnsScope)
+				Registry::RegisterScope(scope.GetValue(), classScope);
+			else
+				Registry::RegisterScope(scope.GetValue());
+			BaseMethod* body = &member;
+			fileMemberEntry(member, &member, scope.GetValue(),
+				sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
+					inType, member,
+					[body]
+					{
+						return Declaration(u"In", {}, outputsOf(*body), {}, returnsOfAttributes(*body));
+					},
+					[body, inType](const UnitContext& unit) { return bodyNodeCanAdd(unit, *body, inType); })));
+			fileMemberEntry(member, &member, scope.GetValue(),
+				sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
+					outType, member,
+					[body]
+					{
+						return Declaration(u"Out", inputsOf(*body), {}, attributesOfReturns(*body), {});
+					},
+					[body, outType](const UnitContext& unit) { return bodyNodeCanAdd(unit, *body, outType); })));
+		}
+
+		void unregisterBody(const BaseMethod& member) noexcept
+		{
+			removeMemberEntries(member, nullptr);
+			const FullScopeResult scope = member.GetFullScope();
+			dropMemberScopeIfEmpty(scope.GetValue());
+		}
+
+		Declaration callDeclaration(const BaseMethod& member)
+		{
+			Declaration::Inputs inputs;
+			for (const InputDeclaration& input : member.GetInputs())
+				inputs.EmplaceBack(input.GetName().ToString());
+			Declaration::Outputs outputs;
+			for (const OutputDeclaration& output : member.GetOutputs())
+				outputs.EmplaceBack(output.GetName().ToString(), output.Repeat());
+			Declaration::Returns returns;
+			for (const ReturnDeclaration& returned : member.GetReturns())
+				returns.EmplaceBack(returned);
+			return Declaration(member.GetName().ToString(), std::move(inputs), std::move(outputs), copyAttributes(member.GetAttributes()),
+				std::move(returns), copyDelegates(member.GetInDelegates()));
+		}
+
+		bool memberCallCanAdd(const UnitContext& unit, const InstanceObject& member, bool isConst) noexcept
+		{
+			return unit.IsStateCompatible(isConst, member.IsStatic()) &&
+				   memberVisibleFrom(unit, member.GetInstance(), member.GetVisibility());
+		}
+	}
+
+	// BaseInstanceObjectRegistryEntry.
+
+	BaseInstanceObjectRegistryEntry::BaseInstanceObjectRegistryEntry(TargetType targetType, InstanceObject& object)
+		: RegistryEntry(targetType, NO_WATCHED_SLOT, false), m_pObject(&object)
+	{
+		BindDirty(object.GetDirtySignal());
+	}
+
+	BaseInstanceObjectRegistryEntry::~BaseInstanceObjectRegistryEntry() = default;
+
+	const Instance& BaseInstanceObjectRegistryEntry::GetInstance() const noexcept { return m_pObject->GetInstance(); }
+
+	void BaseInstanceObjectRegistryEntry::OnRemoved()
+	{
+		if (m_bound)
+			UnbindDirty(m_pObject->GetDirtySignal());
+		m_bound = false;
+	}
+
+	// CustomTriggerEntry.
+
+	CustomTriggerEntry::CustomTriggerEntry(CustomTrigger& trigger) : BaseInstanceObjectRegistryEntry(TargetType::CustomTrigger, trigger) {}
+
+	const CustomTrigger& CustomTriggerEntry::GetCustomTrigger() const noexcept { return static_cast<const CustomTrigger&>(GetObject()); }
+
+	// The handler sits in the main or static unit (as the trigger is static
+	// or not) of the trigger's class or a class derived from it.
+	bool CustomTriggerEntry::CanAdd(const UnitContext& unit) const
+	{
+		const CustomTrigger& trigger = GetCustomTrigger();
+		return unit.IsMain() && unit.IsStatic() == trigger.IsStatic() && trigger.GetInstance().IsBaseOf(unit.GetInstance());
+	}
+
+	Declaration CustomTriggerEntry::GenerateDeclaration() const
+	{
+		const CustomTrigger& trigger = GetCustomTrigger();
+		Declaration::Outputs outputs;
+		outputs.EmplaceBack(u"", false);
+		Declaration::Returns returns;
+		for (const AttributeDeclaration& argument : trigger.GetAttributes())
+			returns.EmplaceBack(argument.GetName().ToString(), argument.GetTypeId(), argument.IsReference());
+		return Declaration(trigger.GetName().ToString(), {}, std::move(outputs), {}, std::move(returns));
+	}
+
+	// MacroNodeEntry.
+
+	MacroNodeEntry::MacroNodeEntry(Macro& macro) : BaseInstanceObjectRegistryEntry(TargetType::Default, macro) {}
+
+	const Macro& MacroNodeEntry::GetMacro() const noexcept { return static_cast<const Macro&>(GetObject()); }
+
+	bool MacroNodeEntry::CanAdd(const UnitContext& unit) const
+	{
+		const Macro& macro = GetMacro();
+		// A macro cannot expand inside its own body.
+		return &unit.GetUnit() != &macro.GetExecutionUnit() && memberCallCanAdd(unit, macro, macro.IsConst());
+	}
+
+	Declaration MacroNodeEntry::GenerateDeclaration() const { return callDeclaration(GetMacro()); }
+
+	// Built-in triggers.
+
+	BaseTriggerEntry::BaseTriggerEntry(TriggerIdentifier identifier, Declaration declaration) noexcept
+		: RegistryEntry(TargetType::Trigger, std::move(declaration), NO_WATCHED_SLOT, false), m_identifier(identifier)
+	{
+	}
+
+	bool TriggerEntry::CanAdd(const UnitContext& unit) const { return unit.IsMain() && unit.IsStatic() == GetTriggerIdentifier().IsStatic(); }
+
+	// Registration.
+
+	void registerInstanceMethod(Method& method)
+	{
+		registerBody(method, TargetType::MethodIn, TargetType::MethodOut);
+		Method* member = &method;
+		fileMemberEntry(method, &method, method.GetInstanceScope(),
+			sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
+				TargetType::MethodCall, method, [member] { return callDeclaration(*member); },
+				[member](const UnitContext& unit) { return memberCallCanAdd(unit, *member, member->CanCallConst()); })));
+	}
+
+	void unregisterInstanceMethod(const Method& method) noexcept { unregisterBody(method); }
+
+	void registerInstanceMacro(Macro& macro)
+	{
+		registerBody(macro, TargetType::MacroIn, TargetType::MacroOut);
+		fileMemberEntry(macro, &macro, macro.GetInstanceScope(), sys::SharedPtr<RegistryEntry>(new MacroNodeEntry(macro)));
+	}
+
+	void unregisterInstanceMacro(const Macro& macro) noexcept { unregisterBody(macro); }
+
+	void registerVariable(Variable& variable)
+	{
+		Variable* member = &variable;
+		fileMemberEntry(variable, &variable, variable.GetInstanceScope(),
+			sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
+				TargetType::Const, variable,
+				[member]
+				{
+					Declaration::Returns returns;
+					returns.EmplaceBack(member->GetName().ToString(), member->GetTypeId(), false);
+					return Declaration::CreateConst(sys::format(u"Get{}", member->GetName()), {}, std::move(returns));
+				},
+				[member](const UnitContext& unit)
+				{
+					return unit.IsStateCompatible(true, member->IsStatic()) &&
+						   memberVisibleFrom(unit, member->GetInstance(), member->EvaluateGetterVisibility());
+				})));
+		fileMemberEntry(variable, &variable, variable.GetInstanceScope(),
+			sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
+				TargetType::Default, variable,
+				[member]
+				{
+					Declaration::Attributes attributes;
+					attributes.EmplaceBack(member->GetName().ToString(), core::BaseAttributeEntry::TypeParam(member->GetTypeId()), false,
+						false, true);
+					return Declaration::CreateNonConst(sys::format(u"Set{}", member->GetName()), std::move(attributes), {});
+				},
+				[member](const UnitContext& unit)
+				{
+					return !member->IsConst() && unit.IsStateCompatible(false, member->IsStatic()) &&
+						   memberVisibleFrom(unit, member->GetInstance(), member->GetVisibility());
+				})));
+	}
+
+	void unregisterVariable(const Variable& variable) noexcept { removeMemberEntries(variable, &variable); }
+
+	void registerCustomTrigger(CustomTrigger& trigger)
+	{
+		fileMemberEntry(trigger, &trigger, trigger.GetInstanceScope(), sys::SharedPtr<RegistryEntry>(new CustomTriggerEntry(trigger)));
+	}
+
+	void unregisterCustomTrigger(const CustomTrigger& trigger) noexcept { removeMemberEntries(trigger, &trigger); }
+
+	void registerDelegate(Delegate& delegate)
+	{
+		Delegate* member = &delegate;
+		fileMemberEntry(delegate, &delegate, delegate.GetInstanceScope(),
+			sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
+				TargetType::Default, delegate,
+				[member] { return Declaration::CreateNonConst(sys::format(u"Call{}", member->GetName()), copyAttributes(member->GetAttributes()), {}); },
+				[member](const UnitContext& unit) { return memberCallCanAdd(unit, *member, false); })));
+	}
+
+	void unregisterDelegate(const Delegate& delegate) noexcept { removeMemberEntries(delegate, &delegate); }
+
+	void registerLocalVariable(const Method& method, LocalVariable& variable)
+	{
+		Method& owner = const_cast<Method&>(method);
+		const FullScopeResult scope = method.GetFullScope();
+		LocalVariable* local = &variable;
+		const auto inOwnBody = [&owner](const UnitContext& unit) { return &unit.GetUnit() == &owner.GetExecutionUnit(); };
+		fileMemberEntry(method, &variable, scope.GetValue(),
+			sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
+				TargetType::Const, owner,
+				[local]
+				{
+					Declaration::Returns returns;
+					returns.EmplaceBack(local->GetName().ToString(), local->GetTypeId(), false);
+					return Declaration::CreateConst(sys::format(u"Get{}", local->GetName()), {}, std::move(returns));
+				},
+				inOwnBody, &variable.changed)));
+		fileMemberEntry(method, &variable, scope.GetValue(),
+			sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
+				TargetType::Default, owner,
+				[local]
+				{
+					Declaration::Attributes attributes;
+					attributes.EmplaceBack(local->GetName().ToString(), core::BaseAttributeEntry::TypeParam(local->GetTypeId()), false, false,
+						true);
+					return Declaration::CreateNonConst(sys::format(u"Set{}", local->GetName()), std::move(attributes), {});
+				},
+				inOwnBody, &variable.changed)));
+	}
+
+	void unregisterLocalVariable(const Method& method, const LocalVariable& variable) noexcept { removeMemberEntries(method, &variable); }
+
+	void registerUsedDataGetters(Method& method)
+	{
+		const CommandDataDeclaration& data = method.GetUsedDeclaration();
+		const FullScopeResult scope = method.GetFullScope();
+		Method* owner = &method;
+		for (const CommandDataEntry& attribute : data.GetEntries())
+		{
+			std::u16string name = sys::format(u"GetData{}", attribute.GetName());
+			const core::TypeId type = attribute.GetTypeId();
+			fileMemberEntry(method, &data, scope.GetValue(),
+				sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
+					TargetType::Const, method,
+					[name, type, attributeName = attribute.GetName().ToString()]
+					{
+						Declaration::Returns returns;
+						returns.EmplaceBack(attributeName, type, false);
+						return Declaration::CreateConst(name, {}, std::move(returns));
+					},
+					[owner](const UnitContext& unit) { return &unit.GetUnit() == &owner->GetExecutionUnit(); })));
+		}
+	}
+
+	void unregisterUsedDataGetters(const Method& method) noexcept
+	{
+		if (method.HasUsedData())
+			removeMemberEntries(method, &method.GetUsedDeclaration());
+	}
+
+	// Called as a member dies: whatever it still has filed leaves the
+	// registry, and the node types it kept alive are released.
+	void releaseClassMemberEntries(const InstanceObject& member) noexcept
+	{
+		auto& table = classMemberEntryTable();
+		const auto found = table.find(&member);
+		if (found == table.end())
+			return;
+		std::vector<MemberEntryRecord> records = std::move(found->second);
+		table.erase(found);
+		for (MemberEntryRecord& record : records)
+			if (!record.entry->IsRemoved())
+				Registry::UnregisterEntry(*record.entry);
+	}
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The node types that the members of a script class put into the script
+// registry: In and Out nodes of a body (filed in the member's own scope
+// "{class}::{member}", whose parent is the class scope), call and macro-use
+// nodes, getters and setters of variables and local variables, getters of a
+// method's used data, custom-trigger handlers and delegate calls (filed in the
+// class scope), and the handlers of built-in triggers.
+//
+// Each member's node types regenerate their pins when the member notifies.
+// A member only ever removes the node types it filed itself, so two classes
+// that happen to share a scope cannot take each other's entries away.
+
+#include "engine/Event/Integration/TriggerIdentifier.h"
+#include "engine/Event/Model/RegistryEntry.h"
+
+namespace vl::event
+{
+	class CustomTrigger;
+	class Delegate;
+	class Instance;
+	class InstanceObject;
+	class LocalVariable;
+	class Macro;
+	class Method;
+	class Variable;
+
+	// A node type that stands for a member of a script class.
+	class BaseInstanceObjectRegistryEntry : public RegistryEntry
+	{
+	public:
+		~BaseInstanceObjectRegistryEntry() override;
+
+		const InstanceObject& GetObject() const noexcept { return *m_pObject; }
+		const Instance& GetInstance() const noexcept;
+
+	protected:
+		BaseInstanceObjectRegistryEntry(TargetType targetType, InstanceObject& object);
+
+		void OnRemoved() override;
+		void OnCompile(CompilationContext&) const override {}
+		void CheckIsValidAt(ValidityContext&) const override {}
+
+	private:
+		InstanceObject* m_pObject;
+		bool m_bound = true;
+	};
+
+	// The handler node of a custom trigger (target type 10).
+	class CustomTriggerEntry final : public BaseInstanceObjectRegistryEntry
+	{
+	public:
+		explicit CustomTriggerEntry(CustomTrigger& trigger);
+
+		const CustomTrigger& GetCustomTrigger() const noexcept;
+		bool CanAdd(const UnitContext& unit) const override;
+
+	private:
+		Declaration GenerateDeclaration() const override;
+	};
+
+	// The node that expands a macro in place.
+	class MacroNodeEntry final : public BaseInstanceObjectRegistryEntry
+	{
+	public:
+		explicit MacroNodeEntry(Macro& macro);
+
+		const Macro& GetMacro() const noexcept;
+		bool CanAdd(const UnitContext& unit) const override;
+
+	private:
+		Declaration GenerateDeclaration() const override;
+	};
+
+	// The handler node of a built-in trigger (target type 2).
+	class BaseTriggerEntry : public RegistryEntry
+	{
+	public:
+		TriggerIdentifier GetTriggerIdentifier() const noexcept { return m_identifier; }
+
+	protected:
+		BaseTriggerEntry(TriggerIdentifier identifier, Declaration declaration) noexcept;
+
+	private:
+		TriggerIdentifier m_identifier;
+	};
+
+	// A built-in trigger with a fixed declaration; placeable in every unit of a class.
+	class TriggerEntry final : public BaseTriggerEntry
+	{
+	public:
+		TriggerEntry(TriggerIdentifier identifier, Declaration declaration) noexcept : BaseTriggerEntry(identifier, std::move(declaration)) {}
+
+		bool CanAdd(const UnitContext& unit) const override;
+		void CheckIsValidAt(ValidityContext&) const override {}
+
+	private:
+		Declaration GenerateDeclaration() const override { return {}; }
+		void OnCompile(CompilationContext&) const override {}
+	};
+
+	// In and Out nodes in the member's scope, the call or macro-use node in the class scope.
+	void registerInstanceMethod(Method& method);
+	void unregisterInstanceMethod(const Method& method) noexcept;
+	void registerInstanceMacro(Macro& macro);
+	void unregisterInstanceMacro(const Macro& macro) noexcept;
+	// "Get{name}", and "Set{name}" for a non-const variable, in the class scope.
+	void registerVariable(Variable& variable);
+	void unregisterVariable(const Variable& variable) noexcept;
+	void registerCustomTrigger(CustomTrigger& trigger);
+	void unregisterCustomTrigger(const CustomTrigger& trigger) noexcept;
+	void registerDelegate(Delegate& delegate);
+	void unregisterDelegate(const Delegate& delegate) noexcept;
+	// "Get{name}" and "Set{name}" of the local variable in the method's scope.
+	void registerLocalVariable(const Method& method, LocalVariable& variable);
+	void unregisterLocalVariable(const Method& method, const LocalVariable& variable) noexcept;
+	// One getter per attribute of the used data, in the method's scope.
+	void registerUsedDataGetters(Method& method);
+	void unregisterUsedDataGetters(const Method& method) noexcept;
+	// Run as a member dies: what it still has filed leaves the registry and its node types are released.
+	void releaseClassMemberEntries(const InstanceObject& member) noexcept;
+}
