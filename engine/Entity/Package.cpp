@@ -1,11 +1,16 @@
 #include "engine/Entity/Package.h"
 
+#include "engine/Core/EnumRegistry.h"
+#include "engine/Entity/Runtime/Serialization.h"
+
 #include "engine/Entity/Data/CompositeData.h"
 #include "engine/Entity/Data/CompositeReference.h"
 #include "engine/Entity/Data/DataRegistry.h"
 #include "engine/Entity/Runtime/EntityDiff.h"
 #include "engine/Entity/Runtime/EntityReference.h"
+#include "engine/Entity/Prefab/EntityPrefabComponent.h"
 #include "engine/Entity/Runtime/ParentData.h"
+#include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "engine/Entity/Runtime/World.h"
 #include "engine/Event/Model/Variable.h"
 
@@ -32,6 +37,18 @@ namespace vl::ecs
 			ParentData::Register(u"Engine\\Entity");
 		if (!DataRegistry::GetDeclaration(u"Composites"))
 			CompositeData::RegisterWithSystem<CompositeDataSystem>(u"Engine\\Entity");
+		static const bool serializationRegistered = []
+		{
+			core::EnumRegistry::RegisterEnum<Serialization>(u"Serialization", {
+				{u"None", Serialization::None},
+				{u"CurrentScene", Serialization::CurrentScene},
+				{u"Global", Serialization::Global},
+			});
+			return true;
+		}();
+		(void)serializationRegistered;
+		if (PrefabRegistry::GetIONames().find(sys::WStringView(u"Entity")) == PrefabRegistry::GetIONames().end())
+			PrefabRegistry::RegisterComponentIO<EntityPrefabComponent, EntityPrefabComponentIO>(u"Entity");
 		EntityReference::RegisterObjectType();
 		CompositeReference::RegisterObjectType();
 		// Script variables holding an entity reference are always volatile.

@@ -43,6 +43,11 @@ namespace vl::ecs
 		// The slot of a prefab component type; the list grows to reach it.
 		void SetComponent(std::uint8_t type, sys::Pointer<BasePrefabComponent> component);
 		BasePrefabComponent& GetComponent(std::uint8_t type) const noexcept { return *m_vComponents[type]; }
+		// Null when the prefab has no component of the type.
+		BasePrefabComponent* TryGetComponent(std::uint8_t type) const noexcept
+		{
+			return type < m_vComponents.Size() ? m_vComponents[type].Get() : nullptr;
+		}
 		std::uint8_t GetNumComponents() const noexcept { return m_vComponents.Size(); }
 
 		void Init(Entity& entity) const;

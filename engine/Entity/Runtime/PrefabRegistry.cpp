@@ -5,6 +5,7 @@
 #include "engine/Entity/Runtime/EntityPool.h"
 #include "engine/Entity/Runtime/EntityState.h"
 #include "engine/Entity/Runtime/ParentData.h"
+#include "sdk/File/FileException.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
 
@@ -95,5 +96,37 @@ namespace vl::ecs
 			return own;
 		const BuildExclusionState up = checkEntityExclusionRecursive(*parent);
 		return up != BuildExclusionState::Included ? up : own;
+	}
+
+	int PrefabEntityCreateParams::GetCompositeUID(sys::WStringView path) const
+	{
+		if (names)
+		{
+			const auto found = names->find(path);
+			if (found != names->end())
+				return found->second;
+		}
+		const int uid = createUID();
+		if (names && !names->empty() && nameCallback)
+			nameCallback(*root, sys::format(u"No uid found when loading composite '{}' with parent '{}' (UID: {}). New uid created ({}).",
+									path, rootName, root->GetUID(), uid));
+		return uid;
+	}
+
+	PrefabEntityCreateParams PrefabEntityCreateParams::CreateComposite(const Entity& prototype, ParentData& owner, Entity& parent,
+		sys::WStringView path) const
+	{
+		const int uid = GetCompositeUID(path);
+		Entity& created = insert(prototype, owner, parent, uid);
+		return PrefabEntityCreateParams{&created, path, names, createUID, insert, nameCallback};
+	}
+
+	Entity& PrefabEntityCreateDirectParams::CreateComposite(const Entity& prototype)
+	{
+		if (uids.IsEmpty())
+			throw file::FileException(sys::format("Cannot create composite entity '{}': the reserved UIDs have run out.", prototype.GetName()));
+		const int uid = uids[0];
+		uids = sys::ArrayView<const int, std::uint32_t>(uids.Data() + 1, uids.Size() - 1);
+		return state->InsertEntityDirect(prototype, uid);
 	}
 }

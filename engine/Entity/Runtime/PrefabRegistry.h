@@ -46,6 +46,25 @@ namespace vl::ecs
 		sys::FunctionRef<int()> createUID;
 		Insert insert;
 		NameCallback nameCallback;
+
+		// The UID the names give the path; otherwise a new one, reported to
+		// the name callback when the names are not empty.
+		int GetCompositeUID(sys::WStringView path) const;
+		// Creates the composite entity as a copy of the prototype under the
+		// parent and returns the record for its own prefab's creation (its
+		// name is the path, which must outlive the record).
+		PrefabEntityCreateParams CreateComposite(const Entity& prototype, ParentData& owner, Entity& parent, sys::WStringView path) const;
+	};
+
+	// Creation with UIDs reserved in advance (built worlds): each composite
+	// entity takes the next UID of the view.
+	struct PrefabEntityCreateDirectParams
+	{
+		EntityState* state;
+		sys::ArrayView<const int, std::uint32_t> uids;
+
+		// Throws file::FileException when the reserved UIDs have run out.
+		Entity& CreateComposite(const Entity& prototype);
 	};
 
 	class PrefabRegistry

@@ -72,7 +72,8 @@ namespace vl::ecs
 		bool readWorldBool(sys::WStringView text) noexcept;
 
 		// Reads "World" of a scene file's root map into the state. The callback
-		// sees each created entity, with true for composite entities. A root
+		// sees each created entity, with true for composite entities; names
+		// view the document until the callback stores them elsewhere. A root
 		// without "World" or its "UID" throws file::FileException before the
 		// state changes.
 		void loadWorld(const yaml::MapNode& root, EntityState& state, game::Scene* scene,
@@ -89,9 +90,14 @@ namespace vl::ecs
 		void applyEntityTreeAt(const EntityParseContext& context, const yaml::MapNode& entry, const CompositeNodeMap& nodes,
 			EntityState& state, bool saveForm, sys::WStringView path);
 		void parseEntity(const EntityParseContext& context, const yaml::MapNode& body);
+		// Puts each composite entry under prefix::Name (recursively), the
+		// first entry of a key winning; UIDs too when `uids` is given.
+		void collectCompositeEntityNodes(const yaml::MapNode& node, const std::u16string& prefix, CompositeUidMap* uids,
+			CompositeNodeMap& nodes);
 
-		// Names of entities read from text live here: entities keep their
-		// name as a view, and the document goes away after the read.
+		// Names of temporary entities read from save states live here:
+		// entities keep their name as a view, and the document goes away
+		// after the read.
 		sys::WStringView storeEntityName(sys::WStringView name);
 
 		void setCompositeRegistry(CompositeRegistry* const* registry) noexcept;

@@ -211,30 +211,6 @@ namespace vl::ecs::impl
 						composites.RemoveComposite(readWorldUInt(value->GetValue()));
 		}
 
-		// Puts each composite entry of `node` under prefix::Name; the first
-		// entry of a key wins.
-		void collectCompositeEntityNodes(const yaml::MapNode& node, const std::u16string& prefix, CompositeUidMap* uids,
-			CompositeNodeMap& nodes, const Entity* owner)
-		{
-			const yaml::ListNode* list = worldListOf(node, u"Composites");
-			if (!list)
-				return;
-			for (std::uint32_t i = 0; i < list->Size(); ++i)
-			{
-				const yaml::MapNode* element = worldMapAt(*list, i);
-				if (!element || !element->HasNode(u"Name"))
-				{
-					Log::Error(nullptr, "Composite entry {} under '{}' lacks its \"Name\"; the entry is skipped.", i, prefix);
-					continue;
-				}
-				std::u16string key = prefix + u"::" + worldText(*element, u"Name").ToString();
-				nodes.try_emplace(key, element);
-				if (uids && element->HasNode(u"UID"))
-					uids->try_emplace(key, readWorldInt(worldText(*element, u"UID")));
-				collectCompositeEntityNodes(*element, key, uids, nodes, owner);
-			}
-		}
-
 		// Each composite entity of the root is found by its hierarchy path
 		// (root::C::D for D under C), the path the writer nests it under.
 		void applyCompositeEntries(const EntityParseContext& context, const CompositeNodeMap& nodes, EntityState& state,
@@ -344,6 +320,28 @@ namespace vl::ecs::impl
 		return view;
 	}
 
+	void collectCompositeEntityNodes(const yaml::MapNode& node, const std::u16string& prefix, CompositeUidMap* uids,
+		CompositeNodeMap& nodes)
+	{
+		const yaml::ListNode* list = worldListOf(node, u"Composites");
+		if (!list)
+			return;
+		for (std::uint32_t i = 0; i < list->Size(); ++i)
+		{
+			const yaml::MapNode* element = worldMapAt(*list, i);
+			if (!element || !element->HasNode(u"Name"))
+			{
+				Log::Error(nullptr, "Composite entry {} under '{}' lacks its \"Name\"; the entry is skipped.", i, prefix);
+				continue;
+			}
+			std::u16string key = prefix + u"::" + worldText(*element, u"Name").ToString();
+			nodes.try_emplace(key, element);
+			if (uids && element->HasNode(u"UID"))
+				uids->try_emplace(key, readWorldInt(worldText(*element, u"UID")));
+			collectCompositeEntityNodes(*element, key, uids, nodes);
+		}
+	}
+
 	void setCompositeRegistry(CompositeRegistry* const* registry) noexcept
 	{
 		s_pCompositeRegistry = registry;
@@ -377,7 +375,15 @@ namespace vl::ecs::impl
 			else if (text == sys::WStringView(u"Global"))
 				entity.SetSerialization(Serialization::Global);
 			else
-				Log::Error(nullptr, "Unknown serialization '{}' of entity '{}'; it is left as it is.", text, entity.GetName());
+			{
+				// The core value form also takes a value's number.
+				const bool digits = !text.IsEmpty() && text[0] >= u'0' && text[0] <= u'9';
+				const int value = digits ? readWorldInt(text) : -1;
+				if (value >= 0 && value <= static_cast<int>(Serialization::Global))
+					entity.SetSerialization(static_cast<Serialization>(value));
+				else
+					Log::Error(nullptr, "Unknown serialization '{}' of entity '{}'; it is left as it is.", text, entity.GetName());
+			}
 		}
 		if (const yaml::ValueNode* active = body.GetValueNode(u"IsActive"))
 			ParentData::UpdateEntityActive(entity, readWorldBool(active->GetValue()), context.activation);
@@ -446,11 +452,13 @@ namespace vl::ecs::impl
 				Log::Error(nullptr, "World entity entry {} (UID {}) lacks its \"Name\"; the entry is skipped.", i, *entityUid);
 				continue;
 			}
-			const sys::WStringView name = storeEntityName(worldText(*entry, u"Name"));
+			// A view into the document: the created callback stores the name
+			// where it must outlive the document.
+			const sys::WStringView name = worldText(*entry, u"Name");
 			LoadingRecord& record = records.EmplaceBack();
 			record.entry = entry;
 			record.uid = *entityUid;
-			collectCompositeEntityNodes(*entry, name.ToString(), nullptr, record.nodes, nullptr);
+			collectCompositeEntityNodes(*entry, name.ToString(), nullptr, record.nodes);
 			Entity& entity = state.AppendEntityDirect(name, *entityUid);
 			worldParentOf(entity).SetSelf(state.GetHandle(entity));
 			if (onCreated)
@@ -534,7 +542,7 @@ namespace vl::ecs::impl
 			LoadingRecord& record = records.EmplaceBack();
 			record.entry = entry;
 			record.uid = *entityUid;
-			collectCompositeEntityNodes(*entry, entity->GetName().ToString(), nullptr, record.nodes, entity);
+			collectCompositeEntityNodes(*entry, entity->GetName().ToString(), nullptr, record.nodes);
 		}
 
 		auto report = [&changed](Entity& entity) { changed.PushBack(&entity); };

@@ -11,6 +11,7 @@
 #include "engine/Entity/Data/CompositeDeclaration.h"
 #include "engine/Entity/Data/DataDeclaration.h"
 #include "engine/Entity/Data/DataRegistry.h"
+#include "engine/Entity/Prefab/EntityPrefabComponent.h"
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/EntityState.h"
 #include "engine/Entity/Runtime/ParentData.h"
@@ -283,7 +284,8 @@ namespace vl::ecs::impl
 			if (!record.GetChildren().IsEmpty())
 				saveChildren(node, record.GetChildren(), saveForm);
 			const auto reference = references.find(composite->GetName().ToString());
-			const Entity* referenceEntity = reference == references.end() ? nullptr : reference->second.Get();
+			const Entity* referenceEntity =
+				reference == references.end() ? impl::getEntityFromPrefab(composite->GetPrefab()) : reference->second.Get();
 			saveEntityBody(*composite, node, referenceEntity);
 			written.emplace(composite->GetUID(), &node);
 		}
@@ -295,14 +297,19 @@ namespace vl::ecs::impl
 		if (record.IsComposite())
 			return;
 		yaml::MapNode& node = addEntityNode(entities, entity);
+		// With a prefab, the body is a difference from the prefab's entity
+		// and each composite entity from the prefab's one of the same name.
+		const EntityPrefabComponent* prefabComponent = impl::getEntityPrefabComponent(entity.GetPrefab());
+		const Entity* reference = prefabComponent ? prefabComponent->GetEntity() : nullptr;
 		if (!record.GetChildren().IsEmpty())
 			saveChildren(node, record.GetChildren(), saveForm);
-		saveEntityBody(entity, node, nullptr);
+		saveEntityBody(entity, node, reference);
 		sys::Vector<std::pair<EntityHandle, EntityHandle>, std::uint32_t> pairs;
 		for (const auto& pair : record.GetAllCompositeWithParent())
 			pairs.PushBack(pair);
 		if (!pairs.IsEmpty())
-			saveCompositeEntities(node, record.GetSelfHandle(), pairs, {}, true, saveForm);
+			saveCompositeEntities(node, record.GetSelfHandle(), pairs,
+				prefabComponent ? prefabComponent->GetParents() : std::unordered_map<std::u16string, EntityHandle>(), true, saveForm);
 	}
 
 	void saveWorld(yaml::MapNode& root, const EntityState& state)

@@ -28,6 +28,7 @@ namespace vl::event
 		if (size == 0)
 			return nullptr;
 		char* region = static_cast<char*>(platform::allocatePages(std::size_t(size) + HEADER));
+		m_pRegion = region;
 		m_pData = region + HEADER;
 		m_size = size;
 		return m_pData;
@@ -49,10 +50,11 @@ namespace vl::event
 
 	void BytecodeStorage::Release() noexcept
 	{
-		if (!m_pData || !m_size)
+		if (!m_pRegion)
 			return;
 		RunDestroyList();
-		platform::freePages(m_pData - HEADER, std::size_t(m_size) + HEADER);
+		platform::freePages(m_pRegion, std::size_t(m_size) + HEADER);
+		m_pRegion = nullptr;
 	}
 
 	void BytecodeStorage::RunDestroyList() noexcept

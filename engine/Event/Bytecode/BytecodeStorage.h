@@ -43,5 +43,9 @@ namespace vl::event
 		char* m_pData = nullptr;
 		std::uint32_t m_size = 0;
 		sys::Pointer<CDataDestroyActionList> m_pDestroyList;
+		// The region behind the data while it is held; data and size keep
+		// their values after a release, so a second release (the destructor
+		// after an explicit one) must not free the pages again.
+		char* m_pRegion = nullptr;
 	};
 }

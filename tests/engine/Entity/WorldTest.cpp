@@ -3,6 +3,9 @@
 
 #include "engine/Entity/Data/CompositeData.h"
 #include "engine/Entity/Data/CompositeRegistry.h"
+#include "engine/Entity/Prefab/EntityPrefabComponent.h"
+#include "engine/Entity/Prefab/Prefab.h"
+#include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/EntityManager.h"
 #include "engine/Entity/Runtime/EntityState.h"
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 using namespace vl;
@@ -198,7 +202,8 @@ TEST(SceneWorldFile, WrittenWorldReadsBackToTheSameText)
 	first.SetComponentPoolGroup();
 	{
 		const yaml::IO::LoadResult document = worldDocument(SCENE_WORLD);
-		impl::loadWorld(worldRoot(document), first, nullptr, {});
+		impl::loadWorld(worldRoot(document), first, nullptr,
+			[](Entity& entity, bool) { entity.SetNameStore(impl::storeEntityName(entity.GetName())); });
 	}
 	// Names outlive the document they were read from.
 	EXPECT_EQ(first.GetEntityByUID(4)->GetName(), sys::WStringView(u"Leaf"));
@@ -261,7 +266,8 @@ namespace
         - UID: 3
           Name: Crate
 )");
-			impl::loadWorld(worldRoot(document), defaults, nullptr, {});
+			impl::loadWorld(worldRoot(document), defaults, nullptr,
+				[](Entity& entity, bool) { entity.SetNameStore(impl::storeEntityName(entity.GetName())); });
 			manager.GetState() = defaults;
 		}
 
@@ -428,4 +434,179 @@ TEST(WorldFileErrors, BadInputIsRefusedWithItsMessageAndNothingHalfLoaded)
 	impl::loadWorld(worldRoot(document), state, nullptr, {});
 	EXPECT_EQ(state.GetEntities().Size(), 1u);
 	EXPECT_EQ(state.GetEntityByUID(7)->GetName(), sys::WStringView(u"A"));
+}
+
+namespace
+{
+	// House (Health 40 on its entity) with Door, an instance of Frame whose
+	// composite Hinge carries a Tally, and Window.
+	class WorldPrefabs
+	{
+	public:
+		EntityPrefabComponentIO io;
+		sys::SharedPtr<Prefab> frame = Make(u"Frame");
+		sys::SharedPtr<Prefab> house = Make(u"House");
+		EntityState state;
+
+		WorldPrefabs()
+		{
+			EntityPrefabComponent& frameEntity = EntityPrefabComponent::Get(*frame);
+			io.AddComposite(frameEntity, u"Hinge", nullptr, frameEntity.GetEntityHandle());
+			EntityPrefabComponent& houseEntity = EntityPrefabComponent::Get(*house);
+			io.AddComposite(houseEntity, u"Door", frame.Get(), houseEntity.GetEntityHandle());
+			io.AddComposite(houseEntity, u"Window", nullptr, houseEntity.GetEntityHandle());
+			houseEntity.GetEntity()->AttachComponent(Health::GetStaticType()).Cast<Health>().value = 40;
+			state.SetComponentPoolGroup();
+		}
+
+		sys::SharedPtr<Prefab> Make(const char16_t* name)
+		{
+			sys::SharedPtr<Prefab> prefab(new Prefab(name, 2));
+			prefab->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*prefab));
+			return prefab;
+		}
+
+		Entity& Create(int uid)
+		{
+			state.ReserveAdd(impl::countSpawnedEntities(house.Get()));
+			const Entity& source = *EntityPrefabComponent::Get(*house).GetEntity();
+			return impl::createEntityWithPrefab(
+				state, house.Get(), [&]() -> Entity& { return state.InsertEntityDirect(source, uid); },
+				[&](const Entity& prototype, int childUid, sys::FunctionRef<void(Entity&)> done) -> Entity&
+				{
+					Entity& child = state.InsertEntityDirect(prototype, childUid);
+					const EntityHandle handle = state.GetHandle(child);
+					done(child);
+					return *handle.Get();
+				},
+				{}, {}, false);
+		}
+
+		Entity& Composite(Entity& root, const char16_t* name)
+		{
+			for (const EntityHandle& handle : worldRecordOf(root).GetAllComposites())
+				if (handle.Get()->GetName() == sys::WStringView(name))
+					return *handle.Get();
+			throw std::runtime_error("no composite");
+		}
+	};
+}
+
+TEST(SceneWorldFile, PrefabInstancesWriteDifferencesAndNestComposites)
+{
+	WorldPrefabs prefabs;
+	Entity& root = prefabs.Create(20);
+	root.DetachComponent(Health::GetStaticType());
+	root.AttachComponent(Position::GetStaticType());
+	Entity& hinge = prefabs.Composite(*prefabs.state.GetEntityByUID(20), u"Hinge");
+	hinge.GetPool().GetData<Tally>(hinge).count = 12;
+
+	yaml::OutDoc document(sys::makePointer<yaml::MapNode>());
+	impl::saveWorld(*document.Root()->As<yaml::MapNode>(), prefabs.state);
+	const std::string saved = document.SaveData();
+	// The instance lost the prefab's component and gained one with defaults;
+	// Hinge is written under Door, the hierarchy parent it hangs from.
+	EXPECT_NE(saved.find("Health:\n\t\t\t\tIsDeleted: 1"), std::string::npos) << saved;
+	EXPECT_NE(saved.find("Position: {}"), std::string::npos) << saved;
+	EXPECT_NE(saved.find("- Name: Door"), std::string::npos) << saved;
+	EXPECT_LT(saved.find("- Name: Door"), saved.find("- Name: Hinge")) << saved;
+	EXPECT_LT(saved.find("- Name: Hinge"), saved.find("- Name: Window")) << saved;
+	EXPECT_NE(saved.find("Count: 12"), std::string::npos) << saved;
+
+	// Read onto a fresh instance: the entry of the composite two levels
+	// down is found by its hierarchy path House::Door::Hinge.
+	const yaml::IO::LoadResult text = worldDocument(saved);
+	const yaml::MapNode& entry = *worldRoot(text).GetMapNode(u"World")->GetNodeSafe(u"Entities")->As<yaml::ListNode>()->GetNode(0).As<yaml::MapNode>();
+	Entity& fresh = prefabs.Create(30);
+	impl::CompositeNodeMap nodes;
+	impl::collectCompositeEntityNodes(entry, u"House", nullptr, nodes);
+	EXPECT_EQ(nodes.count(u"House::Door::Hinge"), 1u);
+	EntityParseContext context;
+	context.entity = &fresh;
+	context.game = &impl::getEmptyGameContext();
+	impl::applyEntityTreeAt(context, entry, nodes, prefabs.state, false, u"House");
+	Entity& freshRoot = *prefabs.state.GetEntityByUID(30);
+	EXPECT_FALSE(freshRoot.HasComponent(Health::GetStaticType()));
+	Entity& freshHinge = prefabs.Composite(freshRoot, u"Hinge");
+	EXPECT_EQ(freshHinge.GetPool().GetData<Tally>(freshHinge).count, 12);
+}
+
+TEST(WorldValueForms, SerializationByNameOrNumber)
+{
+	struct Case
+	{
+		const char* text;
+		Serialization expected;
+	};
+	const Case cases[] = {
+		{"None", Serialization::None},
+		{"Global", Serialization::Global},
+		{"1", Serialization::CurrentScene},
+		{"2", Serialization::Global},
+		// Unknown texts and numbers leave the value as it was.
+		{"Junk", Serialization::Global},
+		{"7", Serialization::Global},
+	};
+	EntityState state;
+	state.SetComponentPoolGroup();
+	Entity& entity = state.AppendEntityDirect(u"E", 1);
+	entity.SetSerialization(Serialization::Global);
+	test::LogCapture capture;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		if (c.expected == Serialization::Global && c.text[0] != 'G' && c.text[0] != '2')
+			entity.SetSerialization(Serialization::Global);
+		const yaml::IO::LoadResult document = worldDocument(std::string("Serialization: ") + c.text + "\n");
+		EntityParseContext context;
+		context.entity = &entity;
+		context.game = &impl::getEmptyGameContext();
+		impl::parseEntity(context, worldRoot(document));
+		EXPECT_EQ(entity.GetSerialization(), c.expected);
+	}
+	EXPECT_TRUE(capture.Contains("Unknown serialization 'Junk' of entity 'E'"));
+}
+
+TEST(SaveStateWorldFile, CompositeEntitiesAreWrittenUnderTheirRootAndUnsavedOnesAsReferences)
+{
+	WorldPrefabs prefabs;
+	prefabs.Create(20);
+	EntityState running = prefabs.state;
+	Entity& root = *running.GetEntityByUID(20);
+	Entity& window = prefabs.Composite(root, u"Window");
+	window.SetSerialization(Serialization::None);
+	Entity& door = prefabs.Composite(root, u"Door");
+	door.AttachComponent(Position::GetStaticType());
+	// A child that is not saved is left out of "Children".
+	Entity& loose = running.AppendEntityDirect(u"Loose", 90);
+	worldRecordOf(loose).SetSelf(running.GetHandle(loose));
+	loose.SetSerialization(Serialization::None);
+	worldRecordOf(*running.GetEntityByUID(20)).AddChild(running.GetEntityHandle(90));
+
+	yaml::OutDoc document(sys::makePointer<yaml::MapNode>());
+	impl::saveSaveStateWorld(*document.Root()->As<yaml::MapNode>(), running, prefabs.state);
+	const std::string saved = document.SaveData();
+	const yaml::IO::LoadResult text = worldDocument(saved);
+	const yaml::ListNode& entries = *worldRoot(text).GetMapNode(u"World")->GetNodeSafe(u"Entities")->As<yaml::ListNode>();
+	ASSERT_EQ(entries.Size(), 1u) << saved;
+	const yaml::MapNode& entry = *entries.GetNode(0).As<yaml::MapNode>();
+	const yaml::ListNode& children = *entry.GetNodeSafe(u"Children")->As<yaml::ListNode>();
+	// Of the children Door, Window and Loose only Door is saved.
+	EXPECT_EQ(children.Size(), 1u) << saved;
+	// The composites whose root is this entity (Door, Window; Hinge belongs
+	// to Door's own instance) hang directly under the entry.
+	const yaml::ListNode& composites = *entry.GetNodeSafe(u"Composites")->As<yaml::ListNode>();
+	ASSERT_EQ(composites.Size(), 2u) << saved;
+	const yaml::MapNode& doorEntry = *composites.GetNode(0).As<yaml::MapNode>();
+	EXPECT_EQ(doorEntry.GetValueNode(u"Name")->GetValue(), sys::WStringView(u"Door"));
+	EXPECT_NE(doorEntry.GetMapNode(u"Components")->GetMapNode(u"Position"), nullptr);
+	const yaml::MapNode* windowEntry = nullptr;
+	for (const sys::Pointer<yaml::BaseNode>& node : composites)
+		if (node->As<yaml::MapNode>()->GetValueNode(u"Name")->GetValue() == sys::WStringView(u"Window"))
+			windowEntry = node->As<yaml::MapNode>();
+	ASSERT_NE(windowEntry, nullptr) << saved;
+	std::vector<std::u16string> keys;
+	for (const auto& [key, value] : windowEntry->GetNodes())
+		keys.push_back(key.ToString());
+	EXPECT_EQ(keys, (std::vector<std::u16string>{u"Name", u"UID", u"RefOnly"}));
 }

@@ -7,7 +7,11 @@
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "sdk/File/FileStreamStore.h"
 
+#include "platform/memory/VirtualMemory.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <stdexcept>
 #include <string>
@@ -80,6 +84,24 @@ namespace vl::event
 		BytecodeStorage plain;
 		plain.Allocate(16);
 		EXPECT_EQ(plain.GetConstantDestroyList(), nullptr);
+	}
+
+	TEST(BytecodeStorageTest, DestructionAfterAnExplicitReleaseFreesNothingAgain)
+	{
+		char* reused = nullptr;
+		{
+			BytecodeStorage storage;
+			char* const region = storage.Allocate(4096) - 8;
+			storage.Release();
+			// The pages just given back are the likeliest to be handed out
+			// again; freeing them twice would take them from their new owner.
+			reused = static_cast<char*>(platform::allocatePages(4096 + 8));
+			if (reused != region)
+				std::printf("The region was not handed out again: nothing to observe.\n");
+		}
+		reused[100] = 1;
+		EXPECT_EQ(reused[100], 1);
+		platform::freePages(reused, 4096 + 8);
 	}
 
 	TEST(BytecodeStorageTest, ReadCallablesRegisterForTheirLife)

@@ -39,8 +39,7 @@ namespace vl::event::test
 				Registry::RegisterBlock(u"Scene_RT1", u"Game");
 				Registry::RegisterBlock(u"Scene_RT2", u"Game");
 			}
-
-			// Other suites list the children of "Game".
+			// The block tree is process-wide: other suites see "Game"'s children.
 			static void TearDownTestSuite()
 			{
 				Registry::UnregisterBlock(u"Scene_RT1");

@@ -1,0 +1,203 @@
+// The entity component of prefabs: composite entities through nested
+// prefabs, their counts, UIDs by path, and creation with reserved UIDs.
+
+#include "engine/Entity/Prefab/EntityPrefabComponent.h"
+#include "engine/Entity/Prefab/Prefab.h"
+#include "engine/Entity/Runtime/Entity.h"
+#include "engine/Entity/Runtime/EntityState.h"
+#include "engine/Entity/Runtime/ParentData.h"
+#include "engine/Entity/Runtime/PrefabRegistry.h"
+#include "sdk/File/FileException.h"
+#include "sdk/System/Exception.h"
+#include "tests/engine/Entity/EntityTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace vl;
+using namespace vl::ecs;
+
+namespace
+{
+	// Prefabs made in code: Triple (three composites under its entity) and
+	// House (Door, an instance of Triple, and Window, plain).
+	class NestedPrefabs
+	{
+	public:
+		EntityPrefabComponentIO io;
+		sys::SharedPtr<Prefab> triple = Make(u"Triple");
+		sys::SharedPtr<Prefab> house = Make(u"House");
+
+		NestedPrefabs()
+		{
+			EntityPrefabComponent& tripleEntity = EntityPrefabComponent::Get(*triple);
+			for (const char16_t* name : {u"A", u"B", u"C"})
+				io.AddComposite(tripleEntity, name, nullptr, tripleEntity.GetEntityHandle());
+			EntityPrefabComponent& houseEntity = EntityPrefabComponent::Get(*house);
+			io.AddComposite(houseEntity, u"Door", triple.Get(), houseEntity.GetEntityHandle());
+			io.AddComposite(houseEntity, u"Window", nullptr, houseEntity.GetEntityHandle());
+		}
+
+		sys::SharedPtr<Prefab> Make(const char16_t* name)
+		{
+			sys::SharedPtr<Prefab> prefab(new Prefab(name, 2));
+			prefab->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*prefab));
+			return prefab;
+		}
+	};
+
+	struct CreatedHouse
+	{
+		EntityState state;
+		std::vector<std::u16string> warnings;
+		Entity* root = nullptr;
+
+		CreatedHouse(Prefab& prefab, int uid, const EntityNameMap& names)
+		{
+			state.SetComponentPoolGroup();
+			root = &impl::createEntityWithPrefab(
+				state, &prefab, [&]() -> Entity& { return state.AppendEntityDirect(u"House", uid); },
+				[&](const Entity& source, int childUid, sys::FunctionRef<void(Entity&)> done) -> Entity&
+				{
+					Entity& child = state.InsertEntityDirect(source, childUid);
+					const EntityHandle handle = state.GetHandle(child);
+					done(child);
+					return *handle.Get();
+				},
+				[&](const Entity&, sys::WStringView text) { warnings.push_back(text.ToString()); }, names, false);
+		}
+
+		std::vector<std::pair<std::u16string, int>> Composites()
+		{
+			std::vector<std::pair<std::u16string, int>> result;
+			for (const EntityHandle& handle : root->GetPool().GetData<ParentData>(*root).GetAllComposites())
+				result.emplace_back(handle.Get()->GetName().ToString(), handle.GetUID());
+			return result;
+		}
+	};
+}
+
+TEST(EntityPrefabComponentTest, CountsGoThroughNestedPrefabs)
+{
+	NestedPrefabs prefabs;
+	EXPECT_EQ(prefabs.house->CountComposites(), 5u);
+	EXPECT_EQ(prefabs.house->CountSpawnedEntities(), 6u);
+	EXPECT_EQ(impl::countSpawnedEntities(prefabs.triple.Get()), 4u);
+
+	const EntityPrefabComponent& house = EntityPrefabComponent::Get(*prefabs.house);
+	EXPECT_EQ(house.GetCompositeID(house.GetEntityHandle()), EntityPrefabComponent::NO_COMPOSITE);
+	EXPECT_EQ(house.GetCompositeID(house.GetComposites()[1].first), 1u);
+	EXPECT_EQ(house.GetParents().at(u"Window").GetUID(), house.GetComposites()[1].first.GetUID());
+
+	// A copy owns its own name texts.
+	EntityPrefabComponent copy(house);
+	ASSERT_EQ(copy.GetNames().Size(), 2u);
+	EXPECT_NE(copy.GetNames()[0].Data(), house.GetNames()[0].Data());
+	EXPECT_EQ(copy.GetNames()[0].Capacity(), house.GetNames()[0].Capacity());
+	copy.AquireNextName(u"Extra");
+	EXPECT_EQ(house.GetNames().Size(), 2u);
+}
+
+TEST(EntityPrefabComponentTest, CompositeUidsComeFromThePathsOrNewWithOneWarning)
+{
+	NestedPrefabs prefabs;
+	{
+		CreatedHouse created(*prefabs.house, 10, {});
+		EXPECT_TRUE(created.warnings.empty());
+		EXPECT_EQ(created.Composites().size(), 5u);
+	}
+	EntityNameMap names;
+	names.emplace(u"House::Door", 50);
+	names.emplace(u"House::Door::A", 51);
+	names.emplace(u"House::Door::B", 52);
+	names.emplace(u"House::Door::C", 53);
+	CreatedHouse created(*prefabs.house, 10, names);
+	// Door's own composites continue from Door's path.
+	EXPECT_EQ(created.Composites(), (std::vector<std::pair<std::u16string, int>>{
+										{u"Door", 50}, {u"A", 51}, {u"B", 52}, {u"C", 53}, {u"Window", 0}}));
+	ASSERT_EQ(created.warnings.size(), 1u);
+	EXPECT_EQ(created.warnings[0], u"No uid found when loading composite 'House::Window' with parent 'House' (UID: 10). New uid created (0).");
+}
+
+TEST(EntityPrefabComponentTest, ATemporaryRootGivesItsCompositesTemporaryUids)
+{
+	NestedPrefabs prefabs;
+	CreatedHouse created(*prefabs.house, -100, {});
+	for (const auto& [name, uid] : created.Composites())
+		EXPECT_LT(uid, 0) << std::string(name.begin(), name.end());
+}
+
+TEST(EntityPrefabComponentTest, DirectCreationConsumesReservedUidsInCreationOrder)
+{
+	EntityPrefabComponentIO io;
+	sys::SharedPtr<Prefab> inner(new Prefab(u"Inner", 0));
+	inner->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*inner));
+	EntityPrefabComponent& innerEntity = EntityPrefabComponent::Get(*inner);
+	io.AddComposite(innerEntity, u"Nested", nullptr, innerEntity.GetEntityHandle());
+	sys::SharedPtr<Prefab> outer(new Prefab(u"Outer", 0));
+	outer->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*outer));
+	EntityPrefabComponent& outerEntity = EntityPrefabComponent::Get(*outer);
+	io.AddComposite(outerEntity, u"First", inner.Get(), outerEntity.GetEntityHandle());
+	io.AddComposite(outerEntity, u"Second", nullptr, outerEntity.GetEntityHandle());
+
+	EntityState state;
+	state.SetComponentPoolGroup();
+	Entity& root = state.AppendEntityDirect(u"Root", 1);
+	root.GetPool().GetData<ParentData>(root).SetSelf(state.GetHandle(root));
+	const int reserved[] = {7, 8, 9};
+	PrefabEntityCreateDirectParams params{&state, sys::ArrayView<const int, std::uint32_t>(reserved, 3)};
+	outer->OnCreateDirect(root, params);
+	EXPECT_TRUE(params.uids.IsEmpty());
+	EXPECT_EQ(state.GetEntityByUID(7)->GetName(), sys::WStringView(u"First"));
+	EXPECT_EQ(state.GetEntityByUID(8)->GetName(), sys::WStringView(u"Nested"));
+	EXPECT_EQ(state.GetEntityByUID(9)->GetName(), sys::WStringView(u"Second"));
+	Entity& nested = *state.GetEntityByUID(8);
+	EXPECT_EQ(nested.GetPool().GetData<ParentData>(nested).GetParentUID(), 7);
+
+	// Two reserved UIDs for three composite entities: refused, not read past.
+	EntityState short_;
+	short_.SetComponentPoolGroup();
+	Entity& other = short_.AppendEntityDirect(u"Root", 1);
+	other.GetPool().GetData<ParentData>(other).SetSelf(short_.GetHandle(other));
+	PrefabEntityCreateDirectParams tooFew{&short_, sys::ArrayView<const int, std::uint32_t>(reserved, 2)};
+	EXPECT_THROW(outer->OnCreateDirect(other, tooFew), file::FileException);
+}
+
+TEST(EntityPrefabComponentTest, APrefabContainingItselfIsRefusedBeforeAnyEntityIsMade)
+{
+	EntityPrefabComponentIO io;
+	sys::SharedPtr<Prefab> loop(new Prefab(u"Loop", 0));
+	loop->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*loop));
+	sys::SharedPtr<Prefab> holder(new Prefab(u"Holder", 0));
+	holder->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*holder));
+	EntityPrefabComponent& loopEntity = EntityPrefabComponent::Get(*loop);
+	EntityPrefabComponent& holderEntity = EntityPrefabComponent::Get(*holder);
+	io.AddComposite(holderEntity, u"Inner", loop.Get(), holderEntity.GetEntityHandle());
+	// Loop holds Holder, which holds Loop: the walk from Loop meets Holder
+	// again.
+	io.AddComposite(loopEntity, u"Back", holder.Get(), loopEntity.GetEntityHandle());
+
+	try
+	{
+		loop->CountComposites();
+		ADD_FAILURE() << "nothing thrown";
+	}
+	catch (const VLRuntimeError& error)
+	{
+		EXPECT_NE(std::string(error.what()).find("Prefab 'Holder' contains itself through its composite entity 'Back'."), std::string::npos)
+			<< error.what();
+	}
+	EXPECT_THROW(loop->CountSpawnedEntities(), VLRuntimeError);
+	EXPECT_THROW(CreatedHouse(*loop, 1, {}), VLRuntimeError);
+
+	EntityState state;
+	state.SetComponentPoolGroup();
+	Entity& root = state.AppendEntityDirect(u"Root", 1);
+	root.GetPool().GetData<ParentData>(root).SetSelf(state.GetHandle(root));
+	const int reserved[] = {7, 8, 9};
+	PrefabEntityCreateDirectParams params{&state, sys::ArrayView<const int, std::uint32_t>(reserved, 3)};
+	EXPECT_THROW(loop->OnCreateDirect(root, params), VLRuntimeError);
+	EXPECT_EQ(state.GetEntities().Size(), 1u);
+}
