@@ -5,7 +5,11 @@
 
 namespace vl::event
 {
+	class IO;
+
 	struct Context
 	{
+		// The one reader and writer of script class documents (owned by the package).
+		IO* io = nullptr;
 	};
 }

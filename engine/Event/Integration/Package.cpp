@@ -1,6 +1,12 @@
 #include "engine/Event/Integration/Package.h"
 
+#include "engine/Asset2/Asset.h"
+#include "engine/Asset2/Context.h"
+#include "engine/Asset2/IO.h"
+#include "engine/Core/BaseContext.h"
 #include "engine/Core/EnumRegistry.h"
+#include "engine/Event/Model/IO.h"
+#include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/InstanceObject.h"
 #include "engine/Event/Model/Method.h"
 #include "engine/Event/Model/Registry.h"
@@ -8,14 +14,41 @@
 
 namespace vl::event
 {
-	Package::Package()
+	Package::Package() : m_pIO(new IO())
 	{
+		m_context.io = m_pIO.Get();
 		Registry::RegisterScope(GLOBAL_SCOPE);
 		// The root block is its own parent: the empty name.
 		Registry::RegisterBlock(u"", u"");
 	}
 
-	void Package::OnRegisterTypes(const core::BaseContext&) { registerScriptClassEnums(); }
+	Package::~Package()
+	{
+		if (m_pAssetIO)
+			m_pAssetIO->onBlockPostLoaded.Unbind(core::Action<sys::WStringView>::Bind<&Package::HandleBlockLoaded>(this));
+	}
+
+	void Package::OnRegisterTypes(const core::BaseContext& context)
+	{
+		registerScriptClassEnums();
+		m_pIO->SetContext(context);
+		// Bodies are read once every class of a block is declared.
+		if (!m_pAssetIO && context.asset2 && context.asset2->io)
+		{
+			m_pAssetIO = context.asset2->io;
+			m_pAssetIO->onBlockPostLoaded.Bind(core::Action<sys::WStringView>::Bind<&Package::HandleBlockLoaded>(this));
+		}
+	}
+
+	void Package::OnAddExtentions(const core::BaseContext&) { m_pIO->SetInstanceChangedHook({this, &Package::ReportInstanceChanged}); }
+
+	void Package::HandleBlockLoaded(sys::WStringView) { m_pIO->HandleFinishLoading(); }
+
+	void Package::ReportInstanceChanged(void* package, Instance& instance)
+	{
+		if (asset2::IO* io = static_cast<Package*>(package)->m_pAssetIO)
+			io->NotifyDirtyAsset(instance.GetAsset(), asset2::AssetDirtyState::Data);
+	}
 
 	void registerScriptClassEnums()
 	{

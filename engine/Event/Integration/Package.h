@@ -6,22 +6,39 @@
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Event/Context.h"
+#include "sdk/System/Pointer.h"
+#include "sdk/System/StringView.h"
+
+namespace vl::asset2
+{
+	class IO;
+}
 
 namespace vl::event
 {
+	class Instance;
+
 	class Package : public core::BasePackage
 	{
 	public:
 		Package();
+		~Package() override;
 
 		Context& GetContext() noexcept { return m_context; }
 
 		void OnRegisterTypes(const core::BaseContext&) override;
 		void OnRegisterEvents() override {}
-		void OnAddExtentions(const core::BaseContext&) override {}
+		void OnAddExtentions(const core::BaseContext&) override;
+
+		IO& GetIO() noexcept { return *m_pIO; }
 
 	private:
+		void HandleBlockLoaded(sys::WStringView block);
+		static void ReportInstanceChanged(void* package, Instance& instance);
+
 		Context m_context;
+		sys::Pointer<IO> m_pIO;
+		asset2::IO* m_pAssetIO = nullptr;
 	};
 
 	// "EventVisibility", "GetterVisibility" and "MethodType"; registered once per process.

@@ -134,9 +134,9 @@ namespace vl::event
 		frameBlock[1] = 101;
 		ScriptStack script;
 		// The local lies 12 bytes below the frame base.
-		script.state.frameBase = reinterpret_cast<char*>(&frameBlock[4]);
-		script.state.object = object;
-		script.state.staticSections = sections;
+		script.state.pFrame = reinterpret_cast<char*>(&frameBlock[4]);
+		script.state.pThis = object;
+		script.state.ppStaticSections = reinterpret_cast<StaticSectionObject**>(sections);
 		script.Push(&pointed[0]);
 		linked.Entry(frame)(&script.state);
 		ASSERT_EQ(script.Depth(), 16u);

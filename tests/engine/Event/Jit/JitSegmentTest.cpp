@@ -39,15 +39,14 @@ namespace vl::event
 		void addToTop(ExecutionState* state, std::int32_t value)
 		{
 			std::int32_t top;
-			std::memcpy(&top, state->stack->top, 4);
+			std::memcpy(&top, state->pStack->GetPosition(), 4);
 			top += value;
-			std::memcpy(state->stack->top, &top, 4);
+			std::memcpy(state->pStack->GetPosition(), &top, 4);
 		}
 
 		void pushWord(const ExecutionState& state, std::uint64_t value)
 		{
-			state.stack->top -= 8;
-			std::memcpy(state.stack->top, &value, 8);
+			state.pStack->Push(value);
 		}
 
 		// Functor members: their constant data comes in the first argument.

@@ -22,25 +22,24 @@ namespace vl::event::test
 	// A script stack of its own for each test.
 	struct ScriptStack
 	{
-		alignas(16) char buffer[1024];
-		Stack stack{buffer + sizeof(buffer), buffer, buffer + sizeof(buffer)};
+		Stack stack{1024};
 		ExecutionState state;
 
-		ScriptStack() { state.stack = &stack; }
+		ScriptStack() { state.pStack = &stack; }
 		template <class T>
 		void Push(T value)
 		{
-			stack.top -= sizeof(T) < 4 ? 4 : sizeof(T);
-			std::memcpy(stack.top, &value, sizeof(T));
+			stack.AddSpace(sizeof(T) < 4 ? 4 : sizeof(T));
+			std::memcpy(stack.GetPosition(), &value, sizeof(T));
 		}
 		template <class T>
 		T At(std::uint32_t offset) const
 		{
 			T value;
-			std::memcpy(&value, stack.top + offset, sizeof(T));
+			std::memcpy(&value, stack.GetPosition() + offset, sizeof(T));
 			return value;
 		}
-		std::uint32_t Depth() const { return static_cast<std::uint32_t>(stack.end - stack.top); }
+		std::uint32_t Depth() const { return static_cast<std::uint32_t>(stack.GetTop() - stack.GetPosition()); }
 	};
 
 	// Keeps the link stream and points callables at their linked frames.

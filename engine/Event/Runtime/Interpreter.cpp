@@ -1,0 +1,389 @@
+#include "engine/Event/Runtime/Interpreter.h"
+
+#include "engine/Event/Log.h"
+#include "engine/Event/Runtime/StaticSectionData.h"
+#include "engine/Event/Runtime/StaticSectionObject.h"
+#include "engine/System/StackTrace.h"
+#include "sdk/System/Pointer.h"
+#include "sdk/System/StringConversion.h"
+
+#include <cstring>
+
+namespace vl::event
+{
+	Interpreter g_interpreter;
+
+	namespace
+	{
+		using PendingRuntimeError = sys::Pointer<RuntimeException, void>;
+
+		constexpr std::uint32_t initialStaticSectionRoom = 256;
+
+		const char* entryTypeWord(EntryType type) noexcept
+		{
+			switch (type)
+			{
+			case EntryType::Invoking:
+				return "invoking";
+			case EntryType::Resuming:
+				return "resuming";
+			case EntryType::Interrupting:
+				return "interrupting";
+			}
+			return "invoking";
+		}
+
+		ExecutionState makeEntryState(Stack& stack, char* entryFrame, char* frame, void* object, float dt, MultiplexYieldState* multiplex,
+			StaticSectionObject** sections, YieldState* yieldState) noexcept
+		{
+			ExecutionState state;
+			state.pStack = &stack;
+			state.pFrame = frame;
+			state.pThis = object;
+			state.dt = dt;
+			state.pMultiplexState = multiplex;
+			state.ppStaticSections = sections;
+			state.pYieldState = yieldState;
+			state.pEntryFrame = entryFrame;
+			return state;
+		}
+
+		template <class Call>
+		auto callGeneratedCode(Call&& call)
+		{
+			try
+			{
+				return call();
+			}
+			catch (const PendingRuntimeError& error)
+			{
+				throw RuntimeException(*error);
+			}
+		}
+	}
+
+	Interpreter::Interpreter() : m_primaryStack(Stack::DEFAULT_SIZE), m_pCtorStack(&m_primaryStack)
+	{
+		m_vStaticSections.Reserve(initialStaticSectionRoom);
+	}
+
+	Interpreter::~Interpreter()
+	{
+		while (!m_vYieldStacks.IsEmpty())
+			m_vYieldStacks.PopBack();
+	}
+
+	bool Interpreter::Run(CodeEntry entry, void* object, float dt, char* entryFrame, char* frame, MultiplexYieldState* multiplex, Stack& stack,
+		YieldState* state)
+	{
+		ExecutionState executionState =
+			makeEntryState(stack, entryFrame, frame, object, dt, multiplex, m_vStaticSections.Data(), state);
+		return callGeneratedCode([&] { return entry(&executionState); });
+	}
+
+	bool Interpreter::StartRun(CodeEntry entry, void* object, float dt, Stack& stack, YieldState* state)
+	{
+		stack.Push<std::uint64_t>(0);
+		char* const frame = stack.GetPosition();
+		return Run(entry, object, dt, frame, frame, nullptr, stack, state);
+	}
+
+	void Interpreter::CallCtor(CodeEntry entry, void* object)
+	{
+		StartRun(entry, object, 0.0f, *m_pCtorStack, nullptr);
+	}
+
+	void Interpreter::CallEntry(CodeEntry entry, void* object, const ExecutionState& state)
+	{
+		try
+		{
+			StartRun(entry, object, state.dt, *state.pStack, nullptr);
+		}
+		catch (const RuntimeException& error)
+		{
+			LogEntryException(object, error, EntryType::Invoking);
+		}
+	}
+
+	void Interpreter::CallDelegate(sys::ArrayView<const DelegateEntry, std::uint8_t> set, const ExecutionState& state)
+	{
+		// An entry may change this very delegate: call the entries as they
+		// stood before the first call.
+		DelegateEntry entries[255];
+		const std::uint8_t count = set.Size();
+		if (count)
+			std::memcpy(entries, set.Data(), sizeof(DelegateEntry) * count);
+		for (std::uint8_t i = 0; i < count; i++)
+			CallEntry(entries[i].pEntry, entries[i].pObject, state);
+	}
+
+	void Interpreter::CallGeneric(CodeEntry entry, float dt, void* object, Stack& stack)
+	{
+		stack.Push<std::uint64_t>(0);
+		try
+		{
+			StartRun(entry, object, dt, stack, nullptr);
+		}
+		catch (...)
+		{
+			stack.Drop<8>();
+			throw;
+		}
+		stack.Drop<8>();
+	}
+
+	void Interpreter::CallGenericYielding(CodeEntry entry, float dt, void* object, YieldState& state)
+	{
+		try
+		{
+			state.stack.Push<std::uint64_t>(0);
+			if (StartRun(entry, object, dt, state.stack, &state))
+				return;
+		}
+		catch (...)
+		{
+			HandoverYieldStack(state.stack);
+			throw;
+		}
+		HandoverYieldStack(state.stack);
+	}
+
+	void Interpreter::CallGenericJIT(GenericCodeEntry entry, float dt, void* object, const void* const* arguments, const void* userData)
+	{
+		char* const frame = m_primaryStack.GetPosition();
+		ExecutionState state = makeEntryState(m_primaryStack, frame, frame, object, dt, nullptr, m_vStaticSections.Data(), nullptr);
+		state.pUserData = userData;
+		callGeneratedCode([&] { return entry(&state, arguments); });
+	}
+
+	bool Interpreter::CallGenericEntryJIT(GenericCodeEntry entry, float dt, void* object, const void* const* arguments)
+	{
+		char* const frame = m_primaryStack.GetPosition();
+		ExecutionState state = makeEntryState(m_primaryStack, frame, frame, object, dt, nullptr, m_vStaticSections.Data(), nullptr);
+		return callGeneratedCode([&] { return entry(&state, arguments); });
+	}
+
+	void Interpreter::CallGenericYieldingJIT(GenericCodeEntry entry, float dt, void* object, YieldState& yieldState, const void* const* arguments,
+		const void* userData)
+	{
+		yieldState.stack = AquireYieldStack();
+		char* const frame = yieldState.stack.GetPosition();
+		ExecutionState state = makeEntryState(yieldState.stack, frame, frame, object, dt, nullptr, m_vStaticSections.Data(), &yieldState);
+		state.pUserData = userData;
+		bool suspended;
+		try
+		{
+			suspended = callGeneratedCode([&] { return entry(&state, arguments); });
+		}
+		catch (...)
+		{
+			HandoverYieldStack(yieldState.stack);
+			throw;
+		}
+		if (!suspended)
+			HandoverYieldStack(yieldState.stack);
+	}
+
+	void Interpreter::Resume(YieldState& state, float dt)
+	{
+		bool suspended;
+		try
+		{
+			suspended = Run(state.pResume, state.pThis, dt, state.pEntryFrame, state.pFrame, state.pMultiplexState, state.stack, &state);
+		}
+		catch (const RuntimeException& error)
+		{
+			LogEntryException(state.pThis, error, EntryType::Resuming);
+			HandoverYieldStack(state.stack);
+			state.pResume = nullptr;
+			throw;
+		}
+		if (!suspended)
+		{
+			HandoverYieldStack(state.stack);
+			state.pResume = nullptr;
+		}
+	}
+
+	void Interpreter::ResumeGeneric(YieldState& yieldState, float dt, const void* userData)
+	{
+		ExecutionState state = makeEntryState(yieldState.stack, yieldState.pEntryFrame, yieldState.pFrame, yieldState.pThis, dt,
+			yieldState.pMultiplexState, m_vStaticSections.Data(), &yieldState);
+		state.pUserData = userData;
+		bool suspended;
+		try
+		{
+			suspended = callGeneratedCode([&] { return yieldState.pResume(&state); });
+		}
+		catch (...)
+		{
+			HandoverYieldStack(yieldState.stack);
+			yieldState.pResume = nullptr;
+			throw;
+		}
+		if (!suspended)
+		{
+			HandoverYieldStack(yieldState.stack);
+			yieldState.pResume = nullptr;
+		}
+	}
+
+	void Interpreter::Interrupt(YieldState& state) noexcept
+	{
+		try
+		{
+			Run(GetStoredInterruptAddress(state.pResume), state.pThis, 0.0f, state.pEntryFrame, state.pFrame, state.pMultiplexState, state.stack,
+				nullptr);
+		}
+		catch (const RuntimeException& error)
+		{
+			LogEntryException(state.pThis, error, EntryType::Interrupting);
+		}
+		catch (const std::exception& error)
+		{
+			// Generated code lets nothing else out; this must not leave a destructor.
+			Log::Error(nullptr, "Exception while interrupting entry for object '<UNKNOWN>': {}<UNKNOWN TRACE>", error.what());
+		}
+		state.pResume = nullptr;
+		HandoverYieldStack(state.stack);
+	}
+
+	CodeEntry Interpreter::GetStoredInterruptAddress(CodeEntry resume) noexcept
+	{
+		CodeEntry routine;
+		std::memcpy(&routine, reinterpret_cast<const char*>(resume) - 16, sizeof(routine));
+		return routine;
+	}
+
+	Stack Interpreter::AquireYieldStack()
+	{
+		if (m_vYieldStacks.IsEmpty())
+			return Stack(YIELD_STACK_SIZE);
+		Stack stack = std::move(m_vYieldStacks.Back());
+		m_vYieldStacks.PopBack();
+		return stack;
+	}
+
+	void Interpreter::HandoverYieldStack(Stack& stack)
+	{
+		if (!stack)
+			return;
+		stack.Clear();
+		m_vYieldStacks.EmplaceBack(std::move(stack));
+	}
+
+	void Interpreter::SetStaticSection(StaticSectionObject& section) noexcept
+	{
+		m_vStaticSections[section.GetDefinition().GetID().GetIndex()] = &section;
+	}
+
+	LargeYieldStateStorage& Interpreter::GetStaticFrameStorage(std::uint32_t index) noexcept
+	{
+		return m_vStaticSections[index]->GetFrameStorage();
+	}
+
+	void Interpreter::ResizeStaticSections(std::uint32_t count)
+	{
+		m_vStaticSections.Reserve(count);
+		m_vStaticSections.Resize(count, nullptr);
+	}
+
+	const StackTraceLine* Interpreter::AppendFullStackTrace(std::string& text) const
+	{
+		// Frames of generated code carry the description their resolver gave.
+		sys::enumStack(
+			[&text](const sys::StackEntry& entry)
+			{
+				if (!entry.description.empty())
+					sys::appendStackEntry(text, entry);
+				return true;
+			},
+			5);
+		return nullptr;
+	}
+
+	const StackTraceLine* Interpreter::AppendFullStackTrace(std::u16string& text) const
+	{
+		sys::enumStack(
+			[&text](const sys::StackEntry& entry)
+			{
+				if (!entry.description.empty())
+					sys::appendStackEntry(text, entry);
+				return true;
+			},
+			5);
+		return nullptr;
+	}
+
+	void Interpreter::LogEntryException(const void*, const RuntimeException& error, EntryType type) const
+	{
+		std::string message = sys::format("Exception while {} entry for object '{}': {}", entryTypeWord(type), "<UNKNOWN>", error.what());
+		if (type == EntryType::Invoking)
+			AppendFullStackTrace(message);
+		else
+			message += "<UNKNOWN TRACE>";
+		Log::Error(nullptr, "{}", message);
+	}
+
+	void Interpreter::LogTriggerError(const RuntimeException& error, sys::WStringView declaration)
+	{
+		Log::Error(nullptr, "Exception while executing trigger '{}':\n\n{}", sys::toUtf8(declaration), error.what());
+	}
+
+	bool Interpreter::BeginYieldFrame(const ExecutionState& constState, YieldStateStorage& storage, std::uint8_t slot, std::uint32_t length)
+	{
+		ExecutionState& state = const_cast<ExecutionState&>(constState);
+		if (storage.IsActive(slot))
+		{
+			state.pStack->Drop<8>();
+			return false;
+		}
+		Stack stack = g_interpreter.AquireYieldStack();
+		stack.AddSpace(length);
+		std::memcpy(stack.GetPosition(), state.pStack->GetPosition(), length);
+		state.pFrame = state.pEntryFrame = stack.GetPosition();
+		state.pStack->Drop<8>();
+		YieldState& yieldState = storage.StoreNewFrame(slot, std::move(stack));
+		state.pStack = &yieldState.stack;
+		state.pYieldState = &yieldState;
+		state.pFrameStorage = &storage;
+		return true;
+	}
+
+	bool Interpreter::BeginStaticYieldFrame(const ExecutionState& constState, LargeYieldStateStorage& storage, std::uint32_t slot,
+		std::uint32_t length)
+	{
+		ExecutionState& state = const_cast<ExecutionState&>(constState);
+		if (storage.IsActive(slot))
+		{
+			state.pStack->Drop<8>();
+			return false;
+		}
+		Stack stack = g_interpreter.AquireYieldStack();
+		stack.AddSpace(length);
+		std::memcpy(stack.GetPosition(), state.pStack->GetPosition(), length);
+		state.pFrame = state.pEntryFrame = stack.GetPosition();
+		state.pStack->Drop<8>();
+		YieldState& yieldState = storage.StoreNewFrame(slot, std::move(stack));
+		state.pStack = &yieldState.stack;
+		state.pYieldState = &yieldState;
+		state.pFrameStorage = &storage;
+		return true;
+	}
+
+	void Interpreter::ReleaseYieldFrame(const ExecutionState& state) noexcept
+	{
+		if (!state.pFrameStorage)
+			return;
+		g_interpreter.HandoverYieldStack(state.pYieldState->stack);
+		static_cast<YieldStateStorage*>(state.pFrameStorage)->RemoveNewFrame(*state.pYieldState);
+	}
+
+	void Interpreter::ReleaseStaticYieldFrame(const ExecutionState& state) noexcept
+	{
+		if (!state.pFrameStorage)
+			return;
+		g_interpreter.HandoverYieldStack(state.pYieldState->stack);
+		static_cast<LargeYieldStateStorage*>(state.pFrameStorage)->RemoveNewFrame(*state.pYieldState);
+	}
+}

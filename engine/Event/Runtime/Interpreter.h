@@ -1,0 +1,154 @@
+#pragma once
+// The process-wide manager of script code entries: it builds the execution
+// state, calls generated code on the right script stack, keeps the primary
+// stack, the pool of stacks for suspended frames and the static-section
+// table, and turns script errors into log lines or exceptions as each caller
+// needs. Scripts always run as generated machine code; there is no
+// interpreting loop.
+
+#include "engine/Event/Runtime/DelegateEntry.h"
+#include "engine/Event/Runtime/ExecutionState.h"
+#include "engine/Event/Runtime/RuntimeException.h"
+#include "engine/Event/Runtime/Stack.h"
+#include "engine/Event/Runtime/YieldState.h"
+#include "sdk/System/ArrayView.h"
+#include "sdk/System/StringView.h"
+#include "sdk/System/Vector.h"
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+namespace vl::event
+{
+	class StaticSectionObject;
+	struct StackTraceLine;
+
+	// A generic entry receives the caller's argument pointers.
+	using GenericCodeEntry = bool (*)(ExecutionState* state, const void* const* arguments);
+
+	enum class EntryType : std::uint8_t
+	{
+		Invoking,
+		Resuming,
+		Interrupting,
+	};
+
+	class Interpreter
+	{
+	public:
+		static constexpr std::uint32_t YIELD_STACK_SIZE = 0x4000;
+
+		Interpreter();
+		Interpreter(const Interpreter&) = delete;
+		Interpreter& operator=(const Interpreter&) = delete;
+		~Interpreter();
+
+		void CallCtor(CodeEntry entry, void* object);
+		void CallGeneric(CodeEntry entry, float dt, void* object, Stack& stack);
+		void CallGenericYielding(CodeEntry entry, float dt, void* object, YieldState& state);
+		void CallGenericJIT(GenericCodeEntry entry, float dt, void* object, const void* const* arguments, const void* userData);
+		bool CallGenericEntryJIT(GenericCodeEntry entry, float dt, void* object, const void* const* arguments);
+		void CallGenericYieldingJIT(GenericCodeEntry entry, float dt, void* object, YieldState& state, const void* const* arguments,
+			const void* userData);
+		void Resume(YieldState& state, float dt);
+		void ResumeGeneric(YieldState& state, float dt, const void* userData);
+		void Interrupt(YieldState& state) noexcept;
+
+		Stack AquireYieldStack();
+		void HandoverYieldStack(Stack& stack);
+		Stack& GetPrimaryStack() noexcept { return m_primaryStack; }
+		// Constructor code of objects made while a script runs goes below that script's data.
+		void SetCtorStack(Stack& stack) noexcept { m_pCtorStack = &stack; }
+		Stack& GetCtorStack() noexcept { return *m_pCtorStack; }
+
+		// Into the slot of the section's definition's index.
+		void SetStaticSection(StaticSectionObject& section) noexcept;
+		StaticSectionObject& GetStaticSection(std::uint32_t index) noexcept { return *m_vStaticSections[index]; }
+		sys::ArrayView<StaticSectionObject* const, std::uint32_t> GetStaticSections() const noexcept { return m_vStaticSections; }
+		bool HasStaticSection(std::uint32_t index) const noexcept { return m_vStaticSections[index] != nullptr; }
+		void RemoveStaticSection(std::uint32_t index) noexcept { m_vStaticSections[index] = nullptr; }
+		void ResizeStaticSections(std::uint32_t count);
+		LargeYieldStateStorage& GetStaticFrameStorage(std::uint32_t index) noexcept;
+		std::uint32_t GetStaticSectionCapacity() const noexcept { return m_vStaticSections.Capacity(); }
+
+		// Appends the script frames of the current native call stack; the
+		// innermost one's line (null: none known).
+		const StackTraceLine* AppendFullStackTrace(std::string& text) const;
+		const StackTraceLine* AppendFullStackTrace(std::u16string& text) const;
+
+		// Runs a trigger entry with its arguments pushed on the primary stack,
+		// the first deepest. A failure is logged with the trigger's declaration
+		// text and reports false; true means the entry suspended.
+		template <class... Args>
+		bool CallTrigger(CodeEntry entry, void* object, float dt, sys::WStringView declaration, const Args&... args)
+		{
+			try
+			{
+				return StartWithArguments(entry, object, dt, args...);
+			}
+			catch (const RuntimeException& error)
+			{
+				LogTriggerError(error, declaration);
+				return false;
+			}
+		}
+		bool RunWithFloatArgument(CodeEntry entry, void* object, float dt, sys::WStringView declaration, float value)
+		{
+			return CallTrigger(entry, object, dt, declaration, value);
+		}
+
+		// Native routines that generated code calls.
+		static bool BeginYieldFrame(const ExecutionState& state, YieldStateStorage& storage, std::uint8_t slot, std::uint32_t length);
+		static bool BeginStaticYieldFrame(const ExecutionState& state, LargeYieldStateStorage& storage, std::uint32_t slot,
+			std::uint32_t length);
+		// At the return of a yielding entry: frees the slot when this run began the frame.
+		static void ReleaseYieldFrame(const ExecutionState& state) noexcept;
+		static void ReleaseStaticYieldFrame(const ExecutionState& state) noexcept;
+
+		// Entry and delegate calls of generated code: the called code runs on
+		// the caller's stack below its live data; errors are logged, never passed on.
+		void CallEntry(CodeEntry entry, void* object, const ExecutionState& state);
+		void CallDelegate(sys::ArrayView<const DelegateEntry, std::uint8_t> set, const ExecutionState& state);
+
+	private:
+
+		template <class... Args>
+		bool StartWithArguments(CodeEntry entry, void* object, float dt, const Args&... args)
+		{
+			char* const before = m_primaryStack.GetPosition();
+			try
+			{
+				(m_primaryStack.Push(args), ...);
+				const bool suspended = StartRun(entry, object, dt, m_primaryStack, nullptr);
+				m_primaryStack.SetPosition(before);
+				return suspended;
+			}
+			catch (...)
+			{
+				m_primaryStack.SetPosition(before);
+				throw;
+			}
+		}
+
+		bool StartRun(CodeEntry entry, void* object, float dt, Stack& stack, YieldState* state);
+		bool Run(CodeEntry entry, void* object, float dt, char* entryFrame, char* frame, MultiplexYieldState* multiplex, Stack& stack,
+			YieldState* state);
+		// Optional reference form of Run; not built.
+		bool RunInterpret(CodeEntry entry, void* object, float dt, char* entryFrame, char* frame, MultiplexYieldState* multiplex, Stack& stack,
+			YieldState* state);
+		static CodeEntry GetStoredInterruptAddress(CodeEntry resume) noexcept;
+		void LogEntryException(const void* object, const RuntimeException& error, EntryType type) const;
+		static void LogTriggerError(const RuntimeException& error, sys::WStringView declaration);
+
+		friend struct InterpreterTestAccess;
+
+		Stack m_primaryStack;
+		sys::Vector<Stack, std::uint32_t> m_vYieldStacks;
+		ExecutionState* m_pCurrentState = nullptr;
+		sys::Vector<StaticSectionObject*, std::uint32_t> m_vStaticSections;
+		Stack* m_pCtorStack = nullptr;
+	};
+
+	extern Interpreter g_interpreter;
+}

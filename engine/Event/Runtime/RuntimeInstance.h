@@ -1,0 +1,45 @@
+#pragma once
+// The linked form of a script class as its live objects read it: the size of
+// the variable data, the virtual method table, the trigger entries, the
+// constructor, destructor and cleanup entries, the number of yielding entries,
+// the owner type and the name.
+//
+// Linking fills it from the block data; until that reader exists the fields
+// are set directly.
+
+#include "engine/Event/Runtime/YieldState.h"
+#include "sdk/System/StringView.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vl::event
+{
+	class RuntimeInstance
+	{
+	public:
+		std::uint32_t GetVariableSize() const noexcept { return m_variableSize; }
+		bool HasVTable() const noexcept { return m_ppVTable != nullptr; }
+		// The first method slot; the word before it points at the class's type information.
+		void* const* GetVTable() const noexcept { return m_ppVTable; }
+		const CodeEntry* GetTriggerEntries() const noexcept { return m_pTriggerEntries; }
+		CodeEntry GetConstructorAddress(std::uint8_t index) const noexcept
+		{
+			return index < m_vConstructors.size() ? m_vConstructors[index] : nullptr;
+		}
+		CodeEntry GetDestructorAddress() const noexcept { return m_pDestructor; }
+		CodeEntry GetCleanupAddress() const noexcept { return m_pCleanup; }
+		std::uint8_t GetMaxYieldingFrames() const noexcept { return m_maxYieldingFrames; }
+		sys::WStringView GetName() const noexcept { return m_strName; }
+
+		std::uint32_t m_variableSize = 0;
+		void* const* m_ppVTable = nullptr;
+		const CodeEntry* m_pTriggerEntries = nullptr;
+		std::vector<CodeEntry> m_vConstructors;
+		CodeEntry m_pDestructor = nullptr;
+		CodeEntry m_pCleanup = nullptr;
+		std::uint8_t m_maxYieldingFrames = 0;
+		std::u16string m_strName;
+	};
+}

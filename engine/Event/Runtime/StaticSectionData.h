@@ -1,0 +1,38 @@
+#pragma once
+// The static-section definition of one linked block: the size of its static
+// memory, its number of static yield slots, its entries (construct, reset,
+// destroy, finalize), the count of its live sections and its identity, whose
+// index is the section's slot in the interpreter's table.
+
+#include "engine/Event/Runtime/StaticSectionID.h"
+#include "engine/Event/Runtime/YieldState.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vl::event
+{
+	class StaticSectionData
+	{
+	public:
+		StaticSectionData(std::uint32_t index, std::u16string name) : m_id(index, std::move(name)) {}
+		StaticSectionData(const StaticSectionData&) = delete;
+		StaticSectionData& operator=(const StaticSectionData&) = delete;
+
+		const StaticSectionID& GetID() const noexcept { return m_id; }
+		// A block without static memory, static frames and the static flag needs no section.
+		bool IsNeeded() const noexcept { return m_staticMemorySize != 0 || m_staticYieldSlots != 0 || m_bStatic; }
+
+		std::uint32_t m_staticMemorySize = 0;
+		std::uint32_t m_staticYieldSlots = 0;
+		bool m_bStatic = false;
+		mutable std::uint32_t m_liveSections = 0;
+		CodeEntry m_pConstruct = nullptr;
+		CodeEntry m_pReset = nullptr;
+		CodeEntry m_pDestroy = nullptr;
+		CodeEntry m_pFinalize = nullptr;
+
+	private:
+		StaticSectionID m_id;
+	};
+}

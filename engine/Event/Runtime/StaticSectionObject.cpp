@@ -1,0 +1,81 @@
+#include "engine/Event/Runtime/StaticSectionObject.h"
+
+#include "engine/Event/Log.h"
+#include "engine/Event/Runtime/Interpreter.h"
+#include "engine/Event/Runtime/StaticSectionData.h"
+
+#include <new>
+
+namespace vl::event
+{
+	StaticSectionObject::StaticSectionObject(const StaticSectionData& definition, const game::SceneContext& context) :
+		m_pDefinition(&definition), m_pContext(&context), m_frames(definition.m_staticYieldSlots)
+	{
+	}
+
+	StaticSectionObject::Pointer StaticSectionObject::CreateSection(const StaticSectionData& definition, const game::SceneContext& context)
+	{
+		void* block = ::operator new(sizeof(StaticSectionObject) + definition.m_staticMemorySize);
+		StaticSectionObject* section;
+		try
+		{
+			section = new (block) StaticSectionObject(definition, context);
+		}
+		catch (...)
+		{
+			::operator delete(block);
+			throw;
+		}
+		if (definition.m_pConstruct)
+		{
+			try
+			{
+				g_interpreter.CallCtor(definition.m_pConstruct, section);
+			}
+			catch (...)
+			{
+				// Not handed out and not counted.
+				section->~StaticSectionObject();
+				::operator delete(block);
+				throw;
+			}
+		}
+		definition.m_liveSections++;
+		return Pointer(section);
+	}
+
+	void StaticSectionObject::Deleter::Delete(StaticSectionObject* section) noexcept
+	{
+		if (!section)
+			return;
+		const StaticSectionData& definition = *section->m_pDefinition;
+		if (definition.m_pDestroy)
+		{
+			try
+			{
+				g_interpreter.CallCtor(definition.m_pDestroy, section);
+			}
+			catch (const std::exception& error)
+			{
+				Log::Error(nullptr, "Exception while invoking entry for object '<UNKNOWN>': {}", error.what());
+			}
+		}
+		section->~StaticSectionObject();
+		definition.m_liveSections--;
+		::operator delete(section);
+	}
+
+	void StaticSectionObject::Finalize()
+	{
+		m_frames.InterruptAll();
+		if (m_pDefinition->m_pFinalize)
+			g_interpreter.CallCtor(m_pDefinition->m_pFinalize, this);
+	}
+
+	void StaticSectionObject::Reset()
+	{
+		m_frames.InterruptAll();
+		if (m_pDefinition->m_pReset)
+			g_interpreter.CallCtor(m_pDefinition->m_pReset, this);
+	}
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The yield attributes a bound function that may suspend its caller receives
+// as its first argument, read from the node's command data: whether the node
+// blocks until the operation is done, and whether a new operation overwrites
+// a running one (the bound function decides what that means).
+
+#include "sdk/System/Pointer.h"
+
+namespace vl::event
+{
+	class BaseCommandData;
+
+	struct YieldConfigBlocking
+	{
+		explicit YieldConfigBlocking(bool blocking) noexcept : blocking(blocking) {}
+
+		// Of "BlockingData": the "IsBlocking" flag.
+		static bool IsYielding(const BaseCommandData& data);
+		static sys::Pointer<BaseCommandData> MakeData();
+
+		bool blocking;
+	};
+
+	struct YieldConfigOverwrite
+	{
+		explicit YieldConfigOverwrite(bool overwrite) noexcept : overwrite(overwrite) {}
+
+		static sys::Pointer<BaseCommandData> MakeData();
+
+		bool overwrite;
+	};
+
+	struct YieldConfigFull
+	{
+		YieldConfigFull(bool overwrite, bool blocking) noexcept : overwrite(overwrite), blocking(blocking) {}
+
+		// Of "BlockingOverwriteData": the "IsBlocking" flag.
+		static bool IsYielding(const BaseCommandData& data);
+		static sys::Pointer<BaseCommandData> MakeData();
+
+		bool overwrite;
+		bool blocking;
+	};
+}

@@ -1,0 +1,182 @@
+#include "engine/Event/Runtime/Interpreter.h"
+#include "tests/engine/Event/Runtime/RuntimeTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vl::event
+{
+	namespace
+	{
+		std::vector<int> g_entryTestCalls;
+		std::int32_t g_entryTestFirstArgument = 0;
+		float g_entryTestSecondArgument = 0.0f;
+		char* g_entryTestFrameAtStart = nullptr;
+		YieldStateStorage* g_entryTestStorage = nullptr;
+
+		bool entryTestFinishes(ExecutionState* state)
+		{
+			g_entryTestFrameAtStart = state->pFrame;
+			g_entryTestCalls.push_back(state->pThis ? *static_cast<int*>(state->pThis) : -1);
+			test::finishStandInEntry(state);
+			return false;
+		}
+		bool entryTestFails(ExecutionState* state)
+		{
+			g_entryTestCalls.push_back(state->pThis ? *static_cast<int*>(state->pThis) : -1);
+			test::throwStandInScriptError(state, "entry failed");
+		}
+		// Arguments lie above the frame link, the last pushed nearest.
+		bool entryTestReadsArguments(ExecutionState* state)
+		{
+			std::memcpy(&g_entryTestSecondArgument, state->pFrame + 8, 4);
+			std::memcpy(&g_entryTestFirstArgument, state->pFrame + 12, 4);
+			test::finishStandInEntry(state);
+			return false;
+		}
+		bool entryTestArgumentsThenFails(ExecutionState* state)
+		{
+			std::memcpy(&g_entryTestSecondArgument, state->pFrame + 8, 4);
+			test::throwStandInScriptError(state, "trigger failed");
+		}
+		bool entryTestGenericFinishes(ExecutionState* state, const void* const* arguments)
+		{
+			g_entryTestFirstArgument = *static_cast<const std::int32_t*>(arguments[0]);
+			return state->pStack == &g_interpreter.GetPrimaryStack() && state->pFrame == state->pStack->GetPosition();
+		}
+		bool entryTestGenericFails(ExecutionState*, const void* const*)
+		{
+			throw sys::Pointer<RuntimeException, void>(new RuntimeException(nullptr, "generic failed", nullptr));
+		}
+		// A yielding entry as generated code begins it: moves its frame (the
+		// link alone) into slot 0 and suspends there.
+		bool entryTestBeginsYieldFrame(ExecutionState* state)
+		{
+			g_entryTestCalls.push_back(1);
+			if (!Interpreter::BeginYieldFrame(*state, *g_entryTestStorage, 0, 8))
+				return false;
+			YieldState& yieldState = *state->pYieldState;
+			yieldState.pResume = &entryTestFinishes;
+			yieldState.pThis = state->pThis;
+			yieldState.pFrame = state->pFrame;
+			yieldState.pEntryFrame = state->pEntryFrame;
+			return true;
+		}
+
+		class InterpreterEntryTest : public ::testing::Test
+		{
+		protected:
+			void SetUp() override
+			{
+				g_entryTestCalls.clear();
+				before = g_interpreter.GetPrimaryStack().GetPosition();
+			}
+			void TearDown() override { EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before); }
+
+			char* before = nullptr;
+			int ids[3] = {0, 1, 2};
+			vl::test::LogCapture log;
+		};
+	}
+
+	TEST_F(InterpreterEntryTest, StartedEntriesLeaveTheStackAsItWas)
+	{
+		Stack& primary = g_interpreter.GetPrimaryStack();
+		g_interpreter.CallCtor(&entryTestFinishes, &ids[1]);
+		EXPECT_EQ(g_entryTestFrameAtStart, before - 8);
+		g_interpreter.CallGeneric(&entryTestFinishes, 0.1f, &ids[2], primary);
+		// A generic entry finds its arguments 16 bytes above its frame.
+		EXPECT_EQ(g_entryTestFrameAtStart, before - 16);
+		EXPECT_EQ(g_entryTestCalls, (std::vector<int>{1, 2}));
+
+		EXPECT_THROW(g_interpreter.CallCtor(&entryTestFails, nullptr), RuntimeException);
+		EXPECT_EQ(primary.GetPosition(), before);
+		EXPECT_THROW(g_interpreter.CallGeneric(&entryTestFails, 0.1f, nullptr, primary), RuntimeException);
+		EXPECT_TRUE(log.Entries().empty());
+	}
+
+	TEST_F(InterpreterEntryTest, GenericCallNeedsSixteenFreeBytes)
+	{
+		Stack small(24);
+		small.AddSpace(10);
+		EXPECT_THROW(g_interpreter.CallGeneric(&entryTestFinishes, 0.0f, nullptr, small), StackOverflowException);
+		EXPECT_TRUE(g_entryTestCalls.empty());
+	}
+
+	TEST_F(InterpreterEntryTest, JitFormsCallOnThePrimaryStack)
+	{
+		const std::int32_t value = 77;
+		const void* arguments[] = {&value};
+		EXPECT_TRUE(g_interpreter.CallGenericEntryJIT(&entryTestGenericFinishes, 0.0f, nullptr, arguments));
+		EXPECT_EQ(g_entryTestFirstArgument, 77);
+		EXPECT_THROW(g_interpreter.CallGenericJIT(&entryTestGenericFails, 0.0f, nullptr, arguments, nullptr), RuntimeException);
+
+		YieldState state;
+		EXPECT_THROW(g_interpreter.CallGenericYieldingJIT(&entryTestGenericFails, 0.0f, nullptr, state, arguments, nullptr), RuntimeException);
+		EXPECT_FALSE(state.stack);
+	}
+
+	TEST_F(InterpreterEntryTest, EntryAndDelegateErrorsAreLoggedNotPassedOn)
+	{
+		ExecutionState state;
+		state.pStack = &g_interpreter.GetPrimaryStack();
+		state.dt = 0.25f;
+		g_interpreter.CallEntry(&entryTestFails, &ids[1], state);
+		ASSERT_EQ(log.Entries().size(), 1u);
+		EXPECT_EQ(log.Entries()[0].message.rfind("Exception while invoking entry for object '<UNKNOWN>': entry failed", 0), 0u);
+
+		log.Clear();
+		g_entryTestCalls.clear();
+		const DelegateEntry set[] = {{&ids[0], &entryTestFinishes}, {&ids[1], &entryTestFails}, {&ids[2], &entryTestFinishes}};
+		g_interpreter.CallDelegate(set, state);
+		EXPECT_EQ(g_entryTestCalls, (std::vector<int>{0, 1, 2}));
+		ASSERT_EQ(log.Entries().size(), 1u);
+		EXPECT_NE(log.Entries()[0].message.find("invoking"), std::string::npos);
+		g_interpreter.CallDelegate({}, state);
+	}
+
+	TEST_F(InterpreterEntryTest, TriggersPushTheirArgumentsFirstDeepest)
+	{
+		EXPECT_FALSE(g_interpreter.CallTrigger(&entryTestReadsArguments, nullptr, 0.1f, u"EventUpdateTrigger(timestep)", std::int32_t(9), 1.5f));
+		EXPECT_EQ(g_entryTestFirstArgument, 9);
+		EXPECT_EQ(g_entryTestSecondArgument, 1.5f);
+		EXPECT_TRUE(log.Entries().empty());
+
+		EXPECT_FALSE(g_interpreter.RunWithFloatArgument(&entryTestArgumentsThenFails, nullptr, 0.1f, u"EventUpdateTrigger(timestep)", 0.5f));
+		EXPECT_EQ(g_entryTestSecondArgument, 0.5f);
+		EXPECT_EQ(log.Messages("EVENT"),
+			(std::vector<std::string>{"Error: Exception while executing trigger 'EventUpdateTrigger(timestep)':\n\ntrigger failed"}));
+	}
+
+	TEST_F(InterpreterEntryTest, ASecondStartOfASuspendedEntryEndsAtOnce)
+	{
+		YieldStateStorage storage(1);
+		g_entryTestStorage = &storage;
+		g_interpreter.CallCtor(&entryTestBeginsYieldFrame, &ids[2]);
+		EXPECT_TRUE(storage.IsActive(0));
+		g_interpreter.CallCtor(&entryTestBeginsYieldFrame, &ids[2]);
+		EXPECT_EQ(g_entryTestCalls, (std::vector<int>{1, 1}));
+		EXPECT_TRUE(storage.IsActive(0));
+
+		storage.Run(0.1f);
+		EXPECT_EQ(g_entryTestCalls, (std::vector<int>{1, 1, 2}));
+		EXPECT_FALSE(storage.IsActive(0));
+		g_entryTestStorage = nullptr;
+	}
+
+	TEST(InterpreterStaticSections, TableKeepsItsLargestCapacity)
+	{
+		const std::uint32_t count = g_interpreter.GetStaticSections().Size();
+		g_interpreter.ResizeStaticSections(300);
+		EXPECT_EQ(g_interpreter.GetStaticSectionCapacity(), 300u);
+		for (std::uint32_t i = 0; i < 300; i++)
+			ASSERT_FALSE(g_interpreter.HasStaticSection(i));
+		g_interpreter.ResizeStaticSections(10);
+		EXPECT_EQ(g_interpreter.GetStaticSectionCapacity(), 300u);
+		EXPECT_EQ(g_interpreter.GetStaticSections().Size(), 10u);
+		g_interpreter.ResizeStaticSections(count);
+	}
+}
