@@ -2,6 +2,7 @@
 
 #include "engine/Event/Bytecode/BytecodeStream.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
+#include "engine/Event/Bytecode/ConstantData.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "platform/memory/VirtualMemory.h"
 
@@ -39,7 +40,7 @@ namespace vl::event
 			platform::protectPages(m_pData, m_size, platform::PageProtection::ReadOnly);
 	}
 
-	void BytecodeStorage::SetConstantDestroyList(sys::Pointer<ConstantDestroyList>&& list)
+	void BytecodeStorage::SetConstantDestroyList(sys::Pointer<CDataDestroyActionList>&& list)
 	{
 		if (list.Get() == m_pDestroyList.Get())
 			return;
@@ -64,13 +65,9 @@ namespace vl::event
 		m_pDestroyList = nullptr;
 	}
 
-	void BytecodeStorage::DestroyConstants(ConstantDestroyList& list) noexcept
+	void BytecodeStorage::DestroyConstants(CDataDestroyActionList& list) noexcept
 	{
-		if (list.start && list.size)
-			platform::protectPages(list.start, list.size, platform::PageProtection::ReadWrite);
-		for (const ConstantDestroyList::Record& record : list.records)
-			record.destroy(list.start + record.offset);
-		list.records = {};
+		list.RunActions();
 	}
 
 	CallableAddress::CallableAddress(BytecodeDeserializeStream& serial)

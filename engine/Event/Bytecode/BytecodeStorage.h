@@ -4,29 +4,13 @@
 // block is thrown away. The block lives in a private read-write region (the
 // first 8 bytes of the region precede the data and are never written).
 
-#include "engine/Core/Delegate.h"
+#include "engine/Event/Bytecode/ConstantData.h"
 #include "sdk/System/Pointer.h"
-#include "sdk/System/Vector.h"
 
 #include <cstdint>
 
 namespace vl::event
 {
-	// The constants of a block's constant-data section that need destruction.
-	struct ConstantDestroyList
-	{
-		struct Record
-		{
-			// From the start of the constant-data section.
-			std::uint32_t offset = 0;
-			core::Action<char*> destroy;
-		};
-
-		char* start = nullptr;
-		std::uint32_t size = 0;
-		sys::Vector<Record, std::uint32_t> records;
-	};
-
 	class BytecodeStorage
 	{
 	public:
@@ -45,20 +29,20 @@ namespace vl::event
 		bool IsEmpty() const noexcept { return m_size == 0; }
 		void MakeReadOnly() noexcept;
 		// Takes the list over; a list held before is run and deleted first.
-		void SetConstantDestroyList(sys::Pointer<ConstantDestroyList>&& list);
-		const ConstantDestroyList* GetConstantDestroyList() const noexcept { return m_pDestroyList.Get(); }
+		void SetConstantDestroyList(sys::Pointer<CDataDestroyActionList>&& list);
+		const CDataDestroyActionList* GetConstantDestroyList() const noexcept { return m_pDestroyList.Get(); }
 		// Destroys the constants and gives the region back; data and size keep their values.
 		void Release() noexcept;
 
 		// Makes the section writable and calls every record's action with the constant's address, in order.
-		static void DestroyConstants(ConstantDestroyList& list) noexcept;
+		static void DestroyConstants(CDataDestroyActionList& list) noexcept;
 
 	private:
 		void RunDestroyList() noexcept;
 
 		char* m_pData = nullptr;
 		std::uint32_t m_size = 0;
-		sys::Pointer<ConstantDestroyList> m_pDestroyList;
+		sys::Pointer<CDataDestroyActionList> m_pDestroyList;
 		// The region behind the data while it is held; data and size keep
 		// their values after a release, so a second release (the destructor
 		// after an explicit one) must not free the pages again.

@@ -1,7 +1,5 @@
 #include "engine/Event/Bytecode/BytecodeStream.h"
 
-#include "engine/Event/Binding/IFunctorEntry.h"
-
 #include "sdk/File/FileException.h"
 #include "sdk/System/Format.h"
 
@@ -17,25 +15,7 @@ namespace vl::event
 		return found->second;
 	}
 
-	namespace
-	{
-		class NoSymbols final : public IBytecodeSymbols
-		{
-		public:
-			const CallableAddress* FindCallable(sys::StringView) const override { return nullptr; }
-			const NativeSymbol* FindNative(sys::StringView) const override { return nullptr; }
-			const TypeInfoData* FindTypeInfo(sys::WStringView) const override { return nullptr; }
-			sys::Pointer<IFunctorEntry> ReadFunctorEntry(sys::StringView, BytecodeDeserializeStream&) const override { return nullptr; }
-		};
-	}
-
 	BytecodeDeserializeStream::~BytecodeDeserializeStream() = default;
-
-	const IBytecodeSymbols& BytecodeDeserializeStream::GetSymbols() const noexcept
-	{
-		static const NoSymbols s_none;
-		return m_pSymbols ? *m_pSymbols : s_none;
-	}
 
 	void BytecodeDeserializeStream::Refuse(const std::string& problem)
 	{

@@ -1,10 +1,11 @@
 #pragma once
 // The streams that compiled script data is written to and read from: the
-// underlying file stream, the writer's value flag, and for instruction lists
-// the label numbering (the writer numbers labels in the order of their first
-// reference, the reader maps those numbers back to label objects). Block data never holds native addresses: callables, static
-// variables, natives, functors and type information travel by name and are
-// resolved through the symbols the reader is given.
+// underlying file stream, the writer's value flag, and the labels of
+// instruction lists. The writer numbers labels in the order of their first
+// reference, the reader maps those numbers back to label objects. Block data
+// never holds native addresses: callables, static variables, natives,
+// functors and type information travel by name and are resolved through the
+// symbol registry.
 //
 // Block data comes from outside, so the reader checks what the writer
 // guarantees: a label number must be the next new one or one seen before, a
@@ -27,41 +28,11 @@
 namespace vl::event
 {
 	class BaseInstruction;
-	class CallableAddress;
-	class IFunctorEntry;
-	class TypeInfoData;
-	class BytecodeDeserializeStream;
-
-	// A native function that compiled code calls directly.
-	struct NativeSymbol
-	{
-		const void* function = nullptr;
-		// Natives registered as non-throwing do not notify their call site.
-		bool nonThrowing = false;
-	};
-
-	// Names to the objects they stand for. Lookups answer null for an unknown
-	// name. (Static variables are looked up in the symbol registry.)
-	class IBytecodeSymbols
-	{
-	public:
-		virtual ~IBytecodeSymbols() = default;
-
-		virtual const CallableAddress* FindCallable(sys::StringView name) const = 0;
-		virtual const NativeSymbol* FindNative(sys::StringView name) const = 0;
-		virtual const TypeInfoData* FindTypeInfo(sys::WStringView name) const = 0;
-		// Reads the functor entry's own form; null for an unknown functor.
-		virtual sys::Pointer<IFunctorEntry> ReadFunctorEntry(sys::StringView name, BytecodeDeserializeStream& stream) const = 0;
-	};
 
 	class BytecodeSerializeStream
 	{
 	public:
 		BytecodeSerializeStream(file::OutFileStream& stream, bool valueFlag) noexcept : m_pStream(&stream), m_valueFlag(valueFlag) {}
-		BytecodeSerializeStream(file::OutFileStream& stream, const IBytecodeSymbols& symbols, bool valueFlag = true) noexcept
-			: m_pStream(&stream), m_pSymbols(&symbols), m_valueFlag(valueFlag)
-		{
-		}
 
 		operator file::OutFileStream&() const noexcept { return *m_pStream; }
 		file::OutFileStream& GetStream() const noexcept { return *m_pStream; }
@@ -77,7 +48,6 @@ namespace vl::event
 
 	private:
 		file::OutFileStream* m_pStream;
-		const IBytecodeSymbols* m_pSymbols = nullptr;
 		bool m_valueFlag;
 		sys::HashMap<const Label*, std::uint32_t> m_mLabels;
 		sys::Vector<const Label*, std::uint32_t> m_vLabels;
@@ -87,16 +57,10 @@ namespace vl::event
 	{
 	public:
 		explicit BytecodeDeserializeStream(file::InFileStream& stream) noexcept : m_pStream(&stream) {}
-		BytecodeDeserializeStream(file::InFileStream& stream, const IBytecodeSymbols& symbols) noexcept
-			: m_pStream(&stream), m_pSymbols(&symbols)
-		{
-		}
 		~BytecodeDeserializeStream();
 
 		operator file::InFileStream&() const noexcept { return *m_pStream; }
 		file::InFileStream& GetStream() const noexcept { return *m_pStream; }
-		// A stream made without symbols finds none.
-		const IBytecodeSymbols& GetSymbols() const noexcept;
 		bool IsDebug() const noexcept { return m_pStream->IsDebug(); }
 
 		// The label under a number read from the data; the next new number
@@ -150,7 +114,6 @@ namespace vl::event
 		};
 
 		file::InFileStream* m_pStream;
-		const IBytecodeSymbols* m_pSymbols = nullptr;
 		std::vector<LabelSlot> m_vLabels;
 		std::uint32_t m_listStart = 0;
 		std::function<void(BaseInstruction&)> m_callback;

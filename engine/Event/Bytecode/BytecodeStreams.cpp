@@ -51,18 +51,7 @@ namespace vl::event
 	{
 		m_pContext = std::make_unique<CDataEvaluationContext>(preprocess.GetCDataCreation(), GetCDataSection(), GetBlockStart(),
 															  &BytecodeOutputStream::resolveLabel, this);
-		// Constants are built in place; those that hold resources are destroyed with the block.
-		sys::Pointer<ConstantDestroyList> destroyList(new ConstantDestroyList());
-		destroyList->start = GetCDataSection();
-		destroyList->size = preprocess.GetCDataCreation().GetSize();
-		preprocess.GetCDataCreation().ForEachEntry(
-			[&](const BaseCDataEntry& entry, std::uint32_t offset)
-			{
-				entry.Write(*m_pContext, GetCDataSection() + offset);
-				if (entry.HasDestroyAction())
-					destroyList->records.PushBack({offset, core::Action<char*>([pEntry = &entry](char* data) { pEntry->Destroy(data); })});
-			});
-		storage.SetConstantDestroyList(std::move(destroyList));
+		storage.SetConstantDestroyList(sys::Pointer<CDataDestroyActionList>(preprocess.GetCDataCreation().WriteEntries(*m_pContext).release()));
 	}
 
 	char* BytecodeOutputStream::GetBlockStart() const noexcept

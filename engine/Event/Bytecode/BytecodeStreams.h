@@ -24,14 +24,15 @@ namespace vl::event
 	struct Label;
 
 	// The frame bases that frame offsets still relative to a nested segment
-	// are moved by once the frame layout is known, by fix-up kind.
+	// are moved by once the frame layout is known: per segment, a 64-bit
+	// entry whose low 32 bits are the base (the table locations take).
 	class BytecodeFixupStream
 	{
 	public:
-		void SetBase(std::uint8_t kind, std::int32_t base) noexcept { m_bases[kind] = static_cast<std::uint32_t>(base); }
-		std::int32_t GetBase(std::uint8_t kind) const noexcept { return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_bases[kind])); }
-		// Per kind, the base in the low 32 bits.
-		LocationFixups GetFixups() const noexcept { return LocationFixups(m_bases, 256); }
+		void SetBase(std::uint8_t segment, std::int32_t base) noexcept { m_bases[segment] = static_cast<std::uint32_t>(base); }
+		std::int32_t GetBase(std::uint8_t segment) const noexcept { return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_bases[segment])); }
+		LocationFixups GetFixups() const noexcept { return LocationFixups(m_bases, 256u); }
+		operator LocationFixups() const noexcept { return GetFixups(); }
 
 	private:
 		std::uint64_t m_bases[256] = {};

@@ -1,5 +1,7 @@
 #include "engine/Event/Bytecode/ConstantData.h"
 
+#include "platform/memory/VirtualMemory.h"
+
 #include <stdexcept>
 
 namespace vl::event
@@ -62,10 +64,16 @@ namespace vl::event
 		return false;
 	}
 
-	CDataDestroyActionList::~CDataDestroyActionList()
+	void CDataDestroyActionList::RunActions() noexcept
 	{
-		for (const Action& action : m_vActions)
-			action.entry->Destroy(action.address);
+		if (m_vRecords.IsEmpty())
+			return;
+		// The block is read-only by now.
+		if (m_pData && m_size)
+			platform::protectPages(m_pData, m_size, platform::PageProtection::ReadWrite);
+		for (const Record& record : m_vRecords)
+			record.destroy(m_pData + record.offset);
+		m_vRecords = {};
 	}
 
 	std::uint32_t CDataCreationStream::Add(const BaseCDataEntry& entry)
@@ -113,8 +121,8 @@ namespace vl::event
 			if (entry->HasDestroyAction())
 			{
 				if (!actions)
-					actions = std::make_unique<CDataDestroyActionList>();
-				actions->Add(*entry, address);
+					actions = std::make_unique<CDataDestroyActionList>(context.GetEntryArea(), m_size);
+				actions->Add(address, core::Action<char*>::Bind<&BaseCDataEntry::Destroy>(entry));
 			}
 		}
 		return actions;

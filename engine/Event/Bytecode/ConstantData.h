@@ -8,6 +8,7 @@
 // content: equal entries of one block share one copy. Entries without a kind
 // (the code generator's own) are only equal to themselves.
 
+#include "engine/Core/Delegate.h"
 #include "sdk/System/HashMap.h"
 #include "sdk/System/Vector.h"
 
@@ -76,22 +77,41 @@ namespace vl::event
 		std::uint64_t combineElementHash(std::uint64_t seed, std::uint64_t itemHash) noexcept;
 	}
 
-	// The destroy actions of one module's written entries; they run when the
-	// list is destroyed, with the data writable.
+	// The destroy actions of the constants written into one block: offsets
+	// from the block's constant data, each with its action. Destroying the
+	// list (or RunActions) makes the data writable again and runs every
+	// action once, in the order added, with the constant's address.
 	class CDataDestroyActionList
 	{
 	public:
-		~CDataDestroyActionList();
-		void Add(const BaseCDataEntry& entry, char* address) { m_vActions.PushBack({&entry, address}); }
-		bool IsEmpty() const noexcept { return m_vActions.IsEmpty(); }
+		struct Record
+		{
+			// From the data address.
+			std::uint32_t offset = 0;
+			core::Action<char*> destroy;
+		};
+
+		CDataDestroyActionList(char* data, std::uint32_t size) noexcept : m_pData(data), m_size(size) {}
+		CDataDestroyActionList(const CDataDestroyActionList&) = delete;
+		CDataDestroyActionList& operator=(const CDataDestroyActionList&) = delete;
+		~CDataDestroyActionList() { RunActions(); }
+
+		// `address` lies inside the data.
+		void Add(char* address, core::Action<char*> action)
+		{
+			m_vRecords.PushBack(Record{static_cast<std::uint32_t>(address - m_pData), action});
+		}
+		char* GetData() const noexcept { return m_pData; }
+		std::uint32_t GetSize() const noexcept { return m_size; }
+		const sys::Vector<Record, std::uint32_t>& GetRecords() const noexcept { return m_vRecords; }
+		bool IsEmpty() const noexcept { return m_vRecords.IsEmpty(); }
+		// Runs every action once and frees the records.
+		void RunActions() noexcept;
 
 	private:
-		struct Action
-		{
-			const BaseCDataEntry* entry;
-			char* address;
-		};
-		sys::Vector<Action, std::uint32_t> m_vActions;
+		char* m_pData;
+		std::uint32_t m_size;
+		sys::Vector<Record, std::uint32_t> m_vRecords;
 	};
 
 	class CDataCreationStream
@@ -107,14 +127,6 @@ namespace vl::event
 		// Throws std::out_of_range for an entry that was never added.
 		std::uint32_t GetOffset(const BaseCDataEntry& entry) const;
 		std::uint32_t GetSize() const noexcept { return m_size; }
-
-		// Every laid-out entry with its offset, in the order they were added.
-		template <class F>
-		void ForEachEntry(F&& visit) const
-		{
-			for (const BaseCDataEntry* entry : m_vEntries)
-				visit(*entry, m_mOffsets.at(entry));
-		}
 
 		// Writes every entry at the context's entry area; null when no entry
 		// has a destroy action.

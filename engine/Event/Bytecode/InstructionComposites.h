@@ -27,39 +27,16 @@ namespace vl::event
 		friend bool operator==(const uint128_t&, const uint128_t&) = default;
 	};
 
-	namespace impl
-	{
-		// 0 local, 1 indirect, 2 this, 3 static; for variables 0 local, 1 this.
-		inline std::uint8_t locationForm(const TargetLocation& location) noexcept { return static_cast<std::uint8_t>(location.GetStorage().index()); }
-		inline std::uint8_t locationForm(const TargetVariableLocation& location) noexcept
-		{
-			return static_cast<std::uint8_t>(location.GetStorage().index());
-		}
-
-		// Code bytes: a local's int32 offset, a uint32 offset for the other
-		// forms, 8 bytes (section index, then the offset in it) for a static slot.
-		void writeLocation(BytecodeProcessStream& stream, const TargetLocation& location);
-		void writeLocation(BytecodeProcessStream& stream, const TargetVariableLocation& location);
-		void writeLocation(BytecodeProcessStream& stream, const StaticLocation& location);
-		// The static variable's registered name, then the extra offset.
-		void serializeStaticLocation(BytecodeSerializeStream& stream, const StaticLocation& location);
-
-		// Readers that refuse damaged data (FileException): unknown forms,
-		// unknown static variables, data that ends inside the location.
-		TargetLocation readTargetLocation(BytecodeDeserializeStream& stream);
-		TargetVariableLocation readVariableLocation(BytecodeDeserializeStream& stream);
-		LocalLocation readLocalLocation(BytecodeDeserializeStream& stream);
-		StaticLocation readStaticLocation(BytecodeDeserializeStream& stream);
-	}
-
 	class LocationInstructionComposite final : public BaseInstructionComposite
 	{
 	public:
 		explicit LocationInstructionComposite(const TargetLocation& location) : m_location(location) {}
 		const TargetLocation& GetLocation() const noexcept { return m_location; }
 
-		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream.GetFixups()); }
-		void Process(BytecodeProcessStream& stream) const override { impl::writeLocation(stream, m_location); }
+		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream); }
+		// 4 bytes for the first three forms (the frame offset or the field
+		// offset), 8 for a static slot.
+		void Process(BytecodeProcessStream& stream) const override;
 		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream); }
 
 	private:
@@ -72,8 +49,8 @@ namespace vl::event
 		explicit VariableLocationInstructionComposite(const TargetVariableLocation& location) : m_location(location) {}
 		const TargetVariableLocation& GetLocation() const noexcept { return m_location; }
 
-		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream.GetFixups()); }
-		void Process(BytecodeProcessStream& stream) const override { impl::writeLocation(stream, m_location); }
+		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream); }
+		void Process(BytecodeProcessStream& stream) const override;
 		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream); }
 
 	private:
@@ -86,9 +63,9 @@ namespace vl::event
 		explicit LocalInstructionComposite(const LocalLocation& location) : m_location(location) {}
 		const LocalLocation& GetLocation() const noexcept { return m_location; }
 
-		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream.GetFixups()); }
+		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream); }
 		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_location.GetOffset()); }
-		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream.GetStream()); }
+		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream); }
 
 	private:
 		LocalLocation m_location;
@@ -113,8 +90,10 @@ namespace vl::event
 		explicit StaticVariableComposite(const StaticLocation& location) : m_location(location) {}
 		const StaticLocation& GetLocation() const noexcept { return m_location; }
 
-		void Process(BytecodeProcessStream& stream) const override { impl::writeLocation(stream, m_location); }
-		void Serialize(BytecodeSerializeStream& stream) const override { impl::serializeStaticLocation(stream, m_location); }
+		// 8 bytes: the section index, then the slot's offset in the section.
+		void Process(BytecodeProcessStream& stream) const override { Process(stream, m_location); }
+		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream); }
+		static void Process(BytecodeProcessStream& stream, const StaticLocation& location);
 
 	private:
 		StaticLocation m_location;
@@ -296,8 +275,8 @@ namespace vl::event
 		explicit TypeInfoComposite(const TypeInfoData& type) noexcept : m_pType(&type) {}
 		const TypeInfoData& GetTypeInfo() const noexcept { return *m_pType; }
 
-		// Generated code compares the class path's address, the record's first word.
-		void Process(BytecodeProcessStream& stream) const override { stream.Write(static_cast<const void*>(m_pType->GetClassPath().Data())); }
+		// The address of the class path's elements, which generated code compares first.
+		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_pType->GetClassPath().Data()); }
 		void Serialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteWideStringView(m_pType->GetName()); }
 		// Refuses type information that is not registered.
 		static const TypeInfoData& Read(BytecodeDeserializeStream& stream);

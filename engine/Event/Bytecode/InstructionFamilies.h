@@ -65,6 +65,10 @@ namespace vl::event
 		};
 	}
 
+	// The location's form: 0 local, 1 indirect, 2 this, 3 static.
+	inline std::uint8_t formOf(const TargetLocation& location) noexcept { return static_cast<std::uint8_t>(location.GetType()); }
+	inline bool isThis(const TargetVariableLocation& location) noexcept { return std::holds_alternative<ThisLocation>(location.GetStorage()); }
+
 	// One location; the opcode follows its form (234: the family has no such form).
 	template <std::uint8_t A, std::uint8_t B, std::uint8_t C, std::uint8_t D, const char* NAME>
 	class FixedLocationInstruction : public FixedOpcodeInstruction
@@ -73,7 +77,7 @@ namespace vl::event
 		static constexpr std::uint8_t OpcodeFor(std::uint8_t form) noexcept { return form == 0 ? A : form == 1 ? B : form == 2 ? C : D; }
 
 		explicit FixedLocationInstruction(const TargetLocation& location)
-			: FixedOpcodeInstruction(toOpCode(OpcodeFor(impl::locationForm(location))), NAME), m_location(location)
+			: FixedOpcodeInstruction(toOpCode(OpcodeFor(formOf(location))), NAME), m_location(location)
 		{
 			AddComposite(&m_location);
 		}
@@ -81,9 +85,9 @@ namespace vl::event
 
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			const TargetLocation location = impl::readTargetLocation(stream);
-			if (OpcodeFor(impl::locationForm(location)) == fromOpCode(OpCodes::Invalid))
-				BytecodeDeserializeStream::Refuse(sys::format("{} has no location form {}", sys::StringView(NAME), impl::locationForm(location)));
+			const TargetLocation location = readTargetLocation(stream);
+			if (OpcodeFor(formOf(location)) == fromOpCode(OpCodes::Invalid))
+				BytecodeDeserializeStream::Refuse(sys::format("{} has no location form {}", sys::StringView(NAME), formOf(location)));
 			return sys::Pointer<BaseInstruction>(new FixedLocationInstruction(location));
 		}
 
@@ -97,7 +101,7 @@ namespace vl::event
 	{
 	public:
 		explicit FixedVariableLocationInstruction(const TargetVariableLocation& location)
-			: FixedOpcodeInstruction(toOpCode(impl::locationForm(location) == 1 ? B : A), NAME), m_location(location)
+			: FixedOpcodeInstruction(toOpCode(isThis(location) ? B : A), NAME), m_location(location)
 		{
 			AddComposite(&m_location);
 		}
@@ -105,7 +109,7 @@ namespace vl::event
 
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			return sys::Pointer<BaseInstruction>(new FixedVariableLocationInstruction(impl::readVariableLocation(stream)));
+			return sys::Pointer<BaseInstruction>(new FixedVariableLocationInstruction(TargetVariableLocation::Deserialize(stream)));
 		}
 
 	private:
@@ -124,7 +128,7 @@ namespace vl::event
 
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			return sys::Pointer<BaseInstruction>(new FixedLocalInstruction(impl::readLocalLocation(stream)));
+			return sys::Pointer<BaseInstruction>(new FixedLocalInstruction(LocalLocation::Deserialize(stream)));
 		}
 
 	private:

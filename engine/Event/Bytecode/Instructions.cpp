@@ -2,9 +2,13 @@
 
 #include "engine/Core/TypeRegistry.h"
 #include "engine/Core/VariableBinaryIO.h"
+#include "engine/Event/Binding/FunctorSymbolEntry.h"
+#include "engine/Event/Bytecode/StaticVariableOffset.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Jit/JitGenerator.h"
 #include "sdk/File/FileException.h"
 #include "sdk/System/Format.h"
+#include "sdk/System/StringConversion.h"
 
 #include <array>
 #include <cstring>
@@ -72,6 +76,44 @@ namespace vl::event
 			}();
 			return s_names[opcode];
 		}
+	}
+
+	// Location operands
+
+	void LocationInstructionComposite::Process(BytecodeProcessStream& stream) const
+	{
+		switch (m_location.GetStorage().index())
+		{
+		case 0:
+			stream.Write(std::get<LocalLocation>(m_location.GetStorage()).GetOffset());
+			break;
+		case 1:
+			stream.Write(std::get<IndirectLocation>(m_location.GetStorage()).offset);
+			break;
+		case 2:
+			stream.Write(std::get<ThisLocation>(m_location.GetStorage()).offset);
+			break;
+		case 3:
+			StaticVariableComposite::Process(stream, std::get<StaticLocation>(m_location.GetStorage()));
+			break;
+		default:
+			throw std::bad_variant_access();
+		}
+	}
+
+	void VariableLocationInstructionComposite::Process(BytecodeProcessStream& stream) const
+	{
+		if (const auto* local = std::get_if<LocalLocation>(&m_location.GetStorage()))
+			stream.Write(local->GetOffset());
+		else
+			stream.Write(std::get<ThisLocation>(m_location.GetStorage()).offset);
+	}
+
+	void StaticVariableComposite::Process(BytecodeProcessStream& stream, const StaticLocation& location)
+	{
+		const StaticVariableOffset& variable = *location.variable;
+		stream.Write<std::uint32_t>(variable.GetSection().GetIndex());
+		stream.Write<std::uint32_t>(variable.GetOffset() + location.offset);
 	}
 
 	// Composites that rebuild native functions from types
@@ -171,9 +213,9 @@ namespace vl::event
 	const TypeInfoData& TypeInfoComposite::Read(BytecodeDeserializeStream& stream)
 	{
 		const std::u16string name = stream.ReadWideString();
-		const TypeInfoData* type = stream.GetSymbols().FindTypeInfo(name);
+		const TypeInfoData* type = SymbolRegistry::TryGetTypeInfo(name);
 		if (!type)
-			BytecodeDeserializeStream::Refuse(sys::format("unknown type information \"{}\"", name));
+			BytecodeDeserializeStream::Refuse(sys::format("unknown type information \"{}\"", sys::toUtf8(name)));
 		return *type;
 	}
 
@@ -284,7 +326,7 @@ namespace vl::event
 	sys::Pointer<BaseInstruction> PushAddressValueInstruction::Read(BytecodeDeserializeStream& stream)
 	{
 		const std::string name = stream.ReadString();
-		const CallableAddress* address = stream.GetSymbols().FindCallable(name);
+		const CallableAddress* address = SymbolRegistry::TryGetAddress(name);
 		if (!address)
 			BytecodeDeserializeStream::Refuse(sys::format("unknown callable \"{}\"", name));
 		return sys::Pointer<BaseInstruction>(new PushAddressValueInstruction(*address));
@@ -312,12 +354,12 @@ namespace vl::event
 	sys::Pointer<BaseInstruction> InitStructInstruction::Read(BytecodeDeserializeStream& stream)
 	{
 		const std::uint8_t type = readRegisteredStructType(stream);
-		return sys::Pointer<BaseInstruction>(new InitStructInstruction(impl::readVariableLocation(stream), type));
+		return sys::Pointer<BaseInstruction>(new InitStructInstruction(TargetVariableLocation::Deserialize(stream), type));
 	}
 
 	sys::Pointer<BaseInstruction> StoreStringInstruction::Read(BytecodeDeserializeStream& stream)
 	{
-		const TargetLocation location = impl::readTargetLocation(stream);
+		const TargetLocation location = readTargetLocation(stream);
 		return sys::Pointer<BaseInstruction>(new StoreStringInstruction(location, stream.Read<std::uint8_t>() != 0));
 	}
 
@@ -390,7 +432,7 @@ namespace vl::event
 
 	template <bool Objects, std::uint8_t A, std::uint8_t B, const char* NAME>
 	DestroyValueInstruction<Objects, A, B, NAME>::DestroyValueInstruction(const TargetVariableLocation& location, std::uint8_t type)
-		: FixedOpcodeInstruction(toOpCode(impl::locationForm(location) == 1 ? B : A), NAME), m_location(location),
+		: FixedOpcodeInstruction(toOpCode(isThis(location) ? B : A), NAME), m_location(location),
 		  m_function(Objects ? (type == core::NO_SPECIFIC_TYPE ? static_cast<void (*)(void*)>(nullptr) : objectFunctions(type).release)
 							 : structFunctions(type).destroy),
 		  m_type(type)
@@ -412,7 +454,7 @@ namespace vl::event
 	sys::Pointer<BaseInstruction> DestroyValueInstruction<Objects, A, B, NAME>::Read(BytecodeDeserializeStream& stream)
 	{
 		const std::uint8_t type = Objects ? readObjectTypeOrRaw(stream) : readRegisteredStructType(stream);
-		return sys::Pointer<BaseInstruction>(new DestroyValueInstruction(impl::readVariableLocation(stream), type));
+		return sys::Pointer<BaseInstruction>(new DestroyValueInstruction(TargetVariableLocation::Deserialize(stream), type));
 	}
 
 	template class DestroyValueInstruction<false, 120, 123, names::DestroyStruct>;
@@ -429,19 +471,19 @@ namespace vl::event
 
 	// Calls
 
-	CallNativeInstruction::CallNativeInstruction(const NativeSymbol& native, std::string name)
-		: FixedInstruction<185>(names::CallNative), m_pFunction(native.function), m_name(std::move(name))
+	CallNativeInstruction::CallNativeInstruction(const SymbolRegistry::NativeCallEntry& native)
+		: FixedInstruction<185>(names::CallNative), m_pFunction(reinterpret_cast<const void*>(native.function)), m_name(native.name.ToString())
 	{
-		SetNotify(!native.nonThrowing);
+		SetNotify(!native.isNoExcept);
 	}
 
 	sys::Pointer<BaseInstruction> CallNativeInstruction::Read(BytecodeDeserializeStream& stream)
 	{
-		std::string name = stream.ReadString();
-		const NativeSymbol* native = stream.GetSymbols().FindNative(name);
+		const std::string name = stream.ReadString();
+		const SymbolRegistry::NativeCallEntry* native = SymbolRegistry::TryGetNativeCall(name);
 		if (!native)
 			BytecodeDeserializeStream::Refuse(sys::format("unknown native function \"{}\"", name));
-		return sys::Pointer<BaseInstruction>(new CallNativeInstruction(*native, std::move(name)));
+		return sys::Pointer<BaseInstruction>(new CallNativeInstruction(*native));
 	}
 
 	CallFunctorInstruction::CallFunctorInstruction(sys::Pointer<IFunctorEntry> entry, std::string name)
@@ -470,11 +512,12 @@ namespace vl::event
 
 	sys::Pointer<BaseInstruction> CallFunctorInstruction::Read(BytecodeDeserializeStream& stream)
 	{
-		std::string name = stream.ReadString();
-		sys::Pointer<IFunctorEntry> entry = stream.GetSymbols().ReadFunctorEntry(name, stream);
+		const std::string name = stream.ReadString();
+		const SymbolRegistry::FunctorEntry* functor = SymbolRegistry::TryGetFunctor(name);
+		sys::Pointer<IFunctorEntry> entry = functor && functor->entry ? functor->entry->ReadFunctorEntry(stream) : nullptr;
 		if (!entry)
 			BytecodeDeserializeStream::Refuse(sys::format("unknown functor \"{}\"", name));
-		return sys::Pointer<BaseInstruction>(new CallFunctorInstruction(std::move(entry), std::move(name)));
+		return sys::Pointer<BaseInstruction>(new CallFunctorInstruction(std::move(entry), functor->name.ToString()));
 	}
 
 	CallInstruction::CallInstruction(const CallableAddress& address, std::uint8_t callType)
@@ -488,7 +531,7 @@ namespace vl::event
 	{
 		const std::uint8_t callType = stream.Read<std::uint8_t>();
 		const std::string name = stream.ReadString();
-		const CallableAddress* address = stream.GetSymbols().FindCallable(name);
+		const CallableAddress* address = SymbolRegistry::TryGetAddress(name);
 		if (!address)
 			BytecodeDeserializeStream::Refuse(sys::format("unknown callable \"{}\"", name));
 		return sys::Pointer<BaseInstruction>(new CallInstruction(*address, callType));
@@ -506,7 +549,7 @@ namespace vl::event
 
 	sys::Pointer<BaseInstruction> BeginMultiplexInstruction::Read(BytecodeDeserializeStream& stream)
 	{
-		const LocalLocation state = impl::readLocalLocation(stream);
+		const LocalLocation state = LocalLocation::Deserialize(stream);
 		const Label& exit = stream.ReferenceLabel(stream.Read<std::uint32_t>());
 		return sys::Pointer<BaseInstruction>(new BeginMultiplexInstruction(state, exit, JumpTableCDataEntry::Read(stream)));
 	}

@@ -5,6 +5,7 @@
 #include "engine/Core/Variable.h"
 #include "engine/Event/Binding/IFunctorEntry.h"
 #include "engine/Event/Bytecode/InstructionFamilies.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
 
 #include <cstdint>
 #include <string>
@@ -339,7 +340,7 @@ namespace vl::event
 	public:
 		InitStructInstruction(const TargetVariableLocation& location, std::uint8_t type);
 		std::uint8_t GetStructType() const noexcept { return m_type; }
-		OpCodes GetOpCode() const override { return toOpCode(impl::locationForm(GetLocation()) == 1 ? 17 : 11); }
+		OpCodes GetOpCode() const override { return toOpCode(isThis(GetLocation()) ? 17 : 11); }
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream);
 
 	protected:
@@ -371,7 +372,7 @@ namespace vl::event
 		// The opcode of the location's form among four.
 		OpCodes OpcodeByForm(std::uint8_t local, std::uint8_t indirect, std::uint8_t self, std::uint8_t global) const noexcept
 		{
-			const std::uint8_t form = impl::locationForm(GetLocation());
+			const std::uint8_t form = formOf(GetLocation());
 			return toOpCode(form == 0 ? local : form == 1 ? indirect : form == 2 ? self : global);
 		}
 
@@ -410,7 +411,7 @@ namespace vl::event
 		OpCodes GetOpCode() const override { return Objects ? OpcodeByForm(26, 47, 54, 33) : OpcodeByForm(25, 46, 53, 32); }
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			const TargetLocation location = impl::readTargetLocation(stream);
+			const TargetLocation location = readTargetLocation(stream);
 			const CopyValueComposite copy = CopyValueComposite::Read(stream, Objects);
 			return sys::Pointer<BaseInstruction>(new StoreValueInstruction(location, copy.GetType(), copy.IsInit()));
 		}
@@ -791,8 +792,8 @@ namespace vl::event
 	class CallNativeInstruction final : public FixedInstruction<185>
 	{
 	public:
-		// `name` is the native's registered symbol name.
-		CallNativeInstruction(const NativeSymbol& native, std::string name);
+		// The native's registered entry: its function, its no-except flag and its symbol name.
+		explicit CallNativeInstruction(const SymbolRegistry::NativeCallEntry& native);
 		const std::string& GetName() const noexcept { return m_name; }
 		const void* GetFunction() const noexcept { return m_pFunction; }
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream);
@@ -902,7 +903,7 @@ namespace vl::event
 		const StaticLocation& GetLocation() const noexcept { return m_location.GetLocation(); }
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			return sys::Pointer<BaseInstruction>(new StaticSlotInstruction(impl::readStaticLocation(stream)));
+			return sys::Pointer<BaseInstruction>(new StaticSlotInstruction(StaticLocation::Deserialize(stream)));
 		}
 
 	private:
@@ -950,7 +951,7 @@ namespace vl::event
 		std::uint32_t GetValue() const noexcept { return m_value.GetValue(); }
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			const StaticLocation location = impl::readStaticLocation(stream);
+			const StaticLocation location = StaticLocation::Deserialize(stream);
 			return sys::Pointer<BaseInstruction>(new BeginYieldFrameStaticInstruction(location, stream.Read<std::uint32_t>()));
 		}
 
@@ -976,7 +977,7 @@ namespace vl::event
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
 			const bool notify = stream.Read<std::uint8_t>() != 0;
-			return sys::Pointer<BaseInstruction>(new YieldOperationInstruction(impl::readLocalLocation(stream), notify));
+			return sys::Pointer<BaseInstruction>(new YieldOperationInstruction(LocalLocation::Deserialize(stream), notify));
 		}
 
 	protected:
@@ -1019,7 +1020,7 @@ namespace vl::event
 		const Label& GetExitLabel() const noexcept { return m_exit.GetLabel(); }
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
-			const LocalLocation state = impl::readLocalLocation(stream);
+			const LocalLocation state = LocalLocation::Deserialize(stream);
 			return sys::Pointer<BaseInstruction>(new BeginMultiplexDynamicInstruction(state, stream.ReferenceLabel(stream.Read<std::uint32_t>())));
 		}
 

@@ -54,15 +54,19 @@ namespace vl::event
 			stream.WriteInt(static_cast<std::int32_t>(location.offset));
 		}
 
-		StaticLocation readStatic(file::InFileStream& stream)
+		// Block data comes from outside: a name that is not registered is damage, not a programming error.
+		StaticLocation readStatic(BytecodeDeserializeStream& stream)
 		{
-			const StaticVariableOffset& variable = SymbolRegistry::GetStaticVariable(stream.ReadWideStringView());
-			return StaticLocation{&variable, static_cast<std::uint32_t>(stream.ReadInt())};
+			const std::u16string name = stream.ReadWideString();
+			const StaticVariableOffset* variable = SymbolRegistry::TryGetStaticVariable(name);
+			if (!variable)
+				BytecodeDeserializeStream::Refuse(sys::format("unknown static variable \"{}\"", sys::toUtf8(name)));
+			return StaticLocation{variable, stream.Read<std::uint32_t>()};
 		}
 
-		std::uint32_t readOffset(file::InFileStream& stream)
+		std::uint32_t readOffset(BytecodeDeserializeStream& stream)
 		{
-			return static_cast<std::uint32_t>(stream.ReadInt());
+			return stream.Read<std::uint32_t>();
 		}
 	}
 
@@ -94,6 +98,13 @@ namespace vl::event
 		return LocalLocation(offset, identity, FIXED);
 	}
 
+	LocalLocation LocalLocation::Deserialize(BytecodeDeserializeStream& stream)
+	{
+		const auto offset = static_cast<std::int32_t>(stream.Read<std::uint32_t>());
+		const auto identity = stream.Read<std::uint16_t>();
+		return LocalLocation(offset, identity, FIXED);
+	}
+
 	void LocalLocation::Fixup(LocationFixups fixups) noexcept
 	{
 		if (m_segment != 0 && m_segment != FIXED && m_segment < fixups.Size())
@@ -107,6 +118,16 @@ namespace vl::event
 		combineLocationHash(seed, hashField(variable));
 		combineLocationHash(seed, hashField(offset));
 		return seed;
+	}
+
+	void StaticLocation::Serialize(BytecodeSerializeStream& stream) const
+	{
+		writeStatic(stream, *this);
+	}
+
+	StaticLocation StaticLocation::Deserialize(BytecodeDeserializeStream& stream)
+	{
+		return readStatic(stream);
 	}
 
 	TargetLocation TargetLocation::AddOffset(std::uint32_t n) const
@@ -159,10 +180,9 @@ namespace vl::event
 		}
 	}
 
-	TargetLocation TargetLocation::Deserialize(BytecodeDeserializeStream& serial)
+	TargetLocation TargetLocation::Deserialize(BytecodeDeserializeStream& stream)
 	{
-		file::InFileStream& stream = serial;
-		switch (stream.ReadByte())
+		switch (stream.Read<std::uint8_t>())
 		{
 		case 0:
 			return LocalLocation::Deserialize(stream);
@@ -175,10 +195,19 @@ namespace vl::event
 		}
 	}
 
-	TargetLocationNoLocal TargetLocationNoLocal::Deserialize(BytecodeDeserializeStream& serial)
+	TargetLocation readTargetLocation(BytecodeDeserializeStream& stream)
 	{
-		file::InFileStream& stream = serial;
-		switch (stream.ReadByte())
+		// The kind byte follows its debug size word in a debug stream.
+		const std::uint64_t skip = stream.IsDebug() ? 4 : 0;
+		stream.RequireData(skip + 1, "a location");
+		if (const auto kind = static_cast<std::uint8_t>(stream.GetStream().GetRemaining().Data()[skip]); kind > 3)
+			BytecodeDeserializeStream::Refuse(sys::format("location form {} does not exist", kind));
+		return TargetLocation::Deserialize(stream);
+	}
+
+	TargetLocationNoLocal TargetLocationNoLocal::Deserialize(BytecodeDeserializeStream& stream)
+	{
+		switch (stream.Read<std::uint8_t>())
 		{
 		case 1:
 			return IndirectLocation{readOffset(stream)};
@@ -208,10 +237,9 @@ namespace vl::event
 		stream.WriteInt(static_cast<std::int32_t>(std::get<ThisLocation>(m_storage).offset));
 	}
 
-	TargetVariableLocation TargetVariableLocation::Deserialize(BytecodeDeserializeStream& serial)
+	TargetVariableLocation TargetVariableLocation::Deserialize(BytecodeDeserializeStream& stream)
 	{
-		file::InFileStream& stream = serial;
-		if (stream.ReadByte() == 0)
+		if (stream.Read<std::uint8_t>() == 0)
 			return LocalLocation::Deserialize(stream);
 		return ThisLocation{readOffset(stream)};
 	}

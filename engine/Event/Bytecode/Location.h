@@ -86,6 +86,8 @@ namespace vl::event
 		void Serialize(file::OutFileStream& stream) const;
 		// Always fixed.
 		static LocalLocation Deserialize(file::InFileStream& stream);
+		// The same from block data: refuses data that ends inside the location.
+		static LocalLocation Deserialize(BytecodeDeserializeStream& stream);
 		// Adds the base of a nested segment; the location is fixed afterwards.
 		void Fixup(LocationFixups fixups) noexcept;
 
@@ -113,6 +115,10 @@ namespace vl::event
 		std::uint32_t offset = 0;
 
 		std::uint64_t Hash() const noexcept;
+		// A stand-alone operand: the variable's full name "{section}.{variable}", then the offset.
+		void Serialize(BytecodeSerializeStream& stream) const;
+		// Refuses (file::FileException) a name the symbol registry does not know.
+		static StaticLocation Deserialize(BytecodeDeserializeStream& stream);
 		friend constexpr bool operator==(const StaticLocation&, const StaticLocation&) noexcept = default;
 	};
 
@@ -151,6 +157,10 @@ namespace vl::event
 	private:
 		Storage m_storage;
 	};
+
+	// The reading of instruction lists: a kind byte above 3 is damage and is
+	// refused (file::FileException) rather than read as a static form.
+	TargetLocation readTargetLocation(BytecodeDeserializeStream& stream);
 
 	// Never local: indirect, this or static.
 	class TargetLocationNoLocal : public TargetLocation

@@ -1,8 +1,6 @@
 #include "engine/Event/Bytecode/LocationInitParam.h"
 
 #include "engine/Event/Bytecode/BytecodeStream.h"
-#include "engine/Event/Bytecode/BytecodeStreams.h"
-#include "engine/Event/Bytecode/InstructionComposites.h"
 
 namespace vl::event
 {
@@ -33,16 +31,6 @@ namespace vl::event
 		}
 	}
 
-	void TargetLocationInitParam::Fixup(const BytecodeFixupStream& stream) noexcept
-	{
-		location.Fixup(stream.GetFixups());
-	}
-
-	void ReturnTarget::Fixup(const BytecodeFixupStream& stream) noexcept
-	{
-		location.Fixup(stream.GetFixups());
-	}
-
 	void TargetLocationInitParam::Serialize(BytecodeSerializeStream& stream) const
 	{
 		location.Serialize(stream);
@@ -51,10 +39,8 @@ namespace vl::event
 
 	TargetLocationInitParam TargetLocationInitParam::Deserialize(BytecodeDeserializeStream& stream)
 	{
-		TargetLocationInitParam param;
-		param.location = impl::readTargetLocation(stream);
-		param.init = stream.Read<std::uint8_t>();
-		return param;
+		TargetLocation location = readTargetLocation(stream);
+		return TargetLocationInitParam{location, stream.Read<std::uint8_t>()};
 	}
 
 	void ReturnTarget::Serialize(BytecodeSerializeStream& stream) const
@@ -67,11 +53,9 @@ namespace vl::event
 
 	ReturnTarget ReturnTarget::Deserialize(BytecodeDeserializeStream& stream)
 	{
-		ReturnTarget target;
-		target.first = stream.Read<std::uint8_t>();
-		target.init = stream.Read<std::uint8_t>();
-		target.third = stream.Read<std::uint8_t>();
-		target.location = impl::readTargetLocation(stream);
-		return target;
+		const std::uint8_t first = stream.Read<std::uint8_t>();
+		const std::uint8_t init = stream.Read<std::uint8_t>();
+		const std::uint8_t third = stream.Read<std::uint8_t>();
+		return ReturnTarget{readTargetLocation(stream), first, init, third};
 	}
 }

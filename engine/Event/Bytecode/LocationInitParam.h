@@ -10,7 +10,6 @@
 
 namespace vl::event
 {
-	class BytecodeFixupStream;
 	class BytecodeSerializeStream;
 	class BytecodeDeserializeStream;
 
@@ -35,10 +34,10 @@ namespace vl::event
 
 	struct TargetLocationInitParam
 	{
-		TargetLocation location{IndirectLocation{}};
+		TargetLocation location;
 		std::uint8_t init = 0;
 
-		void Fixup(const BytecodeFixupStream& stream) noexcept;
+		void Fixup(LocationFixups fixups) noexcept { location.Fixup(fixups); }
 		// The location, then the init flag.
 		void Serialize(BytecodeSerializeStream& stream) const;
 		static TargetLocationInitParam Deserialize(BytecodeDeserializeStream& stream);
@@ -49,12 +48,12 @@ namespace vl::event
 	// compilation and are carried through unchanged.
 	struct ReturnTarget
 	{
-		TargetLocation location{IndirectLocation{}};
+		TargetLocation location;
 		std::uint8_t first = 0;
 		std::uint8_t init = 0;
 		std::uint8_t third = 0;
 
-		void Fixup(const BytecodeFixupStream& stream) noexcept;
+		void Fixup(LocationFixups fixups) noexcept { location.Fixup(fixups); }
 		// The three flags, then the location.
 		void Serialize(BytecodeSerializeStream& stream) const;
 		static ReturnTarget Deserialize(BytecodeDeserializeStream& stream);

@@ -56,11 +56,19 @@ namespace vl::event
 			return found->first;
 		}
 
-		template <class Map>
-		auto find(const Map& map, sys::StringView name) noexcept -> typename Map::mapped_type const*
+		template <class Map, class Key>
+		auto find(const Map& map, const Key& name) noexcept -> typename Map::mapped_type const*
 		{
 			const auto found = map.find(name);
 			return found == map.end() ? nullptr : &found->second;
+		}
+
+		// The referenced object of a table of references, or null.
+		template <class Map, class Key>
+		auto findReferenced(const Map& map, const Key& name) noexcept -> decltype(&map.begin()->second.get())
+		{
+			const auto found = map.find(name);
+			return found == map.end() ? nullptr : &found->second.get();
 		}
 
 		// Removes the key only when it refers to this object: a duplicate that
@@ -164,6 +172,11 @@ namespace vl::event
 		return core::impl::findOrThrow(symbols().s_mFunctors, name);
 	}
 
+	const SymbolRegistry::FunctorEntry* SymbolRegistry::TryGetFunctor(sys::StringView name) noexcept
+	{
+		return find(symbols().s_mFunctors, name);
+	}
+
 	bool SymbolRegistry::IsFunctorRegistered(sys::StringView name) noexcept
 	{
 		return symbols().s_mFunctors.contains(name);
@@ -226,6 +239,11 @@ namespace vl::event
 		return core::impl::findOrThrow(symbols().s_mAddresses, name);
 	}
 
+	const CallableAddress* SymbolRegistry::TryGetAddress(sys::StringView name) noexcept
+	{
+		return findReferenced(symbols().s_mAddresses, name);
+	}
+
 	void SymbolRegistry::RegisterSection(const StaticSectionID& section)
 	{
 		symbols().s_mSections.try_emplace(section.GetName(), section);
@@ -256,6 +274,11 @@ namespace vl::event
 		return core::impl::findOrThrow(symbols().s_mStaticVariables, name);
 	}
 
+	const StaticVariableOffset* SymbolRegistry::TryGetStaticVariable(sys::WStringView name) noexcept
+	{
+		return findReferenced(symbols().s_mStaticVariables, name);
+	}
+
 	void SymbolRegistry::RegisterTypeInfo(const TypeInfoData& typeInfo)
 	{
 		symbols().s_mTypeInfo.try_emplace(typeInfo.GetName(), typeInfo);
@@ -269,6 +292,11 @@ namespace vl::event
 	const TypeInfoData& SymbolRegistry::GetTypeInfo(sys::WStringView name)
 	{
 		return core::impl::findOrThrow(symbols().s_mTypeInfo, name);
+	}
+
+	const TypeInfoData* SymbolRegistry::TryGetTypeInfo(sys::WStringView name) noexcept
+	{
+		return findReferenced(symbols().s_mTypeInfo, name);
 	}
 
 	sys::StringView SymbolRegistry::RegisterFunctorImpl(sys::StringView name, Functor functor)

@@ -77,6 +77,8 @@ namespace vl::event
 		// Functors: a new name takes the entry over; a taken name leaves it with the caller.
 		static sys::StringView RegisterFunctorImpl(std::string&& name, sys::Pointer<BaseFunctorSymbolEntry>&& entry);
 		static const FunctorEntry& GetFunctor(sys::StringView name);
+		// The Try forms answer null for an unknown name (readers of block data refuse it).
+		static const FunctorEntry* TryGetFunctor(sys::StringView name) noexcept;
 		static bool IsFunctorRegistered(sys::StringView name) noexcept;
 
 		// Attributes under the narrow key "{context}::{name}".
@@ -91,6 +93,7 @@ namespace vl::event
 		static void RegisterCallableAddress(const CallableAddress& address);
 		static void UnregisterCallableAddress(const CallableAddress& address) noexcept;
 		static const CallableAddress& GetAddress(sys::StringView name);
+		static const CallableAddress* TryGetAddress(sys::StringView name) noexcept;
 
 		static void RegisterSection(const StaticSectionID& section);
 		static void UnregisterSection(const StaticSectionID& section) noexcept;
@@ -100,10 +103,12 @@ namespace vl::event
 		static void RegisterStaticVariable(const StaticVariableOffset& variable);
 		static void UnregisterStaticVariable(const StaticVariableOffset& variable);
 		static const StaticVariableOffset& GetStaticVariable(sys::WStringView name);
+		static const StaticVariableOffset* TryGetStaticVariable(sys::WStringView name) noexcept;
 
 		static void RegisterTypeInfo(const TypeInfoData& typeInfo);
 		static void UnregisterTypeInfo(const TypeInfoData& typeInfo) noexcept;
 		static const TypeInfoData& GetTypeInfo(sys::WStringView name);
+		static const TypeInfoData* TryGetTypeInfo(sys::WStringView name) noexcept;
 
 		// Stand-ins until the binding layer registers these in the forms above.
 		// Runs with the execution's game context and the address of its argument.

@@ -31,11 +31,9 @@ namespace vl::event
 		void fillWithConstants(BytecodeStorage& storage, Destroyed& destroyed)
 		{
 			char* data = storage.Allocate(64);
-			auto list = sys::makePointer<ConstantDestroyList>();
-			list->start = data + 32;
-			list->size = 32;
-			list->records.EmplaceBack(ConstantDestroyList::Record{0, core::Action<char*>::Bind<&Destroyed::Record>(&destroyed)});
-			list->records.EmplaceBack(ConstantDestroyList::Record{16, core::Action<char*>::Bind<&Destroyed::Record>(&destroyed)});
+			auto list = sys::makePointer<CDataDestroyActionList>(data + 32, 32u);
+			list->Add(data + 32, core::Action<char*>::Bind<&Destroyed::Record>(&destroyed));
+			list->Add(data + 48, core::Action<char*>::Bind<&Destroyed::Record>(&destroyed));
 			storage.SetConstantDestroyList(std::move(list));
 		}
 

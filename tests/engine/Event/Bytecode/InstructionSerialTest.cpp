@@ -328,12 +328,12 @@ namespace vl::event
 			const ReturnTarget target{TargetLocation(global), 3, 1, 9};
 			std::ostringstream out;
 			file::OutFileStream stream(out, true);
-			BytecodeSerializeStream serialize(stream, symbols);
+			BytecodeSerializeStream serialize(stream, false);
 			target.Serialize(serialize);
 			TargetLocationInitParam{TargetLocation(IndirectLocation{12}), 1}.Serialize(serialize);
 			const std::string bytes = out.str();
 			file::InFileStream in(sys::StringView(bytes.data(), bytes.size()), true);
-			BytecodeDeserializeStream deserialize(in, symbols);
+			BytecodeDeserializeStream deserialize(in);
 			const ReturnTarget read = ReturnTarget::Deserialize(deserialize);
 			EXPECT_EQ(read.first, 3);
 			EXPECT_EQ(read.init, 1);

@@ -189,8 +189,8 @@ namespace vl::event
 		addKind<SwapThisInstruction>(all, 174, false);
 		addKind<SwapWordInstruction>(all, 175, false);
 		addKind<SwapDwordInstruction>(all, 176, false);
-		addKind<CallNativeInstruction>(all, 185, true, symbols.native, std::string("Native"));
-		addKind<CallFunctorInstruction>(all, 186, true, sys::Pointer<IFunctorEntry>(new TestFunctor(1, 77)), std::string("Functor"));
+		addKind<CallNativeInstruction>(all, 185, true, symbols.native);
+		addKind<CallFunctorInstruction>(all, 186, true, sys::Pointer<IFunctorEntry>(new TestFunctor(1, 77)), std::string("InstrFunctor"));
 		addKind<CallInstruction>(all, 192, true, symbols.target, std::uint8_t(3));
 		addKind<CallVirtualInstruction>(all, 193, true, std::uint8_t(2));
 		addKind<IsEntryActiveInstruction>(all, 202, false, std::uint8_t(1), true);

@@ -1,16 +1,20 @@
 #pragma once
 // Types and names that instruction tests build their lists from: structs of
-// 3, 8 and 24 bytes, an object kind, and symbols for callables, statics,
-// natives, type information and one functor.
+// 3, 8 and 24 bytes, an object kind, and registered symbols for a callable,
+// a static variable, a native, type information and one functor.
 
 #include "engine/Core/ObjectRegistry.h"
 #include "engine/Core/StructHelper.h"
 #include "engine/Core/StructRegistry.h"
 #include "engine/Core/Variable.h"
+#include "engine/Event/Binding/FunctorSymbolEntry.h"
+#include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Bytecode/InstructionKinds.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Compile/TypeInfoData.h"
+#include "engine/Event/Runtime/ExecutionState.h"
+#include "engine/Event/Runtime/StaticSectionID.h"
 #include "sdk/File/FileStream.h"
 
 #include <cstdint>
@@ -107,55 +111,68 @@ namespace vl::test
 		std::uint32_t m_word;
 	};
 
-	class TestSymbols final : public event::IBytecodeSymbols
+	// Answers what the reader reads a functor entry with: a mode byte and a word.
+	class TestFunctorSymbol final : public event::BaseFunctorSymbolEntry
 	{
 	public:
-		// The static variable "Globals.Value" is found through the symbol registry.
-		TestSymbols() { event::SymbolRegistry::RegisterStaticVariable(globals); }
-		~TestSymbols() override { event::SymbolRegistry::UnregisterStaticVariable(globals); }
-		TestSymbols(const TestSymbols&) = delete;
-		TestSymbols& operator=(const TestSymbols&) = delete;
-
-		const event::CallableAddress* FindCallable(sys::StringView name) const override
+		sys::Pointer<event::IFunctorEntry> ReadFunctorEntry(event::BytecodeDeserializeStream& stream) const override
 		{
-			return name == sys::StringView("Target") ? &target : nullptr;
-		}
-		const event::NativeSymbol* FindNative(sys::StringView name) const override
-		{
-			return name == sys::StringView("Native") ? &native : nullptr;
-		}
-		const event::TypeInfoData* FindTypeInfo(sys::WStringView name) const override
-		{
-			return name == sys::WStringView(u"Enemy") ? &enemy : nullptr;
-		}
-		sys::Pointer<event::IFunctorEntry> ReadFunctorEntry(sys::StringView name, event::BytecodeDeserializeStream& stream) const override
-		{
-			if (name != sys::StringView("Functor"))
-				return nullptr;
 			const std::uint8_t mode = stream.Read<std::uint8_t>();
 			return sys::Pointer<event::IFunctorEntry>(new TestFunctor(mode, stream.Read<std::uint32_t>()));
 		}
-
-		event::StaticSectionID section{2, u"Globals"};
-		event::StaticVariableOffset globals{section, 16, u"Value"};
-		event::CallableAddress target{"Target"};
-		event::NativeSymbol native{reinterpret_cast<const void*>(&registerInstructionTestTypes), false};
-		event::TypeInfoData enemy{event::TypeInfoData::ClassPath{1, 7}, u"Enemy"};
 	};
 
-	inline std::string serializeList(const event::InstructionList& list, const event::IBytecodeSymbols& symbols, bool debug)
+	inline void testNative(const event::ExecutionState&) {}
+
+	// Registers the names the instruction lists use with the symbol registry
+	// for the fixture's life (natives and functors stay registered).
+	class TestSymbols final
+	{
+	public:
+		TestSymbols()
+			: native([]() -> const event::SymbolRegistry::NativeCallEntry&
+					 {
+						 event::SymbolRegistry::RegisterOrAccessNativeCall("InstrNative", &testNative);
+						 if (!event::SymbolRegistry::IsFunctorRegistered("InstrFunctor"))
+							 event::SymbolRegistry::RegisterFunctorImpl("InstrFunctor", sys::makePointer<TestFunctorSymbol>());
+						 return *event::SymbolRegistry::TryGetNativeCall("InstrNative");
+					 }())
+		{
+			event::SymbolRegistry::RegisterSection(section);
+			event::SymbolRegistry::RegisterStaticVariable(globals);
+			event::SymbolRegistry::RegisterCallableAddress(target);
+			event::SymbolRegistry::RegisterTypeInfo(enemy);
+		}
+		~TestSymbols()
+		{
+			event::SymbolRegistry::UnregisterTypeInfo(enemy);
+			event::SymbolRegistry::UnregisterStaticVariable(globals);
+			event::SymbolRegistry::UnregisterSection(section);
+		}
+		TestSymbols(const TestSymbols&) = delete;
+		TestSymbols& operator=(const TestSymbols&) = delete;
+
+		const event::SymbolRegistry::NativeCallEntry& native;
+		event::StaticSectionID section{2, u"InstrGlobals"};
+		event::StaticVariableOffset globals{section, 16, u"Value"};
+		// Unregisters itself.
+		event::CallableAddress target{"InstrTarget"};
+		event::TypeInfoData enemy{event::TypeInfoData::ClassPath{1, 7}, u"InstrEnemy"};
+	};
+
+	inline std::string serializeList(const event::InstructionList& list, const TestSymbols&, bool debug)
 	{
 		std::ostringstream out;
 		file::OutFileStream stream(out, debug);
-		event::BytecodeSerializeStream serialize(stream, symbols);
+		event::BytecodeSerializeStream serialize(stream, false);
 		event::serializeInstructionList(serialize, list);
 		return out.str();
 	}
 
-	inline event::InstructionList readList(const std::string& bytes, const event::IBytecodeSymbols& symbols, bool debug)
+	inline event::InstructionList readList(const std::string& bytes, const TestSymbols&, bool debug)
 	{
 		file::InFileStream stream(sys::StringView(bytes.data(), bytes.size()), debug);
-		event::BytecodeDeserializeStream deserialize(stream, symbols);
+		event::BytecodeDeserializeStream deserialize(stream);
 		return event::readInstructionList(deserialize);
 	}
 }
