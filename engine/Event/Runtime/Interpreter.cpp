@@ -330,45 +330,40 @@ namespace vl::event
 		Log::Error(nullptr, "Exception while executing trigger '{}':\n\n{}", sys::toUtf8(declaration), error.what());
 	}
 
+	namespace
+	{
+		// Moves the entry's frame (`length` bytes on the stack) onto a stack
+		// of its own, kept in the storage's slot, unless that slot is busy.
+		template <class Storage, class Slot>
+		bool beginYieldFrameIn(ExecutionState& state, Storage& storage, Slot slot, std::uint32_t length)
+		{
+			if (storage.IsActive(slot))
+			{
+				state.pStack->Drop<8>();
+				return false;
+			}
+			Stack stack = g_interpreter.AquireYieldStack();
+			stack.AddSpace(length);
+			std::memcpy(stack.GetPosition(), state.pStack->GetPosition(), length);
+			state.pFrame = state.pEntryFrame = stack.GetPosition();
+			state.pStack->Drop<8>();
+			YieldState& yieldState = storage.StoreNewFrame(slot, std::move(stack));
+			state.pStack = &yieldState.stack;
+			state.pYieldState = &yieldState;
+			state.pFrameStorage = &storage;
+			return true;
+		}
+	}
+
 	bool Interpreter::BeginYieldFrame(const ExecutionState& constState, YieldStateStorage& storage, std::uint8_t slot, std::uint32_t length)
 	{
-		ExecutionState& state = const_cast<ExecutionState&>(constState);
-		if (storage.IsActive(slot))
-		{
-			state.pStack->Drop<8>();
-			return false;
-		}
-		Stack stack = g_interpreter.AquireYieldStack();
-		stack.AddSpace(length);
-		std::memcpy(stack.GetPosition(), state.pStack->GetPosition(), length);
-		state.pFrame = state.pEntryFrame = stack.GetPosition();
-		state.pStack->Drop<8>();
-		YieldState& yieldState = storage.StoreNewFrame(slot, std::move(stack));
-		state.pStack = &yieldState.stack;
-		state.pYieldState = &yieldState;
-		state.pFrameStorage = &storage;
-		return true;
+		return beginYieldFrameIn(const_cast<ExecutionState&>(constState), storage, slot, length);
 	}
 
 	bool Interpreter::BeginStaticYieldFrame(const ExecutionState& constState, LargeYieldStateStorage& storage, std::uint32_t slot,
 		std::uint32_t length)
 	{
-		ExecutionState& state = const_cast<ExecutionState&>(constState);
-		if (storage.IsActive(slot))
-		{
-			state.pStack->Drop<8>();
-			return false;
-		}
-		Stack stack = g_interpreter.AquireYieldStack();
-		stack.AddSpace(length);
-		std::memcpy(stack.GetPosition(), state.pStack->GetPosition(), length);
-		state.pFrame = state.pEntryFrame = stack.GetPosition();
-		state.pStack->Drop<8>();
-		YieldState& yieldState = storage.StoreNewFrame(slot, std::move(stack));
-		state.pStack = &yieldState.stack;
-		state.pYieldState = &yieldState;
-		state.pFrameStorage = &storage;
-		return true;
+		return beginYieldFrameIn(const_cast<ExecutionState&>(constState), storage, slot, length);
 	}
 
 	void Interpreter::ReleaseYieldFrame(const ExecutionState& state) noexcept
