@@ -105,14 +105,14 @@ namespace vl::event
 		}
 	}
 
-	void Interpreter::CallDelegate(sys::ArrayView<const DelegateEntry, std::uint8_t> set, const ExecutionState& state)
+	void Interpreter::CallDelegate(const DelegateSlot& set, const ExecutionState& state)
 	{
 		// An entry may change this very delegate: call the entries as they
 		// stood before the first call.
 		DelegateEntry entries[255];
 		const std::uint8_t count = set.Size();
 		if (count)
-			std::memcpy(entries, set.Data(), sizeof(DelegateEntry) * count);
+			std::memcpy(entries, set.begin(), sizeof(DelegateEntry) * count);
 		for (std::uint8_t i = 0; i < count; i++)
 			CallEntry(entries[i].pEntry, entries[i].pObject, state);
 	}

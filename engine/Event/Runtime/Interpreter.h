@@ -109,7 +109,7 @@ namespace vl::event
 		// Entry and delegate calls of generated code: the called code runs on
 		// the caller's stack below its live data; errors are logged, never passed on.
 		void CallEntry(CodeEntry entry, void* object, const ExecutionState& state);
-		void CallDelegate(sys::ArrayView<const DelegateEntry, std::uint8_t> set, const ExecutionState& state);
+		void CallDelegate(const DelegateSlot& set, const ExecutionState& state);
 
 	private:
 

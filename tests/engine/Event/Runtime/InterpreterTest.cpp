@@ -24,6 +24,12 @@ namespace vl::event
 			test::finishStandInEntry(state);
 			return false;
 		}
+		DelegateSlot* g_entryTestClearedDelegate = nullptr;
+		bool entryTestClearsDelegate(ExecutionState* state)
+		{
+			g_entryTestClearedDelegate->Clear();
+			return entryTestFinishes(state);
+		}
 		bool entryTestFails(ExecutionState* state)
 		{
 			g_entryTestCalls.push_back(state->pThis ? *static_cast<int*>(state->pThis) : -1);
@@ -130,12 +136,26 @@ namespace vl::event
 
 		log.Clear();
 		g_entryTestCalls.clear();
-		const DelegateEntry set[] = {{&ids[0], &entryTestFinishes}, {&ids[1], &entryTestFails}, {&ids[2], &entryTestFinishes}};
+		DelegateSlot set;
+		for (const DelegateEntry entry : {DelegateEntry{&ids[0], &entryTestFinishes}, DelegateEntry{&ids[1], &entryTestFails},
+				 DelegateEntry{&ids[2], &entryTestFinishes}})
+			set.Insert(entry);
 		g_interpreter.CallDelegate(set, state);
 		EXPECT_EQ(g_entryTestCalls, (std::vector<int>{0, 1, 2}));
 		ASSERT_EQ(log.Entries().size(), 1u);
 		EXPECT_NE(log.Entries()[0].message.find("invoking"), std::string::npos);
-		g_interpreter.CallDelegate({}, state);
+		g_interpreter.CallDelegate(DelegateSlot(), state);
+
+		// An entry that empties its own delegate: the others still run as the set stood.
+		g_entryTestCalls.clear();
+		g_entryTestClearedDelegate = &set;
+		set.Clear();
+		set.Insert(DelegateEntry{&ids[0], &entryTestClearsDelegate});
+		set.Insert(DelegateEntry{&ids[2], &entryTestFinishes});
+		g_interpreter.CallDelegate(set, state);
+		EXPECT_EQ(g_entryTestCalls, (std::vector<int>{0, 2}));
+		EXPECT_TRUE(set.IsEmpty());
+		g_entryTestClearedDelegate = nullptr;
 	}
 
 	TEST_F(InterpreterEntryTest, TriggersPushTheirArgumentsFirstDeepest)
