@@ -12,6 +12,7 @@
 #include "engine/Event/Runtime/Stack.h"
 #include "engine/Event/Runtime/YieldState.h"
 #include "sdk/System/ArrayView.h"
+#include "sdk/System/Generator.h"
 #include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
 
@@ -22,6 +23,8 @@
 namespace vl::event
 {
 	class StaticSectionObject;
+	class StackTraceInformation;
+	class CleanupHandlerInformation;
 	struct StackTraceLine;
 
 	// A generic entry receives the caller's argument pointers.
@@ -72,10 +75,22 @@ namespace vl::event
 		LargeYieldStateStorage& GetStaticFrameStorage(std::uint32_t index) noexcept;
 		std::uint32_t GetStaticSectionCapacity() const noexcept { return m_vStaticSections.Capacity(); }
 
+		// The linked code's lookup tables (not owned): code address to
+		// stack-trace line, to exception handler and to interrupt routine.
+		void SetInformation(const StackTraceInformation& stackTrace, const CleanupHandlerInformation& exceptionHandlers,
+			const CleanupHandlerInformation& interruptHandlers) noexcept;
+		// The handler routine covering the code address; null when none does.
+		const void* GetExceptionHandlerAddress(const void* address) const noexcept;
+
 		// Appends the script frames of the current native call stack; the
 		// innermost one's line (null: none known).
 		const StackTraceLine* AppendFullStackTrace(std::string& text) const;
 		const StackTraceLine* AppendFullStackTrace(std::u16string& text) const;
+
+		// The lines of the current execution state's frame chain. Only an
+		// interpreting loop registers a current state, and none is built, so
+		// the sequence is empty.
+		sys::Generator<const StackTraceLine*> WalkStack() const;
 
 		// Runs a trigger entry with its arguments pushed on the primary stack,
 		// the first deepest. A failure is logged with the trigger's declaration
@@ -138,6 +153,12 @@ namespace vl::event
 		bool RunInterpret(CodeEntry entry, void* object, float dt, char* entryFrame, char* frame, MultiplexYieldState* multiplex, Stack& stack,
 			YieldState* state);
 		static CodeEntry GetStoredInterruptAddress(CodeEntry resume) noexcept;
+		// The line of the code position, then the line of each continuation
+		// address up the frame chain from the state's frame base.
+		static sys::Generator<const StackTraceLine*> WalkFrames(const StackTraceInformation& information, const ExecutionState& state,
+			const void* position);
+		template <class Text>
+		const StackTraceLine* AppendScriptFrames(Text& text) const;
 		void LogEntryException(const void* object, const RuntimeException& error, EntryType type) const;
 		static void LogTriggerError(const RuntimeException& error, sys::WStringView declaration);
 
@@ -148,6 +169,9 @@ namespace vl::event
 		ExecutionState* m_pCurrentState = nullptr;
 		sys::Vector<StaticSectionObject*, std::uint32_t> m_vStaticSections;
 		Stack* m_pCtorStack = nullptr;
+		const StackTraceInformation* m_pStackTraceInformation = nullptr;
+		const CleanupHandlerInformation* m_pExceptionHandlers = nullptr;
+		const CleanupHandlerInformation* m_pInterruptHandlers = nullptr;
 	};
 
 	extern Interpreter g_interpreter;
