@@ -3,6 +3,7 @@
 #include "engine/Event/Bytecode/StackTraceInformation.h"
 #include "engine/Event/Compile/CleanupHandlerInformation.h"
 #include "engine/Event/Log.h"
+#include "engine/Event/Runtime/MultiplexYieldState.h"
 #include "engine/Event/Runtime/StaticSectionData.h"
 #include "engine/Event/Runtime/StaticSectionObject.h"
 #include "engine/System/StackTrace.h"

@@ -72,6 +72,21 @@ namespace vl::event
 			return true;
 		}
 
+		// A static yielding trigger entry whose frame is its link and its two
+		// arguments; it resumes by reading the arguments in its new frame.
+		LargeYieldStateStorage* g_entryTestStaticStorage = nullptr;
+		std::uint32_t g_entryTestFrameLength = 0;
+		bool entryTestBeginsStaticFrame(ExecutionState* state)
+		{
+			if (!Interpreter::BeginStaticYieldFrame(*state, *g_entryTestStaticStorage, 1, g_entryTestFrameLength))
+				return false;
+			YieldState& yieldState = *state->pYieldState;
+			yieldState.pResume = &entryTestReadsArguments;
+			yieldState.pFrame = state->pFrame;
+			yieldState.pEntryFrame = state->pEntryFrame;
+			return true;
+		}
+
 		class InterpreterEntryTest : public ::testing::Test
 		{
 		protected:
@@ -185,6 +200,31 @@ namespace vl::event
 		EXPECT_EQ(g_entryTestCalls, (std::vector<int>{1, 1, 2}));
 		EXPECT_FALSE(storage.IsActive(0));
 		g_entryTestStorage = nullptr;
+	}
+
+	TEST_F(InterpreterEntryTest, AYieldFrameTakesItsArgumentsAlongToItsOwnStack)
+	{
+		LargeYieldStateStorage frames(2);
+		g_entryTestStaticStorage = &frames;
+		g_entryTestFrameLength = 16;
+		EXPECT_TRUE(g_interpreter.CallTrigger(&entryTestBeginsStaticFrame, nullptr, 0.0f, u"Custom(a, b)", std::int32_t(9), 1.5f));
+		EXPECT_TRUE(frames.IsActive(1));
+		g_entryTestFirstArgument = 0;
+		g_entryTestSecondArgument = 0.0f;
+		frames.Run(0.1f);
+		EXPECT_EQ(g_entryTestFirstArgument, 9);
+		EXPECT_EQ(g_entryTestSecondArgument, 1.5f);
+		EXPECT_FALSE(frames.IsActive(1));
+
+		// A frame larger than a yield stack: the stack taken for it is not pooled.
+		const std::uint32_t pooled = InterpreterTestAccess::YieldStackPoolSize();
+		ASSERT_GT(pooled, 0u);
+		g_entryTestFrameLength = Interpreter::YIELD_STACK_SIZE + 1;
+		EXPECT_THROW(g_interpreter.CallTrigger(&entryTestBeginsStaticFrame, nullptr, 0.0f, u"Custom(a, b)", std::int32_t(9), 1.5f),
+			StackOverflowException);
+		EXPECT_FALSE(frames.IsActive(1));
+		EXPECT_EQ(InterpreterTestAccess::YieldStackPoolSize(), pooled - 1);
+		g_entryTestStaticStorage = nullptr;
 	}
 
 	TEST(InterpreterStaticSections, TableKeepsItsLargestCapacity)

@@ -2,6 +2,7 @@
 #include "engine/Event/Compile/CleanupHandlerInformation.h"
 #include "engine/Event/Runtime/Interpreter.h"
 #include "engine/System/StackTrace.h"
+#include "tests/engine/Event/Runtime/RuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,6 @@
 
 namespace vl::event
 {
-	struct InterpreterTestAccess
-	{
-		static sys::Generator<const StackTraceLine*> WalkFrames(const StackTraceInformation& information, const ExecutionState& state,
-			const void* position)
-		{
-			return Interpreter::WalkFrames(information, state, position);
-		}
-	};
-
 	namespace
 	{
 		// The tables stay set in the process-wide interpreter after the test.
