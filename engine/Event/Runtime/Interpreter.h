@@ -92,15 +92,42 @@ namespace vl::event
 		// the sequence is empty.
 		sys::Generator<const StackTraceLine*> WalkStack() const;
 
-		// Runs a trigger entry with its arguments pushed on the primary stack,
-		// the first deepest. A failure is logged with the trigger's declaration
-		// text and reports false; true means the entry suspended.
+		// Starts an entry on the primary stack without a yield state; script
+		// errors pass to the caller. True means the entry suspended.
+		bool Start(CodeEntry entry, float dt, void* object) { return StartRun(entry, object, dt, m_primaryStack, nullptr); }
+		// The same with arguments pushed first, the first deepest; they are
+		// popped again when the run returns and also when it throws.
+		template <class... Args>
+		bool StartWithArguments(CodeEntry entry, float dt, void* object, const Args&... args)
+		{
+			char* const before = m_primaryStack.GetPosition();
+			try
+			{
+				(m_primaryStack.Push(args), ...);
+				const bool suspended = StartRun(entry, object, dt, m_primaryStack, nullptr);
+				m_primaryStack.SetPosition(before);
+				return suspended;
+			}
+			catch (...)
+			{
+				m_primaryStack.SetPosition(before);
+				throw;
+			}
+		}
+		bool RunWithFloatArgument(CodeEntry entry, float dt, void* object, float value)
+		{
+			return StartWithArguments(entry, dt, object, value);
+		}
+
+		// Runs a trigger entry with its arguments as StartWithArguments does.
+		// A script error is logged with the trigger's declaration text and
+		// reports false.
 		template <class... Args>
 		bool CallTrigger(CodeEntry entry, void* object, float dt, sys::WStringView declaration, const Args&... args)
 		{
 			try
 			{
-				return StartWithArguments(entry, object, dt, args...);
+				return StartWithArguments(entry, dt, object, args...);
 			}
 			catch (const RuntimeException& error)
 			{
@@ -108,10 +135,7 @@ namespace vl::event
 				return false;
 			}
 		}
-		bool RunWithFloatArgument(CodeEntry entry, void* object, float dt, sys::WStringView declaration, float value)
-		{
-			return CallTrigger(entry, object, dt, declaration, value);
-		}
+		static void LogTriggerError(const RuntimeException& error, sys::WStringView declaration);
 
 		// Native routines that generated code calls.
 		static bool BeginYieldFrame(const ExecutionState& state, YieldStateStorage& storage, std::uint8_t slot, std::uint32_t length);
@@ -128,24 +152,6 @@ namespace vl::event
 
 	private:
 
-		template <class... Args>
-		bool StartWithArguments(CodeEntry entry, void* object, float dt, const Args&... args)
-		{
-			char* const before = m_primaryStack.GetPosition();
-			try
-			{
-				(m_primaryStack.Push(args), ...);
-				const bool suspended = StartRun(entry, object, dt, m_primaryStack, nullptr);
-				m_primaryStack.SetPosition(before);
-				return suspended;
-			}
-			catch (...)
-			{
-				m_primaryStack.SetPosition(before);
-				throw;
-			}
-		}
-
 		bool StartRun(CodeEntry entry, void* object, float dt, Stack& stack, YieldState* state);
 		bool Run(CodeEntry entry, void* object, float dt, char* entryFrame, char* frame, MultiplexYieldState* multiplex, Stack& stack,
 			YieldState* state);
@@ -160,8 +166,6 @@ namespace vl::event
 		template <class Text>
 		const StackTraceLine* AppendScriptFrames(Text& text) const;
 		void LogEntryException(const void* object, const RuntimeException& error, EntryType type) const;
-		static void LogTriggerError(const RuntimeException& error, sys::WStringView declaration);
-
 		friend struct InterpreterTestAccess;
 
 		Stack m_primaryStack;

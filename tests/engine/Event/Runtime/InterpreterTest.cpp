@@ -180,7 +180,13 @@ namespace vl::event
 		EXPECT_EQ(g_entryTestSecondArgument, 1.5f);
 		EXPECT_TRUE(log.Entries().empty());
 
-		EXPECT_FALSE(g_interpreter.RunWithFloatArgument(&entryTestArgumentsThenFails, nullptr, 0.1f, u"EventUpdateTrigger(timestep)", 0.5f));
+		// The plain forms pass the error on, with their arguments popped (TearDown checks the position).
+		EXPECT_THROW(g_interpreter.RunWithFloatArgument(&entryTestArgumentsThenFails, 0.1f, nullptr, 0.25f), RuntimeException);
+		EXPECT_EQ(g_entryTestSecondArgument, 0.25f);
+		EXPECT_THROW(g_interpreter.Start(&entryTestFails, 0.0f, &ids[1]), RuntimeException);
+		EXPECT_TRUE(log.Entries().empty());
+
+		EXPECT_FALSE(g_interpreter.CallTrigger(&entryTestArgumentsThenFails, nullptr, 0.1f, u"EventUpdateTrigger(timestep)", 0.5f));
 		EXPECT_EQ(g_entryTestSecondArgument, 0.5f);
 		EXPECT_EQ(log.Messages("EVENT"),
 			(std::vector<std::string>{"Error: Exception while executing trigger 'EventUpdateTrigger(timestep)':\n\ntrigger failed"}));
