@@ -8,7 +8,11 @@
 #include "engine/Core/VariableView.h"
 #include "engine/Event/Runtime/RuntimeBaseObject.h"
 
+#include "sdk/System/HashMap.h"
+
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 namespace vl::event
 {
@@ -54,22 +58,29 @@ namespace vl::event
 	};
 
 	// Its slot lies in the section of a section index, at an offset from the
-	// section object's address (the 64-byte fixed part included).
+	// section object's address (the 64-byte fixed part included). The symbol
+	// name is the one it is registered and stored under.
 	class RuntimeStaticVariable : public RuntimeVariable
 	{
 	public:
-		RuntimeStaticVariable(core::Variable defaultValue, std::uint32_t sectionIndex, std::uint32_t offset) noexcept :
-			RuntimeVariable(std::move(defaultValue)), m_sectionIndex(sectionIndex), m_offset(offset)
+		RuntimeStaticVariable(core::Variable defaultValue, std::uint32_t sectionIndex, std::uint32_t offset, std::u16string symbolName = {}) noexcept :
+			RuntimeVariable(std::move(defaultValue)), m_sectionIndex(sectionIndex), m_offset(offset), m_strSymbolName(std::move(symbolName))
 		{
 		}
 
 		std::uint32_t GetSectionIndex() const noexcept { return m_sectionIndex; }
 		std::uint32_t GetOffset() const noexcept { return m_offset; }
+		sys::WStringView GetSymbolName() const noexcept { return m_strSymbolName; }
 
 	private:
 		std::uint32_t m_sectionIndex;
 		std::uint32_t m_offset;
+		std::u16string m_strSymbolName;
 	};
+
+	// The serialisable variables of a class or a section by the name their values are stored under.
+	template <class Variable>
+	using RuntimeSerializableData = std::unordered_map<sys::WStringView, const Variable*, sys::TextHash<char16_t>, sys::TextEqual<char16_t>>;
 
 	// A delegate slot at an offset from the object's address.
 	struct RuntimeInstanceDelegate

@@ -5,6 +5,7 @@
 // destroy, finalize), the count of its live sections and its identity, whose
 // index is the section's slot in the interpreter's table.
 
+#include "engine/Event/Runtime/RuntimeVariable.h"
 #include "engine/Event/Runtime/StaticSectionID.h"
 #include "engine/Event/Runtime/YieldState.h"
 #include "sdk/System/Vector.h"
@@ -32,6 +33,10 @@ namespace vl::event
 		void AddStaticTrigger(std::uint8_t triggerType, CodeEntry entry) { m_vStaticTriggers.At(triggerType).EmplaceBack(entry); }
 		const sys::Vector<sys::Vector<CodeEntry, std::uint32_t>, std::uint32_t>& GetStaticTriggers() const noexcept { return m_vStaticTriggers; }
 
+		// Keyed by the variable's symbol name, which must outlive the entry (the record holds it).
+		void AddSerializableVariable(const RuntimeStaticVariable& variable) { m_mSerializableVariables[variable.GetSymbolName()] = &variable; }
+		const RuntimeSerializableData<RuntimeStaticVariable>& GetSerializableVariables() const noexcept { return m_mSerializableVariables; }
+
 		std::uint32_t m_staticMemorySize = 0;
 		std::uint32_t m_staticYieldSlots = 0;
 		bool m_bStatic = false;
@@ -43,6 +48,7 @@ namespace vl::event
 
 	private:
 		sys::Vector<sys::Vector<CodeEntry, std::uint32_t>, std::uint32_t> m_vStaticTriggers;
+		RuntimeSerializableData<RuntimeStaticVariable> m_mSerializableVariables;
 		StaticSectionID m_id;
 	};
 }

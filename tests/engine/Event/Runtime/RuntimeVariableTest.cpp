@@ -164,7 +164,10 @@ namespace vl::event
 		new (section->GetMemory() + 8) DelegateSlot();
 		g_interpreter.SetStaticSection(*section);
 
-		const RuntimeStaticVariable variable(core::Variable::FromValue(std::int32_t(11)), index, 64);
+		const RuntimeStaticVariable variable(core::Variable::FromValue(std::int32_t(11)), index, 64, u"Game.Score");
+		definition.AddSerializableVariable(variable);
+		ASSERT_EQ(definition.GetSerializableVariables().size(), 1u);
+		EXPECT_EQ(definition.GetSerializableVariables().at(sys::WStringView(u"Game.Score")), &variable);
 		const RuntimeStaticDelegate delegate{index, 72};
 		StaticSectionObject::ResetGlobalVariable(variable);
 		EXPECT_EQ(memberTestInt(StaticSectionObject::GetGlobalVariable(variable)), 11);
