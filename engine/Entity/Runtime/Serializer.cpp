@@ -149,10 +149,17 @@ namespace vl::ecs
 		}
 	}
 
+	void Serializer::Reset()
+	{
+		m_mRecords.clear();
+		m_ignoreSceneEnds = true;
+	}
+
 	// ---- scenes ----
 
 	void Serializer::StartScene(const game::Scene& scene, World& world)
 	{
+		m_ignoreSceneEnds = false;
 		const auto found = m_mRecords.find(scene.GetUID());
 		if (found == m_mRecords.end())
 			return;
@@ -171,6 +178,8 @@ namespace vl::ecs
 
 	void Serializer::EndScene(const game::Scene& scene, const World& world)
 	{
+		if (m_ignoreSceneEnds)
+			return;
 		SceneRecords& records = m_mRecords[scene.GetUID()];
 		records.clear();
 		const EntityManager& entities = world.GetEntities();

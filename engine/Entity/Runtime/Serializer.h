@@ -63,7 +63,11 @@ namespace vl::ecs
 
 		void Init(const game::GameContext& context) override { m_context = context; }
 		void Start() override {}
-		void Reset() override { m_mRecords.clear(); }
+		// Drops every record. The running game's scenes end after this (the
+		// game systems reset last to first, the scene game system before
+		// this one); what they leave is the old game's and is not recorded,
+		// up to the next scene start.
+		void Reset() override;
 
 		void Load(const yaml::MapNode& map) override;
 		void Save(yaml::MapNode& map) const override;
@@ -85,5 +89,6 @@ namespace vl::ecs
 
 		game::GameContext m_context;
 		Records m_mRecords;
+		bool m_ignoreSceneEnds = false;
 	};
 }

@@ -281,3 +281,23 @@ TEST(EntitySceneSystemTest, ParentDataWalksEveryTreeFromItsRoot)
 		});
 	EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 0}, {3, 1}, {2, 1}, {4, 2}}));
 }
+
+TEST(EntitySceneSystemTest, CacheEntriesHoldTheScenesEntityReference)
+{
+	EntityGame game;
+	game::Scene& town = game.AddScene(0xA1, u"Town", R"(World:
+    UID: 4
+    Entities:
+        - UID: 1
+          Name: Hall
+          Components:
+              Health: {}
+        - UID: 2
+          Name: Lamp
+)");
+	game.Enter(town);
+	auto& cache = game.World().GetEntities().GetCache<vl::test::ecs::Health, EntityReference>();
+	ASSERT_EQ(cache.Size(), 1u);
+	EXPECT_EQ(cache.Get<EntityReference>(0), &game.Entities().GetReference(1));
+	EXPECT_EQ(&impl::getReference(game.Entities(), *game.Find(1)), &game.Entities().GetReference(1));
+}

@@ -8,6 +8,8 @@
 #include "engine/Entity/Runtime/EntityWorld.h"
 #include "engine/Entity/Runtime/SceneSystem.h"
 #include "engine/Entity/Runtime/Serializer.h"
+#include "engine/Event/Model/FullScope.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Game/GameRuntime.h"
 #include "engine/Game/Scene.h"
 #include "engine/Game/SceneGameSystem.h"
@@ -184,6 +186,22 @@ TEST(EntitySerializerTest, SavedGameLoadsBackItsChangedWorld)
 	EXPECT_EQ(game.Find(-1)->GetName(), sys::WStringView(u"Spark"));
 }
 
+TEST(EntitySerializerTest, LoadingASaveForgetsWhatThePlayAfterItErased)
+{
+	EntityGame game;
+	game::Scene& keep = game.AddScene(0xA1, u"Keep", KEEP_WORLD);
+	game.Enter(keep);
+	const std::u16string path = game.SavePath("Before.vsave2");
+	game.m_pRuntime->SaveState(path);
+	removeNow(game, 1);
+
+	// The reset ends the running scene, whose world lacks the banner; the
+	// save's world has it.
+	ASSERT_TRUE(game.m_pRuntime->LoadState(path, true, true));
+	EXPECT_NE(game.Find(1), nullptr);
+	EXPECT_FALSE(game.m_pSerializer->IsErased(keep, 1));
+}
+
 TEST(EntitySerializerTest, MalformedSavesAreRefusedWithTheGameUntouched)
 {
 	EntityGame game;
@@ -222,4 +240,12 @@ TEST(EntitySerializerTest, MalformedSavesAreRefusedWithTheGameUntouched)
 		EXPECT_EQ(&game.Runtime(), running) << bad.name;
 		EXPECT_FALSE(game.Find(2)->IsActiveSelf()) << bad.name;
 	}
+}
+
+TEST(EntitySerializerTest, RegistersItsScriptFunctionUnderTheGivenPath)
+{
+	Serializer::OnRegister(u"Test\\Entity");
+	const event::RegistryEntry* entry = event::Registry::GetEntry(event::GLOBAL_SCOPE, u"IsSceneEntityErased");
+	ASSERT_NE(entry, nullptr);
+	event::Registry::Unregister(event::GLOBAL_SCOPE, u"IsSceneEntityErased");
 }
