@@ -100,10 +100,11 @@ namespace vl::ecs
 		for (const auto& [sceneKey, sceneNode] : *scenes)
 		{
 			const yaml::MapNode* sceneMap = sceneNode->As<yaml::MapNode>();
-			SceneRecords& records = m_mRecords[sys::parseHex64(sceneKey)];
 			const yaml::MapNode* entities = sceneMap ? sceneMap->GetMapNode(ENTITIES_KEY) : nullptr;
-			if (!entities)
+			// A scene is kept only with records.
+			if (!entities || entities->IsEmpty())
 				continue;
+			SceneRecords& records = m_mRecords[sys::parseHex64(sceneKey)];
 			for (const auto& [entityKey, value] : *entities)
 			{
 				Record& record = records[impl::readWorldInt(entityKey)];

@@ -120,7 +120,10 @@ TEST(EntitySerializerTest, SaveSortsScenesAndEntitiesAndAWrongTextIsLogged)
     00000000000000A1:
         Entities:
             3: IsErased
+    00000000000000C3:
+        Entities: {}
 )");
+	EXPECT_EQ(serializer.GetRecords().count(0xC3), 0u);
 	const std::vector<std::string> errors = log.Messages("ENTITY");
 	ASSERT_EQ(errors.size(), 1u);
 	EXPECT_NE(errors[0].find("but was 'Erased'"), std::string::npos) << errors[0];
