@@ -60,13 +60,13 @@ namespace
 		serializer.Load(*document.root->As<yaml::MapNode>());
 	}
 
-	void removeNow(EntityGame& game, int uid)
+	void removeEntityNow(EntityGame& game, int uid)
 	{
 		game.World().GetEntities().RemoveEntity(*game.Find(uid));
 		game.Tick();
 	}
 
-	std::string readText(const std::u16string& path)
+	std::string readSaveText(const std::u16string& path)
 	{
 		std::ifstream file(file::toFsPath(path));
 		std::stringstream text;
@@ -74,7 +74,7 @@ namespace
 		return text.str();
 	}
 
-	void writeText(const std::u16string& path, const std::string& text)
+	void writeSaveText(const std::u16string& path, const std::string& text)
 	{
 		std::ofstream(file::toFsPath(path)) << text;
 	}
@@ -86,8 +86,8 @@ TEST(EntitySerializerTest, GlobalEntityRemovedStaysErasedUntilRespawned)
 	game::Scene& keep = game.AddScene(0xA1, u"Keep", KEEP_WORLD);
 	Serializer& serializer = *game.m_pSerializer;
 	game.Enter(keep);
-	removeNow(game, 1);
-	removeNow(game, 2);
+	removeEntityNow(game, 1);
+	removeEntityNow(game, 2);
 	game.Leave();
 	EXPECT_TRUE(serializer.IsErased(keep, 1));
 	EXPECT_FALSE(serializer.IsErased(keep, 2));
@@ -173,7 +173,7 @@ TEST(EntitySerializerTest, SavedGameLoadsBackItsChangedWorld)
 	EntityManager& manager = game.World().GetEntities();
 	manager.ActivateEntity(*game.Find(3), false);
 	manager.PostCreateEntity(manager.CreateEntity(u"Spark", manager.CreateNextTempUID(), nullptr, 0));
-	removeNow(game, 1);
+	removeEntityNow(game, 1);
 	const std::u16string path = game.SavePath("World.vsave2");
 	game.m_pRuntime->SaveState(path);
 
@@ -196,7 +196,7 @@ TEST(EntitySerializerTest, LoadingASaveForgetsWhatThePlayAfterItErased)
 	game.Enter(keep);
 	const std::u16string path = game.SavePath("Before.vsave2");
 	game.m_pRuntime->SaveState(path);
-	removeNow(game, 1);
+	removeEntityNow(game, 1);
 
 	// The reset ends the running scene, whose world lacks the banner; the
 	// save's world has it.
@@ -212,7 +212,7 @@ TEST(EntitySerializerTest, MalformedSavesAreRefusedWithTheGameUntouched)
 	game.Enter(keep);
 	const std::u16string path = game.SavePath("Good.vsave2");
 	game.m_pRuntime->SaveState(path);
-	const std::string good = readText(path);
+	const std::string good = readSaveText(path);
 	ASSERT_NE(good.find("TempUID"), std::string::npos) << good;
 	ASSERT_NE(good.find("Scenes: {}"), std::string::npos) << good;
 
@@ -238,7 +238,7 @@ TEST(EntitySerializerTest, MalformedSavesAreRefusedWithTheGameUntouched)
 		ASSERT_NE(at, std::string::npos) << bad.name;
 		text.replace(at, bad.from.size(), bad.to);
 		const std::u16string badPath = game.SavePath("Bad.vsave2");
-		writeText(badPath, text);
+		writeSaveText(badPath, text);
 		EXPECT_THROW(game.m_pRuntime->LoadState(badPath, true, true), file::FileException) << bad.name;
 		EXPECT_EQ(&game.Runtime(), running) << bad.name;
 		EXPECT_FALSE(game.Find(2)->IsActiveSelf()) << bad.name;
