@@ -17,7 +17,6 @@
 #include "engine/Game/SceneLayer.h"
 #include "engine/Game/SceneRuntime.h"
 #include "engine/YAML/MapNode.h"
-#include "sdk/System/Format.h"
 
 #include <functional>
 #include <unordered_map>
@@ -62,7 +61,6 @@ namespace vl::ecs
 		// joins the scene's references before it is initialised.
 		struct CompositeLoadTarget
 		{
-			SceneSystem* system;
 			ReferenceStore* references;
 			EntityManager* entities;
 			const game::SceneContext* context;
@@ -335,7 +333,7 @@ namespace vl::ecs
 		EntityManager& entities = m_world.GetEntities();
 		sys::Vector<Entity*, std::uint32_t> changed;
 		{
-			CompositeLoadTarget target{this, &m_references, &entities, &m_context};
+			CompositeLoadTarget target{&m_references, &entities, &m_context};
 			const CompositeHookScope hook(target);
 			changed = impl::loadSaveStateWorld(map, entities, m_context.GetGameContext(), &GetScene().GetScene());
 		}

@@ -2,7 +2,10 @@
 // in save states, differences from a save applied at the next start, the
 // save-state form; and whole games saved and loaded with their worlds.
 
+#include "engine/Entity/Data/CompositeData.h"
+#include "engine/Entity/Data/CompositeRegistry.h"
 #include "engine/Entity/Runtime/Entity.h"
+#include "engine/Entity/Runtime/World.h"
 #include "engine/Entity/Runtime/EntityManager.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/EntityWorld.h"
@@ -18,6 +21,7 @@
 #include "engine/YAML/MapNode.h"
 #include "sdk/File/FileException.h"
 #include "sdk/File/SystemPath.h"
+#include "tests/engine/Entity/CompositeTestSupport.h"
 #include "tests/engine/Entity/EntityTestSupport.h"
 #include "tests/engine/Entity/SceneWorldTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -251,4 +255,45 @@ TEST(EntitySerializerTest, RegistersItsScriptFunctionUnderTheGivenPath)
 	const event::RegistryEntry* entry = event::Registry::GetEntry(event::GLOBAL_SCOPE, u"IsSceneEntityErased");
 	ASSERT_NE(entry, nullptr);
 	event::Registry::Unregister(event::GLOBAL_SCOPE, u"IsSceneEntityErased");
+}
+
+namespace
+{
+	// The composite registry the save-state reader creates Gadgets from, for the test's life.
+	class SaveCompositeRegistry
+	{
+	public:
+		CompositeRegistry registry;
+		CompositeRegistry* pointer = &registry;
+
+		SaveCompositeRegistry() : m_previous(impl::getCompositeRegistry())
+		{
+			registry.RegisterComposite(vl::test::ecs::Gadget::Declaration());
+			impl::setCompositeRegistry(&pointer);
+		}
+		~SaveCompositeRegistry() { impl::setCompositeRegistry(m_previous); }
+
+	private:
+		CompositeRegistry* const* m_previous;
+	};
+}
+
+TEST(EntitySerializerTest, CompositeAddedDuringPlayComesBackWithTheScenesReference)
+{
+	SaveCompositeRegistry registry;
+	EntityGame game;
+	game::Scene& keep = game.AddScene(0xA1, u"Keep", KEEP_WORLD);
+	game.Enter(keep);
+	Entity& gate = *game.Find(3);
+	const std::uint32_t uid = gate.GetPool().GetData<CompositeData>(gate).AddComposite(vl::test::ecs::Gadget::Make(u"Bolt")).GetUID();
+	const std::u16string path = game.SavePath("Bolt.vsave2");
+	game.m_pRuntime->SaveState(path);
+
+	ASSERT_TRUE(game.m_pRuntime->LoadState(path, true, true));
+	Entity& loaded = *game.Find(3);
+	const BaseComposite* back = loaded.GetPool().GetData<CompositeData>(loaded).GetComposite(uid);
+	ASSERT_NE(back, nullptr);
+	ASSERT_NE(game.Entities().GetCompositeReference(uid, 3), nullptr);
+	EXPECT_EQ(back->TryGetReference(), game.Entities().GetCompositeReference(uid, 3));
+	EXPECT_EQ(back->GetOwnerUID(), 3);
 }
