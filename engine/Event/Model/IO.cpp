@@ -163,9 +163,6 @@ namespace vl::event
 			});
 			return names;
 		}
-
-		// The body keys of a unit that the node-graph writer will complete.
-		void saveScriptIOUnitBody(yaml::MapNode& map, const ExecutionUnit& unit) { map.AddInt(u"UID", unit.GetUID()); }
 	}
 
 	// Visibility and attributes.
@@ -438,8 +435,7 @@ namespace vl::event
 			map.AddValue(u"UsedData", method.GetUsedDeclaration().GetName().ToString());
 		if (method.CanHaveFinalizer())
 			map.AddValue(u"HasFinalizer", method.HasFinalizer());
-		if (!method.IsPureVirtual())
-			saveScriptIOUnitBody(map, method.GetExecutionUnit());
+		SaveMethod(map, UnitContext(method));
 		if (method.CanBeInvokable())
 			map.AddValue(u"IsInvokable", method.IsInvokable());
 	}
@@ -454,7 +450,7 @@ namespace vl::event
 		for (const OutputDeclaration& output : macro.GetOutputs())
 			outputs.AddMap().AddValue(u"Name", output.GetName().ToString());
 		impl::writeMethodDeclaration(map, macro, true);
-		saveScriptIOUnitBody(map, macro.GetExecutionUnit());
+		SaveMethod(map, UnitContext(macro));
 	}
 
 	// Loading.
@@ -686,7 +682,7 @@ namespace vl::event
 			}
 	}
 
-	void IO::ParseInstance(Instance& instance, const PendingLoad& pending) const
+	void IO::ParseInstance(Instance& instance, const PendingLoad& pending)
 	{
 		const yaml::MapNode& classMap = *pending.classMap;
 		for (const auto& [map, method] : pending.methods)
@@ -694,13 +690,12 @@ namespace vl::event
 			auto base = checkReportOverrideMismatch(*method);
 			if (base && base.GetValue() && method->DoesOverride())
 				method->HookupWithOverridenBase(*base.GetValue());
-			if (!method->IsPureVirtual())
-				method->GetExecutionUnit().SetUID(map->GetValue<std::uint32_t>(u"UID"));
+			ParseMethod(UnitContext(*method), *map);
 		}
-		// The unit bodies: only their identifiers until the node-graph reader exists.
-		const std::uint32_t mainUID = requireScriptIOMap(instance, classMap, MAIN_KEY).GetValue<std::uint32_t>(u"UID");
-		const std::uint32_t staticUID = requireScriptIOMap(instance, classMap, STATIC_KEY).GetValue<std::uint32_t>(u"UID");
-		instance.SetUIDs(mainUID, staticUID);
+		for (const auto& [map, macro] : pending.macros)
+			ParseMethod(UnitContext(*macro), *map);
+		ParseMethod(UnitContext(instance, false), requireScriptIOMap(instance, classMap, MAIN_KEY));
+		ParseMethod(UnitContext(instance, true), requireScriptIOMap(instance, classMap, STATIC_KEY));
 	}
 
 	// Saving.
@@ -735,8 +730,8 @@ namespace vl::event
 					properties.AddNode(sys::Pointer<yaml::ValueNode>(new yaml::ValueNode(SCRIPT_IO_PROPERTY_WORDS[i])));
 		}
 
-		saveScriptIOUnitBody(classMap.AddMap(MAIN_KEY), instance.GetMainExecutionUnit());
-		saveScriptIOUnitBody(classMap.AddMap(STATIC_KEY), instance.GetStaticExecutionUnit());
+		SaveMethod(classMap.AddMap(MAIN_KEY), UnitContext(instance, false));
+		SaveMethod(classMap.AddMap(STATIC_KEY), UnitContext(instance, true));
 
 		yaml::MapNode& methods = classMap.AddMap(METHODS_KEY);
 		for (sys::WStringView name : sortedScriptIONames(instance.GetMethods()))

@@ -5,7 +5,11 @@
 // read at once, its unit bodies only when HandleFinishLoading runs (after a
 // whole block is declared), so bodies may refer to any class of the block.
 
+#include "engine/Core/NodeIO.h"
 #include "engine/Core/Signal.h"
+#include "engine/Event/Binding/ExecutionUnit.h"
+#include "engine/Event/Model/Declaration.h"
+#include "engine/Event/Model/UnitContext.h"
 #include "engine/Event/Model/AttributeContainer.h"
 #include "engine/Event/Model/InstanceObject.h"
 #include "engine/YAML/Doc.h"
@@ -14,7 +18,10 @@
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,7 +43,7 @@ namespace vl::event
 	class Method;
 	enum class MethodType : std::uint8_t;
 
-	class IO
+	class IO : public core::NodeIO<ExecutionUnit, Declaration>
 	{
 	public:
 		// Called with a class whose document had to be changed while it was read.
@@ -49,7 +56,7 @@ namespace vl::event
 		IO() noexcept = default;
 		IO(const IO&) = delete;
 		IO& operator=(const IO&) = delete;
-		~IO();
+		~IO() override;
 
 		void SetContext(const core::BaseContext& context) noexcept { m_context = &context; }
 		const core::BaseContext* GetContext() const noexcept { return m_context; }
@@ -72,7 +79,51 @@ namespace vl::event
 
 		core::Signal<>& OnFinishLoading() noexcept { return m_onFinishLoading; }
 
+		// One unit body (its map is the method's or macro's entry map, or
+		// "Main"/"Static"); a pure virtual method's body is neither read nor
+		// written. Errors while reading are summed up in one logged message.
+		void ParseMethod(const UnitContext& unit, const yaml::MapNode& body);
+		void SaveMethod(yaml::MapNode& body, const UnitContext& unit) const;
+		// The unit body being read or written; node creation and scope keys use it.
+		static void StoreUnitContext(const UnitContext& unit) { s_unitContext.emplace(unit); }
+		static const UnitContext& GetUnitContext() { return *s_unitContext; }
+
+	protected:
+		bool CheckConnection(Command& node, PinData pin, Command& target, PinData targetPin) override;
+		sys::SharedPtr<sys::BaseLogContextObject> MakeLogContext(const Command& node) const override;
+		void OnPreLoadUnit(ExecutionUnit& unit) override;
+		bool OnPreValidateConnections(const ExecutionUnit& unit) override;
+		sys::WStringView GetPinName(PinType type) const override;
+		sys::Pointer<Command> OnCreateNode(sys::WStringView typeName, sys::WStringView scope, const yaml::MapNode& map) override;
+		void OnReadInputPins(Command& node, PinType type, Targets& targets, const Elements& elements) override;
+		void OnWriteInputPins(const Command& node, PinType type, sys::ArrayView<const core::InputTarget, std::uint8_t> targets,
+			sys::ArrayView<yaml::MapNode* const, std::uint8_t> elements) const override;
+		void OnSaveNode(const Command& node, yaml::MapNode& map) const override;
+
 	private:
+		// Nodes whose document stores more attribute pins than their
+		// declaration had when they were read: settled once the graph exists.
+		struct DeferredPins
+		{
+			Targets targets;
+			Elements elements;
+		};
+
+		const core::BaseContext& EvaluationBase() const;
+		// Reads node data into a node created under another name (a retired
+		// one) or its own; false when the node has no data.
+		void ReadNodeData(Command& node, const yaml::MapNode& map, bool converted);
+		sys::Pointer<Command> CreateConvertedNode(const FullScope& scope, sys::WStringView typeName, const yaml::MapNode& map);
+		// Appends values for the expanded attribute pins [first, count) to values.
+		void ReadAttributeValues(Command& node, std::uint8_t first, std::uint8_t count, const Elements& elements,
+			Command::Values& values) const;
+		bool SettleDeferred(ExecutionUnit& unit, Command& node, std::unordered_set<std::uint32_t>& visited);
+		// True when the unit's wildcard state could not be resolved.
+		bool ResolveGlobalWildcardState(const ExecutionUnit& unit) const;
+
+		static std::optional<UnitContext> s_unitContext;
+		static std::unordered_map<std::uint32_t, DeferredPins> s_mDeferredPins;
+
 		struct PendingLoad
 		{
 			yaml::InDoc document;
@@ -84,7 +135,7 @@ namespace vl::event
 
 		void ParseInstanceDeclaration(Instance& instance, const yaml::MapNode& classMap, PendingLoad& pending) const;
 		void ParseInstanceProperties(Instance& instance, const yaml::MapNode& classMap) const;
-		void ParseInstance(Instance& instance, const PendingLoad& pending) const;
+		void ParseInstance(Instance& instance, const PendingLoad& pending);
 		Method& ParseMethodDeclaration(Instance& instance, const yaml::MapNode& map, std::u16string&& name) const;
 		static Macro& ParseMacroDeclaration(Instance& instance, const yaml::MapNode& map, std::u16string&& name);
 		void SaveMethodWithDeclaration(yaml::MapNode& map, const Method& method) const;
