@@ -35,6 +35,12 @@ namespace vl::yaml
 	class MapNode;
 }
 
+namespace vl::file
+{
+	class InFileStream;
+	class OutFileStream;
+}
+
 namespace vl::event
 {
 	class BaseMethod;
@@ -79,6 +85,22 @@ namespace vl::event
 
 		core::Signal<>& OnFinishLoading() noexcept { return m_onFinishLoading; }
 
+		// The built form of a class: its declarations without graphs. A class
+		// with more than 255 members of one kind, or whose base is excluded
+		// from the build, throws vl::VLBuildError and writes nothing.
+		void SaveDataBinary(file::OutFileStream& stream, const Instance& instance) const;
+		// Into an empty class. Data cut short, out-of-range enumerators, a
+		// repeated member name or an unknown decorator throw
+		// vl::file::FileException naming the class's asset; the class keeps
+		// what was read before (its owner drops it).
+		void LoadDataBinary(Instance& instance, file::InFileStream& stream);
+		// Where a unit's graph would be written in the built form; the
+		// graphs come with the compiled blocks, so it writes nothing.
+		void SaveUnitBodyBinary(const UnitContext& unit, file::OutFileStream& stream) const;
+		// The nodes reached from the unit's entry nodes through connected
+		// attributes and outputs, each once; warns about the rest.
+		static std::vector<const Command*> QueryNodesToBuild(const UnitContext& unit);
+
 		// One unit body (its map is the method's or macro's entry map, or
 		// "Main"/"Static"); a pure virtual method's body is neither read nor
 		// written. Errors while reading are summed up in one logged message.
@@ -120,6 +142,13 @@ namespace vl::event
 		bool SettleDeferred(ExecutionUnit& unit, Command& node, std::unordered_set<std::uint32_t>& visited);
 		// True when the unit's wildcard state could not be resolved.
 		bool ResolveGlobalWildcardState(const ExecutionUnit& unit) const;
+
+		void SaveInstanceBinary(const Instance& instance, file::OutFileStream& stream) const;
+		void ParseInstanceDeclarationBinary(Instance& instance, file::InFileStream& stream);
+		void SaveMethodDeclarationBinary(const Method& method, file::OutFileStream& stream) const;
+		void SaveMacroDeclarationBinary(const Macro& macro, file::OutFileStream& stream) const;
+		Method& ParseMethodDeclarationBinary(Instance& instance, file::InFileStream& stream, std::u16string&& name);
+		Macro& ParseMacroDeclarationBinary(Instance& instance, file::InFileStream& stream, std::u16string&& name);
 
 		static std::optional<UnitContext> s_unitContext;
 		static std::unordered_map<std::uint32_t, DeferredPins> s_mDeferredPins;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ namespace vl::event::test
 			std::int32_t m_b = 0;
 		};
 
+		const core::TypeId GRAPH_TEST_OBJECT(core::VariableType::Object, 77);
+
 		struct GraphTestNodeType
 		{
 			const char16_t* name;
@@ -68,6 +71,7 @@ namespace vl::event::test
 			PolymorphicWildcardType polymorphic = PolymorphicWildcardType::None;
 			std::uint8_t minRepeat = 0;
 			sys::Pointer<BaseCommandData> (*createData)() = nullptr;
+			bool canAdd = true;
 		};
 
 		template <class Data>
@@ -124,6 +128,8 @@ namespace vl::event::test
 					&createGraphTestData<GraphTestData>},
 				{u"CastNumber", [] { return Declaration::CreateConst(u"CastNumber", {}, {}); }, PolymorphicWildcardType::None, 0,
 					&createGraphTestData<GraphTestIntData>},
+				{u"CGObject", [] { return Declaration::CreateConst(u"CGObject", attributes(attribute(u"Target", GRAPH_TEST_OBJECT)), {}); }},
+				{u"CGElsewhere", [] { return Declaration::CreateNonConst(u"CGElsewhere", {}, {}); }, PolymorphicWildcardType::None, 0, nullptr, false},
 			};
 			return types;
 		}
@@ -138,6 +144,8 @@ namespace vl::event::test
 				for (const auto& [name, kind] : {std::pair{u"Int", core::VariableType::Int}, std::pair{u"Float", core::VariableType::Float}})
 					if (!core::BaseTypeRegistry::TypeIdFromString(name).IsValid())
 						core::BaseTypeRegistry::RegisterType(name, core::TypeId(kind));
+				if (!core::BaseTypeRegistry::TypeIdFromString(u"GraphTestThing").IsValid())
+					core::BaseTypeRegistry::RegisterType(u"GraphTestThing", GRAPH_TEST_OBJECT);
 				GraphTestData::Register();
 				GraphTestLoopData::Register();
 				GraphTestIntData::Register();
@@ -147,6 +155,7 @@ namespace vl::event::test
 					entry->SetPolymorphicWildcardType(type.polymorphic);
 					entry->SetNumMinRepeatSlots(type.minRepeat);
 					entry->createData = type.createData;
+					entry->canAdd = type.canAdd;
 					registerEntry(GLOBAL_SCOPE, std::move(entry), u"Tests");
 				}
 			}
@@ -188,6 +197,15 @@ namespace vl::event::test
 		std::string graphTestNode(const std::string& type, int uid, const std::string& keys = {})
 		{
 			return "        - " + type + ":\n            UID: " + std::to_string(uid) + "\n            Comment: ''\n" + keys;
+		}
+
+		// An "Attribute" list of unconnected pins without values.
+		std::string graphTestPins(int count)
+		{
+			std::string pins = "            Attribute:\n";
+			for (int i = 0; i < count; ++i)
+				pins += "              - Target: {}\n";
+			return pins;
 		}
 
 		const Command& graphTestFind(const Instance& instance, std::uint32_t uid)
@@ -279,5 +297,226 @@ namespace vl::event::test
 		Instance& second = Load(saved, u"GraphSecond");
 		EXPECT_EQ(m_io.SaveData(second), saved);
 		EXPECT_EQ(m_changes, 0);
+	}
+}
+
+namespace vl::event::test
+{
+	namespace
+	{
+		struct GraphTestCase
+		{
+			std::string nodes;
+			std::string message;
+			bool changed;
+			std::function<void(const Instance&)> check;
+		};
+
+		template <class Data>
+		const Data& graphTestData(const Command& node)
+		{
+			return static_cast<const Data&>(node.GetData());
+		}
+	}
+
+	// The retired node names, the repairs of the node reader and their messages, as one table.
+	TEST_F(ClassGraphTest, RetiredNamesAndRepairsLogTheirTextAndFallBack)
+	{
+		const std::vector<GraphTestCase> cases = {
+			{graphTestNode("ConditionalArray", 1, graphTestPins(1)), "Warning: Converting legacy-command 'ConditionalArray' to new version 'Conditional'.", false,
+				[](const Instance& c) { EXPECT_TRUE(graphTestFind(c, 1).IsWildcardArray()); }},
+			{graphTestNode("TemporaryVariableArray", 1, graphTestPins(1)), "Warning: Converting legacy-command 'TemporaryVariableArray' to new version 'TemporaryVariable'.",
+				false, [](const Instance& c) { EXPECT_TRUE(graphTestFind(c, 1).IsWildcardArray()); }},
+			{graphTestNode("EqualsInt", 1, graphTestPins(2)), "Warning: Converting legacy-command 'EqualsInt' to new version 'IsEqual'.", false,
+				[](const Instance& c) {
+					EXPECT_EQ(graphTestFind(c, 1).GetWildcardType(), INT);
+					EXPECT_FALSE(graphTestFind(c, 1).IsWildcardArray());
+				}},
+			{graphTestNode("EqualsFloat", 1, graphTestPins(2)), "Warning: Converting legacy-command 'EqualsFloat' to new version 'IsEqual'.", false,
+				[](const Instance& c) { EXPECT_EQ(graphTestFind(c, 1).GetWildcardType(), FLOAT); }},
+			{graphTestNode("IsArrayEqual", 1, graphTestPins(2)), "Warning: Converting legacy-command 'IsArrayEqual' to new version 'IsEqual'.", false,
+				[](const Instance& c) { EXPECT_TRUE(graphTestFind(c, 1).IsWildcardArray()); }},
+			{graphTestNode("SelectIntArray", 1, graphTestPins(1)), "Warning: Converting legacy-command 'SelectIntArray' to new version 'SelectInt'.", false,
+				[](const Instance& c) {
+					EXPECT_EQ(graphTestFind(c, 1).GetName(), u"SelectInt");
+					EXPECT_TRUE(graphTestFind(c, 1).IsWildcardArray());
+				}},
+			{graphTestNode("ForceCastInt", 1, "            Data:\n              Attributes:\n                First: 1\n"),
+				"Warning: Converting legacy-command 'ForceCastInt' to new version 'CastInt'.", false,
+				[](const Instance& c) {
+					EXPECT_TRUE(graphTestData<GraphTestData>(graphTestFind(c, 1)).m_first);
+					EXPECT_TRUE(graphTestData<GraphTestData>(graphTestFind(c, 1)).m_second);
+				}},
+			// The second data attribute is no Bool: nothing is written past it.
+			{graphTestNode("ForceCastNumber", 1, "            Data:\n              Attributes:\n                B: 5\n"),
+				"Warning: Legacy-command 'ForceCastNumber' converted to 'CastNumber' has no Bool data attribute in second place; the node is kept as read.",
+				false, [](const Instance& c) { EXPECT_EQ(graphTestData<GraphTestIntData>(graphTestFind(c, 1)).m_b, 5); }},
+			{graphTestNode("Block", 1), "Warning: Converting legacy-command 'Block' to new version 'BlockUntil'.", false,
+				[](const Instance& c) { EXPECT_EQ(graphTestFind(c, 1).GetName(), u"BlockUntil"); }},
+			{graphTestNode("ForEachReverseLoop", 1), "Warning: Converting legacy-command 'ForEachReverseLoop' to new version 'ForEachLoop'.", false,
+				[](const Instance& c) { EXPECT_TRUE(graphTestData<GraphTestLoopData>(graphTestFind(c, 1)).m_reverse); }},
+			{graphTestNode("CheckEqual", 1, graphTestPins(2) + "            Data:\n              Attributes:\n                IsSequence: 1\n"),
+				"Warning: Converting legacy-command 'CheckEqual' to new version 'IsEqual'.", false,
+				[](const Instance& c) {
+					const Command& node = graphTestFind(c, 1);
+					EXPECT_TRUE(node.IsPinnedCall() && node.IsReturnChecked() && node.IsReturnCheckedSequence());
+				}},
+			{graphTestNode("CheckValid", 1, graphTestPins(1)), "Warning: Converting legacy-command 'CheckValid' to new version 'IsValid'.", false,
+				[](const Instance& c) {
+					const Command& node = graphTestFind(c, 1);
+					EXPECT_TRUE(node.IsPinnedCall() && node.IsReturnChecked());
+					EXPECT_FALSE(node.IsReturnCheckedSequence());
+				}},
+			{graphTestNode("CheckDefault", 1, graphTestPins(1)), "Warning: Converting legacy-command 'CheckDefault' to new version 'IsDefault'.", false,
+				[](const Instance& c) { EXPECT_TRUE(graphTestFind(c, 1).IsReturnChecked()); }},
+			// Repairs.
+			{graphTestNode("CGRepeat", 1, graphTestPins(2) + "            Repeat: 0\n"), "Warning: Command 'CGRepeat' (uid: 1) had too little repeat-slots (requires 2, had 0)",
+				true, [](const Instance& c) { EXPECT_EQ(graphTestFind(c, 1).GetRepeatCount(), 2); }},
+			{graphTestNode("CGElsewhere", 1), "Warning: Loaded event-command 'CGElsewhere' in a scope where it cannot normally be added.", false,
+				[](const Instance& c) { EXPECT_EQ(c.GetMainExecutionUnit().GetNodes().size(), 1u); }},
+			{graphTestNode("CGObject", 1, "            Attribute:\n              - Target: {}\n                Value: SELF\n"),
+				"Error: Error while parsing attribute for command 'Failed to convert object of type 'SELF' from string.", false, nullptr},
+			{graphTestNode("CGAdd", 1, "            Attribute:\n              - Target: {}\n              - Target: {}\n            Data:\n              Attributes: {}\n"),
+				"", true, nullptr},
+			{graphTestNode("Conditional", 1, "            Data:\n              Attributes:\n                IsArray: 1\n"), "", true,
+				[](const Instance& c) {
+					EXPECT_TRUE(graphTestFind(c, 1).IsWildcardArray());
+					EXPECT_FALSE(graphTestFind(c, 1).IsWildcardReference());
+				}},
+			{graphTestNode("CGWild", 1,
+				 "            Attribute:\n              - Target: {}\n            Wildcard:\n              Type: Int\n"
+				 "            Data:\n              Attributes:\n                IsReference: 1\n"),
+				"", true,
+				[](const Instance& c) {
+					EXPECT_EQ(graphTestFind(c, 1).GetWildcardType(), INT);
+					EXPECT_TRUE(graphTestFind(c, 1).IsWildcardReference());
+				}},
+			// Fewer stored attribute pins than declared: defaults, and the document is written again.
+			{graphTestNode("CGAdd", 1, "            Attribute:\n              - Target: {}\n                Value: 4\n"), "", true,
+				[](const Instance& c) {
+					ASSERT_EQ(graphTestFind(c, 1).GetAttributeValues().Size(), 2u);
+					EXPECT_EQ(*graphTestFind(c, 1).GetAttributeValues()[0].ToView().TryGetValue<int>(), 4);
+				}},
+			// A struct's members directly among the data attributes.
+			{graphTestNode("CGData", 1, "            Data:\n              Attributes:\n                Y: 2.5\n"), "", false,
+				[](const Instance& c) { EXPECT_EQ(graphTestData<GraphTestData>(graphTestFind(c, 1)).m_where, (Point2{0.0f, 2.5f})); }},
+			{graphTestNode("CGPoint", 1,
+				 "            Attribute:\n              - Target: {}\n              - Target: {}\n            BrokenAttributes:\n              7: 1\n"
+				 "            BrokenReturn: 1\n"),
+				"", false,
+				[](const Instance& c) {
+					EXPECT_FALSE(graphTestFind(c, 1).IsAnyAttributeBroken());
+					EXPECT_TRUE(graphTestFind(c, 1).IsReturnBroken(0));
+				}},
+		};
+		for (const GraphTestCase& repair : cases)
+		{
+			SCOPED_TRACE(repair.nodes);
+			m_changes = 0;
+			vl::test::LogCapture log;
+			Instance& instance = Load(graphTestDocument(repair.nodes), u"GraphRepair");
+			const std::vector<std::string> messages = log.Messages("EVENT");
+			if (repair.message.empty())
+				EXPECT_EQ(messages, std::vector<std::string>{});
+			else
+				EXPECT_TRUE(graphTestLogged(messages, repair.message)) << (messages.empty() ? std::string("nothing logged") : messages.front());
+			EXPECT_EQ(m_changes > 0, repair.changed);
+			if (repair.check)
+				repair.check(instance);
+			DestroyClass(instance);
+		}
+	}
+
+	TEST_F(ClassGraphTest, UnknownNodeDropsOnlyItselfAndConnectionsToIt)
+	{
+		vl::test::LogCapture log;
+		Instance& instance = Load(graphTestDocument(graphTestNode("CGStep", 1,
+																  "            Output:\n              - Target: {UID: 2, Slot: 0}\n"
+																  "            Attribute:\n              - Target: {UID: 3, Slot: 4}\n") +
+													graphTestNode("CGNoSuchNode", 2) + graphTestNode("CGValue", 3)),
+			u"GraphUnknown");
+		const ExecutionUnit& unit = instance.GetMainExecutionUnit();
+		EXPECT_EQ(unit.GetNodes().size(), 2u);
+		EXPECT_EQ(graphTestFind(instance, 1).GetOutputTarget(0), core::BaseNode::INVALID_TARGET);
+		EXPECT_EQ(graphTestFind(instance, 1).GetReturnTarget(0), core::BaseNode::INVALID_TARGET);
+		const std::vector<std::string> events = log.Messages("EVENT");
+		EXPECT_TRUE(graphTestLogged(events, "Error: Failed to load event command 'CGNoSuchNode'. Command does not exist (in event 'GraphUnknown')."));
+		EXPECT_TRUE(graphTestLogged(events, "Error: Errors while loading main-unit of instance 'GraphUnknown' (is static: "));
+		const std::vector<std::string> core = log.Messages("CORE");
+		EXPECT_TRUE(graphTestLogged(core, "Warning: Failed to create 'CGNoSuchNode' in scope Global (UID: 2)"));
+		EXPECT_TRUE(graphTestLogged(core, "Warning: Invalid connection for node 'CGStep' in scope Global (UID: 1) to node UNKNOWN (Slot #0). Node not found."));
+		EXPECT_TRUE(graphTestLogged(core, "(Slot #4). Target has not enough pins."));
+
+		// Written back, the connections are gone and the unknown node is not in the text.
+		const std::string saved = m_io.SaveData(instance);
+		EXPECT_EQ(saved.find("CGNoSuchNode"), std::string::npos);
+		EXPECT_EQ(saved.find("UID: 2, Slot"), std::string::npos);
+	}
+
+	// Malformed and hostile bodies: each is refused or repaired with its
+	// message, and the block's other classes complete.
+	TEST_F(ClassGraphTest, HostileBodiesAreRefusedAndOtherClassesComplete)
+	{
+		struct Hostile
+		{
+			std::string document;
+			std::string message;
+		};
+		std::string manyPins = "            Attribute:\n";
+		for (int i = 0; i < 256; ++i)
+			manyPins += "              - Target: {}\n";
+		const std::vector<Hostile> cases = {
+			{graphTestDocument(graphTestNode("CGAdd", 1) + graphTestNode("CGValue", 1)),
+				"Error: Dropped node 'CGValue' in scope Global (UID: 1): its UID is taken by another node of the unit."},
+			{graphTestDocument(graphTestNode("CGRepeat", 1, "            Repeat: 255\n")), "Error: "},
+			{graphTestDocument(graphTestNode("ForceCastMissing", 1)),
+				"Error: Failed to load event command 'CastMissing'. Command does not exist (in event 'GraphHostile')."},
+			{"Event:\n  Main:\n    UID: 1\n    Scopes: 3\n  Static:\n    UID: 2\n", "Error: Failed to read the bodies of script class"},
+			{"Event:\n  Main:\n    UID: 1\n    Scopes:\n      Global: 3\n  Static:\n    UID: 2\n", "Error: Failed to read the bodies of script class"},
+			{"Event:\n  Main:\n    UID: 1\n    Scopes:\n      Global:\n        - CGAdd: 3\n  Static:\n    UID: 2\n",
+				"Error: Failed to read the bodies of script class"},
+			{"Event:\n  Main:\n    UID: 1\n    Scopes:\n      Global:\n        - {}\n  Static:\n    UID: 2\n", "Error: Failed to read the bodies of script class"},
+			{graphTestDocument(graphTestNode("CGAdd", 1, "            Attribute: 3\n")), "Error: Failed to read the bodies of script class"},
+			{graphTestDocument(graphTestNode("CGAdd", 1, "            Attribute:\n              - Target: 5\n")),
+				"Error: Failed to read the bodies of script class"},
+			{graphTestDocument(graphTestNode("CGAdd", 1, manyPins)), "Error: Failed to read the bodies of script class"},
+			{graphTestDocument("        - CGAdd:\n            Comment: ''\n"), "Error: Failed to read the bodies of script class"},
+		};
+		for (const Hostile& hostile : cases)
+		{
+			SCOPED_TRACE(hostile.document.substr(0, 200));
+			vl::test::LogCapture log;
+			Instance& bad = MakeClass(u"GraphHostile");
+			Instance& good = MakeClass(u"GraphGood");
+			m_io.LoadData(bad, hostile.document);
+			m_io.LoadData(good, graphTestDocument(graphTestNode("CGValue", 1)));
+			m_io.HandleFinishLoading();
+			EXPECT_FALSE(m_io.HasPendingLoad(bad) || m_io.HasPendingLoad(good));
+			EXPECT_EQ(good.GetMainExecutionUnit().GetNodes().size(), 1u);
+			std::vector<std::string> messages = log.Messages("EVENT");
+			const std::vector<std::string> core = log.Messages("CORE");
+			messages.insert(messages.end(), core.begin(), core.end());
+			EXPECT_TRUE(graphTestLogged(messages, hostile.message)) << (messages.empty() ? std::string("nothing logged") : messages.front());
+			DestroyClass(good);
+			DestroyClass(bad);
+		}
+	}
+}
+
+namespace vl::event::test
+{
+	// A variable value the parser refuses is reported with the class and marks the class changed.
+	TEST_F(ClassGraphTest, InvalidVariableValueIsReportedAndMarksTheClass)
+	{
+		vl::test::LogCapture log;
+		const Instance& instance = Load(graphTestDocument(graphTestNode("CGValue", 1),
+			"  Variables:\n    Target:\n      Visibility: Public\n      Type: GraphTestThing\n      Value: SELF\n      Properties: [IsStatic]\n"),
+			u"GraphVariable");
+		EXPECT_TRUE(graphTestLogged(log.Messages("EVENT"),
+			"Error: Encountered invalid value while parsing event variable 'Target' in instance 'GraphVariable': 'Failed to convert object of type 'SELF' "
+			"from string. 'SELF' is not allowed in current context. Returning 'NULL' instead.'"));
+		EXPECT_EQ(m_changes, 1);
+		ASSERT_NE(instance.GetVariable(u"Target"), nullptr);
+		EXPECT_EQ(instance.GetVariable(u"Target")->GetVariable().GetTypeId(), GRAPH_TEST_OBJECT);
 	}
 }
