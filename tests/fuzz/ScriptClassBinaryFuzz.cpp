@@ -52,11 +52,16 @@ namespace
 	{
 	};
 
+	// The class keeps its asset counted and deletes it with itself.
+	sys::Pointer<Instance> makeFuzzClass(bool owner)
+	{
+		return Instance::Create(*new FuzzClassAsset(), owner ? FUZZ_OWNER : core::SpecificType(core::NO_SPECIFIC_TYPE));
+	}
+
 	// A class with members of every kind, in the form the writer writes it.
 	std::string seedClass(bool debug, bool owner)
 	{
-		FuzzClassAsset asset;
-		sys::Pointer<Instance> instance = Instance::Create(asset, owner ? FUZZ_OWNER : core::SpecificType(core::NO_SPECIFIC_TYPE));
+		sys::Pointer<Instance> instance = makeFuzzClass(owner);
 		Variable& health = instance->AddVariable(sys::Pointer<Variable>(new Variable(u"Health", core::Variable::FromValue(std::int32_t(7)),
 			Visibility::Private, *instance)));
 		health.SetStatic(!owner);
@@ -104,8 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	const bool debug = (data[0] & 1) != 0;
 	const bool owner = (data[0] & 2) != 0;
 	const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-	FuzzClassAsset asset;
-	sys::Pointer<Instance> instance = Instance::Create(asset, owner ? FUZZ_OWNER : core::SpecificType(core::NO_SPECIFIC_TYPE));
+	sys::Pointer<Instance> instance = makeFuzzClass(owner);
 	IO io;
 	file::InFileStream stream(bytes, debug);
 	try

@@ -72,6 +72,7 @@ namespace vl::event::test
 			std::uint8_t minRepeat = 0;
 			sys::Pointer<BaseCommandData> (*createData)() = nullptr;
 			bool canAdd = true;
+			TargetType target = TargetType::Default;
 		};
 
 		template <class Data>
@@ -129,6 +130,8 @@ namespace vl::event::test
 				{u"CastNumber", [] { return Declaration::CreateConst(u"CastNumber", {}, {}); }, PolymorphicWildcardType::None, 0,
 					&createGraphTestData<GraphTestIntData>},
 				{u"CGObject", [] { return Declaration::CreateConst(u"CGObject", attributes(attribute(u"Target", GRAPH_TEST_OBJECT)), {}); }},
+				{u"CGTrigger", [] { return Declaration::CreateNonConst(u"CGTrigger", {}, {}); }, PolymorphicWildcardType::None, 0, nullptr, true,
+					TargetType::Trigger},
 				{u"CGElsewhere", [] { return Declaration::CreateNonConst(u"CGElsewhere", {}, {}); }, PolymorphicWildcardType::None, 0, nullptr, false},
 			};
 			return types;
@@ -151,7 +154,7 @@ namespace vl::event::test
 				GraphTestIntData::Register();
 				for (const GraphTestNodeType& type : graphTestNodeTypes())
 				{
-					auto entry = TestEntry::MakeFixed(type.declaration());
+					auto entry = sys::SharedPtr<TestEntry>(new TestEntry(type.declaration(), type.target));
 					entry->SetPolymorphicWildcardType(type.polymorphic);
 					entry->SetNumMinRepeatSlots(type.minRepeat);
 					entry->createData = type.createData;
@@ -518,5 +521,24 @@ namespace vl::event::test
 		EXPECT_EQ(m_changes, 1);
 		ASSERT_NE(instance.GetVariable(u"Target"), nullptr);
 		EXPECT_EQ(instance.GetVariable(u"Target")->GetVariable().GetTypeId(), GRAPH_TEST_OBJECT);
+	}
+}
+
+namespace vl::event::test
+{
+	// From the main unit's triggers through outputs and attribute sources; the rest is reported.
+	TEST_F(ClassGraphTest, NodesToBuildAreThoseReachedFromTheEntries)
+	{
+		const Instance& instance = Load(graphTestDocument(graphTestNode("CGTrigger", 1, "            Output:\n              - Target: {UID: 2, Slot: 0}\n") +
+				graphTestNode("CGStep", 2, "            Attribute:\n              - Target: {UID: 3, Slot: 0}\n") +
+				graphTestNode("CGAdd", 3, graphTestPins(2)) + graphTestNode("CGValue", 4)),
+			u"GraphBuild");
+		vl::test::LogCapture log;
+		const std::vector<const Command*> nodes = IO::QueryNodesToBuild(UnitContext(instance, false));
+		std::vector<std::uint32_t> uids;
+		for (const Command* node : nodes)
+			uids.push_back(node->GetUID());
+		EXPECT_EQ(uids, (std::vector<std::uint32_t>{1, 2, 3}));
+		EXPECT_TRUE(graphTestLogged(log.Messages("EVENT"), "Warning: Unused commands detected when building unit in instance 'GraphBuild'."));
 	}
 }
