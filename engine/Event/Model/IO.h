@@ -13,10 +13,12 @@
 #include "engine/Event/Model/AttributeContainer.h"
 #include "engine/Event/Model/InstanceObject.h"
 #include "engine/YAML/Doc.h"
+#include "sdk/System/FunctionRef.h"
 #include "sdk/System/Pointer.h"
 #include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,7 +34,14 @@ namespace vl::core
 
 namespace vl::yaml
 {
+	class ListNode;
 	class MapNode;
+	class ValueNode;
+}
+
+namespace vl::core
+{
+	class VariableParseContext;
 }
 
 namespace vl::file
@@ -43,7 +52,9 @@ namespace vl::file
 
 namespace vl::event
 {
+	class BaseCommandData;
 	class BaseMethod;
+	class CommandDataDeclaration;
 	class Instance;
 	class Macro;
 	class Method;
@@ -135,6 +146,7 @@ namespace vl::event
 		// Reads node data into a node created under another name (a retired
 		// one) or its own; false when the node has no data.
 		void ReadNodeData(Command& node, const yaml::MapNode& map, bool converted);
+		void loadDataAttributes(BaseCommandData& data, const yaml::MapNode* attributes) const;
 		sys::Pointer<Command> CreateConvertedNode(const FullScope& scope, sys::WStringView typeName, const yaml::MapNode& map);
 		// Appends values for the expanded attribute pins [first, count) to values.
 		void ReadAttributeValues(Command& node, std::uint8_t first, std::uint8_t count, const Elements& elements,
@@ -188,5 +200,48 @@ namespace vl::event
 		void readMethodDeclaration(const yaml::MapNode& map, BaseMethod& method, const Instance& instance, bool referenceFlag);
 		void writeMethodDeclaration(yaml::MapNode& map, const BaseMethod& method, bool referenceFlag);
 		void writeAttributes(sys::ArrayView<const AttributeDeclaration, std::uint8_t> attributes, yaml::MapNode& map, bool referenceFlag);
+
+		// Single entries of a document. A missing "Name" or "Type", or an
+		// entry of another kind, throws vl::file::FileException.
+		AttributeDeclaration readAttributeDeclaration(const yaml::MapNode& entry, bool allowReferences);
+		AttributeContainer::Attributes readAttributeDeclarations(const yaml::ListNode& list, bool allowReferences);
+		DelegateArgument readDelegateArgument(const yaml::MapNode& map);
+		// The arguments under the in-delegate entry's "Attributes".
+		DelegateDeclaration::Arguments readDelegateArguments(const yaml::MapNode& entry);
+		// "Name", "Type", and "IsReference" only for a reference when references are written.
+		void writeDeclarationEntry(yaml::MapNode& map, sys::WStringView name, core::TypeId type, bool isReference, bool writeReferences);
+
+		// Every attribute of the data: its own key, a struct's members
+		// standing directly in the map, else its default.
+		void loadDataAttributes(const CommandDataDeclaration& declaration, const yaml::MapNode* attributes, BaseCommandData& data,
+			const core::VariableParseContext& parse);
+		// A command attribute's stored value; a wildcard takes the command's wildcard type with the attribute's array flag.
+		core::Variable readAttributeValue(const AttributeDeclaration& attribute, const Command& command, const yaml::BaseNode& value,
+			const core::VariableParseContext& parse);
+		// The pin slots that attributes [first, last) take (a broken struct one per member), added to start; wraps at 256.
+		std::uint8_t countAttributePins(const Command& command, std::uint8_t first, std::uint8_t last, std::uint8_t start);
+		// The stored count, raised to the node type's minimum with a warning
+		// and the fix-up call. The node's UID is given: it is read before the node has it.
+		std::uint8_t readRepeatCount(const yaml::ValueNode& value, const Command& command, std::uint32_t uid, sys::FunctionRef<void()> fixUp);
+		// The error line logged when a unit body had errors.
+		std::string makeUnitErrorHeader(const UnitContext& unit);
+		// A retired node name turned into a command of its current node type
+		// (warning logged, data read, the old type's setting applied); null
+		// and false when no rule matches or the new node type is not registered.
+		std::pair<sys::Pointer<Command>, bool> convertLegacyCommand(const FullScope& scope, sys::WStringView name, const yaml::MapNode& node);
+
+		// (name, member) pairs sorted by UTF-16 code units, a prefix first.
+		template <class Map>
+		std::vector<std::pair<sys::WStringView, const typename Map::mapped_type*>> sortedByName(const Map& members)
+		{
+			std::vector<std::pair<sys::WStringView, const typename Map::mapped_type*>> sorted;
+			sorted.reserve(members.size());
+			for (const auto& [name, member] : members)
+				sorted.emplace_back(sys::WStringView(name), &member);
+			std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+				return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end());
+			});
+			return sorted;
+		}
 	}
 }

@@ -168,23 +168,8 @@ namespace vl::event
 		ExecutionUnit& target = const_cast<ExecutionUnit&>(unit.GetUnit());
 		auto notify = [this, &instance] { NotifyChanged(instance); };
 		auto mapping = [](sys::WStringView key) { return calculateScope(key, GetUnitContext()); };
-		if (!LoadUnit(target, body, 2, notify, mapping))
-			return;
-		switch (unit.GetType())
-		{
-		case UnitContext::Type::Main:
-			Log::Error(nullptr, "Errors while loading main-unit of instance '{0}' (is static: {1}).", sys::toUtf8(instance.GetName()),
-				unit.IsStatic());
-			break;
-		case UnitContext::Type::Method:
-			Log::Error(nullptr, "Errors while loading method '{0}' of instance '{1}'.", sys::toUtf8(unit.GetMember()->GetName()),
-				sys::toUtf8(instance.GetName()));
-			break;
-		case UnitContext::Type::Macro:
-			Log::Error(nullptr, "Errors while loading macro '{0}' of instance '{1}'.", sys::toUtf8(unit.GetMember()->GetName()),
-				sys::toUtf8(instance.GetName()));
-			break;
-		}
+		if (LoadUnit(target, body, 2, notify, mapping))
+			Log::Error(nullptr, "{}", impl::makeUnitErrorHeader(unit));
 	}
 
 	void IO::SaveMethod(yaml::MapNode& body, const UnitContext& unit) const
@@ -211,6 +196,20 @@ namespace vl::event
 			if (node->IsDirty())
 				node->TryUpdate(EvaluationContext(EvaluationBase(), node.Get()));
 		return false;
+	}
+
+	std::string impl::makeUnitErrorHeader(const UnitContext& unit)
+	{
+		const std::string instance = sys::toUtf8(unit.GetInstance().GetName());
+		switch (unit.GetType())
+		{
+		case UnitContext::Type::Main:
+			return sys::format("Errors while loading main-unit of instance '{0}' (is static: {1}).", instance, unit.IsStatic());
+		case UnitContext::Type::Method:
+			return sys::format("Errors while loading method '{0}' of instance '{1}'.", sys::toUtf8(unit.GetMember()->GetName()), instance);
+		default:
+			return sys::format("Errors while loading macro '{0}' of instance '{1}'.", sys::toUtf8(unit.GetMember()->GetName()), instance);
+		}
 	}
 
 	// Hooks of the graph frame.
@@ -309,15 +308,8 @@ namespace vl::event
 
 		if (const yaml::ValueNode* repeat = map.GetValueNode(u"Repeat"))
 		{
-			auto count = repeat->GetValue().ToInteger<std::uint8_t>();
-			const std::uint8_t minimum = node->GetEntry().GetNumMinRepeatSlots();
-			if (count < minimum)
-			{
-				Log::Warning(nullptr, "Command '{}' (uid: {}) had too little repeat-slots (requires {}, had {})", graphIOName(*node),
-					map.GetValue<std::uint32_t>(u"UID"), minimum, count);
-				NotifyChanged(instance);
-				count = minimum;
-			}
+			const std::uint8_t count =
+				impl::readRepeatCount(*repeat, *node, map.GetValue<std::uint32_t>(u"UID"), [this, &instance] { NotifyChanged(instance); });
 			try
 			{
 				node->SetRepeatCount(count);
@@ -380,20 +372,46 @@ namespace vl::event
 		return node;
 	}
 
+	std::uint8_t impl::readRepeatCount(const yaml::ValueNode& value, const Command& command, std::uint32_t uid, sys::FunctionRef<void()> fixUp)
+	{
+		const auto stored = value.GetValue().ToInteger<std::uint8_t>();
+		const std::uint8_t minimum = command.GetEntry().GetNumMinRepeatSlots();
+		if (stored >= minimum)
+			return stored;
+		Log::Warning(nullptr, "Command '{}' (uid: {}) had too little repeat-slots (requires {}, had {})", graphIOName(command), uid, minimum, stored);
+		if (fixUp)
+			fixUp();
+		return minimum;
+	}
+
 	sys::Pointer<Command> IO::CreateConvertedNode(const FullScope& scope, sys::WStringView typeName, const yaml::MapNode& map)
 	{
-		const Instance& instance = GetUnitContext().GetInstance();
-		const GraphIOConversion conversion = graphIOConvertName(typeName);
-		const sys::WStringView failedName = conversion.name.empty() ? typeName : sys::WStringView(conversion.name);
-		if (conversion.name.empty() || !Registry::GetEntry(scope, conversion.name))
+		auto [node, converted] = impl::convertLegacyCommand(scope, typeName, map);
+		if (!converted)
 		{
-			Log::Error(nullptr, "Failed to load event command '{}'. Command does not exist (in event '{}').", sys::toUtf8(failedName),
-				sys::toUtf8(instance.GetName()));
-			return nullptr;
+			const GraphIOConversion conversion = graphIOConvertName(typeName);
+			Log::Error(nullptr, "Failed to load event command '{}'. Command does not exist (in event '{}').",
+				sys::toUtf8(conversion.name.empty() ? typeName : sys::WStringView(conversion.name)), sys::toUtf8(GetUnitContext().GetInstance().GetName()));
 		}
+		return std::move(node);
+	}
+
+	std::pair<sys::Pointer<Command>, bool> impl::convertLegacyCommand(const FullScope& scope, sys::WStringView typeName, const yaml::MapNode& map)
+	{
+		const GraphIOConversion conversion = graphIOConvertName(typeName);
+		if (conversion.name.empty() || !Registry::GetEntry(scope, conversion.name))
+			return {nullptr, false};
 		sys::Pointer<Command> node = Registry::CreateCommand(scope, conversion.name);
 		Log::Warning(nullptr, "Converting legacy-command '{}' to new version '{}'.", sys::toUtf8(typeName), sys::toUtf8(conversion.name));
-		ReadNodeData(*node, map, true);
+		if (BaseCommandData* data = node->TryGetData())
+		{
+			const yaml::MapNode* dataMap = map.GetMapNode(u"Data");
+			if (dataMap)
+				loadDataAttributes(data->GetDeclaration(), dataMap->GetMapNode(u"Attributes"), *data,
+					core::VariableParseContext(makeInstanceOwnerContextIf(IO::GetUnitContext().GetInstance())));
+			else
+				data->SetToDefault();
+		}
 
 		// A data fix-up applies only where the new node type has that attribute as a Bool.
 		auto missingData = [&](sys::StringView what) {
@@ -427,7 +445,7 @@ namespace vl::event
 			node->SetCheckReturnSequence(graphIODataFlag(map, u"IsSequence"));
 			break;
 		}
-		return node;
+		return {std::move(node), true};
 	}
 
 	void IO::ReadNodeData(Command& node, const yaml::MapNode& map, bool converted)
@@ -459,15 +477,25 @@ namespace vl::event
 			data->SetToDefault();
 			return;
 		}
-		const yaml::MapNode* attributes = dataMap->GetMapNode(u"Attributes");
-		const core::VariableParseContext parse(makeInstanceOwnerContextIf(instance));
-		const auto entries = data->GetDeclaration().GetEntries();
+		loadDataAttributes(*data, dataMap->GetMapNode(u"Attributes"));
+	}
+
+	void IO::loadDataAttributes(BaseCommandData& data, const yaml::MapNode* attributes) const
+	{
+		impl::loadDataAttributes(data.GetDeclaration(), attributes, data,
+			core::VariableParseContext(makeInstanceOwnerContextIf(GetUnitContext().GetInstance())));
+	}
+
+	void impl::loadDataAttributes(const CommandDataDeclaration& declaration, const yaml::MapNode* attributes, BaseCommandData& data,
+		const core::VariableParseContext& parse)
+	{
+		const auto entries = declaration.GetEntries();
 		for (const CommandDataEntry& entry : entries)
 		{
 			const core::TypeId type = entry.GetTypeId();
 			if (const yaml::BaseNode* value = attributes ? attributes->GetNodeSafe(entry.GetName()) : nullptr)
 			{
-				entry.SetValue(*data, core::VariableIO::FromNode(type, *value, parse));
+				entry.SetValue(data, core::VariableIO::FromNode(type, *value, parse));
 				continue;
 			}
 			// Older documents kept a struct attribute's members directly among the attributes.
@@ -488,11 +516,11 @@ namespace vl::event
 				}
 				if (found)
 				{
-					entry.SetValue(*data, std::move(value));
+					entry.SetValue(data, std::move(value));
 					continue;
 				}
 			}
-			entry.SetDefault(*data);
+			entry.SetDefault(data);
 		}
 	}
 
@@ -521,12 +549,10 @@ namespace vl::event
 
 			const yaml::BaseNode* valueNode =
 				!attribute.IsReference() && index < elements.Size() ? elements[index].GetNodeSafe(u"Value") : nullptr;
-			core::TypeId type = attribute.GetTypeId();
-			if (attribute.IsWildcard())
-				type = wildcard.As(attribute.IsArray());
+			const core::TypeId type = attribute.IsWildcard() ? wildcard.As(attribute.IsArray()) : attribute.GetTypeId();
 			if (valueNode && type.IsValid())
 			{
-				core::Variable value = core::VariableIO::FromNode(type, *valueNode, parse);
+				core::Variable value = impl::readAttributeValue(attribute, node, *valueNode, parse);
 				if (!isMember)
 					values.EmplaceBack(std::move(value));
 				else if (!values.IsEmpty() && values.Back().GetTypeId() == structAttribute->GetTypeId())
@@ -540,6 +566,26 @@ namespace vl::event
 			else
 				values.EmplaceBack(attribute.GetDefault().ToVariable());
 		}
+	}
+
+	core::Variable impl::readAttributeValue(const AttributeDeclaration& attribute, const Command& command, const yaml::BaseNode& value,
+		const core::VariableParseContext& parse)
+	{
+		const core::TypeId type = attribute.IsWildcard() ? command.GetWildcardType().As(attribute.IsArray()) : attribute.GetTypeId();
+		return core::VariableIO::FromNode(type, value, parse);
+	}
+
+	std::uint8_t impl::countAttributePins(const Command& command, std::uint8_t first, std::uint8_t last, std::uint8_t start)
+	{
+		const CachedDeclaration& plain = command.GetCachedDeclaration(true);
+		std::uint8_t count = start;
+		for (std::uint8_t slot = first; slot < last; ++slot)
+		{
+			const AttributeDeclaration* attribute = plain.GetAttributeSafe(slot);
+			count = static_cast<std::uint8_t>(count +
+				(attribute && command.IsAttributeBroken(slot) ? attribute->GetNumBrokenPins(command.GetWildcardType()) : 1));
+		}
+		return count;
 	}
 
 	void IO::OnReadInputPins(Command& node, PinType type, Targets& targets, const Elements& elements)
@@ -593,15 +639,8 @@ namespace vl::event
 		if (settled > values.Size())
 		{
 			// Each existing value stands for one pin, a broken struct for one per member.
-			unsigned firstPin = 0;
-			const CachedDeclaration& plain = node.GetCachedDeclaration(true);
-			for (std::uint8_t slot = 0; slot < values.Size(); ++slot)
-			{
-				const AttributeDeclaration* attribute = plain.GetAttributeSafe(slot);
-				firstPin += attribute && node.IsAttributeBroken(slot) ? attribute->GetNumBrokenPins(node.GetWildcardType()) : 1;
-			}
-			if (firstPin < 255)
-				ReadAttributeValues(node, static_cast<std::uint8_t>(firstPin), settled, deferred->second.elements, values);
+			const std::uint8_t firstPin = impl::countAttributePins(node, 0, values.Size(), 0);
+			ReadAttributeValues(node, firstPin, settled, deferred->second.elements, values);
 		}
 		node.SetupAttributes(std::move(values));
 		node.RefreshAttributes();

@@ -7,6 +7,9 @@
 #include "engine/Event/Model/IO.h"
 #include "engine/Event/Model/Method.h"
 #include "engine/Event/Model/Registry.h"
+#include "engine/YAML/Doc.h"
+#include "engine/YAML/ListNode.h"
+#include "engine/YAML/MapNode.h"
 #include "sdk/File/FileException.h"
 
 #include <gtest/gtest.h>
@@ -356,8 +359,13 @@ namespace vl::event::test
 				false, [](const Instance& c) { EXPECT_EQ(graphTestData<GraphTestIntData>(graphTestFind(c, 1)).m_b, 5); }},
 			{graphTestNode("Block", 1), "Warning: Converting legacy-command 'Block' to new version 'BlockUntil'.", false,
 				[](const Instance& c) { EXPECT_EQ(graphTestFind(c, 1).GetName(), u"BlockUntil"); }},
-			{graphTestNode("ForEachReverseLoop", 1), "Warning: Converting legacy-command 'ForEachReverseLoop' to new version 'ForEachLoop'.", false,
+			// A stored "Reverse" of 0 is still a reversed loop.
+			{graphTestNode("ForEachReverseLoop", 1, "            Data:\n              Attributes:\n                Reverse: 0\n"),
+				"Warning: Converting legacy-command 'ForEachReverseLoop' to new version 'ForEachLoop'.", false,
 				[](const Instance& c) { EXPECT_TRUE(graphTestData<GraphTestLoopData>(graphTestFind(c, 1)).m_reverse); }},
+			// A longer name that begins with a retired one matches no rule.
+			{graphTestNode("BlockLonger", 1), "Error: Failed to load event command 'BlockLonger'. Command does not exist (in event 'GraphRepair').", false,
+				[](const Instance& c) { EXPECT_TRUE(c.GetMainExecutionUnit().GetNodes().empty()); }},
 			{graphTestNode("CheckEqual", 1, graphTestPins(2) + "            Data:\n              Attributes:\n                IsSequence: 1\n"),
 				"Warning: Converting legacy-command 'CheckEqual' to new version 'IsEqual'.", false,
 				[](const Instance& c) {
@@ -540,5 +548,37 @@ namespace vl::event::test
 			uids.push_back(node->GetUID());
 		EXPECT_EQ(uids, (std::vector<std::uint32_t>{1, 2, 3}));
 		EXPECT_TRUE(graphTestLogged(log.Messages("EVENT"), "Warning: Unused commands detected when building unit in instance 'GraphBuild'."));
+	}
+}
+
+namespace vl::event::test
+{
+	TEST_F(ClassGraphTest, DeclarationEntriesAndUnitHeaders)
+	{
+		// Attribute declarations: references only where allowed, not-null only where the type can carry it.
+		yaml::InDoc document = yaml::InDoc::LoadData(
+			"- {Name: A, Type: Int, IsReference: 1, NotNull: 1}\n- {Name: B, Type: GraphTestThing, NotNull: 1, DefaultValue: NULL}\n");
+		const yaml::ListNode& list = *document.Root()->As<yaml::ListNode>();
+		const AttributeContainer::Attributes plain = impl::readAttributeDeclarations(list, false);
+		const AttributeContainer::Attributes referenced = impl::readAttributeDeclarations(list, true);
+		ASSERT_EQ(plain.Size(), 2u);
+		EXPECT_FALSE(plain[0].IsReference());
+		EXPECT_TRUE(referenced[0].IsReference());
+		EXPECT_TRUE(plain[0].CanBeNull());
+		EXPECT_FALSE(plain[1].CanBeNull());
+		EXPECT_TRUE(plain[0].GetDefault().IsDefault());
+
+		// A reference written without reference flags reads back as none.
+		auto [out, map] = yaml::createRootDoc(u"Entry");
+		impl::writeDeclarationEntry(map, u"R", INT, true, false);
+		EXPECT_FALSE(map.HasNode(u"IsReference"));
+		EXPECT_FALSE(impl::readDelegateArgument(map).reference);
+
+		Instance& instance = MakeClass(u"GraphHeaders");
+		Method& method = instance.AddMethod(u"Run", false, MethodType::Static, 0);
+		Macro& macro = instance.AddMacro(u"Twice", 0, MacroType::Static);
+		EXPECT_EQ(impl::makeUnitErrorHeader(UnitContext(instance, true)), "Errors while loading main-unit of instance 'GraphHeaders' (is static: 1).");
+		EXPECT_EQ(impl::makeUnitErrorHeader(UnitContext(method)), "Errors while loading method 'Run' of instance 'GraphHeaders'.");
+		EXPECT_EQ(impl::makeUnitErrorHeader(UnitContext(macro)), "Errors while loading macro 'Twice' of instance 'GraphHeaders'.");
 	}
 }
