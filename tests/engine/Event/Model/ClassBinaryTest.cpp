@@ -98,6 +98,9 @@ namespace vl::event::test
 				step.SetUsedData(&CommandDataRegistry::GetDeclaration(u"BlockingData"));
 				Method& query = source.AddMethod(u"Query", true, MethodType::Static, 0);
 				query.AddReturnValue(u"Value", INT);
+				// Without finalizer, used data, local variables and invokable flag in its record.
+				if (owner.GetId() != core::NO_SPECIFIC_TYPE)
+					source.AddMethod(u"Abstract", false, MethodType::PureVirtual, 0).AddReturnValue(u"Out", INT);
 
 				Macro& macro = source.AddMacro(u"Twice", 0, MacroType::Static);
 				macro.SetAttributes(attributes(attribute(u"Ref", INT, false, true)));
@@ -153,6 +156,10 @@ namespace vl::event::test
 				EXPECT_EQ(step.GetInDelegates()[0].GetArguments()[1].name, u"Label");
 				EXPECT_FALSE(step.GetAttributes()[1].CanBeNull());
 				EXPECT_EQ(step.GetLocalVariables().Size(), 1u);
+				if (const Method* pure = read.GetMethodSafe(u"Abstract"))
+					EXPECT_TRUE(pure->IsPureVirtual() && !pure->IsInvokable() && !pure->HasFinalizer());
+				else
+					EXPECT_EQ(owner.GetId(), core::NO_SPECIFIC_TYPE);
 				EXPECT_TRUE(read.GetMacroSafe(u"Twice")->GetAttributes()[0].IsReference());
 				EXPECT_TRUE(read.GetMacroSafe(u"Twice")->GetReturns()[0].IsReference());
 				// Without an owner type, variables and custom triggers are static; delegates keep their flag.
