@@ -16,6 +16,10 @@
 #include "engine/Entity/Runtime/ParentData.h"
 #include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "engine/Entity/Runtime/RespawnAccessor.h"
+#include "engine/Entity/Runtime/SceneLayerExtention.h"
+#include "engine/Entity/Runtime/SceneSystem.h"
+#include "engine/Entity/Runtime/Serializer.h"
+#include "engine/Entity/Prefab/RespawnGameSystem.h"
 #include "engine/Entity/Runtime/World.h"
 #include "engine/Event/Model/Variable.h"
 
@@ -68,5 +72,13 @@ namespace vl::ecs
 		core::ObjectRegistry::RegisterType<RespawnSet>({}, false, {}, sys::makePointer<RespawnAccessor>());
 		// Script variables holding an entity reference are always volatile.
 		event::setEntityReferenceObjectType(core::ObjectHelper<EntityReference>::GetStaticType());
+	}
+
+	void Package::OnAddExtentions(const core::BaseContext& context)
+	{
+		SceneLayerExtention::Register(context);
+		SceneSystem::Register(context, u"Engine\\Entity");
+		Serializer::Register(context, u"Engine\\Entity");
+		RespawnGameSystem::Register(context, u"Engine\\Entity");
 	}
 }
