@@ -9,9 +9,11 @@
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/SceneExtention.h"
+#include "engine/Entity/Runtime/SceneSystem.h"
 #include "engine/Game/GameContext.h"
 #include "engine/Game/Scene.h"
 #include "engine/Game/SceneGameSystem.h"
+#include "engine/Game/SceneRuntime.h"
 #include "sdk/System/Format.h"
 
 #include <cstdint>
@@ -26,9 +28,12 @@ namespace vl::ecs
 			return type == BaseData::INVALID_TYPE ? nullptr : &static_cast<const CompositeData&>(entity.GetData(type));
 		}
 
-		// Temporary entities live in the running scene's entity scene system, which
-		// this tree does not have yet: none is found.
-		CompositeReference* findRunningCompositeReference(const game::SceneRuntime&, std::uint32_t, int) { return nullptr; }
+		// The composites of temporary entities are known to the running scene's entity scene system.
+		CompositeReference* findRunningCompositeReference(const game::SceneRuntime& runtime, std::uint32_t compositeUid, int entityUid)
+		{
+			const SceneSystem* system = impl::findSceneSystem(runtime.GetContext());
+			return system ? system->GetCompositeReference(compositeUid, entityUid) : nullptr;
+		}
 	}
 
 	std::u16string CompositeAccessor::OnGetKey(const CompositeReference& reference) const

@@ -6,9 +6,11 @@
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/EntityString.h"
 #include "engine/Entity/Runtime/SceneExtention.h"
+#include "engine/Entity/Runtime/SceneSystem.h"
 #include "engine/Game/GameContext.h"
 #include "engine/Game/Scene.h"
 #include "engine/Game/SceneGameSystem.h"
+#include "engine/Game/SceneRuntime.h"
 #include "engine/Game/SceneStorage.h"
 #include "sdk/System/Format.h"
 
@@ -28,9 +30,12 @@ namespace vl::ecs
 				Log::Error(nullptr, "{}", message);
 		}
 
-		// Temporary entities live in the running scene's entity scene system, which
-		// this tree does not have yet: none is found.
-		EntityReference* findTemporaryReference(const game::SceneRuntime&, int) { return nullptr; }
+		// Temporary entities are known to the running scene's entity scene system.
+		EntityReference* findTemporaryReference(const game::SceneRuntime& runtime, int uid)
+		{
+			const SceneSystem* system = impl::findSceneSystem(runtime.GetContext());
+			return system ? system->GetTemporaryReferenceSafe(uid) : nullptr;
+		}
 	}
 
 	SceneExtention* impl::findEntityExtention(const game::Scene& scene) noexcept

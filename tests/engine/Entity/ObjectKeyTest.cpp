@@ -11,10 +11,14 @@
 #include "engine/Entity/Prefab/RespawnGameExtention.h"
 #include "engine/Entity/Prefab/RespawnSet.h"
 #include "engine/Entity/Runtime/Entity.h"
+#include "engine/Entity/Runtime/EntityManager.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/RespawnAccessor.h"
 #include "engine/Entity/Runtime/SceneExtention.h"
+#include "engine/Entity/Runtime/SceneSystem.h"
+#include "engine/Entity/Runtime/World.h"
 #include "engine/Game/Game.h"
+#include "engine/Game/GameContext.h"
 #include "engine/Game/Scene.h"
 #include "engine/Game/SceneStorage.h"
 #include "engine/YAML/IO.h"
@@ -22,6 +26,7 @@
 #include "sdk/System/SharedPtr.h"
 #include "sdk/System/StringConversion.h"
 #include "tests/engine/Entity/CompositeTestSupport.h"
+#include "tests/engine/Entity/SceneWorldTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -294,4 +299,74 @@ TEST(RespawnKeyTest, TheRegisteredAccessorForgetsTheSetsOfAGameThatIsGone)
 	EXPECT_NE(registered.GetObject(7, 0xFFFF, core::VariableParseContext()).GetObjectPtr(), nullptr);
 	game = nullptr;
 	EXPECT_EQ(registered.GetObject(7, 0xFFFF, core::VariableParseContext()).GetObjectPtr(), nullptr);
+}
+
+namespace
+{
+	// The registered entity accessor resolves in the game's scenes while it lives.
+	class KeyGame
+	{
+	public:
+		KeyGame() : m_accessor(*ecs::impl::getRegisteredEntityAccessor()), m_pPrevious(m_accessor.GetStorage())
+		{
+			m_accessor.SetStorage(&game.m_engine.sceneStorage);
+		}
+		~KeyGame() { m_accessor.SetStorage(m_pPrevious); }
+		KeyGame(const KeyGame&) = delete;
+		KeyGame& operator=(const KeyGame&) = delete;
+
+		test::ecs::EntityGame game;
+		const game::GameContext context{&game.m_engine.context, game.m_pRuntime.Get()};
+
+	private:
+		ecs::EntityAccessor& m_accessor;
+		game::SceneStorage* m_pPrevious;
+	};
+}
+
+TEST(EntityKeyTest, TheRunningGameResolvesKeysWithoutSceneAndTemporaryEntities)
+{
+	KeyGame running;
+	game::Scene& yard = running.game.AddScene(0xA1, u"Yard", KEY_WORLD_TEXT);
+	running.game.AddScene(0xB2, u"Field", KEY_WORLD_TEXT);
+	running.game.Enter(yard);
+	ecs::EntityManager& entities = running.game.World().GetEntities();
+	const int spark = entities.CreateEntity(u"Spark", entities.CreateNextTempUID(), nullptr, 0).GetUID();
+	running.game.Tick();
+	ecs::EntityReference* sparkReference = running.game.Entities().GetTemporaryReferenceSafe(spark);
+	ASSERT_NE(sparkReference, nullptr);
+
+	struct Row
+	{
+		const char16_t* key;
+		const ecs::EntityReference* expected;
+		std::vector<std::string> reported;
+	};
+	const auto failed = [](const char* key) { return "Failed to access object with key '" + std::string(key) + "', no such object exists."; };
+	const Row rows[] = {
+		{u"6", KeyScenes::Entities(yard).GetReferenceSafe(6), {}},
+		{u"-1", sparkReference, {}},
+		{u"00000000000000A1::-1", sparkReference, {}},
+		{u"00000000000000A1::-5", nullptr,
+			{"Missing reference for temporary entity with UID '-5' in scene 'Yard (00000000000000A1)'.", failed("00000000000000A1::-5")}},
+		// A scene that does not run has no temporary entities; its own ones are found.
+		{u"00000000000000B2::-1", nullptr, {failed("00000000000000B2::-1")}},
+		{u"00000000000000B2::5", KeyScenes::Entities(*running.game.m_engine.sceneStorage.GetScene(0xB2)).GetReferenceSafe(5), {}},
+	};
+	const auto& accessor = keyTextAccessor(entityType());
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE(keyText(row.key));
+		std::vector<std::string> reported;
+		const auto report = [&reported](sys::StringView message) { reported.push_back(message.ToString()); };
+		const core::VariableParseContext context(running.context, report, core::OwnerContext());
+		EXPECT_EQ(accessor.GetObject(row.key, ecs::EntityReference::NO_SUBTYPE, context).GetObjectPtr(), row.expected);
+		EXPECT_EQ(reported, row.reported);
+	}
+
+	// A temporary entity's composites are kept by the running scene.
+	const core::VariableParseContext context(running.context, core::OwnerContext());
+	EXPECT_EQ(keyTextAccessor(compositeType()).GetObject(u"00000000000000A1::-1|4", 0xFFFF, context).GetObjectPtr(),
+		running.game.Entities().GetCompositeReference(4, spark));
+	running.game.Leave();
 }
