@@ -17,7 +17,6 @@
 #include "engine/Game/SceneLayer.h"
 #include "engine/Game/SceneRuntime.h"
 #include "engine/YAML/MapNode.h"
-#include "sdk/System/Format.h"
 
 #include <functional>
 #include <unordered_map>
@@ -27,22 +26,22 @@ namespace vl::ecs
 {
 	namespace
 	{
-		const ReferenceStore& emptyReferences()
+		const ReferenceStore& emptySceneReferences()
 		{
 			static const ReferenceStore store;
 			return store;
 		}
 
 		// Depth first, pre-order: the entity's pair, then each child's tree.
-		void appendTree(Entity& entity, Entity* parent, sys::Vector<ParentPair, std::uint32_t>& pairs)
+		void appendParentTree(Entity& entity, Entity* parent, sys::Vector<ParentPair, std::uint32_t>& pairs)
 		{
 			pairs.PushBack(ParentPair{&entity, parent});
 			for (const EntityHandle& child : ParentData::Get(entity).GetChildren())
 				if (Entity* childEntity = child.Get())
-					appendTree(*childEntity, &entity, pairs);
+					appendParentTree(*childEntity, &entity, pairs);
 		}
 
-		sys::Vector<EntityHandle, std::uint32_t> allHandles(const EntityManager& entities)
+		sys::Vector<EntityHandle, std::uint32_t> sceneEntityHandles(const EntityManager& entities)
 		{
 			sys::Vector<EntityHandle, std::uint32_t> handles;
 			handles.Reserve(entities.AllEntities().Size());
@@ -52,7 +51,7 @@ namespace vl::ecs
 		}
 
 		template <class Tag, class... Payload>
-		void sendToAll(const MessageManager& messages, const sys::Vector<EntityHandle, std::uint32_t>& handles, Payload... payload)
+		void sendToEachEntity(const MessageManager& messages, const sys::Vector<EntityHandle, std::uint32_t>& handles, Payload... payload)
 		{
 			for (const EntityHandle& handle : handles)
 				EntityAction<Tag>::SendVolatile(messages, handle, payload...);
@@ -62,7 +61,6 @@ namespace vl::ecs
 		// joins the scene's references before it is initialised.
 		struct CompositeLoadTarget
 		{
-			SceneSystem* system;
 			ReferenceStore* references;
 			EntityManager* entities;
 			const game::SceneContext* context;
@@ -129,7 +127,7 @@ namespace vl::ecs
 		m_pSerializer = &Serializer::Get(context);
 		m_pRespawn = &RespawnGameSystem::Get(context);
 		m_pExtention = impl::findSceneExtention(context.GetSceneRuntime()->GetScene());
-		m_references = m_pExtention ? m_pExtention->GetReferences() : emptyReferences();
+		m_references = m_pExtention ? m_pExtention->GetReferences() : emptySceneReferences();
 
 		EntityManager& entities = m_world.GetEntities();
 		entities.SetSceneContext(m_context);
@@ -197,21 +195,21 @@ namespace vl::ecs
 			if (!(entity.IsPooled() && entity.IsPendingRemoval()))
 				handles.PushBack(entities.GetHandle(entity));
 		const MessageManager& messages = m_world.GetMessages();
-		sendToAll<RequestRemoveEntityAction>(messages, handles, true);
-		sendToAll<PreRemoveEntityAction>(messages, handles, true);
-		sendToAll<BeginRemoveEntityAction>(messages, handles, true);
+		sendToEachEntity<RequestRemoveEntityAction>(messages, handles, true);
+		sendToEachEntity<PreRemoveEntityAction>(messages, handles, true);
+		sendToEachEntity<BeginRemoveEntityAction>(messages, handles, true);
 		m_pSystems->End();
 	}
 
 	void SceneSystem::FinishEnd()
 	{
-		sendToAll<RemoveEntityAction>(m_world.GetMessages(), allHandles(m_world.GetEntities()), true);
+		sendToEachEntity<RemoveEntityAction>(m_world.GetMessages(), sceneEntityHandles(m_world.GetEntities()), true);
 		ClearReferenceOwners();
 	}
 
 	void SceneSystem::PostEnd()
 	{
-		sendToAll<PostRemoveEntityAction>(m_world.GetMessages(), allHandles(m_world.GetEntities()));
+		sendToEachEntity<PostRemoveEntityAction>(m_world.GetMessages(), sceneEntityHandles(m_world.GetEntities()));
 	}
 
 	// ---- passes ----
@@ -296,7 +294,7 @@ namespace vl::ecs
 		pairs.Reserve(pool.GetNumEntities());
 		for (Entity& entity : pool.GetEntities())
 			if (!ParentData::Get(entity).GetParentHandle().IsValidHandle())
-				appendTree(entity, nullptr, pairs);
+				appendParentTree(entity, nullptr, pairs);
 		function(pairs);
 	}
 
@@ -309,7 +307,7 @@ namespace vl::ecs
 		pairs.Reserve(parent.GetPool().GetNumEntities());
 		for (const EntityHandle& child : ParentData::Get(parent).GetChildren())
 			if (Entity* childEntity = child.Get())
-				appendTree(*childEntity, &parent, pairs);
+				appendParentTree(*childEntity, &parent, pairs);
 		m_pSystems->UpdateParents(pairs, true);
 	}
 
@@ -335,14 +333,14 @@ namespace vl::ecs
 		EntityManager& entities = m_world.GetEntities();
 		sys::Vector<Entity*, std::uint32_t> changed;
 		{
-			CompositeLoadTarget target{this, &m_references, &entities, &m_context};
+			CompositeLoadTarget target{&m_references, &entities, &m_context};
 			const CompositeHookScope hook(target);
 			changed = impl::loadSaveStateWorld(map, entities, m_context.GetGameContext(), &GetScene().GetScene());
 		}
 		sys::Vector<EntityHandle, std::uint32_t> handles;
 		for (Entity* entity : changed)
 			handles.PushBack(entities.GetHandle(*entity));
-		sendToAll<LoadEntityActiveStateChanged>(m_world.GetMessages(), handles);
+		sendToEachEntity<LoadEntityActiveStateChanged>(m_world.GetMessages(), handles);
 		UpdateParentData();
 	}
 

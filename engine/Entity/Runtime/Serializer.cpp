@@ -24,26 +24,26 @@ namespace vl::ecs
 {
 	namespace
 	{
-		constexpr sys::WStringView SCENES_KEY = u"Scenes";
-		constexpr sys::WStringView ENTITIES_KEY = u"Entities";
-		constexpr sys::WStringView ERASED_TEXT = u"IsErased";
+		constexpr sys::WStringView SERIALIZER_SCENES_KEY = u"Scenes";
+		constexpr sys::WStringView SERIALIZER_ENTITIES_KEY = u"Entities";
+		constexpr sys::WStringView SERIALIZER_ERASED_TEXT = u"IsErased";
 
 		// A copy of the difference, or null.
-		sys::Pointer<EntityDiff> copyDifference(const sys::Pointer<EntityDiff>& difference)
+		sys::Pointer<EntityDiff> copyRecordDifference(const sys::Pointer<EntityDiff>& difference)
 		{
 			return difference ? sys::makePointer<EntityDiff>(*difference) : sys::Pointer<EntityDiff>();
 		}
 	}
 
 	Serializer::Record::Record() noexcept = default;
-	Serializer::Record::Record(const Record& other) : erased(other.erased), difference(copyDifference(other.difference)) {}
+	Serializer::Record::Record(const Record& other) : erased(other.erased), difference(copyRecordDifference(other.difference)) {}
 	Serializer::Record::Record(Record&&) noexcept = default;
 	Serializer::Record& Serializer::Record::operator=(const Record& other)
 	{
 		if (this != &other)
 		{
 			erased = other.erased;
-			difference = copyDifference(other.difference);
+			difference = copyRecordDifference(other.difference);
 		}
 		return *this;
 	}
@@ -74,7 +74,7 @@ namespace vl::ecs
 
 	std::string Serializer::CheckLoad(const yaml::MapNode& map) const
 	{
-		const yaml::BaseNode* scenesNode = map.GetNodeSafe(SCENES_KEY);
+		const yaml::BaseNode* scenesNode = map.GetNodeSafe(SERIALIZER_SCENES_KEY);
 		if (!scenesNode)
 			return {};
 		const yaml::MapNode* scenes = scenesNode->As<yaml::MapNode>();
@@ -85,7 +85,7 @@ namespace vl::ecs
 			const yaml::MapNode* scene = node->As<yaml::MapNode>();
 			if (!scene)
 				return sys::format("scene '{}' is no map", key);
-			const yaml::BaseNode* entities = scene->GetNodeSafe(ENTITIES_KEY);
+			const yaml::BaseNode* entities = scene->GetNodeSafe(SERIALIZER_ENTITIES_KEY);
 			if (entities && !entities->As<yaml::MapNode>())
 				return sys::format("the \"Entities\" of scene '{}' are no map", key);
 		}
@@ -94,22 +94,23 @@ namespace vl::ecs
 
 	void Serializer::Load(const yaml::MapNode& map)
 	{
-		const yaml::MapNode* scenes = map.GetMapNode(SCENES_KEY);
+		const yaml::MapNode* scenes = map.GetMapNode(SERIALIZER_SCENES_KEY);
 		if (!scenes)
 			return;
 		for (const auto& [sceneKey, sceneNode] : *scenes)
 		{
 			const yaml::MapNode* sceneMap = sceneNode->As<yaml::MapNode>();
-			SceneRecords& records = m_mRecords[sys::parseHex64(sceneKey)];
-			const yaml::MapNode* entities = sceneMap ? sceneMap->GetMapNode(ENTITIES_KEY) : nullptr;
-			if (!entities)
+			const yaml::MapNode* entities = sceneMap ? sceneMap->GetMapNode(SERIALIZER_ENTITIES_KEY) : nullptr;
+			// A scene is kept only with records.
+			if (!entities || entities->IsEmpty())
 				continue;
+			SceneRecords& records = m_mRecords[sys::parseHex64(sceneKey)];
 			for (const auto& [entityKey, value] : *entities)
 			{
 				Record& record = records[impl::readWorldInt(entityKey)];
 				if (const yaml::ValueNode* text = value->As<yaml::ValueNode>())
 				{
-					if (text->GetValue() == ERASED_TEXT)
+					if (text->GetValue() == SERIALIZER_ERASED_TEXT)
 						record.erased = true;
 					else
 						Log::Error(nullptr,
@@ -124,7 +125,7 @@ namespace vl::ecs
 
 	void Serializer::Save(yaml::MapNode& map) const
 	{
-		yaml::MapNode& scenes = map.AddMap(SCENES_KEY);
+		yaml::MapNode& scenes = map.AddMap(SERIALIZER_SCENES_KEY);
 		std::vector<const Records::value_type*> sortedScenes;
 		sortedScenes.reserve(m_mRecords.size());
 		for (const Records::value_type& scene : m_mRecords)
@@ -133,7 +134,7 @@ namespace vl::ecs
 		scenes.Reserve(static_cast<std::uint32_t>(sortedScenes.size()));
 		for (const Records::value_type* scene : sortedScenes)
 		{
-			yaml::MapNode& entities = scenes.AddMap(sys::toHexString(scene->first, 16)).AddMap(ENTITIES_KEY);
+			yaml::MapNode& entities = scenes.AddMap(sys::toHexString(scene->first, 16)).AddMap(SERIALIZER_ENTITIES_KEY);
 			std::vector<const SceneRecords::value_type*> sortedEntities;
 			sortedEntities.reserve(scene->second.size());
 			for (const SceneRecords::value_type& entity : scene->second)
@@ -142,7 +143,7 @@ namespace vl::ecs
 			for (const SceneRecords::value_type* entity : sortedEntities)
 			{
 				if (entity->second.erased)
-					entities.AddValue(yaml::impl::toValueText(entity->first), ERASED_TEXT);
+					entities.AddValue(yaml::impl::toValueText(entity->first), SERIALIZER_ERASED_TEXT);
 				else if (entity->second.difference)
 					entity->second.difference->Save(entities.AddMap(yaml::impl::toValueText(entity->first)));
 			}

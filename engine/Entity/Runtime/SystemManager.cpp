@@ -12,7 +12,7 @@ namespace vl::ecs
 	namespace
 	{
 		// Handlers may move records, so replays walk handles taken up front.
-		sys::Vector<EntityHandle, std::uint32_t> worldHandles(World& world)
+		sys::Vector<EntityHandle, std::uint32_t> replayHandles(World& world)
 		{
 			EntityManager& entities = world.GetEntities();
 			sys::Vector<EntityHandle, std::uint32_t> handles;
@@ -115,19 +115,19 @@ namespace vl::ecs
 			system->RegisterMessages(registration);
 		for (sys::Pointer<BaseSystem>& system : m_vSystems)
 			system->RegisterMessages(registration);
-		for (const EntityHandle& handle : worldHandles(world))
+		for (const EntityHandle& handle : replayHandles(world))
 			EntityAction<PreCreateEntityAction>::SendVolatile(*m_pContext, handle, 0);
 	}
 
 	void SystemManager::PrepareStart(World& world)
 	{
-		for (const EntityHandle& handle : worldHandles(world))
+		for (const EntityHandle& handle : replayHandles(world))
 			EntityAction<CreateEntityAction>::SendVolatile(*m_pContext, handle);
 	}
 
 	void SystemManager::Start(World& world, const game::SceneContext& context)
 	{
-		const sys::Vector<EntityHandle, std::uint32_t> handles = worldHandles(world);
+		const sys::Vector<EntityHandle, std::uint32_t> handles = replayHandles(world);
 		for (const EntityHandle& handle : handles)
 		{
 			Entity* entity = handle.Get();
@@ -239,7 +239,7 @@ namespace vl::ecs
 			for (sys::Pointer<BaseRenderSystem>& system : group)
 				system->RegisterMessages(registration);
 
-		const sys::Vector<EntityHandle, std::uint32_t> handles = worldHandles(world);
+		const sys::Vector<EntityHandle, std::uint32_t> handles = replayHandles(world);
 		for (const EntityHandle& handle : handles)
 			EntityAction<PreCreateEntityAction>::SendVolatile(viewContext, handle, 0);
 		for (const EntityHandle& handle : handles)

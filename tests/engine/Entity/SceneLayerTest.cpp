@@ -44,13 +44,13 @@ namespace
           Name: Rope
 )";
 
-	using LayerChange = game::BaseSceneSystem::LayerChange;
+	using LayerPair = game::BaseSceneSystem::LayerChange;
 
 	// Applies the layers as the scene game system hands them over, then lets
 	// the queued activity changes take effect.
-	void applyLayers(EntityGame& game, std::initializer_list<LayerChange> layers)
+	void applyEntityLayers(EntityGame& game, std::initializer_list<LayerPair> layers)
 	{
-		const std::vector<LayerChange> view(layers);
+		const std::vector<LayerPair> view(layers);
 		game.Entities().OnLayersChanged(game::BaseSceneSystem::LayerChanges(view.data(), static_cast<std::uint8_t>(view.size())));
 		game.Tick();
 	}
@@ -102,7 +102,7 @@ TEST(EntitySceneLayerTest, ActiveLayersCombineInViewOrderAndRevertWhenSwitchedOf
 	SceneSystem& entities = game.Entities();
 
 	// Pairs flagged false are applied as well.
-	applyLayers(game, {{&water, false}, {&fog, false}});
+	applyEntityLayers(game, {{&water, false}, {&fog, false}});
 	EXPECT_EQ(healthOf(game, 1), 5);
 	EXPECT_EQ(tallyOf(game, 1), 9);
 	EXPECT_FALSE(game.Find(2)->IsActiveSelf());
@@ -117,17 +117,24 @@ TEST(EntitySceneLayerTest, ActiveLayersCombineInViewOrderAndRevertWhenSwitchedOf
 		else
 			EXPECT_NE(record.combined.Get(), nullptr);
 
+	// On the first layer of the view the flag changes nothing.
+	const EntityHandle well = entities.GetWorld().GetEntities().GetHandleByUID(1);
+	SceneLayerExtention::Get(water).SetEntityIgnoreUpper(well, true);
+	applyEntityLayers(game, {{&water, false}, {&fog, false}});
+	EXPECT_EQ(healthOf(game, 1), 5);
+	EXPECT_EQ(tallyOf(game, 1), 9);
+
 	// The later layer ignores what came before it for that entity.
 	SceneLayerExtention::Get(fog).SetEntityIgnoreUpper(entities.GetWorld().GetEntities().GetHandleByUID(1), true);
-	applyLayers(game, {{&water, false}, {&fog, true}});
+	applyEntityLayers(game, {{&water, false}, {&fog, true}});
 	EXPECT_EQ(healthOf(game, 1), 100);
 	EXPECT_EQ(tallyOf(game, 1), 9);
 
 	// Water off: its entities are back as saved.
-	applyLayers(game, {{&fog, false}});
+	applyEntityLayers(game, {{&fog, false}});
 	EXPECT_TRUE(game.Find(2)->IsActiveSelf());
 	EXPECT_EQ(tallyOf(game, 1), 9);
-	applyLayers(game, {});
+	applyEntityLayers(game, {});
 	EXPECT_EQ(tallyOf(game, 1), 0);
 	EXPECT_EQ(healthOf(game, 1), 100);
 	EXPECT_TRUE(entities.GetLayerDiffs().IsEmpty());
@@ -152,7 +159,7 @@ TEST(EntitySceneLayerTest, EntryWithoutSavedEntityIsSkippedWithAWarning)
 	ASSERT_NE(game.Find(-1), nullptr);
 
 	test::LogCapture log;
-	applyLayers(game, {{&water, true}});
+	applyEntityLayers(game, {{&water, true}});
 	EXPECT_TRUE(game.Find(-1)->IsActiveSelf());
 	EXPECT_FALSE(game.Find(3)->IsActiveSelf());
 	const std::vector<std::string> warnings = log.Messages("ENTITY");
@@ -176,10 +183,10 @@ TEST(EntitySceneLayerTest, ThreeHundredEntitiesSwitchWithTheirLayer)
 	game.LoadLayer(night, layer);
 	game.Enter(field);
 
-	applyLayers(game, {{&night, true}});
+	applyEntityLayers(game, {{&night, true}});
 	EXPECT_EQ(game.Entities().GetLayerDiffs().Size(), 300u);
 	EXPECT_TRUE(game.Entities().GetActiveEntities().IsEmpty());
-	applyLayers(game, {});
+	applyEntityLayers(game, {});
 	EXPECT_EQ(game.Entities().GetActiveEntities().Size(), 300u);
 }
 

@@ -2,7 +2,10 @@
 // in save states, differences from a save applied at the next start, the
 // save-state form; and whole games saved and loaded with their worlds.
 
+#include "engine/Entity/Data/CompositeData.h"
+#include "engine/Entity/Data/CompositeRegistry.h"
 #include "engine/Entity/Runtime/Entity.h"
+#include "engine/Entity/Runtime/World.h"
 #include "engine/Entity/Runtime/EntityManager.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/EntityWorld.h"
@@ -18,6 +21,7 @@
 #include "engine/YAML/MapNode.h"
 #include "sdk/File/FileException.h"
 #include "sdk/File/SystemPath.h"
+#include "tests/engine/Entity/CompositeTestSupport.h"
 #include "tests/engine/Entity/EntityTestSupport.h"
 #include "tests/engine/Entity/SceneWorldTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -60,13 +64,13 @@ namespace
 		serializer.Load(*document.root->As<yaml::MapNode>());
 	}
 
-	void removeNow(EntityGame& game, int uid)
+	void removeEntityNow(EntityGame& game, int uid)
 	{
 		game.World().GetEntities().RemoveEntity(*game.Find(uid));
 		game.Tick();
 	}
 
-	std::string readText(const std::u16string& path)
+	std::string readSaveText(const std::u16string& path)
 	{
 		std::ifstream file(file::toFsPath(path));
 		std::stringstream text;
@@ -74,7 +78,7 @@ namespace
 		return text.str();
 	}
 
-	void writeText(const std::u16string& path, const std::string& text)
+	void writeSaveText(const std::u16string& path, const std::string& text)
 	{
 		std::ofstream(file::toFsPath(path)) << text;
 	}
@@ -86,8 +90,8 @@ TEST(EntitySerializerTest, GlobalEntityRemovedStaysErasedUntilRespawned)
 	game::Scene& keep = game.AddScene(0xA1, u"Keep", KEEP_WORLD);
 	Serializer& serializer = *game.m_pSerializer;
 	game.Enter(keep);
-	removeNow(game, 1);
-	removeNow(game, 2);
+	removeEntityNow(game, 1);
+	removeEntityNow(game, 2);
 	game.Leave();
 	EXPECT_TRUE(serializer.IsErased(keep, 1));
 	EXPECT_FALSE(serializer.IsErased(keep, 2));
@@ -120,7 +124,10 @@ TEST(EntitySerializerTest, SaveSortsScenesAndEntitiesAndAWrongTextIsLogged)
     00000000000000A1:
         Entities:
             3: IsErased
+    00000000000000C3:
+        Entities: {}
 )");
+	EXPECT_EQ(serializer.GetRecords().count(0xC3), 0u);
 	const std::vector<std::string> errors = log.Messages("ENTITY");
 	ASSERT_EQ(errors.size(), 1u);
 	EXPECT_NE(errors[0].find("but was 'Erased'"), std::string::npos) << errors[0];
@@ -170,7 +177,7 @@ TEST(EntitySerializerTest, SavedGameLoadsBackItsChangedWorld)
 	EntityManager& manager = game.World().GetEntities();
 	manager.ActivateEntity(*game.Find(3), false);
 	manager.PostCreateEntity(manager.CreateEntity(u"Spark", manager.CreateNextTempUID(), nullptr, 0));
-	removeNow(game, 1);
+	removeEntityNow(game, 1);
 	const std::u16string path = game.SavePath("World.vsave2");
 	game.m_pRuntime->SaveState(path);
 
@@ -193,7 +200,7 @@ TEST(EntitySerializerTest, LoadingASaveForgetsWhatThePlayAfterItErased)
 	game.Enter(keep);
 	const std::u16string path = game.SavePath("Before.vsave2");
 	game.m_pRuntime->SaveState(path);
-	removeNow(game, 1);
+	removeEntityNow(game, 1);
 
 	// The reset ends the running scene, whose world lacks the banner; the
 	// save's world has it.
@@ -209,7 +216,7 @@ TEST(EntitySerializerTest, MalformedSavesAreRefusedWithTheGameUntouched)
 	game.Enter(keep);
 	const std::u16string path = game.SavePath("Good.vsave2");
 	game.m_pRuntime->SaveState(path);
-	const std::string good = readText(path);
+	const std::string good = readSaveText(path);
 	ASSERT_NE(good.find("TempUID"), std::string::npos) << good;
 	ASSERT_NE(good.find("Scenes: {}"), std::string::npos) << good;
 
@@ -235,7 +242,7 @@ TEST(EntitySerializerTest, MalformedSavesAreRefusedWithTheGameUntouched)
 		ASSERT_NE(at, std::string::npos) << bad.name;
 		text.replace(at, bad.from.size(), bad.to);
 		const std::u16string badPath = game.SavePath("Bad.vsave2");
-		writeText(badPath, text);
+		writeSaveText(badPath, text);
 		EXPECT_THROW(game.m_pRuntime->LoadState(badPath, true, true), file::FileException) << bad.name;
 		EXPECT_EQ(&game.Runtime(), running) << bad.name;
 		EXPECT_FALSE(game.Find(2)->IsActiveSelf()) << bad.name;
@@ -248,4 +255,45 @@ TEST(EntitySerializerTest, RegistersItsScriptFunctionUnderTheGivenPath)
 	const event::RegistryEntry* entry = event::Registry::GetEntry(event::GLOBAL_SCOPE, u"IsSceneEntityErased");
 	ASSERT_NE(entry, nullptr);
 	event::Registry::Unregister(event::GLOBAL_SCOPE, u"IsSceneEntityErased");
+}
+
+namespace
+{
+	// The composite registry the save-state reader creates Gadgets from, for the test's life.
+	class SaveCompositeRegistry
+	{
+	public:
+		CompositeRegistry registry;
+		CompositeRegistry* pointer = &registry;
+
+		SaveCompositeRegistry() : m_previous(impl::getCompositeRegistry())
+		{
+			registry.RegisterComposite(vl::test::ecs::Gadget::Declaration());
+			impl::setCompositeRegistry(&pointer);
+		}
+		~SaveCompositeRegistry() { impl::setCompositeRegistry(m_previous); }
+
+	private:
+		CompositeRegistry* const* m_previous;
+	};
+}
+
+TEST(EntitySerializerTest, CompositeAddedDuringPlayComesBackWithTheScenesReference)
+{
+	SaveCompositeRegistry registry;
+	EntityGame game;
+	game::Scene& keep = game.AddScene(0xA1, u"Keep", KEEP_WORLD);
+	game.Enter(keep);
+	Entity& gate = *game.Find(3);
+	const std::uint32_t uid = gate.GetPool().GetData<CompositeData>(gate).AddComposite(vl::test::ecs::Gadget::Make(u"Bolt")).GetUID();
+	const std::u16string path = game.SavePath("Bolt.vsave2");
+	game.m_pRuntime->SaveState(path);
+
+	ASSERT_TRUE(game.m_pRuntime->LoadState(path, true, true));
+	Entity& loaded = *game.Find(3);
+	const BaseComposite* back = loaded.GetPool().GetData<CompositeData>(loaded).GetComposite(uid);
+	ASSERT_NE(back, nullptr);
+	ASSERT_NE(game.Entities().GetCompositeReference(uid, 3), nullptr);
+	EXPECT_EQ(back->TryGetReference(), game.Entities().GetCompositeReference(uid, 3));
+	EXPECT_EQ(back->GetOwnerUID(), 3);
 }

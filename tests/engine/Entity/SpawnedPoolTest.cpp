@@ -17,14 +17,14 @@ using namespace vl::ecs;
 
 namespace
 {
-	class PoolWorld
+	class SpawnPoolWorld
 	{
 	public:
 		World world;
 		sys::SharedPtr<Prefab> spark{new Prefab(u"Spark", Prefab::NO_SUBTYPE)};
 		SpawnedEntityPool* pool = nullptr;
 
-		PoolWorld()
+		SpawnPoolWorld()
 		{
 			world.GetEntities().GetState().SetComponentPoolGroup();
 			world.GetEntities().SetComponentPoolGroup();
@@ -58,7 +58,7 @@ namespace
 
 TEST(SpawnedPoolTest, FirstSpawnMakesThePoolAndAPendingEntity)
 {
-	PoolWorld pools;
+	SpawnPoolWorld pools;
 	EXPECT_EQ(&pools.world.AquirePool(*pools.spark), pools.pool);
 	EXPECT_EQ(pools.world.GetPools().GetPools().Size(), 1);
 	Entity& spawned = pools.pool->Spawn(0);
@@ -73,7 +73,7 @@ TEST(SpawnedPoolTest, FirstSpawnMakesThePoolAndAPendingEntity)
 
 TEST(SpawnedPoolTest, GivenBackEntitiesAreParkedAtTheUpdateAndReusedLastFirst)
 {
-	PoolWorld pools;
+	SpawnPoolWorld pools;
 	const int a = pools.Spawn();
 	const int b = pools.Spawn();
 	pools.Flush();
@@ -98,7 +98,7 @@ TEST(SpawnedPoolTest, GivenBackEntitiesAreParkedAtTheUpdateAndReusedLastFirst)
 
 TEST(SpawnedPoolTest, EntityGivenBackBeforeItsReturnIsParkedAgain)
 {
-	PoolWorld pools;
+	SpawnPoolWorld pools;
 	const int a = pools.Spawn();
 	pools.Flush();
 	pools.Despawn(a);
@@ -112,7 +112,7 @@ TEST(SpawnedPoolTest, EntityGivenBackBeforeItsReturnIsParkedAgain)
 
 TEST(SpawnedPoolTest, PooledEntityRemovedWithItsParentIsDroppedFromThePool)
 {
-	PoolWorld pools;
+	SpawnPoolWorld pools;
 	Entity& parent = pools.Entities().GetState().AppendEntityDirect(u"Cart", 1);
 	ParentData::Get(parent).SetSelf(pools.Entities().GetHandle(parent));
 	const int child = pools.Spawn();
