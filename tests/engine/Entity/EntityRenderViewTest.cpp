@@ -117,10 +117,10 @@ namespace
 )";
 
 	// A running scene with two entities.
-	class ViewScene
+	class EntityViewScene
 	{
 	public:
-		ViewScene()
+		EntityViewScene()
 		{
 			(void)viewMarksType();
 			game.Enter(game.AddScene(0x51, u"Yard", VIEW_WORLD_TEXT));
@@ -134,7 +134,7 @@ namespace
 
 TEST(EntityRenderViewTest, ActionsHearOfTheCurrentWorldViewAtOnceAndAreKeptOnce)
 {
-	ViewScene scene;
+	EntityViewScene scene;
 	JournalEntityView view;
 	ViewListener listener;
 	const ecs::EntityRenderView::NotifyAction tell = core::bind<&ViewListener::Tell>(&listener);
@@ -152,7 +152,7 @@ TEST(EntityRenderViewTest, ActionsHearOfTheCurrentWorldViewAtOnceAndAreKeptOnce)
 
 TEST(EntityRenderViewTest, AnInvalidSceneTakesTheWorldViewFromEveryPass)
 {
-	ViewScene scene;
+	EntityViewScene scene;
 	JournalEntityView view;
 	view.CheckResize({640, 360});
 	auto pass = sys::makePointer<JournalEntityPass>("Pass", true);
@@ -175,7 +175,7 @@ TEST(EntityRenderViewTest, AnInvalidSceneTakesTheWorldViewFromEveryPass)
 
 TEST(EntityRenderViewTest, PassListsReachTheirRenderSystemsOnlyWithAWorldView)
 {
-	ViewScene scene;
+	EntityViewScene scene;
 	JournalEntityView view;
 	view.SetScene(scene.Context());
 	takeViewWork();
@@ -202,7 +202,7 @@ TEST(EntityRenderViewTest, PassListsReachTheirRenderSystemsOnlyWithAWorldView)
 
 TEST(EntityRenderViewTest, ARefreshTellsOnlyThePassesThatRegisteredAgain)
 {
-	ViewScene scene;
+	EntityViewScene scene;
 	JournalEntityView view;
 	view.SetScene(scene.Context());
 	auto pass = sys::makePointer<JournalEntityPass>("Kept", true);
@@ -233,7 +233,7 @@ TEST(EntityRenderViewTest, WithoutAWorldViewTheRenderSystemsAreLeftAlone)
 
 TEST(EntityRenderViewTest, RenderSystemsPrepareBeforeTheViewAndThePassesDraw)
 {
-	ViewScene scene;
+	EntityViewScene scene;
 	JournalEntityView view;
 	gfx::Camera2D camera;
 	view.SetCamera(&camera);

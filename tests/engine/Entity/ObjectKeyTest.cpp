@@ -100,8 +100,8 @@ namespace
 		return dynamic_cast<const core::ObjectAccessorProxy<std::u16string>&>(*core::ObjectRegistry::GetObjectAccessor(type));
 	}
 
-	std::uint8_t entityType() { return core::ObjectHelper<ecs::EntityReference>::GetStaticType(); }
-	std::uint8_t compositeType() { return core::ObjectHelper<ecs::CompositeReference>::GetStaticType(); }
+	std::uint8_t keyEntityType() { return core::ObjectHelper<ecs::EntityReference>::GetStaticType(); }
+	std::uint8_t keyCompositeType() { return core::ObjectHelper<ecs::CompositeReference>::GetStaticType(); }
 
 	std::string keyText(const std::u16string& text) { return sys::toUtf8(text); }
 }
@@ -134,7 +134,7 @@ TEST(EntityKeyTest, KeysResolveInTheStoredScenesAndReportMissingEntities)
 			 "game-context.",
 				failed("00000000000000A1::-2")}},
 	};
-	const auto& accessor = keyTextAccessor(entityType());
+	const auto& accessor = keyTextAccessor(keyEntityType());
 	for (const Row& row : rows)
 	{
 		SCOPED_TRACE(keyText(row.key));
@@ -152,7 +152,7 @@ TEST(EntityKeyTest, WithoutAReporterTheEntityLogTakesTheMessage)
 	KeyScenes scenes;
 	scenes.PreLoaded(0xA1, u"Town", true);
 	test::LogCapture log;
-	const core::Object found = keyTextAccessor(entityType()).GetObject(u"00000000000000A1::-2", ecs::EntityReference::NO_SUBTYPE,
+	const core::Object found = keyTextAccessor(keyEntityType()).GetObject(u"00000000000000A1::-2", ecs::EntityReference::NO_SUBTYPE,
 		core::VariableParseContext());
 	EXPECT_EQ(found.GetObjectPtr(), nullptr);
 	EXPECT_EQ(log.Messages("ENTITY"), (std::vector<std::string>{"Error: Invalid reference for temporary entity '-2' in scene 'Town "
@@ -170,7 +170,7 @@ TEST(EntityKeyTest, ReferencesShowTheirEntityWhileItCanBeFound)
 	live.SetOwnedObject(&door);
 	ecs::EntityReference gone(9, &town);
 
-	const auto& accessor = keyTextAccessor(entityType());
+	const auto& accessor = keyTextAccessor(keyEntityType());
 	// The live record wins over the reference's own UID.
 	EXPECT_EQ(keyText(accessor.DisplayStringFromPtr(&live)), "Door (5)");
 	// Found in the loaded scene's entity part.
@@ -203,7 +203,7 @@ TEST(CompositeKeyTest, ACompositeShowsByNameUntilRemovedAndItsKeyReadsBack)
 
 	ecs::CompositeReference* reference = KeyScenes::Entities(town).GetCompositeReference(3, 5);
 	ASSERT_NE(reference, nullptr);
-	const auto& accessor = keyTextAccessor(compositeType());
+	const auto& accessor = keyTextAccessor(keyCompositeType());
 	EXPECT_EQ(keyText(accessor.DisplayStringFromPtr(reference)), "Door (3)");
 	const std::u16string key = accessor.GetKeyPtr(reference);
 	EXPECT_EQ(keyText(key), "00000000000000A1::5|3");
@@ -219,7 +219,7 @@ TEST(CompositeKeyTest, KeysSplitAtTheLastBar)
 	KeyScenes scenes;
 	const game::Scene& town = scenes.PreLoaded(0xA1, u"Town", true);
 	const game::Scene& cellar = scenes.PreLoaded(0xB2, u"Cellar", false);
-	const auto& accessor = keyTextAccessor(compositeType());
+	const auto& accessor = keyTextAccessor(keyCompositeType());
 	std::vector<std::string> reported;
 	const auto report = [&reported](sys::StringView message) { reported.push_back(message.ToString()); };
 	const core::VariableParseContext context(report, core::OwnerContext());
@@ -353,7 +353,7 @@ TEST(EntityKeyTest, TheRunningGameResolvesKeysWithoutSceneAndTemporaryEntities)
 		{u"00000000000000B2::-1", nullptr, {failed("00000000000000B2::-1")}},
 		{u"00000000000000B2::5", KeyScenes::Entities(*running.game.m_engine.sceneStorage.GetScene(0xB2)).GetReferenceSafe(5), {}},
 	};
-	const auto& accessor = keyTextAccessor(entityType());
+	const auto& accessor = keyTextAccessor(keyEntityType());
 	for (const Row& row : rows)
 	{
 		SCOPED_TRACE(keyText(row.key));
@@ -366,7 +366,7 @@ TEST(EntityKeyTest, TheRunningGameResolvesKeysWithoutSceneAndTemporaryEntities)
 
 	// A temporary entity's composites are kept by the running scene.
 	const core::VariableParseContext context(running.context, core::OwnerContext());
-	EXPECT_EQ(keyTextAccessor(compositeType()).GetObject(u"00000000000000A1::-1|4", 0xFFFF, context).GetObjectPtr(),
+	EXPECT_EQ(keyTextAccessor(keyCompositeType()).GetObject(u"00000000000000A1::-1|4", 0xFFFF, context).GetObjectPtr(),
 		running.game.Entities().GetCompositeReference(4, spark));
 	running.game.Leave();
 }
