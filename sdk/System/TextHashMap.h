@@ -1,12 +1,14 @@
 #pragma once
 // Hash map and set with text keys for the indexes that hold one entry per
 // asset, file or symbol (up to hundreds of thousands of keys). Open
-// addressing with linear probing: the slots lie in one array and the keys'
-// characters in a few large blocks, so an insertion allocates nothing but an
-// occasional key block, and a lookup reads one slot line plus, when the
-// stored hash matches, the key. The node tables of HashMap.h read a bucket, a
-// node and a heap string per step instead, which stops fitting the caches at
-// that size.
+// addressing with linear probing: the slots lie in one array and the keys
+// (length, then characters) in a few large blocks, so an insertion allocates
+// nothing but an occasional key block, and a lookup reads one slot line plus,
+// when the stored hash matches, the key. A slot is a 32-bit hash and a 32-bit
+// key reference before the value (8 bytes in a set), so that the slot array
+// of a large table stays within few pages. The node tables of HashMap.h read
+// a bucket, a node and a heap string per step instead, which stops fitting the
+// caches at that size.
 //
 // Values move when the table grows or an entry is erased: keep no pointer to a
 // value across an insertion or an erasure. Keys are compared exactly.
@@ -15,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -49,8 +52,8 @@ namespace vl::sys
 		{
 			Reserve(other.m_size);
 			for (const Slot& slot : other.m_vSlots)
-				if (slot.length != NoKey)
-					TryEmplace(View(slot.key, slot.length), slot.value);
+				if (slot.key != NoKey)
+					TryEmplace(other.keyOf(slot.key), slot.value);
 		}
 		TextHashMap& operator=(const TextHashMap& other)
 		{
@@ -110,28 +113,24 @@ namespace vl::sys
 			if (m_size > 0)
 				if (const std::size_t found = findIndex(key); found != NotFound)
 					return {&m_vSlots[found].value, false};
-			if (key.text.Size() >= NoKey)
-				throw std::length_error("A key of a text hash table is longer than 4 Gi characters.");
 			if (capacityFor(m_size + 1) > m_vSlots.size())
 				rehash(capacityFor(m_size + 1));
 
 			std::size_t index = homeOf(key.hash);
-			while (m_vSlots[index].length != NoKey)
+			while (m_vSlots[index].key != NoKey)
 				index = (index + 1) & (m_vSlots.size() - 1);
 			Slot& slot = m_vSlots[index];
-			const CharT* stored = storeKey(key.text);
+			const std::uint32_t stored = storeKey(key.text);
 			try
 			{
 				slot.value = V(std::forward<Args>(args)...);
 			}
 			catch (...)
 			{
-				m_vKeyBlocks.back().used -= key.text.Size();
-				m_stored -= key.text.Size();
+				unstoreLastKey(key.text.Size());
 				throw;
 			}
 			slot.hash = key.hash;
-			slot.length = static_cast<std::uint32_t>(key.text.Size());
 			slot.key = stored;
 			++m_size;
 			return {&slot.value, true};
@@ -150,12 +149,12 @@ namespace vl::sys
 			std::size_t hole = findIndex(key);
 			if (hole == NotFound)
 				return false;
-			m_garbage += m_vSlots[hole].length;
+			m_garbage += PrefixChars + keyOf(m_vSlots[hole].key).Size();
 			// Backward shift: each entry after the hole whose home does not lie
 			// between the hole and itself moves into the hole, so that no probe
 			// sequence breaks and no tombstone is left.
 			const std::size_t mask = m_vSlots.size() - 1;
-			for (std::size_t next = (hole + 1) & mask; m_vSlots[next].length != NoKey; next = (next + 1) & mask)
+			for (std::size_t next = (hole + 1) & mask; m_vSlots[next].key != NoKey; next = (next + 1) & mask)
 			{
 				const std::size_t home = homeOf(m_vSlots[next].hash);
 				const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
@@ -185,22 +184,29 @@ namespace vl::sys
 		}
 
 	private:
+		// A key reference: the key block in the high bits, the key's start in
+		// the block in the low bits. All bits set marks an empty slot.
 		static constexpr std::uint32_t NoKey = std::numeric_limits<std::uint32_t>::max();
+		static constexpr unsigned StartBits = 16;
+		static constexpr std::size_t KeyBlockChars = std::size_t(1) << StartBits;
+		static constexpr std::size_t MaxKeyBlocks = (std::size_t(1) << (32 - StartBits)) - 1;
+		// The key's length precedes its characters, in as many characters as a 32-bit count takes.
+		static constexpr std::size_t PrefixChars = (sizeof(std::uint32_t) + sizeof(CharT) - 1) / sizeof(CharT);
 		static constexpr std::size_t NotFound = std::numeric_limits<std::size_t>::max();
 		static constexpr std::size_t MinCapacity = 16;
 		static constexpr std::size_t MinGarbage = 4096;
-		static constexpr std::size_t KeyBlockChars = 32768;
 
 		struct Slot
 		{
 			std::uint32_t hash = 0;
-			std::uint32_t length = NoKey;
-			const CharT* key = nullptr;
+			std::uint32_t key = NoKey;
 			[[no_unique_address]] V value{};
 		};
 
-		// Keys are appended to the last block; a full block is never moved,
-		// so growing the table copies no characters.
+		// Keys are appended to the last block; a block is never moved, so
+		// growing the table copies no characters. A key starts within the
+		// first KeyBlockChars of its block; a longer key gets a block sized
+		// for it.
 		struct KeyBlock
 		{
 			std::unique_ptr<CharT[]> chars;
@@ -221,32 +227,64 @@ namespace vl::sys
 		// hash shapes the slot, not only its low bits.
 		std::size_t homeOf(std::uint32_t hash) const noexcept { return static_cast<std::size_t>((hash * 0x9E3779B9u) >> m_shift); }
 
+		static View keyIn(const std::vector<KeyBlock>& blocks, std::uint32_t key) noexcept
+		{
+			const CharT* stored = blocks[key >> StartBits].chars.get() + (key & (KeyBlockChars - 1));
+			std::uint32_t length = 0;
+			std::memcpy(&length, stored, sizeof(length));
+			return View(stored + PrefixChars, length);
+		}
+		View keyOf(std::uint32_t key) const noexcept { return keyIn(m_vKeyBlocks, key); }
+
 		std::size_t findIndex(const Key& key) const noexcept
 		{
 			const std::size_t mask = m_vSlots.size() - 1;
 			for (std::size_t index = homeOf(key.hash);; index = (index + 1) & mask)
 			{
 				const Slot& slot = m_vSlots[index];
-				if (slot.length == NoKey)
+				if (slot.key == NoKey)
 					return NotFound;
-				if (slot.hash == key.hash && slot.length == key.text.Size() && View(slot.key, slot.length) == key.text)
+				if (slot.hash == key.hash && keyOf(slot.key) == key.text)
 					return index;
 			}
 		}
 
-		const CharT* storeKey(View key)
+		std::uint32_t storeKey(View key)
 		{
-			if (m_vKeyBlocks.empty() || m_vKeyBlocks.back().capacity - m_vKeyBlocks.back().used < key.Size())
+			if (key.Size() > std::numeric_limits<std::uint32_t>::max() - PrefixChars)
+				throw std::length_error("A key of a text hash table is longer than 4 Gi characters.");
+			const std::size_t needed = PrefixChars + key.Size();
+			if (m_vKeyBlocks.empty() || m_vKeyBlocks.back().used >= KeyBlockChars ||
+				m_vKeyBlocks.back().capacity - m_vKeyBlocks.back().used < needed)
 			{
-				const std::size_t capacity = key.Size() > KeyBlockChars ? key.Size() : KeyBlockChars;
+				if (m_vKeyBlocks.size() == MaxKeyBlocks)
+					throw std::length_error("The keys of a text hash table fill all its key blocks.");
+				// The unused end of the block it leaves counts as dead characters.
+				if (!m_vKeyBlocks.empty())
+				{
+					m_garbage += m_vKeyBlocks.back().capacity - m_vKeyBlocks.back().used;
+					m_stored += m_vKeyBlocks.back().capacity - m_vKeyBlocks.back().used;
+					m_vKeyBlocks.back().used = m_vKeyBlocks.back().capacity;
+				}
+				const std::size_t capacity = needed > KeyBlockChars ? needed : KeyBlockChars;
 				m_vKeyBlocks.push_back(KeyBlock{std::make_unique_for_overwrite<CharT[]>(capacity), 0, capacity});
 			}
 			KeyBlock& block = m_vKeyBlocks.back();
 			CharT* stored = block.chars.get() + block.used;
-			std::char_traits<CharT>::copy(stored, key.Data(), key.Size());
-			block.used += key.Size();
-			m_stored += key.Size();
-			return stored;
+			const auto length = static_cast<std::uint32_t>(key.Size());
+			std::memcpy(stored, &length, sizeof(length));
+			std::char_traits<CharT>::copy(stored + PrefixChars, key.Data(), key.Size());
+			const auto reference = static_cast<std::uint32_t>(((m_vKeyBlocks.size() - 1) << StartBits) | block.used);
+			block.used += needed;
+			m_stored += needed;
+			return reference;
+		}
+
+		// Takes back the key that `storeKey` stored last.
+		void unstoreLastKey(std::size_t length) noexcept
+		{
+			m_vKeyBlocks.back().used -= PrefixChars + length;
+			m_stored -= PrefixChars + length;
 		}
 
 		void rehash(std::size_t capacity)
@@ -260,10 +298,10 @@ namespace vl::sys
 			const unsigned shift = 32 - bits;
 			for (Slot& slot : m_vSlots)
 			{
-				if (slot.length == NoKey)
+				if (slot.key == NoKey)
 					continue;
 				std::size_t index = static_cast<std::size_t>((slot.hash * 0x9E3779B9u) >> shift);
-				while (slots[index].length != NoKey)
+				while (slots[index].key != NoKey)
 					index = (index + 1) & (capacity - 1);
 				slots[index] = std::move(slot);
 			}
@@ -271,25 +309,34 @@ namespace vl::sys
 			m_shift = shift;
 		}
 
-		// Copies the live keys into one block and frees the old ones.
-		void compact()
+		// Stores the live keys anew and frees the old blocks. Without memory
+		// for the new blocks the old ones stay as they are.
+		void compact() noexcept
 		{
 			std::vector<KeyBlock> blocks;
-			const std::size_t live = m_stored - m_garbage;
-			// One character more, so that empty keys too point into a block.
-			blocks.push_back(KeyBlock{std::make_unique_for_overwrite<CharT[]>(live + 1), 0, live + 1});
-			for (Slot& slot : m_vSlots)
-			{
-				if (slot.length == NoKey)
-					continue;
-				CharT* stored = blocks.back().chars.get() + blocks.back().used;
-				std::char_traits<CharT>::copy(stored, slot.key, slot.length);
-				blocks.back().used += slot.length;
-				slot.key = stored;
-			}
-			m_vKeyBlocks.swap(blocks);
-			m_stored = live;
+			blocks.swap(m_vKeyBlocks);
+			const std::size_t stored = m_stored;
+			const std::size_t garbage = m_garbage;
+			m_stored = 0;
 			m_garbage = 0;
+			try
+			{
+				std::vector<std::uint32_t> keys;
+				keys.reserve(m_size);
+				for (const Slot& slot : m_vSlots)
+					if (slot.key != NoKey)
+						keys.push_back(storeKey(keyIn(blocks, slot.key)));
+				std::size_t next = 0;
+				for (Slot& slot : m_vSlots)
+					if (slot.key != NoKey)
+						slot.key = keys[next++];
+			}
+			catch (...)
+			{
+				m_vKeyBlocks.swap(blocks);
+				m_stored = stored;
+				m_garbage = garbage;
+			}
 		}
 
 		void swap(TextHashMap& other) noexcept

@@ -117,6 +117,32 @@ TEST(TextHashMap, ValuesLiveOnceAndCopiesAreIndependent)
 	EXPECT_EQ(CountedValue::s_live, 0);
 }
 
+// Keys fill several key blocks, one key is longer than a whole block, and
+// erasing most of them compacts the blocks into new ones.
+TEST(TextHashMap, KeysAcrossBlocksSurviveCompaction)
+{
+	std::vector<std::u16string> keys;
+	for (int i = 0; i < 6000; ++i)
+		keys.push_back(u"Game\\Textures\\Hero_" + std::u16string(std::size_t(i % 50), u'x') + char16_t(u'A' + i % 26) +
+			char16_t(u'A' + i / 26 % 26) + char16_t(u'A' + i / 676));
+	keys.insert(keys.begin() + 3000, std::u16string(70000, u'L'));
+	TextHashMap<char16_t, int> map;
+	for (std::size_t i = 0; i < keys.size(); ++i)
+		ASSERT_TRUE(map.TryEmplace(keys[i], int(i)).second) << i;
+	for (std::size_t i = 0; i < keys.size(); ++i)
+		ASSERT_EQ(map.Find(keys[i]) ? *map.Find(keys[i]) : -1, int(i)) << i;
+
+	for (std::size_t i = 0; i < keys.size(); ++i)
+		if (i % 7 != 0)
+		{
+			ASSERT_TRUE(map.Erase(keys[i])) << i;
+		}
+	EXPECT_EQ(map.Size(), (keys.size() + 6) / 7);
+	for (std::size_t i = 0; i < keys.size(); ++i)
+		ASSERT_EQ(map.Find(keys[i]) ? *map.Find(keys[i]) : -1, i % 7 == 0 ? int(i) : -1) << i;
+	EXPECT_FALSE(map.Contains(std::u16string(69999, u'L')));
+}
+
 TEST(TextHashSet, PrehashedAndPlainKeysFindTheSameEntries)
 {
 	TextHashSet<char16_t> set;
