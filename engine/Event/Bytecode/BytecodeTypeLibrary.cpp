@@ -392,13 +392,15 @@ namespace vl::event
 				{
 					sys::Vector<std::uint8_t, std::uint32_t> bytes;
 					bytes.Resize(record->m_count);
-					std::memcpy(bytes.Data(), record->m_pElements, record->m_count);
+					if (record->m_count)
+						std::memcpy(bytes.Data(), record->m_pElements, record->m_count);
 					context.generator.WritePushByteArrayConst(std::move(bytes));
 					return;
 				}
 				sys::Vector<std::int32_t, std::uint32_t> words;
 				words.Resize(record->m_count);
-				std::memcpy(words.Data(), record->m_pElements, std::size_t(record->m_count) * 4);
+				if (record->m_count)
+					std::memcpy(words.Data(), record->m_pElements, std::size_t(record->m_count) * 4);
 				context.generator.WritePushIntArrayConst(std::move(words));
 			}
 
