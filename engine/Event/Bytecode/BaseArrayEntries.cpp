@@ -2,20 +2,15 @@
 
 #include "engine/Core/String.h"
 #include "engine/Core/ValueOperations.h"
-#include "engine/Event/Binding/TypedFunctorSymbolEntry.h"
+#include "engine/Event/Binding/FunctorCDataType.h"
 #include "engine/Event/Bytecode/ArrayBytecodeOperations.h"
-#include "engine/Event/Bytecode/BytecodeStream.h"
-#include "engine/Event/Bytecode/BytecodeStreams.h"
-#include "engine/Event/Bytecode/LocationInitParam.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Runtime/ExecutionState.h"
 #include "engine/Event/Runtime/Stack.h"
 #include "engine/Event/Runtime/StaticSectionObject.h"
-#include "sdk/File/FileStream.h"
 
 #include <array>
-#include <cstring>
 #include <memory>
 
 namespace vl::event
@@ -25,201 +20,62 @@ namespace vl::event
 		using core::TypeId;
 		using core::VariableType;
 
-		// The run-time form of a location: 0 local, 1 indirect, 2 this, 3 static.
-		struct ArrayLocationData
+		// Where a resolved location lies in the running frame, object or section.
+		char* addressOf(const LocalLocation& location, const ExecutionState& state) { return state.pFrame - location.GetOffset(); }
+		char* addressOf(const IndirectLocation& location, const ExecutionState& state)
 		{
-			std::uint8_t form = 0;
-			std::uint8_t flag = 0;
-			std::uint16_t unused = 0;
+			return state.pStack->Pop<char*>() + location.offset;
+		}
+		char* addressOf(const ThisLocation& location, const ExecutionState& state) { return static_cast<char*>(state.pThis) + location.offset; }
+		char* addressOf(const StaticLocation& location, const ExecutionState& state)
+		{
+			const StaticVariableOffset& variable = *location.variable;
+			return state.ppStaticSections[variable.GetSection().GetIndex()]->GetMemory() + variable.GetOffset() + location.offset;
+		}
+
+		// A variable's array, destroyed in place: a frame slot or a member of the current object.
+		struct DestroyArrayCall
+		{
+			LocalLocation local;
 			TypeId arrayType;
-			std::int32_t offset = 0;
-			std::uint32_t section = 0;
-		};
-		static_assert(sizeof(ArrayLocationData) == 16);
+			std::uint32_t memberOffset = 0;
 
-		struct ArrayFlagData
-		{
-			TypeId arrayType;
-			std::int32_t flag = 0;
-		};
-		static_assert(sizeof(ArrayFlagData) == 8);
-
-		struct LocalOffsetData
-		{
-			std::int32_t offset = 0;
-			std::uint32_t unused = 0;
-		};
-		static_assert(sizeof(LocalOffsetData) == 8);
-
-		using FunctorCall = void (*)(const void* data, const ExecutionState& state);
-
-		ArrayLocationData encodeLocation(const TargetLocation& location, TypeId arrayType, std::uint8_t flag)
-		{
-			ArrayLocationData data;
-			data.form = static_cast<std::uint8_t>(location.GetType());
-			data.flag = flag;
-			data.arrayType = arrayType;
-			if (const LocalLocation* local = location.TryGetLocal())
-				data.offset = local->GetOffset();
-			else if (const IndirectLocation* indirect = location.TryGetIndirect())
-				data.offset = static_cast<std::int32_t>(indirect->offset);
-			else if (const ThisLocation* self = location.TryGetThis())
-				data.offset = static_cast<std::int32_t>(self->offset);
-			else if (const StaticLocation* global = location.TryGetStatic())
+			void operator()(const ExecutionState& state) const
 			{
-				data.offset = static_cast<std::int32_t>(global->variable->GetOffset() + global->offset);
-				data.section = global->variable->GetSection().GetIndex();
+				char* value = local.IsValid() ? addressOf(local, state) : static_cast<char*>(state.pThis) + memberOffset;
+				core::impl::destroyValue(arrayType, value);
 			}
-			return data;
-		}
-
-		TargetLocation toTarget(const TargetVariableLocation& variable)
-		{
-			return std::visit([](const auto& held) { return TargetLocation(held); }, variable.GetStorage());
-		}
-
-		char* resolve(const ArrayLocationData& data, const ExecutionState& state)
-		{
-			switch (data.form)
+			void Fixup(LocationFixups fixups) noexcept
 			{
-			case 0:
-				return state.pFrame - data.offset;
-			case 1:
-				return state.pStack->Pop<char*>() + data.offset;
-			case 2:
-				return static_cast<char*>(state.pThis) + data.offset;
-			default:
-				return state.ppStaticSections[data.section]->GetMemory() + data.offset;
+				if (local.IsValid())
+					local.Fixup(fixups);
 			}
-		}
-
-		void storeArray(const void* raw, const ExecutionState& state)
-		{
-			const auto& data = *static_cast<const ArrayLocationData*>(raw);
-			char* target = resolve(data, state);
-			char* source = state.pStack->Pop<char*>();
-			if (data.flag != 0)
-				core::impl::moveValue(data.arrayType, target, source);
-			else
-				core::impl::copyValue(data.arrayType, target, source);
-		}
-
-		void copyArray(const void* raw, const ExecutionState& state)
-		{
-			const auto& data = *static_cast<const ArrayFlagData*>(raw);
-			const char* source = state.pStack->Pop<char*>();
-			char* target = state.pStack->Pop<char*>();
-			if (data.flag != 0)
-				core::impl::initCopyValue(data.arrayType, target, source);
-			else
-				core::impl::copyValue(data.arrayType, target, source);
-		}
-
-		void destroyArrayVariable(const void* raw, const ExecutionState& state)
-		{
-			const auto& data = *static_cast<const ArrayLocationData*>(raw);
-			core::impl::destroyValue(data.arrayType, resolve(data, state));
-		}
-
-		void boolToDisplayString(const void* raw, const ExecutionState& state)
-		{
-			const auto& data = *static_cast<const LocalOffsetData*>(raw);
-			const bool value = state.pStack->Pop<bool>();
-			std::construct_at(reinterpret_cast<core::String*>(state.pFrame - data.offset), value ? u"True" : u"False");
-		}
-
-		// A functor call whose parameter travels inline with the call: the
-		// data words, then the call function's address.
-		template <class Param, class Data>
-		class InlineFunctorEntry final : public IFunctorEntry
-		{
-		public:
-			using Encode = Data (*)(const Param& parameter, TypeId arrayType);
-
-			InlineFunctorEntry(const Param& parameter, TypeId arrayType, Encode encode, FunctorCall call)
-				: m_parameter(parameter), m_arrayType(arrayType), m_encode(encode), m_call(call)
-			{
-			}
-
-			std::uint8_t GetCallMode() const noexcept override { return sizeof(Data) == 8 ? 1 : 2; }
-			bool CanThrow() const noexcept override { return true; }
-			void Fixup(BytecodeFixupStream& stream) override
-			{
-				if constexpr (!std::is_same_v<Param, std::int32_t>)
-					m_parameter.Fixup(stream.GetFixups());
-			}
-			void Process(BytecodeProcessStream& stream) const override
-			{
-				stream.Write(m_encode(m_parameter, m_arrayType));
-				stream.Write(m_call);
-			}
-			void Serialize(BytecodeSerializeStream& stream) const override
-			{
-				if constexpr (std::is_same_v<Param, std::int32_t>)
-					stream.GetStream().WriteInt(m_parameter);
-				else if constexpr (std::is_same_v<Param, LocalLocation>)
-					m_parameter.Serialize(stream.GetStream());
-				else
-					m_parameter.Serialize(stream);
-			}
-			const Param& GetParameter() const noexcept { return m_parameter; }
-
-		private:
-			Param m_parameter;
-			TypeId m_arrayType;
-			Encode m_encode;
-			FunctorCall m_call;
 		};
 
-		template <class Param, class Data>
-		class InlineFunctorSymbol final : public TypedFunctorSymbolEntry<Param>
+		struct BoolDisplayTextCall
 		{
-		public:
-			using Entry = InlineFunctorEntry<Param, Data>;
+			LocalLocation local;
 
-			InlineFunctorSymbol(TypeId arrayType, typename Entry::Encode encode, FunctorCall call) noexcept
-				: m_arrayType(arrayType), m_encode(encode), m_call(call)
+			void operator()(const ExecutionState& state) const
 			{
+				const bool value = state.pStack->Pop<bool>();
+				std::construct_at(reinterpret_cast<core::String*>(addressOf(local, state)), value ? u"True" : u"False");
 			}
-
-			sys::Pointer<IFunctorEntry> Create(const Param& parameter) const override
-			{
-				return sys::Pointer<IFunctorEntry>(new Entry(parameter, m_arrayType, m_encode, m_call));
-			}
-			sys::Pointer<IFunctorEntry> ReadFunctorEntry(BytecodeDeserializeStream& stream) const override
-			{
-				if constexpr (std::is_same_v<Param, std::int32_t>)
-					return Create(stream.Read<std::int32_t>());
-				else
-					return Create(Param::Deserialize(stream));
-			}
-
-		private:
-			TypeId m_arrayType;
-			typename Entry::Encode m_encode;
-			FunctorCall m_call;
+			void Fixup(LocationFixups fixups) noexcept { local.Fixup(fixups); }
 		};
 
-		ArrayLocationData encodeStore(const TargetLocationInitParam& parameter, TypeId arrayType)
+		template <VariableType V>
+		constexpr TypeId arrayTypeOf() noexcept
 		{
-			return encodeLocation(parameter.location, arrayType, parameter.init);
+			return TypeId(V, core::NO_SPECIFIC_TYPE, true);
 		}
-
-		ArrayFlagData encodeCopy(const std::int32_t& flag, TypeId arrayType) { return ArrayFlagData{arrayType, flag}; }
-
-		ArrayLocationData encodeDestroy(const TargetVariableLocation& variable, TypeId arrayType)
-		{
-			return encodeLocation(toTarget(variable), arrayType, 0);
-		}
-
-		LocalOffsetData encodeLocal(const LocalLocation& local, TypeId) { return LocalOffsetData{local.GetOffset(), 0}; }
 
 		template <VariableType V>
 		void equalsArray(const ExecutionState& state)
 		{
 			const char* second = state.pStack->Pop<char*>();
 			const char* first = state.pStack->Pop<char*>();
-			state.pStack->Push<std::uint32_t>(core::impl::valuesEqual(TypeId(V, core::NO_SPECIFIC_TYPE, true), first, second) ? 1u : 0u);
+			state.pStack->Push<std::uint32_t>(core::impl::valuesEqual(arrayTypeOf<V>(), first, second) ? 1u : 0u);
 		}
 
 		template <VariableType V>
@@ -227,19 +83,19 @@ namespace vl::event
 		{
 			const char* second = state.pStack->Pop<char*>();
 			const char* first = state.pStack->Pop<char*>();
-			state.pStack->Push<std::uint32_t>(core::impl::valuesEqual(TypeId(V, core::NO_SPECIFIC_TYPE, true), first, second) ? 0u : 1u);
+			state.pStack->Push<std::uint32_t>(core::impl::valuesEqual(arrayTypeOf<V>(), first, second) ? 0u : 1u);
 		}
 
 		template <VariableType V>
 		void destroyArrayValue(void* value) noexcept
 		{
-			core::impl::destroyValue(TypeId(V, core::NO_SPECIFIC_TYPE, true), value);
+			core::impl::destroyValue(arrayTypeOf<V>(), value);
 		}
 
 		template <VariableType V>
 		void setArrayValue(void* target, const void* source)
 		{
-			core::impl::copyValue(TypeId(V, core::NO_SPECIFIC_TYPE, true), target, source);
+			core::impl::copyValue(arrayTypeOf<V>(), target, source);
 		}
 
 		template <VariableType V>
@@ -270,13 +126,43 @@ namespace vl::event
 		void registerEntriesOf()
 		{
 			const BaseArrayEntries& entries = entryTable()[static_cast<std::size_t>(V)];
-			const TypeId arrayType = entries.elementType.AsArray();
-			SymbolRegistry::RegisterFunctorImpl(std::string(entries.store),
-				sys::makePointer<InlineFunctorSymbol<TargetLocationInitParam, ArrayLocationData>>(arrayType, &encodeStore, &storeArray));
-			SymbolRegistry::RegisterFunctorImpl(std::string(entries.copy),
-				sys::makePointer<InlineFunctorSymbol<std::int32_t, ArrayFlagData>>(arrayType, &encodeCopy, &copyArray));
-			SymbolRegistry::RegisterFunctorImpl(std::string(entries.destroy),
-				sys::makePointer<InlineFunctorSymbol<TargetVariableLocation, ArrayLocationData>>(arrayType, &encodeDestroy, &destroyArrayVariable));
+			// The target arrives resolved: its location form and init flag pick the code path.
+			registerFunctor<TargetLocationInitParam>(
+				entries.store,
+				[](const ExecutionState& state, const auto& target)
+				{
+					char* destination = addressOf(target.location, state);
+					const char* source = state.pStack->template Pop<char*>();
+					if constexpr (std::remove_cvref_t<decltype(target)>::IsInit)
+						core::impl::initCopyValue(arrayTypeOf<V>(), destination, source);
+					else
+						core::impl::copyValue(arrayTypeOf<V>(), destination, source);
+				},
+				FunctorStackEffect{8, 0});
+			registerFunctor<FunctorInitParam>(
+				entries.copy,
+				[](const ExecutionState& state, const auto& flag)
+				{
+					const char* source = state.pStack->template Pop<char*>();
+					char* destination = state.pStack->template Pop<char*>();
+					if constexpr (std::remove_cvref_t<decltype(flag)>::IsInit)
+						core::impl::initCopyValue(arrayTypeOf<V>(), destination, source);
+					else
+						core::impl::copyValue(arrayTypeOf<V>(), destination, source);
+				},
+				FunctorStackEffect{16, 0});
+			registerFunctor<TargetVariableLocation>(
+				entries.destroy,
+				[](const TargetVariableLocation& variable)
+				{
+					DestroyArrayCall call{LocalLocation(), arrayTypeOf<V>(), 0};
+					if (const LocalLocation* local = std::get_if<LocalLocation>(&variable.GetStorage()))
+						call.local = *local;
+					else
+						call.memberOffset = std::get<ThisLocation>(variable.GetStorage()).offset;
+					return call;
+				},
+				FunctorStackEffect{0, 0});
 			SymbolRegistry::RegisterNativeCall(std::string(entries.equals), &equalsArray<V>);
 			SymbolRegistry::RegisterNativeCall(std::string(entries.notEquals), &notEqualsArray<V>);
 		}
@@ -296,8 +182,8 @@ namespace vl::event
 			registerEntriesOf<VariableType::Float>();
 			registerEntriesOf<VariableType::Byte>();
 			registerEntriesOf<VariableType::Bool>();
-			SymbolRegistry::RegisterFunctorImpl(BoolToDisplayStringName,
-				sys::makePointer<InlineFunctorSymbol<LocalLocation, LocalOffsetData>>(TypeId(VariableType::Bool), &encodeLocal, &boolToDisplayString));
+			registerFunctor<LocalLocation>(
+				BoolToDisplayStringName, [](const LocalLocation& local) { return BoolDisplayTextCall{local}; }, FunctorStackEffect{4, 0});
 			registerEntriesOf<VariableType::String>();
 			return true;
 		}();

@@ -7,14 +7,16 @@
 // its location against the running frame when it is called.
 //
 // Run-time stack conventions (addresses are 8 bytes, a bool result a 4-byte slot):
-// - StoreArray: the source array's address, then (indirect form only) the
-//   object's address on top; the move flag moves the source's value instead
-//   of copying it.
-// - CopyArray: the target's address, then the source's address on top; the
-//   flag non-zero initialises the target instead of assigning it.
-// - ~Array: nothing on the stack; destroys the variable's array.
+// - StoreArray (a target location with its init flag): the source array's
+//   address, then (indirect form only) the object's address on top. An
+//   initialised target holds no value yet and gets a copy; any other target
+//   is assigned.
+// - CopyArray (an init flag): the target's address, then the source's
+//   address on top; the same rule for the target.
+// - ~Array (a variable): nothing on the stack; destroys the variable's array.
 // - EqualsArray, NotEqualsArray: two array addresses, replaced by the result.
-// - BoolToDisplayString: a bool, replaced by nothing; the text is built in the local.
+// - BoolToDisplayString (a local): a bool, replaced by nothing; the text is
+//   built in the local, which holds no value before.
 
 #include "engine/Core/TypeId.h"
 

@@ -5,7 +5,7 @@
 #include "engine/Core/VariableView.h"
 #include "engine/Event/Binding/InstructionOptimizer.h"
 #include "engine/Event/Binding/RuntimeCommand.h"
-#include "engine/Event/Binding/TypedFunctorSymbolEntry.h"
+#include "engine/Event/Binding/FunctorCDataType.h"
 #include "engine/Event/Bytecode/InstructionKinds.h"
 #include "engine/Event/Bytecode/LocationInitParam.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
@@ -578,14 +578,14 @@ namespace vl::event
 	void BytecodeGenerator::WriteRegisteredFunctor(sys::StringView name, const T& parameter)
 	{
 		const SymbolRegistry::FunctorEntry& functor = SymbolRegistry::GetFunctor(name);
-		const auto* symbol = dynamic_cast<const TypedFunctorSymbolEntry<T>*>(functor.entry.Get());
+		const auto* symbol = dynamic_cast<const typename FunctorCDataType<T>::FunctorSymbolEntry*>(functor.entry.Get());
 		if (!symbol)
 			throw VLRuntimeError(sys::format("The functor \"{}\" takes no call parameter of this kind.", name));
 		sys::Pointer<IFunctorEntry> entry = symbol->Create(parameter);
 		impl::writeCallFunctor(*this, std::move(entry), functor.name);
 	}
 
-	void BytecodeGenerator::WriteCallRegisteredFunctor(sys::StringView name, std::int32_t flag) { WriteRegisteredFunctor(name, flag); }
+	void BytecodeGenerator::WriteCallRegisteredFunctor(sys::StringView name, FunctorInitParam flag) { WriteRegisteredFunctor(name, flag); }
 
 	void BytecodeGenerator::WriteCallRegisteredFunctor(sys::StringView name, const TargetLocationInitParam& target)
 	{

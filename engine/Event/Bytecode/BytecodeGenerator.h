@@ -26,6 +26,7 @@ namespace vl::event
 	class RuntimeCommand;
 	class StaticSectionID;
 	class TypeInfoData;
+	struct FunctorInitParam;
 	struct LocalVariableLifetimeRecord;
 	struct OptimizerStats;
 	struct TargetLocationInitParam;
@@ -346,10 +347,11 @@ namespace vl::event
 		void WriteCallNative(sys::StringView name);
 		void WriteCallFunctor(sys::Pointer<IFunctorEntry>&& entry, sys::StringView name);
 		// Calls of functors registered by name, with the parameter the functor
-		// makes its entry from: a flag, a location with its init flag, a variable
-		// or a local. A name that is not registered throws std::out_of_range, a
-		// functor taking another parameter VLRuntimeError; nothing is written then.
-		void WriteCallRegisteredFunctor(sys::StringView name, std::int32_t flag);
+		// makes its entry from: an init flag, a location with its init flag, a
+		// variable or a local. A name that is not registered throws
+		// std::out_of_range, a functor taking another parameter VLRuntimeError;
+		// nothing is written then.
+		void WriteCallRegisteredFunctor(sys::StringView name, FunctorInitParam flag);
 		void WriteCallRegisteredFunctor(sys::StringView name, const TargetLocationInitParam& target);
 		void WriteCallRegisteredFunctor(sys::StringView name, const TargetVariableLocation& variable);
 		void WriteCallRegisteredFunctor(sys::StringView name, const LocalLocation& local);

@@ -6,6 +6,7 @@
 #include "engine/Event/Bytecode/BaseArrayEntries.h"
 #include "engine/Event/Bytecode/BytecodeTypeLibrary.h"
 #include "engine/Event/Bytecode/InstructionComposites.h"
+#include "engine/Event/Binding/FunctorArguments.h"
 #include "engine/Event/Bytecode/LocationInitParam.h"
 #include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
 #include "engine/Event/Bytecode/StructBytecodeRegistry.h"
@@ -265,7 +266,7 @@ namespace vl::event
 		if (isPrimitive(key))
 			isNarrow(m_type.GetType()) ? m_pGenerator->WriteCopyByte() : m_pGenerator->WriteCopyWord();
 		else if (isBaseArray(key))
-			m_pGenerator->WriteCallRegisteredFunctor(baseEntries(m_type).copy, std::int32_t(init ? 1 : 0));
+			m_pGenerator->WriteCallRegisteredFunctor(baseEntries(m_type).copy, FunctorInitParam{std::uint8_t(init ? 1 : 0)});
 		else if (m_type.IsArray())
 			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayCopy(MakeContext(), init);
 		else
@@ -342,17 +343,17 @@ namespace vl::event
 			WriteLoadValue(location);
 	}
 
-	void BytecodeTypeGenerator::WriteStoreValue(const TargetLocation& location, bool move) const
+	void BytecodeTypeGenerator::WriteStoreValue(const TargetLocation& location, bool init) const
 	{
 		const std::uint8_t key = m_type.GetDispatchKey();
 		if (isPrimitive(key))
 			isNarrow(m_type.GetType()) ? m_pGenerator->WriteStoreByte(location) : m_pGenerator->WriteStoreWord(location);
 		else if (isBaseArray(key))
-			m_pGenerator->WriteCallRegisteredFunctor(baseEntries(m_type).store, TargetLocationInitParam{location, std::uint8_t(move ? 1 : 0)});
+			m_pGenerator->WriteCallRegisteredFunctor(baseEntries(m_type).store, TargetLocationInitParam{location, std::uint8_t(init ? 1 : 0)});
 		else if (m_type.IsArray() || key > StructKey + 1)
-			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayStore(MakeContext(), location, move);
+			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayStore(MakeContext(), location, init);
 		else
-			getBytecodeTypeLibrary(m_type.GetType()).WriteStore(MakeContext(), location, move);
+			getBytecodeTypeLibrary(m_type.GetType()).WriteStore(MakeContext(), location, init);
 	}
 
 	void BytecodeTypeGenerator::WriteReadValue() const

@@ -87,7 +87,7 @@ namespace vl::event
 		void WriteDestroyData(const TargetVariableLocation& location) const;
 		void WriteLoadValue(const TargetLocation& location) const;
 		void WriteLoadValue(const TargetLocation& location, bool asReference) const;
-		void WriteStoreValue(const TargetLocation& location, bool move) const;
+		void WriteStoreValue(const TargetLocation& location, bool init) const;
 		void WriteReadValue() const;
 		void WritePushDefaultValueConstant() const;
 		// Dispatched on the view's own type.

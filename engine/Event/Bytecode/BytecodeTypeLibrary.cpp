@@ -6,6 +6,7 @@
 #include "engine/Core/VariableView.h"
 #include "engine/Event/Bytecode/BaseArrayEntries.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Binding/FunctorArguments.h"
 #include "engine/Event/Bytecode/LocationInitParam.h"
 #include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
 #include "engine/Event/Bytecode/StructBytecodeRegistry.h"
@@ -129,7 +130,7 @@ namespace vl::event
 		void writeNamedArrayCopy(BytecodeGenerator& generator, const ArrayBytecodeOperations* operations, TypeId element, bool init)
 		{
 			requireNames(operations, element);
-			generator.WriteCallRegisteredFunctor(operations->copy, std::int32_t(init ? 1 : 0));
+			generator.WriteCallRegisteredFunctor(operations->copy, FunctorInitParam{std::uint8_t(init ? 1 : 0)});
 		}
 
 		void writeNamedArrayEquals(BytecodeGenerator& generator, const ArrayBytecodeOperations* operations, TypeId element, bool equal)
@@ -146,10 +147,10 @@ namespace vl::event
 		}
 
 		void writeNamedArrayStore(BytecodeGenerator& generator, const ArrayBytecodeOperations* operations, TypeId element,
-								  const TargetLocation& location, bool move)
+								  const TargetLocation& location, bool init)
 		{
 			requireNames(operations, element);
-			generator.WriteCallRegisteredFunctor(operations->store, TargetLocationInitParam{location, std::uint8_t(move ? 1 : 0)});
+			generator.WriteCallRegisteredFunctor(operations->store, TargetLocationInitParam{location, std::uint8_t(init ? 1 : 0)});
 		}
 
 		class StringLibrary final : public BytecodeTypeLibrary
@@ -168,9 +169,9 @@ namespace vl::event
 			}
 			// Strings travel by address.
 			void WriteLoad(const TypeWriteContext& context, const TargetLocation& location) const override { context.generator.WriteLoadAsRef(location); }
-			void WriteStore(const TypeWriteContext& context, const TargetLocation& location, bool move) const override
+			void WriteStore(const TypeWriteContext& context, const TargetLocation& location, bool init) const override
 			{
-				context.generator.WriteStoreString(location, move);
+				context.generator.WriteStoreString(location, init);
 			}
 			void WriteRead(const TypeWriteContext&) const override {}
 			void WritePushConstant(const TypeWriteContext& context, const core::ConstVariableView& value) const override
@@ -191,7 +192,7 @@ namespace vl::event
 			// Arrays of strings are a base element type's: the type generator calls their entries itself.
 			void WriteArrayCopy(const TypeWriteContext& context, bool init) const override
 			{
-				context.generator.WriteCallRegisteredFunctor(Entries().copy, std::int32_t(init ? 1 : 0));
+				context.generator.WriteCallRegisteredFunctor(Entries().copy, FunctorInitParam{std::uint8_t(init ? 1 : 0)});
 			}
 			void WriteArrayEquals(const TypeWriteContext& context, bool equal) const override
 			{
@@ -201,9 +202,9 @@ namespace vl::event
 			{
 				context.generator.WriteCallRegisteredFunctor(Entries().destroy, location);
 			}
-			void WriteArrayStore(const TypeWriteContext& context, const TargetLocation& location, bool move) const override
+			void WriteArrayStore(const TypeWriteContext& context, const TargetLocation& location, bool init) const override
 			{
-				context.generator.WriteCallRegisteredFunctor(Entries().store, TargetLocationInitParam{location, std::uint8_t(move ? 1 : 0)});
+				context.generator.WriteCallRegisteredFunctor(Entries().store, TargetLocationInitParam{location, std::uint8_t(init ? 1 : 0)});
 			}
 			void WritePushArrayConstant(const TypeWriteContext& context, const core::ConstArrayView& array) const override
 			{
@@ -241,9 +242,9 @@ namespace vl::event
 				else
 					context.generator.WriteLoadDword(location);
 			}
-			void WriteStore(const TypeWriteContext& context, const TargetLocation& location, bool move) const override
+			void WriteStore(const TypeWriteContext& context, const TargetLocation& location, bool init) const override
 			{
-				context.generator.WriteStoreObject(location, context.type, move);
+				context.generator.WriteStoreObject(location, context.type, init);
 			}
 			void WriteRead(const TypeWriteContext& context) const override
 			{
@@ -283,9 +284,9 @@ namespace vl::event
 			{
 				writeNamedArrayDestroy(context.generator, ObjectBytecodeRegistry::GetArrayOperations(context.type), Element(context), location);
 			}
-			void WriteArrayStore(const TypeWriteContext& context, const TargetLocation& location, bool move) const override
+			void WriteArrayStore(const TypeWriteContext& context, const TargetLocation& location, bool init) const override
 			{
-				writeNamedArrayStore(context.generator, ObjectBytecodeRegistry::GetArrayOperations(context.type), Element(context), location, move);
+				writeNamedArrayStore(context.generator, ObjectBytecodeRegistry::GetArrayOperations(context.type), Element(context), location, init);
 			}
 			void WritePushArrayConstant(const TypeWriteContext& context, const core::ConstArrayView& array) const override
 			{
@@ -371,7 +372,7 @@ namespace vl::event
 
 			void WriteArrayCopy(const TypeWriteContext& context, bool init) const override
 			{
-				context.generator.WriteCallRegisteredFunctor(Entries(context).copy, std::int32_t(init ? 1 : 0));
+				context.generator.WriteCallRegisteredFunctor(Entries(context).copy, FunctorInitParam{std::uint8_t(init ? 1 : 0)});
 			}
 			void WriteArrayEquals(const TypeWriteContext& context, bool equal) const override
 			{
@@ -381,9 +382,9 @@ namespace vl::event
 			{
 				context.generator.WriteCallRegisteredFunctor(Entries(context).destroy, location);
 			}
-			void WriteArrayStore(const TypeWriteContext& context, const TargetLocation& location, bool move) const override
+			void WriteArrayStore(const TypeWriteContext& context, const TargetLocation& location, bool init) const override
 			{
-				context.generator.WriteCallRegisteredFunctor(Entries(context).store, TargetLocationInitParam{location, std::uint8_t(move ? 1 : 0)});
+				context.generator.WriteCallRegisteredFunctor(Entries(context).store, TargetLocationInitParam{location, std::uint8_t(init ? 1 : 0)});
 			}
 			void WritePushArrayConstant(const TypeWriteContext& context, const core::ConstArrayView& array) const override
 			{
@@ -439,9 +440,9 @@ namespace vl::event
 				else
 					context.generator.WriteLoadAsRef(location);
 			}
-			void WriteStore(const TypeWriteContext& context, const TargetLocation& location, bool move) const override
+			void WriteStore(const TypeWriteContext& context, const TargetLocation& location, bool init) const override
 			{
-				context.generator.WriteStoreStruct(location, context.type, move);
+				context.generator.WriteStoreStruct(location, context.type, init);
 			}
 			void WriteRead(const TypeWriteContext& context) const override
 			{
@@ -500,9 +501,9 @@ namespace vl::event
 			{
 				writeNamedArrayDestroy(context.generator, &StructBytecodeRegistry::GetArrayOperations(context.type), Element(context), location);
 			}
-			void WriteArrayStore(const TypeWriteContext& context, const TargetLocation& location, bool move) const override
+			void WriteArrayStore(const TypeWriteContext& context, const TargetLocation& location, bool init) const override
 			{
-				writeNamedArrayStore(context.generator, &StructBytecodeRegistry::GetArrayOperations(context.type), Element(context), location, move);
+				writeNamedArrayStore(context.generator, &StructBytecodeRegistry::GetArrayOperations(context.type), Element(context), location, init);
 			}
 			void WritePushArrayConstant(const TypeWriteContext& context, const core::ConstArrayView& array) const override
 			{

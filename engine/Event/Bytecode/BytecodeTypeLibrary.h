@@ -36,7 +36,7 @@ namespace vl::event
 		virtual void WriteInit(const TypeWriteContext& context, const TargetVariableLocation& location) const = 0;
 		virtual void WriteDestroy(const TypeWriteContext& context, const TargetVariableLocation& location) const = 0;
 		virtual void WriteLoad(const TypeWriteContext& context, const TargetLocation& location) const = 0;
-		virtual void WriteStore(const TypeWriteContext& context, const TargetLocation& location, bool move) const = 0;
+		virtual void WriteStore(const TypeWriteContext& context, const TargetLocation& location, bool init) const = 0;
 		virtual void WriteRead(const TypeWriteContext& context) const = 0;
 		virtual void WritePushConstant(const TypeWriteContext& context, const core::ConstVariableView& value) const = 0;
 		virtual void WritePushDefaultConstant(const TypeWriteContext& context) const = 0;
@@ -48,7 +48,7 @@ namespace vl::event
 		virtual void WriteArrayCopy(const TypeWriteContext& context, bool init) const = 0;
 		virtual void WriteArrayEquals(const TypeWriteContext& context, bool equal) const = 0;
 		virtual void WriteArrayDestroy(const TypeWriteContext& context, const TargetVariableLocation& location) const = 0;
-		virtual void WriteArrayStore(const TypeWriteContext& context, const TargetLocation& location, bool move) const = 0;
+		virtual void WriteArrayStore(const TypeWriteContext& context, const TargetLocation& location, bool init) const = 0;
 		virtual void WritePushArrayConstant(const TypeWriteContext& context, const core::ConstArrayView& array) const = 0;
 	};
 

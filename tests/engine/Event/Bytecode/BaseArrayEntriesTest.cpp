@@ -53,15 +53,28 @@ namespace vl::event
 				state.pThis = object;
 			}
 
-			// Lays out the generator's one call and runs it.
+			// Lays out the generator's one call and runs it: the call's data
+			// (a reference to its constant, or one or two inline words), then
+			// its function.
 			void Run(BytecodeGenerator& generator)
 			{
-				const std::vector<char> code = layOutList(generator.GetInstructions());
-				const std::size_t dataSize = code[0] == char(186) ? 8 : 16;
-				ASSERT_EQ(code.size(), 1 + dataSize + 8);
+				BytecodePreprocessStream preprocess;
+				BytecodeProcessStream sizing(preprocess);
+				processInstructionList(generator.GetInstructions(), sizing);
+				BytecodeStorage storage;
+				BytecodeOutputStream output(preprocess, storage);
+				BytecodeProcessStream writing(output);
+				processInstructionList(generator.GetInstructions(), writing);
+				const char* code = storage.GetData();
+				const std::uint8_t opcode = static_cast<std::uint8_t>(code[0]);
+				const std::size_t dataSize = opcode == 187 ? 16 : 8;
+				ASSERT_EQ(preprocess.GetCodeSize(), 1 + dataSize + 8);
 				FunctorCall call;
-				std::memcpy(&call, code.data() + 1 + dataSize, 8);
-				call(code.data() + 1, state);
+				std::memcpy(&call, code + 1 + dataSize, 8);
+				const void* data = code + 1;
+				if (opcode == 188)
+					std::memcpy(&data, code + 1, 8);
+				call(data, state);
 			}
 			template <class T>
 			T* Slot(std::int32_t offset)
@@ -91,15 +104,16 @@ namespace vl::event
 			EXPECT_EQ(source.Size(), 3u);
 			EXPECT_TRUE(run.stack.IsEmpty());
 
-			// Moved into a member reached through an address on the stack.
-			Ints* member = std::construct_at(reinterpret_cast<Ints*>(run.object + 16), Ints{});
-			BytecodeGenerator move;
-			BytecodeTypeGenerator(move, intArray).WriteStoreValue(TargetLocation(IndirectLocation{16}), true);
+			// Initialises a member that holds no value yet, reached through an address on the stack.
+			Ints* member = reinterpret_cast<Ints*>(run.object + 16);
+			BytecodeGenerator init;
+			BytecodeTypeGenerator(init, intArray).WriteStoreValue(TargetLocation(IndirectLocation{16}), true);
 			run.stack.Push(&source);
 			run.stack.Push(static_cast<void*>(run.object));
-			run.Run(move);
+			run.Run(init);
 			EXPECT_EQ(*member, (Ints{1, 2, 3}));
-			EXPECT_TRUE(source.IsEmpty());
+			EXPECT_EQ(source.Size(), 3u);
+			EXPECT_TRUE(run.stack.IsEmpty());
 
 			// Copied into uninitialised storage, then destroyed there.
 			unsigned char* raw = run.object + 32;
@@ -164,7 +178,9 @@ namespace vl::event
 				const InstructionList read = test::readList(test::serializeList(written, symbols, debug), symbols, debug);
 				ASSERT_EQ(read.Size(), 3u);
 				EXPECT_EQ(static_cast<const CallFunctorInstruction&>(*read[0]).GetName(), "StoreArray<String>");
-				EXPECT_EQ(layOutList(read), layOutList(written));
+				// The same parameters: the same block data again, the same code size.
+				EXPECT_EQ(test::serializeList(read, symbols, debug), test::serializeList(written, symbols, debug));
+				EXPECT_EQ(layOutList(read).size(), layOutList(written).size());
 			}
 		}
 	}

@@ -3,6 +3,7 @@
 
 #include "GeneratorTestSupport.h"
 
+#include "engine/Event/Binding/FunctorArguments.h"
 #include "engine/Event/Bytecode/InstructionComposites.h"
 #include "sdk/System/Exception.h"
 
@@ -308,9 +309,9 @@ namespace vl::event
 			BytecodeGenerator generator;
 			generator.WriteNoOp();
 			EXPECT_THROW(generator.WriteCallNative("GeneratorNoSuchNative"), std::out_of_range);
-			EXPECT_THROW(generator.WriteCallRegisteredFunctor("GeneratorNoSuchFunctor", std::int32_t(0)), std::out_of_range);
+			EXPECT_THROW(generator.WriteCallRegisteredFunctor("GeneratorNoSuchFunctor", FunctorInitParam{0}), std::out_of_range);
 			// The test functor makes no entries from a compile-time parameter.
-			EXPECT_THROW(generator.WriteCallRegisteredFunctor("InstrFunctor", std::int32_t(0)), VLRuntimeError);
+			EXPECT_THROW(generator.WriteCallRegisteredFunctor("InstrFunctor", FunctorInitParam{0}), VLRuntimeError);
 			const StaticSectionID unnamed{9, u"GeneratorNoContext"};
 			EXPECT_THROW(writeLoadSectionContext(generator, unnamed), std::out_of_range);
 			EXPECT_EQ(generator.GetInstructions().Size(), 1u);

@@ -228,9 +228,12 @@ namespace vl::event
 			EXPECT_EQ(static_cast<const CallFunctorInstruction&>(*list[2]).GetName(), "~Array<Int>");
 			EXPECT_EQ(static_cast<const CallNativeInstruction&>(*list[3]).GetName(), "NotEqualsArray<Int>");
 			EXPECT_EQ(static_cast<const CallFunctorInstruction&>(*list[4]).GetName(), "BoolToDisplayString");
-			// Inline data of two words for the location, one for the flag.
-			EXPECT_EQ(test::describeInstruction(*list[0]).opcode, 186);
-			EXPECT_EQ(test::describeInstruction(*list[1]).opcode, 187);
+			// Copies and stores keep their parameters in constant data; the
+			// destruction's variable travels in two inline words, the local in one.
+			EXPECT_EQ(test::describeInstruction(*list[0]).opcode, 188);
+			EXPECT_EQ(test::describeInstruction(*list[1]).opcode, 188);
+			EXPECT_EQ(test::describeInstruction(*list[2]).opcode, 187);
+			EXPECT_EQ(test::describeInstruction(*list[4]).opcode, 186);
 
 			// Arrays of structs need operations their type registers; none are here.
 			EXPECT_THROW(BytecodeTypeGenerator(generator, types.pair.AsArray()).WriteCopyValue(false), VLRuntimeError);
