@@ -292,6 +292,15 @@ namespace vl::event
 			EXPECT_EQ(calls.at(0).data == calls.at(1).data, c.shared);
 			EXPECT_NE(calls.at(0).data, nullptr);
 		}
+
+		// Locations of another form with the same offset are other callables, hence other payloads.
+		const FunctorTestSymbols& symbols = functorTestSymbols();
+		BytecodeStorage block;
+		const auto forms = layOut(callList(entries(symbols.target.Create(TargetLocationInitParam{TargetLocation(ThisLocation{12}), 0}),
+												   symbols.target.Create(TargetLocationInitParam{TargetLocation(IndirectLocation{12}), 0})),
+										   "FunctorTest_Target"),
+								  block);
+		EXPECT_NE(forms.at(0).data, forms.at(1).data);
 	}
 
 	TEST(FunctorEntry, ListingShowsInlineModesAndConstantParameters)
