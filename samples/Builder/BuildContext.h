@@ -14,6 +14,7 @@
 #include "engine/Core/Context.h"
 #include "engine/Core/EngineIO.h"
 #include "engine/Core/ModuleManager.h"
+#include "engine/Event/Integration/Package.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/GameManager.h"
 #include "engine/Game/SceneIO.h"
@@ -38,6 +39,8 @@ namespace vl::sample
 	private:
 		// Outlives the readers below, whose extensions hold its reader.
 		asset2::Package m_assetPackage;
+		// Script class assets ("Event") of the project's blocks.
+		event::Package m_eventPackage;
 		core::ModuleManager m_moduleManager;
 		core::EngineIO m_engineIO;
 		game::SceneStorage m_sceneStorage;
