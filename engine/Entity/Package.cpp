@@ -1,5 +1,6 @@
 #include "engine/Entity/Package.h"
 
+#include "engine/Asset2/Registry.h"
 #include "engine/Core/EnumRegistry.h"
 #include "engine/Entity/Runtime/Serialization.h"
 
@@ -9,6 +10,7 @@
 #include "engine/Entity/Runtime/EntityDiff.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Prefab/EntityPrefabComponent.h"
+#include "engine/Entity/Prefab/PrefabAssetIO.h"
 #include "engine/Entity/Runtime/ParentData.h"
 #include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "engine/Entity/Runtime/World.h"
@@ -53,5 +55,11 @@ namespace vl::ecs
 		CompositeReference::RegisterObjectType();
 		// Script variables holding an entity reference are always volatile.
 		event::setEntityReferenceObjectType(core::ObjectHelper<EntityReference>::GetStaticType());
+	}
+
+	void Package::OnRegisterAssets2(asset2::Registry& registry)
+	{
+		static constexpr sys::WStringLiteral prefabExtensions[] = {sys::WStringLiteral(u"prefab")};
+		registry.RegisterAsset<Prefab, PrefabAssetIO>(u"Engine\\Entity", prefabExtensions);
 	}
 }

@@ -24,6 +24,8 @@ namespace vl::ecs
 		// The data registry is static: a second engine in the same process
 		// finds the types registered and registers nothing again.
 		void OnRegisterTypes(const core::BaseContext& context) override;
+		// The asset type "Prefab".
+		void OnRegisterAssets2(asset2::Registry& registry) override;
 		void OnRegisterEvents() override {}
 		void OnAddExtentions(const core::BaseContext&) override {}
 

@@ -193,8 +193,8 @@ namespace vl::ecs
 
 	unsigned int EntityPrefabComponent::CountSpawnedEntities() const
 	{
-		// The template entity is counted by the prefab itself.
-		return impl::countSpawnedEntities(m_vComposites, 1) - 1;
+		// The template entity and every composite entity, nested ones included.
+		return impl::countSpawnedEntities(m_vComposites, 1);
 	}
 
 	void EntityPrefabComponent::OnCreate(const PrefabEntityCreateParams& params) const

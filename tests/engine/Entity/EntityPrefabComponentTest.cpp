@@ -42,7 +42,7 @@ namespace
 
 		sys::SharedPtr<Prefab> Make(const char16_t* name)
 		{
-			sys::SharedPtr<Prefab> prefab(new Prefab(name, 2));
+			sys::SharedPtr<Prefab> prefab = vl::test::ecs::makeTestPrefab(name);
 			prefab->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*prefab));
 			return prefab;
 		}
@@ -132,11 +132,11 @@ TEST(EntityPrefabComponentTest, ATemporaryRootGivesItsCompositesTemporaryUids)
 TEST(EntityPrefabComponentTest, DirectCreationConsumesReservedUidsInCreationOrder)
 {
 	EntityPrefabComponentIO io;
-	sys::SharedPtr<Prefab> inner(new Prefab(u"Inner", 0));
+	sys::SharedPtr<Prefab> inner = vl::test::ecs::makeTestPrefab(u"Inner");
 	inner->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*inner));
 	EntityPrefabComponent& innerEntity = EntityPrefabComponent::Get(*inner);
 	io.AddComposite(innerEntity, u"Nested", nullptr, innerEntity.GetEntityHandle());
-	sys::SharedPtr<Prefab> outer(new Prefab(u"Outer", 0));
+	sys::SharedPtr<Prefab> outer = vl::test::ecs::makeTestPrefab(u"Outer");
 	outer->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*outer));
 	EntityPrefabComponent& outerEntity = EntityPrefabComponent::Get(*outer);
 	io.AddComposite(outerEntity, u"First", inner.Get(), outerEntity.GetEntityHandle());
@@ -168,9 +168,9 @@ TEST(EntityPrefabComponentTest, DirectCreationConsumesReservedUidsInCreationOrde
 TEST(EntityPrefabComponentTest, APrefabContainingItselfIsRefusedBeforeAnyEntityIsMade)
 {
 	EntityPrefabComponentIO io;
-	sys::SharedPtr<Prefab> loop(new Prefab(u"Loop", 0));
+	sys::SharedPtr<Prefab> loop = vl::test::ecs::makeTestPrefab(u"Loop");
 	loop->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*loop));
-	sys::SharedPtr<Prefab> holder(new Prefab(u"Holder", 0));
+	sys::SharedPtr<Prefab> holder = vl::test::ecs::makeTestPrefab(u"Holder");
 	holder->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*holder));
 	EntityPrefabComponent& loopEntity = EntityPrefabComponent::Get(*loop);
 	EntityPrefabComponent& holderEntity = EntityPrefabComponent::Get(*holder);

@@ -461,7 +461,7 @@ namespace
 
 		sys::SharedPtr<Prefab> Make(const char16_t* name)
 		{
-			sys::SharedPtr<Prefab> prefab(new Prefab(name, 2));
+			sys::SharedPtr<Prefab> prefab = vl::test::ecs::makeTestPrefab(name);
 			prefab->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*prefab));
 			return prefab;
 		}
