@@ -500,6 +500,7 @@ TEST(SceneWorldFile, PrefabInstancesWriteDifferencesAndNestComposites)
 	root.AttachComponent(Position::GetStaticType());
 	Entity& hinge = prefabs.Composite(*prefabs.state.GetEntityByUID(20), u"Hinge");
 	hinge.GetPool().GetData<Tally>(hinge).count = 12;
+	const int hingeUid = hinge.GetUID();
 
 	yaml::OutDoc document(sys::makePointer<yaml::MapNode>());
 	impl::saveWorld(*document.Root()->As<yaml::MapNode>(), prefabs.state);
@@ -529,6 +530,18 @@ TEST(SceneWorldFile, PrefabInstancesWriteDifferencesAndNestComposites)
 	EXPECT_FALSE(freshRoot.HasComponent(Health::GetStaticType()));
 	Entity& freshHinge = prefabs.Composite(freshRoot, u"Hinge");
 	EXPECT_EQ(freshHinge.GetPool().GetData<Tally>(freshHinge).count, 12);
+
+	// The whole world read into a new state makes the instances from their
+	// prefab, composite UIDs included, and writes back the same text.
+	EntityState loaded;
+	loaded.SetComponentPoolGroup();
+	sys::Vector<int, std::uint32_t> created;
+	impl::loadWorld(worldRoot(text), loaded, nullptr, [&](Entity& entity, bool) { created.PushBack(entity.GetUID()); });
+	EXPECT_EQ(created.Size(), 4u);
+	const Entity& loadedRoot = *loaded.GetEntityByUID(20);
+	EXPECT_EQ(loadedRoot.GetPrefab(), prefabs.house.Get());
+	EXPECT_EQ(prefabs.Composite(const_cast<Entity&>(loadedRoot), u"Hinge").GetUID(), hingeUid);
+	EXPECT_EQ(savedSceneWorld(loaded), saved);
 }
 
 TEST(WorldValueForms, SerializationByNameOrNumber)
