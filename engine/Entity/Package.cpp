@@ -13,6 +13,7 @@
 #include "engine/Entity/Prefab/PrefabAssetIO.h"
 #include "engine/Entity/Runtime/ParentData.h"
 #include "engine/Entity/Runtime/PrefabRegistry.h"
+#include "engine/Entity/Runtime/SceneExtention.h"
 #include "engine/Entity/Runtime/World.h"
 #include "engine/Event/Model/Variable.h"
 
@@ -55,6 +56,11 @@ namespace vl::ecs
 		CompositeReference::RegisterObjectType();
 		// Script variables holding an entity reference are always volatile.
 		event::setEntityReferenceObjectType(core::ObjectHelper<EntityReference>::GetStaticType());
+	}
+
+	void Package::OnAddExtentions(const core::BaseContext& context)
+	{
+		SceneExtention::Register(context);
 	}
 
 	void Package::OnRegisterAssets2(asset2::Registry& registry)

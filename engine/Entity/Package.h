@@ -27,7 +27,8 @@ namespace vl::ecs
 		// The asset type "Prefab".
 		void OnRegisterAssets2(asset2::Registry& registry) override;
 		void OnRegisterEvents() override {}
-		void OnAddExtentions(const core::BaseContext&) override {}
+		// The scene extension "Entities".
+		void OnAddExtentions(const core::BaseContext& context) override;
 
 	private:
 		CompositeRegistry m_compositeRegistry;

@@ -38,8 +38,11 @@ namespace vl::ecs
 		int GetEntityUID() const noexcept;
 		void StoreSubType(const BaseComposite& composite);
 		// The stored sub-type; 0xFFFF without one.
-		std::uint16_t GetSubType() const noexcept { return m_subType; }
-		std::uint16_t GetDynamicSubType() const noexcept { return GetSubType(); }
+		// The cached sub-type; without one, that of the composite with the
+		// UID on the entity the scene's entity extension holds (0xFFFF for
+		// a temporary entity, without scene, entity or composite).
+		std::uint16_t GetSubType() const;
+		std::uint16_t GetDynamicSubType() const { return GetSubType(); }
 		// The entity's key, "|" and the composite id (unsigned).
 		std::u16string ToKey() const;
 

@@ -1,6 +1,9 @@
 #include "engine/Entity/Runtime/EntityReference.h"
 
 #include "engine/Core/Object.h"
+#include "engine/Entity/Prefab/Prefab.h"
+#include "engine/Entity/Runtime/Entity.h"
+#include "engine/Entity/Runtime/SceneExtention.h"
 #include "engine/Game/Scene.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/SharedPtr.h"
@@ -10,6 +13,18 @@ namespace vl::ecs
 	void EntityReference::Release() noexcept
 	{
 		sys::RefCounter<EntityReference>::ReleaseRequired(*this);
+	}
+
+	std::uint16_t EntityReference::GetSubType() const
+	{
+		if (m_subType != NO_SUBTYPE)
+			return m_subType;
+		if (IsTemporary() || !m_pScene)
+			return NO_SUBTYPE;
+		const SceneExtention* extention = SceneExtention::Find(*m_pScene);
+		const Entity* entity = extention ? extention->GetEntity(m_uid) : nullptr;
+		const Prefab* prefab = entity ? entity->GetPrefab() : nullptr;
+		return prefab ? prefab->GetSubType() : NO_SUBTYPE;
 	}
 
 	std::u16string EntityReference::ToKey() const
