@@ -14,6 +14,10 @@
 #include "engine/Entity/Runtime/ParentData.h"
 #include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "engine/Entity/Runtime/SceneExtention.h"
+#include "engine/Entity/Runtime/SceneLayerExtention.h"
+#include "engine/Entity/Runtime/SceneSystem.h"
+#include "engine/Entity/Runtime/Serializer.h"
+#include "engine/Entity/Prefab/RespawnGameSystem.h"
 #include "engine/Entity/Runtime/World.h"
 #include "engine/Event/Model/Variable.h"
 
@@ -61,6 +65,10 @@ namespace vl::ecs
 	void Package::OnAddExtentions(const core::BaseContext& context)
 	{
 		SceneExtention::Register(context);
+		SceneLayerExtention::Register(context);
+		SceneSystem::Register(context, u"Engine\\Entity");
+		Serializer::Register(context, u"Engine\\Entity");
+		RespawnGameSystem::Register(context, u"Engine\\Entity");
 	}
 
 	void Package::OnRegisterAssets2(asset2::Registry& registry)

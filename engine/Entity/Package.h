@@ -27,7 +27,8 @@ namespace vl::ecs
 		// The asset type "Prefab".
 		void OnRegisterAssets2(asset2::Registry& registry) override;
 		void OnRegisterEvents() override {}
-		// The scene extension "Entities".
+		// The scene extension "Entities", the layer extension, the entity scene
+		// system and the game systems "Entity" (serializer) and "EntityRespawn".
 		void OnAddExtentions(const core::BaseContext& context) override;
 
 	private:

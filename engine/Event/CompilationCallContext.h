@@ -1,25 +1,41 @@
 #pragma once
 // What an intrinsic node's compile operation writes its code through: the
-// node's inputs (constant or evaluated), the call's locals, its execution
-// outputs, and the byte-code generator's labels, jumps, yields, run timers and
-// functor calls. This is the interface the compiler offers intrinsic nodes;
-// the script compiler implements it.
+// node's inputs (constant or evaluated) and command data, the call's locals,
+// its execution outputs and scopes, and the byte-code generator's labels,
+// jumps, yields, yield operations, run timers and functor calls. This is the
+// interface the compiler offers intrinsic nodes; the script compiler
+// implements it.
 
 #include "engine/Event/Bytecode/Location.h"
+#include "sdk/System/Pointer.h"
 #include "sdk/System/StringView.h"
+#include "sdk/System/Vector.h"
 
 #include <cstdint>
 #include <optional>
 
 namespace vl::event
 {
+	class BaseCommandData;
+
 	enum class LocalVariableType : std::uint8_t
 	{
 		Float = 1,
+		// Owns the operation a waiting bound call returned; destroyed with the frame.
+		YieldOperation = 4,
 	};
 
 	// A position in the code; jump labels are placed later with PlaceLabel.
 	using LabelId = std::uint32_t;
+
+	// The paths compiled while a scope is open are merged into the enclosing
+	// path when it closes (its destruction), which also places its end label.
+	class CompilationScopeContext
+	{
+	public:
+		virtual ~CompilationScopeContext() = default;
+		virtual LabelId GetEndLabel() = 0;
+	};
 
 	class CompilationCallContext
 	{
@@ -40,8 +56,18 @@ namespace vl::event
 		// Continues through the execution output; the scoped form opens a scope first.
 		virtual void CallOutputSlot(std::uint8_t slot) = 0;
 		virtual void CallScopedOutputSlot(std::uint8_t slot) = 0;
+		// Continues through the output that the call's pushed bool (first
+		// output when true) or output index selects.
+		virtual void CallConditionalOutputSlot() = 0;
+		virtual void CallIndexedOutputSlot() = 0;
 		// Releases the call's temporary locals on the current path.
 		virtual void ReleaseLocals() = 0;
+		virtual sys::Pointer<CompilationScopeContext> BeginScope() = 0;
+		// The node's command data (overridden inside an overriding method); null when it has none.
+		virtual const BaseCommandData* GetCommandData() const = 0;
+		// Gives the returns that the call writes through their targets their
+		// locals; the caller marks them initialised once the call has run.
+		virtual void PreparePromotedReturns(sys::Vector<LocalLocation, std::uint32_t>& initialised) = 0;
 
 		// A label at the current position; yieldTarget marks one that a yield resumes at.
 		virtual LabelId AddLabel(bool yieldTarget) = 0;
@@ -49,6 +75,8 @@ namespace vl::event
 		// Pops a bool; suspends when it is true (false), resuming at the label.
 		virtual void WriteYieldIf(LabelId label) = 0;
 		virtual void WriteYieldIfNot(LabelId label) = 0;
+		// Polls the operation in the local on every run; suspends until it has completed.
+		virtual void WriteYieldOperation(LocalLocation local, bool notify) = 0;
 		// A forward jump (one that pops a bool and jumps when it is false); its label is placed later.
 		virtual LabelId BeginWriteJump() = 0;
 		virtual LabelId BeginWriteJumpIfNot() = 0;

@@ -8,6 +8,7 @@
 // and the script resumes at L until the condition lets it pass.
 
 #include "engine/Event/CompilationCallContext.h"
+#include "sdk/System/FunctionRef.h"
 
 #include <cstdint>
 
@@ -42,8 +43,40 @@ namespace vl::event
 		StaticYieldResult (*staticTest)(const CompilationCallContext& context) = nullptr;
 	};
 
+	// The same with a scope that the begin callback opens and that stays
+	// open around the yield point; the condition callback receives it (null
+	// when there is no begin callback or it opened none).
+	struct YieldScopedCallbacks
+	{
+		sys::Pointer<CompilationScopeContext> (*begin)(CompilationCallContext& context, YieldCompileState& state) = nullptr;
+		bool (*condition)(CompilationCallContext& context, CompilationScopeContext* scope, YieldCompileState& state) = nullptr;
+		void (*end)(CompilationCallContext& context, YieldCompileState& state) = nullptr;
+		StaticYieldResult (*staticTest)(const CompilationCallContext& context) = nullptr;
+	};
+
+	// How a yield-bound call goes on once it has completed.
+	enum class YieldCompleteMode : std::uint8_t
+	{
+		// Through the first output.
+		Continue = 0,
+		// Through the output the call's bool result selects.
+		Conditional = 1,
+		// Through the output the call's index result selects.
+		Indexed = 2,
+	};
+
+	// Writes the native call; `operation` is the local that receives the
+	// returned yield operation, null when the call keeps none.
+	using YieldBindCallWriter = sys::FunctionRef<void(CompilationCallContext& context, const LocalLocation* operation)>;
+
 	namespace impl
 	{
 		void compileYield(CompilationCallContext& context, const YieldCallbacks& callbacks, YieldCompileState& state);
+		void compileYieldScoped(CompilationCallContext& context, const YieldScopedCallbacks& callbacks, YieldCompileState& state);
+
+		// A call of a bound function that may make its frame wait: with
+		// `waits`, the returned operation goes into a local of its own and the
+		// frame polls it (notified unless `quiet`) until it completes.
+		void writeYieldBindCall(CompilationCallContext& context, bool waits, YieldCompleteMode mode, bool quiet, YieldBindCallWriter writeCall);
 	}
 }

@@ -7,6 +7,8 @@
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/SceneExtention.h"
+#include "engine/Entity/Runtime/SceneLayerExtention.h"
+#include "engine/Entity/Runtime/SceneSystem.h"
 #include "sdk/System/Format.h"
 
 namespace vl::ecs
@@ -46,13 +48,31 @@ namespace vl::ecs
 			return m_subType;
 		if (!m_pEntity || m_pEntity->IsTemporary() || !m_pEntity->GetScene())
 			return 0xFFFF;
-		const SceneExtention* extention = SceneExtention::Find(*m_pEntity->GetScene());
+		const SceneExtention* extention = impl::findSceneExtention(*m_pEntity->GetScene());
 		const Entity* entity = extention ? extention->GetEntity(m_pEntity->GetUID()) : nullptr;
 		const std::uint8_t type = DataRegistry::GetDataID(u"Composites");
 		if (!entity || type == BaseData::INVALID_TYPE)
 			return 0xFFFF;
 		const BaseComposite* composite = static_cast<const CompositeData&>(entity->GetData(type)).GetComposite(m_uid);
 		return composite ? composite->GetSubType() : 0xFFFF;
+	}
+
+	BaseComposite* CompositeReference::GetComposite(const game::SceneRuntime& runtime) const
+	{
+		Entity* entity = m_pEntity ? m_pEntity->GetEntity(runtime) : nullptr;
+		if (!entity)
+			return nullptr;
+		return entity->GetPool().GetData<CompositeData>(*entity).GetComposite(m_uid);
+	}
+
+	CompositeReference& CompositeReference::GetReference(const BaseComposite& composite, const game::SceneContext& context)
+	{
+		return *SceneSystem::Get(context).GetCompositeReference(composite.GetUID(), composite.GetOwnerUID());
+	}
+
+	CompositeReference* CompositeReference::GetReference(const BaseComposite* composite, const game::SceneContext& context)
+	{
+		return composite ? &GetReference(*composite, context) : nullptr;
 	}
 
 	std::u16string CompositeReference::ToKey() const

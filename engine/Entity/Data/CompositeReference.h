@@ -11,6 +11,12 @@
 #include <string>
 #include <type_traits>
 
+namespace vl::game
+{
+	class SceneContext;
+	class SceneRuntime;
+}
+
 namespace vl::ecs
 {
 	class BaseComposite;
@@ -37,12 +43,21 @@ namespace vl::ecs
 		// 2147483647 without an entity reference.
 		int GetEntityUID() const noexcept;
 		void StoreSubType(const BaseComposite& composite);
-		// The stored sub-type; 0xFFFF without one.
 		// The cached sub-type; without one, that of the composite with the
 		// UID on the entity the scene's entity extension holds (0xFFFF for
 		// a temporary entity, without scene, entity or composite).
 		std::uint16_t GetSubType() const;
 		std::uint16_t GetDynamicSubType() const { return GetSubType(); }
+		// The entity's composite with the id in the runtime's world; null
+		// when the entity or the composite does not resolve there.
+		BaseComposite* GetComposite(const game::SceneRuntime& runtime) const;
+
+		// The shared reference of (the composite's id, its owner's UID) kept
+		// by the context's entity scene system, which must have an entry.
+		static CompositeReference& GetReference(const BaseComposite& composite, const game::SceneContext& context);
+		// Null for a null composite.
+		static CompositeReference* GetReference(const BaseComposite* composite, const game::SceneContext& context);
+
 		// The entity's key, "|" and the composite id (unsigned).
 		std::u16string ToKey() const;
 

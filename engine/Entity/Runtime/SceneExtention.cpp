@@ -54,17 +54,6 @@ namespace vl::ecs
 		return game::SceneExtentionDeclaration(u"Entities", {}, false);
 	}
 
-	// Looked up by declaration: asking for the type index would take one
-	// in a process that never registered the extension.
-	const SceneExtention* SceneExtention::Find(const game::Scene& scene) noexcept
-	{
-		const game::SceneExtentionDeclaration* declaration = &GetStaticDeclaration();
-		for (const sys::Pointer<game::BaseSceneExtention>& extention : scene.GetExtentions())
-			if (extention && &extention->GetDeclaration() == declaration)
-				return static_cast<const SceneExtention*>(extention.Get());
-		return nullptr;
-	}
-
 	EntityReference& SceneExtention::AddReference(Entity& entity)
 	{
 		return m_references.AddEntity(entity, GetScene());

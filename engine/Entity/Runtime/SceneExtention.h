@@ -35,8 +35,6 @@ namespace vl::ecs
 		~SceneExtention() override;
 
 		static game::SceneExtentionDeclaration GenerateDeclaration();
-		// The scene's entity extension; null when the scene has none.
-		static const SceneExtention* Find(const game::Scene& scene) noexcept;
 
 		EntityState& GetEntities() noexcept { return m_entities; }
 		const EntityState& GetEntities() const noexcept { return m_entities; }

@@ -1,6 +1,9 @@
 #include "engine/Event/Runtime/Interpreter.h"
 
+#include "engine/Event/Bytecode/StackTraceInformation.h"
+#include "engine/Event/Compile/CleanupHandlerInformation.h"
 #include "engine/Event/Log.h"
+#include "engine/Event/Runtime/MultiplexYieldState.h"
 #include "engine/Event/Runtime/StaticSectionData.h"
 #include "engine/Event/Runtime/StaticSectionObject.h"
 #include "engine/System/StackTrace.h"
@@ -105,14 +108,14 @@ namespace vl::event
 		}
 	}
 
-	void Interpreter::CallDelegate(sys::ArrayView<const DelegateEntry, std::uint8_t> set, const ExecutionState& state)
+	void Interpreter::CallDelegate(const DelegateSlot& set, const ExecutionState& state)
 	{
 		// An entry may change this very delegate: call the entries as they
 		// stood before the first call.
 		DelegateEntry entries[255];
 		const std::uint8_t count = set.Size();
 		if (count)
-			std::memcpy(entries, set.Data(), sizeof(DelegateEntry) * count);
+			std::memcpy(entries, set.begin(), sizeof(DelegateEntry) * count);
 		for (std::uint8_t i = 0; i < count; i++)
 			CallEntry(entries[i].pEntry, entries[i].pObject, state);
 	}
@@ -288,31 +291,81 @@ namespace vl::event
 		m_vStaticSections.Resize(count, nullptr);
 	}
 
-	const StackTraceLine* Interpreter::AppendFullStackTrace(std::string& text) const
+	void Interpreter::SetInformation(const StackTraceInformation& stackTrace, const CleanupHandlerInformation& exceptionHandlers,
+		const CleanupHandlerInformation& interruptHandlers) noexcept
+	{
+		m_pStackTraceInformation = &stackTrace;
+		m_pExceptionHandlers = &exceptionHandlers;
+		m_pInterruptHandlers = &interruptHandlers;
+	}
+
+	const void* Interpreter::GetExceptionHandlerAddress(const void* address) const noexcept
+	{
+		return m_pExceptionHandlers ? m_pExceptionHandlers->Find(address) : nullptr;
+	}
+
+	template <class Text>
+	const StackTraceLine* Interpreter::AppendScriptFrames(Text& text) const
 	{
 		// Frames of generated code carry the description their resolver gave.
+		const StackTraceLine* line = nullptr;
+		bool first = true;
 		sys::enumStack(
-			[&text](const sys::StackEntry& entry)
+			[&](const sys::StackEntry& entry)
 			{
-				if (!entry.description.empty())
-					sys::appendStackEntry(text, entry);
+				if (entry.description.empty())
+					return true;
+				if (first && m_pStackTraceInformation)
+					line = m_pStackTraceInformation->FindLine(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(entry.address)));
+				first = false;
+				sys::appendStackEntry(text, entry);
 				return true;
 			},
 			5);
-		return nullptr;
+		return line;
+	}
+
+	const StackTraceLine* Interpreter::AppendFullStackTrace(std::string& text) const
+	{
+		return AppendScriptFrames(text);
 	}
 
 	const StackTraceLine* Interpreter::AppendFullStackTrace(std::u16string& text) const
 	{
-		sys::enumStack(
-			[&text](const sys::StackEntry& entry)
+		return AppendScriptFrames(text);
+	}
+
+	sys::Generator<const StackTraceLine*> Interpreter::WalkStack() const
+	{
+		if (!m_pCurrentState || !m_pStackTraceInformation)
+			co_return;
+		// The interpreting loop that would register the state also knows its code position.
+		for (const StackTraceLine* line : WalkFrames(*m_pStackTraceInformation, *m_pCurrentState, nullptr))
+			co_yield line;
+	}
+
+	sys::Generator<const StackTraceLine*> Interpreter::WalkFrames(const StackTraceInformation& information, const ExecutionState& state,
+		const void* position)
+	{
+		if (position)
+			co_yield information.FindLineUnchecked(position);
+		const char* frame = state.pFrame;
+		while (frame)
+		{
+			std::uintptr_t word;
+			std::memcpy(&word, frame, sizeof(word));
+			if (word == 0)
+				co_return;
+			const char* const target = reinterpret_cast<const char*>(word);
+			if (state.pStack->IsInStack(target))
 			{
-				if (!entry.description.empty())
-					sys::appendStackEntry(text, entry);
-				return true;
-			},
-			5);
-		return nullptr;
+				frame = target;
+				continue;
+			}
+			// A continuation address; the caller's frame base lies above it.
+			co_yield information.FindLineUnchecked(target);
+			std::memcpy(&frame, frame + 8, sizeof(frame));
+		}
 	}
 
 	void Interpreter::LogEntryException(const void*, const RuntimeException& error, EntryType type) const

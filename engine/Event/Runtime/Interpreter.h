@@ -12,6 +12,7 @@
 #include "engine/Event/Runtime/Stack.h"
 #include "engine/Event/Runtime/YieldState.h"
 #include "sdk/System/ArrayView.h"
+#include "sdk/System/Generator.h"
 #include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
 
@@ -22,6 +23,8 @@
 namespace vl::event
 {
 	class StaticSectionObject;
+	class StackTraceInformation;
+	class CleanupHandlerInformation;
 	struct StackTraceLine;
 
 	// A generic entry receives the caller's argument pointers.
@@ -72,49 +75,30 @@ namespace vl::event
 		LargeYieldStateStorage& GetStaticFrameStorage(std::uint32_t index) noexcept;
 		std::uint32_t GetStaticSectionCapacity() const noexcept { return m_vStaticSections.Capacity(); }
 
+		// The linked code's lookup tables (not owned): code address to
+		// stack-trace line, to exception handler and to interrupt routine.
+		void SetInformation(const StackTraceInformation& stackTrace, const CleanupHandlerInformation& exceptionHandlers,
+			const CleanupHandlerInformation& interruptHandlers) noexcept;
+		// The handler routine covering the code address; null when none does.
+		const void* GetExceptionHandlerAddress(const void* address) const noexcept;
+
 		// Appends the script frames of the current native call stack; the
 		// innermost one's line (null: none known).
 		const StackTraceLine* AppendFullStackTrace(std::string& text) const;
 		const StackTraceLine* AppendFullStackTrace(std::u16string& text) const;
 
-		// Runs a trigger entry with its arguments pushed on the primary stack,
-		// the first deepest. A failure is logged with the trigger's declaration
-		// text and reports false; true means the entry suspended.
+		// The lines of the current execution state's frame chain. Only an
+		// interpreting loop registers a current state, and none is built, so
+		// the sequence is empty.
+		sys::Generator<const StackTraceLine*> WalkStack() const;
+
+		// Starts an entry on the primary stack without a yield state; script
+		// errors pass to the caller. True means the entry suspended.
+		bool Start(CodeEntry entry, float dt, void* object) { return StartRun(entry, object, dt, m_primaryStack, nullptr); }
+		// The same with arguments pushed first, the first deepest; they are
+		// popped again when the run returns and also when it throws.
 		template <class... Args>
-		bool CallTrigger(CodeEntry entry, void* object, float dt, sys::WStringView declaration, const Args&... args)
-		{
-			try
-			{
-				return StartWithArguments(entry, object, dt, args...);
-			}
-			catch (const RuntimeException& error)
-			{
-				LogTriggerError(error, declaration);
-				return false;
-			}
-		}
-		bool RunWithFloatArgument(CodeEntry entry, void* object, float dt, sys::WStringView declaration, float value)
-		{
-			return CallTrigger(entry, object, dt, declaration, value);
-		}
-
-		// Native routines that generated code calls.
-		static bool BeginYieldFrame(const ExecutionState& state, YieldStateStorage& storage, std::uint8_t slot, std::uint32_t length);
-		static bool BeginStaticYieldFrame(const ExecutionState& state, LargeYieldStateStorage& storage, std::uint32_t slot,
-			std::uint32_t length);
-		// At the return of a yielding entry: frees the slot when this run began the frame.
-		static void ReleaseYieldFrame(const ExecutionState& state) noexcept;
-		static void ReleaseStaticYieldFrame(const ExecutionState& state) noexcept;
-
-		// Entry and delegate calls of generated code: the called code runs on
-		// the caller's stack below its live data; errors are logged, never passed on.
-		void CallEntry(CodeEntry entry, void* object, const ExecutionState& state);
-		void CallDelegate(sys::ArrayView<const DelegateEntry, std::uint8_t> set, const ExecutionState& state);
-
-	private:
-
-		template <class... Args>
-		bool StartWithArguments(CodeEntry entry, void* object, float dt, const Args&... args)
+		bool StartWithArguments(CodeEntry entry, float dt, void* object, const Args&... args)
 		{
 			char* const before = m_primaryStack.GetPosition();
 			try
@@ -130,6 +114,43 @@ namespace vl::event
 				throw;
 			}
 		}
+		bool RunWithFloatArgument(CodeEntry entry, float dt, void* object, float value)
+		{
+			return StartWithArguments(entry, dt, object, value);
+		}
+
+		// Runs a trigger entry with its arguments as StartWithArguments does.
+		// A script error is logged with the trigger's declaration text and
+		// reports false.
+		template <class... Args>
+		bool CallTrigger(CodeEntry entry, void* object, float dt, sys::WStringView declaration, const Args&... args)
+		{
+			try
+			{
+				return StartWithArguments(entry, dt, object, args...);
+			}
+			catch (const RuntimeException& error)
+			{
+				LogTriggerError(error, declaration);
+				return false;
+			}
+		}
+		static void LogTriggerError(const RuntimeException& error, sys::WStringView declaration);
+
+		// Native routines that generated code calls.
+		static bool BeginYieldFrame(const ExecutionState& state, YieldStateStorage& storage, std::uint8_t slot, std::uint32_t length);
+		static bool BeginStaticYieldFrame(const ExecutionState& state, LargeYieldStateStorage& storage, std::uint32_t slot,
+			std::uint32_t length);
+		// At the return of a yielding entry: frees the slot when this run began the frame.
+		static void ReleaseYieldFrame(const ExecutionState& state) noexcept;
+		static void ReleaseStaticYieldFrame(const ExecutionState& state) noexcept;
+
+		// Entry and delegate calls of generated code: the called code runs on
+		// the caller's stack below its live data; errors are logged, never passed on.
+		void CallEntry(CodeEntry entry, void* object, const ExecutionState& state);
+		void CallDelegate(const DelegateSlot& set, const ExecutionState& state);
+
+	private:
 
 		bool StartRun(CodeEntry entry, void* object, float dt, Stack& stack, YieldState* state);
 		bool Run(CodeEntry entry, void* object, float dt, char* entryFrame, char* frame, MultiplexYieldState* multiplex, Stack& stack,
@@ -138,9 +159,13 @@ namespace vl::event
 		bool RunInterpret(CodeEntry entry, void* object, float dt, char* entryFrame, char* frame, MultiplexYieldState* multiplex, Stack& stack,
 			YieldState* state);
 		static CodeEntry GetStoredInterruptAddress(CodeEntry resume) noexcept;
+		// The line of the code position, then the line of each continuation
+		// address up the frame chain from the state's frame base.
+		static sys::Generator<const StackTraceLine*> WalkFrames(const StackTraceInformation& information, const ExecutionState& state,
+			const void* position);
+		template <class Text>
+		const StackTraceLine* AppendScriptFrames(Text& text) const;
 		void LogEntryException(const void* object, const RuntimeException& error, EntryType type) const;
-		static void LogTriggerError(const RuntimeException& error, sys::WStringView declaration);
-
 		friend struct InterpreterTestAccess;
 
 		Stack m_primaryStack;
@@ -148,6 +173,9 @@ namespace vl::event
 		ExecutionState* m_pCurrentState = nullptr;
 		sys::Vector<StaticSectionObject*, std::uint32_t> m_vStaticSections;
 		Stack* m_pCtorStack = nullptr;
+		const StackTraceInformation* m_pStackTraceInformation = nullptr;
+		const CleanupHandlerInformation* m_pExceptionHandlers = nullptr;
+		const CleanupHandlerInformation* m_pInterruptHandlers = nullptr;
 	};
 
 	extern Interpreter g_interpreter;

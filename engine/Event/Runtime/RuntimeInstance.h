@@ -2,12 +2,16 @@
 // The linked form of a script class as its live objects read it: the size of
 // the variable data, the virtual method table, the trigger entries, the
 // constructor, destructor and cleanup entries, the number of yielding entries,
-// the owner type and the name.
+// the owner type, the name, the base class and the records of its own
+// instance variables and delegates.
 //
 // Linking fills it from the block data; until that reader exists the fields
 // are set directly.
 
+#include "engine/Core/TypeId.h"
+#include "engine/Event/Runtime/RuntimeVariable.h"
 #include "engine/Event/Runtime/YieldState.h"
+#include "sdk/System/ArrayView.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
@@ -32,6 +36,17 @@ namespace vl::event
 		CodeEntry GetCleanupAddress() const noexcept { return m_pCleanup; }
 		std::uint8_t GetMaxYieldingFrames() const noexcept { return m_maxYieldingFrames; }
 		sys::WStringView GetName() const noexcept { return m_strName; }
+		core::TypeId GetOwnerTypeId() const noexcept { return m_ownerType; }
+		const RuntimeInstance* GetBase() const noexcept { return m_pBase; }
+		// The class's own records; its base classes hold theirs.
+		sys::ArrayView<const RuntimeInstanceVariable, std::uint32_t> GetInstanceVariables() const noexcept
+		{
+			return {m_vVariables.data(), static_cast<std::uint32_t>(m_vVariables.size())};
+		}
+		sys::ArrayView<const RuntimeInstanceDelegate, std::uint32_t> GetInstanceDelegates() const noexcept
+		{
+			return {m_vDelegates.data(), static_cast<std::uint32_t>(m_vDelegates.size())};
+		}
 
 		std::uint32_t m_variableSize = 0;
 		void* const* m_ppVTable = nullptr;
@@ -41,5 +56,9 @@ namespace vl::event
 		CodeEntry m_pCleanup = nullptr;
 		std::uint8_t m_maxYieldingFrames = 0;
 		std::u16string m_strName;
+		core::TypeId m_ownerType;
+		const RuntimeInstance* m_pBase = nullptr;
+		std::vector<RuntimeInstanceVariable> m_vVariables;
+		std::vector<RuntimeInstanceDelegate> m_vDelegates;
 	};
 }

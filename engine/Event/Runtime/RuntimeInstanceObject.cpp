@@ -4,6 +4,7 @@
 #include "engine/Event/Log.h"
 #include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
+#include "engine/Event/Runtime/RuntimeVariable.h"
 
 #include <cstring>
 #include <new>
@@ -134,5 +135,54 @@ namespace vl::event
 		std::memcpy(&table, reinterpret_cast<const char*>(this) - vTableWordSize, sizeof(table));
 		const std::uint8_t* own = static_cast<const std::uint8_t*>(table[-1]);
 		return IsChildOfImpl(typeInformation, own);
+	}
+
+	core::ConstVariableView RuntimeInstanceObject::GetOwnerView() const noexcept
+	{
+		return core::ConstVariableView(&m_pOwner, m_pDefinition->GetOwnerTypeId());
+	}
+
+	core::VariableView RuntimeInstanceObject::GetVariable(const RuntimeInstanceVariable& variable) noexcept
+	{
+		return core::VariableView(GetVariableData() + variable.GetOffset(), variable.GetTypeId());
+	}
+
+	core::ConstVariableView RuntimeInstanceObject::GetVariable(const RuntimeInstanceVariable& variable) const noexcept
+	{
+		return core::ConstVariableView(GetVariableData() + variable.GetOffset(), variable.GetTypeId());
+	}
+
+	void RuntimeInstanceObject::SetVariable(const RuntimeInstanceVariable& variable, core::ConstVariableView value)
+	{
+		variable.CopyToSlot(GetVariableData() + variable.GetOffset(), value);
+	}
+
+	void RuntimeInstanceObject::ResetVariable(const RuntimeInstanceVariable& variable)
+	{
+		variable.ResetSlot(GetVariableData() + variable.GetOffset());
+	}
+
+	void RuntimeInstanceObject::ResetVariables()
+	{
+		for (const RuntimeInstance* instance = m_pDefinition; instance; instance = instance->GetBase())
+			for (const RuntimeInstanceVariable& variable : instance->GetInstanceVariables())
+				ResetVariable(variable);
+	}
+
+	DelegateSlot& RuntimeInstanceObject::GetDelegate(const RuntimeInstanceDelegate& delegate) noexcept
+	{
+		return *reinterpret_cast<DelegateSlot*>(reinterpret_cast<char*>(this) + delegate.offset);
+	}
+
+	const DelegateSlot& RuntimeInstanceObject::GetDelegate(const RuntimeInstanceDelegate& delegate) const noexcept
+	{
+		return *reinterpret_cast<const DelegateSlot*>(reinterpret_cast<const char*>(this) + delegate.offset);
+	}
+
+	void RuntimeInstanceObject::ResetDelegates() noexcept
+	{
+		for (const RuntimeInstance* instance = m_pDefinition; instance; instance = instance->GetBase())
+			for (const RuntimeInstanceDelegate& delegate : instance->GetInstanceDelegates())
+				ResetDelegate(delegate);
 	}
 }

@@ -3,6 +3,8 @@
 // class table pointer (only for classes with virtual methods), the fixed
 // part below and the variable data laid out by linking.
 
+#include "engine/Core/VariableView.h"
+#include "engine/Event/Runtime/DelegateEntry.h"
 #include "engine/Event/Runtime/YieldState.h"
 #include "sdk/System/Pointer.h"
 
@@ -22,6 +24,8 @@ namespace vl::game
 namespace vl::event
 {
 	class RuntimeInstance;
+	class RuntimeInstanceVariable;
+	struct RuntimeInstanceDelegate;
 
 	class RuntimeInstanceObject
 	{
@@ -59,6 +63,21 @@ namespace vl::event
 		YieldStateStorage& GetFrameStorage() noexcept { return m_frames; }
 		void* GetOwner() const noexcept { return m_pOwner; }
 		bool HasVTable() const noexcept;
+
+		// The owner pointer, typed with the class's owner type.
+		core::ConstVariableView GetOwnerView() const noexcept;
+
+		// Variables and delegates of this object's class or one of its bases.
+		core::VariableView GetVariable(const RuntimeInstanceVariable& variable) noexcept;
+		core::ConstVariableView GetVariable(const RuntimeInstanceVariable& variable) const noexcept;
+		void SetVariable(const RuntimeInstanceVariable& variable, core::ConstVariableView value);
+		void ResetVariable(const RuntimeInstanceVariable& variable);
+		// Every instance variable of the class, then of each base class, gets its default value.
+		void ResetVariables();
+		DelegateSlot& GetDelegate(const RuntimeInstanceDelegate& delegate) noexcept;
+		const DelegateSlot& GetDelegate(const RuntimeInstanceDelegate& delegate) const noexcept;
+		void ResetDelegate(const RuntimeInstanceDelegate& delegate) noexcept { GetDelegate(delegate).Clear(); }
+		void ResetDelegates() noexcept;
 
 		char* GetVariableData() noexcept { return reinterpret_cast<char*>(this + 1); }
 		const char* GetVariableData() const noexcept { return reinterpret_cast<const char*>(this + 1); }

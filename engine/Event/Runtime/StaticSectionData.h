@@ -1,11 +1,14 @@
 #pragma once
-// The static-section definition of one linked block: the size of its static
+// The static-section definition of one linked block: its static trigger
+// lists (the handlers of each static trigger type), the size of its static
 // memory, its number of static yield slots, its entries (construct, reset,
 // destroy, finalize), the count of its live sections and its identity, whose
 // index is the section's slot in the interpreter's table.
 
+#include "engine/Event/Runtime/RuntimeVariable.h"
 #include "engine/Event/Runtime/StaticSectionID.h"
 #include "engine/Event/Runtime/YieldState.h"
+#include "sdk/System/Vector.h"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +26,17 @@ namespace vl::event
 		// A block without static memory, static frames and the static flag needs no section.
 		bool IsNeeded() const noexcept { return m_staticMemorySize != 0 || m_staticYieldSlots != 0 || m_bStatic; }
 
+		// One list per static trigger type, sized when the block is made.
+		void ResizeStaticTriggers(std::uint32_t typeCount) { m_vStaticTriggers.Resize(typeCount); }
+		// Appends a handler to the list of the trigger type; a type without
+		// a list raises the vector's out-of-range error.
+		void AddStaticTrigger(std::uint8_t triggerType, CodeEntry entry) { m_vStaticTriggers.At(triggerType).EmplaceBack(entry); }
+		const sys::Vector<sys::Vector<CodeEntry, std::uint32_t>, std::uint32_t>& GetStaticTriggers() const noexcept { return m_vStaticTriggers; }
+
+		// Keyed by the variable's symbol name, which must outlive the entry (the record holds it).
+		void AddSerializableVariable(const RuntimeStaticVariable& variable) { m_mSerializableVariables[variable.GetSymbolName()] = &variable; }
+		const RuntimeSerializableData<RuntimeStaticVariable>& GetSerializableVariables() const noexcept { return m_mSerializableVariables; }
+
 		std::uint32_t m_staticMemorySize = 0;
 		std::uint32_t m_staticYieldSlots = 0;
 		bool m_bStatic = false;
@@ -33,6 +47,8 @@ namespace vl::event
 		CodeEntry m_pFinalize = nullptr;
 
 	private:
+		sys::Vector<sys::Vector<CodeEntry, std::uint32_t>, std::uint32_t> m_vStaticTriggers;
+		RuntimeSerializableData<RuntimeStaticVariable> m_mSerializableVariables;
 		StaticSectionID m_id;
 	};
 }

@@ -2,6 +2,7 @@
 
 #include "engine/Event/Log.h"
 #include "engine/Event/Runtime/Interpreter.h"
+#include "engine/Event/Runtime/RuntimeVariable.h"
 #include "engine/Event/Runtime/StaticSectionData.h"
 
 #include <new>
@@ -77,5 +78,47 @@ namespace vl::event
 		m_frames.InterruptAll();
 		if (m_pDefinition->m_pReset)
 			g_interpreter.CallCtor(m_pDefinition->m_pReset, this);
+	}
+
+	core::ConstVariableView StaticSectionObject::GetVariable(const RuntimeStaticVariable& variable) const noexcept
+	{
+		return core::ConstVariableView(reinterpret_cast<const char*>(this) + variable.GetOffset(), variable.GetTypeId());
+	}
+
+	void StaticSectionObject::SetVariable(const RuntimeStaticVariable& variable, core::ConstVariableView value)
+	{
+		variable.CopyToSlot(reinterpret_cast<char*>(this) + variable.GetOffset(), value);
+	}
+
+	DelegateSlot& StaticSectionObject::GetDelegate(const RuntimeStaticDelegate& delegate) noexcept
+	{
+		return *reinterpret_cast<DelegateSlot*>(reinterpret_cast<char*>(this) + delegate.offset);
+	}
+
+	core::ConstVariableView StaticSectionObject::GetGlobalVariable(const RuntimeStaticVariable& variable) noexcept
+	{
+		return g_interpreter.GetStaticSection(variable.GetSectionIndex()).GetVariable(variable);
+	}
+
+	void StaticSectionObject::SetGlobalVariable(const RuntimeStaticVariable& variable, core::ConstVariableView value)
+	{
+		g_interpreter.GetStaticSection(variable.GetSectionIndex()).SetVariable(variable, value);
+	}
+
+	void StaticSectionObject::ResetGlobalVariable(const RuntimeStaticVariable& variable)
+	{
+		SetGlobalVariable(variable, variable.GetVariable());
+	}
+
+	DelegateSlot& StaticSectionObject::GetGlobalDelegate(const RuntimeStaticDelegate& delegate) noexcept
+	{
+		return g_interpreter.GetStaticSection(delegate.sectionIndex).GetDelegate(delegate);
+	}
+
+	void StaticSectionObject::InterruptCustomTrigger(const RuntimeCustomTrigger& trigger) noexcept
+	{
+		if (trigger.sectionIndex == -1 || trigger.staticSlot == -1)
+			return;
+		g_interpreter.GetStaticFrameStorage(static_cast<std::uint32_t>(trigger.sectionIndex)).Interrupt(static_cast<std::uint32_t>(trigger.staticSlot));
 	}
 }

@@ -3,6 +3,8 @@
 // frames of its static yielding entries and then its static memory. Static
 // variables address it by section index and an offset from its start.
 
+#include "engine/Core/VariableView.h"
+#include "engine/Event/Runtime/DelegateEntry.h"
 #include "engine/Event/Runtime/YieldState.h"
 #include "sdk/System/Pointer.h"
 
@@ -17,6 +19,9 @@ namespace vl::game
 namespace vl::event
 {
 	class StaticSectionData;
+	class RuntimeStaticVariable;
+	struct RuntimeStaticDelegate;
+	struct RuntimeCustomTrigger;
 
 	class StaticSectionObject
 	{
@@ -43,6 +48,22 @@ namespace vl::event
 		const StaticSectionData& GetDefinition() const noexcept { return *m_pDefinition; }
 		LargeYieldStateStorage& GetFrameStorage() noexcept { return m_frames; }
 		char* GetMemory() noexcept { return reinterpret_cast<char*>(this + 1); }
+
+		// Static variables and delegates of this section's block; their
+		// offsets count from the section's address.
+		core::ConstVariableView GetVariable(const RuntimeStaticVariable& variable) const noexcept;
+		void SetVariable(const RuntimeStaticVariable& variable, core::ConstVariableView value);
+		DelegateSlot& GetDelegate(const RuntimeStaticDelegate& delegate) noexcept;
+
+		// The same on the section in the interpreter's table slot of the
+		// record's section index, which must be set.
+		static core::ConstVariableView GetGlobalVariable(const RuntimeStaticVariable& variable) noexcept;
+		static void SetGlobalVariable(const RuntimeStaticVariable& variable, core::ConstVariableView value);
+		static void ResetGlobalVariable(const RuntimeStaticVariable& variable);
+		static DelegateSlot& GetGlobalDelegate(const RuntimeStaticDelegate& delegate) noexcept;
+		static void ResetGlobalDelegate(const RuntimeStaticDelegate& delegate) noexcept { GetGlobalDelegate(delegate).Clear(); }
+		// Stops the trigger's suspended static entry, when it has a section and a slot.
+		static void InterruptCustomTrigger(const RuntimeCustomTrigger& trigger) noexcept;
 
 	private:
 		StaticSectionObject(const StaticSectionData& definition, const game::SceneContext& context);

@@ -9,10 +9,15 @@
 namespace vl::event
 {
 	class BaseCommandData;
+	class CompilationCallContext;
 
 	struct YieldConfigBlocking
 	{
 		explicit YieldConfigBlocking(bool blocking) noexcept : blocking(blocking) {}
+
+		// Read from the command data of the node being compiled; data of
+		// another kind, or none, is refused with a VLRuntimeError.
+		static YieldConfigBlocking Get(const CompilationCallContext& context);
 
 		// Of "BlockingData": the "IsBlocking" flag.
 		static bool IsYielding(const BaseCommandData& data);
@@ -25,6 +30,8 @@ namespace vl::event
 	{
 		explicit YieldConfigOverwrite(bool overwrite) noexcept : overwrite(overwrite) {}
 
+		static YieldConfigOverwrite Get(const CompilationCallContext& context);
+
 		static sys::Pointer<BaseCommandData> MakeData();
 
 		bool overwrite;
@@ -33,6 +40,8 @@ namespace vl::event
 	struct YieldConfigFull
 	{
 		YieldConfigFull(bool overwrite, bool blocking) noexcept : overwrite(overwrite), blocking(blocking) {}
+
+		static YieldConfigFull Get(const CompilationCallContext& context);
 
 		// Of "BlockingOverwriteData": the "IsBlocking" flag.
 		static bool IsYielding(const BaseCommandData& data);

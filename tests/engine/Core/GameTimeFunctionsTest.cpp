@@ -62,11 +62,17 @@ namespace vl::core
 			void MarkLocalInitialized(event::LocalLocation) override {}
 			void CallOutputSlot(std::uint8_t) override {}
 			void CallScopedOutputSlot(std::uint8_t) override {}
+			void CallConditionalOutputSlot() override {}
+			void CallIndexedOutputSlot() override {}
 			void ReleaseLocals() override {}
+			sys::Pointer<event::CompilationScopeContext> BeginScope() override { return nullptr; }
+			const event::BaseCommandData* GetCommandData() const override { return nullptr; }
+			void PreparePromotedReturns(sys::Vector<event::LocalLocation, std::uint32_t>&) override {}
 			event::LabelId AddLabel(bool) override { return m_nextLabel++; }
 			void WriteYield(event::LabelId) override {}
 			void WriteYieldIf(event::LabelId) override {}
 			void WriteYieldIfNot(event::LabelId) override {}
+			void WriteYieldOperation(event::LocalLocation, bool) override {}
 			event::LabelId BeginWriteJump() override { return m_nextLabel++; }
 			event::LabelId BeginWriteJumpIfNot() override { return m_nextLabel++; }
 			void PlaceLabel(event::LabelId) override {}

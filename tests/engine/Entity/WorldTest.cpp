@@ -1,6 +1,7 @@
 // Worlds in the entity text format: the scene form read and written back,
 // the save-state form against a scene's default world, and bad input.
 
+#include "engine/Asset2/Declaration.h"
 #include "engine/Asset2/Storage.h"
 #include "engine/Entity/Data/CompositeData.h"
 #include "engine/Entity/Data/CompositeRegistry.h"

@@ -5,6 +5,7 @@
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/SceneExtention.h"
+#include "engine/Entity/Runtime/SceneLayerExtention.h"
 #include "engine/Game/Game.h"
 #include "engine/Game/GameIO.h"
 #include "engine/Game/Scene.h"
@@ -37,7 +38,7 @@ namespace
 
 	std::string sampleEntityWorld(const game::Scene& scene)
 	{
-		const ecs::SceneExtention* extention = ecs::SceneExtention::Find(scene);
+		const ecs::SceneExtention* extention = ecs::impl::findSceneExtention(scene);
 		if (!extention)
 			return {};
 		yaml::OutDoc document(sys::makePointer<yaml::MapNode>());
@@ -61,7 +62,7 @@ TEST_P(SampleEntityWorlds, TextAndBuiltScenesGiveTheSameWorlds)
 	for (const auto& [uid, scene] : text.GetContext().game->sceneStorage)
 	{
 		text.GetContext().game->sceneManager.LoadScene(*scene, *textGame, text.GetContext());
-		const ecs::SceneExtention* extention = ecs::SceneExtention::Find(*scene);
+		const ecs::SceneExtention* extention = ecs::impl::findSceneExtention(*scene);
 		ASSERT_NE(extention, nullptr);
 		EXPECT_GE(extention->GetEntities().GetEntities().Size(), 3u);
 		worlds[uid] = sampleEntityWorld(*scene);
@@ -75,7 +76,7 @@ TEST_P(SampleEntityWorlds, TextAndBuiltScenesGiveTheSameWorlds)
 	for (const auto& [uid, scene] : built.GetContext().game->sceneStorage)
 	{
 		built.GetContext().game->sceneManager.LoadScene(*scene, *builtGame, built.GetContext());
-		const ecs::SceneExtention* extention = ecs::SceneExtention::Find(*scene);
+		const ecs::SceneExtention* extention = ecs::impl::findSceneExtention(*scene);
 		ASSERT_NE(extention, nullptr);
 		EXPECT_EQ(sampleEntityWorld(*scene), worlds[uid]);
 		for (const ecs::Entity& entity : extention->GetEntities().GetEntities())

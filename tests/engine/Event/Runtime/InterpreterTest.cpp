@@ -24,6 +24,12 @@ namespace vl::event
 			test::finishStandInEntry(state);
 			return false;
 		}
+		DelegateSlot* g_entryTestClearedDelegate = nullptr;
+		bool entryTestClearsDelegate(ExecutionState* state)
+		{
+			g_entryTestClearedDelegate->Clear();
+			return entryTestFinishes(state);
+		}
 		bool entryTestFails(ExecutionState* state)
 		{
 			g_entryTestCalls.push_back(state->pThis ? *static_cast<int*>(state->pThis) : -1);
@@ -61,6 +67,21 @@ namespace vl::event
 			YieldState& yieldState = *state->pYieldState;
 			yieldState.pResume = &entryTestFinishes;
 			yieldState.pThis = state->pThis;
+			yieldState.pFrame = state->pFrame;
+			yieldState.pEntryFrame = state->pEntryFrame;
+			return true;
+		}
+
+		// A static yielding trigger entry whose frame is its link and its two
+		// arguments; it resumes by reading the arguments in its new frame.
+		LargeYieldStateStorage* g_entryTestStaticStorage = nullptr;
+		std::uint32_t g_entryTestFrameLength = 0;
+		bool entryTestBeginsStaticFrame(ExecutionState* state)
+		{
+			if (!Interpreter::BeginStaticYieldFrame(*state, *g_entryTestStaticStorage, 1, g_entryTestFrameLength))
+				return false;
+			YieldState& yieldState = *state->pYieldState;
+			yieldState.pResume = &entryTestReadsArguments;
 			yieldState.pFrame = state->pFrame;
 			yieldState.pEntryFrame = state->pEntryFrame;
 			return true;
@@ -130,12 +151,26 @@ namespace vl::event
 
 		log.Clear();
 		g_entryTestCalls.clear();
-		const DelegateEntry set[] = {{&ids[0], &entryTestFinishes}, {&ids[1], &entryTestFails}, {&ids[2], &entryTestFinishes}};
+		DelegateSlot set;
+		for (const DelegateEntry entry : {DelegateEntry{&ids[0], &entryTestFinishes}, DelegateEntry{&ids[1], &entryTestFails},
+				 DelegateEntry{&ids[2], &entryTestFinishes}})
+			set.Insert(entry);
 		g_interpreter.CallDelegate(set, state);
 		EXPECT_EQ(g_entryTestCalls, (std::vector<int>{0, 1, 2}));
 		ASSERT_EQ(log.Entries().size(), 1u);
 		EXPECT_NE(log.Entries()[0].message.find("invoking"), std::string::npos);
-		g_interpreter.CallDelegate({}, state);
+		g_interpreter.CallDelegate(DelegateSlot(), state);
+
+		// An entry that empties its own delegate: the others still run as the set stood.
+		g_entryTestCalls.clear();
+		g_entryTestClearedDelegate = &set;
+		set.Clear();
+		set.Insert(DelegateEntry{&ids[0], &entryTestClearsDelegate});
+		set.Insert(DelegateEntry{&ids[2], &entryTestFinishes});
+		g_interpreter.CallDelegate(set, state);
+		EXPECT_EQ(g_entryTestCalls, (std::vector<int>{0, 2}));
+		EXPECT_TRUE(set.IsEmpty());
+		g_entryTestClearedDelegate = nullptr;
 	}
 
 	TEST_F(InterpreterEntryTest, TriggersPushTheirArgumentsFirstDeepest)
@@ -145,7 +180,13 @@ namespace vl::event
 		EXPECT_EQ(g_entryTestSecondArgument, 1.5f);
 		EXPECT_TRUE(log.Entries().empty());
 
-		EXPECT_FALSE(g_interpreter.RunWithFloatArgument(&entryTestArgumentsThenFails, nullptr, 0.1f, u"EventUpdateTrigger(timestep)", 0.5f));
+		// The plain forms pass the error on, with their arguments popped (TearDown checks the position).
+		EXPECT_THROW(g_interpreter.RunWithFloatArgument(&entryTestArgumentsThenFails, 0.1f, nullptr, 0.25f), RuntimeException);
+		EXPECT_EQ(g_entryTestSecondArgument, 0.25f);
+		EXPECT_THROW(g_interpreter.Start(&entryTestFails, 0.0f, &ids[1]), RuntimeException);
+		EXPECT_TRUE(log.Entries().empty());
+
+		EXPECT_FALSE(g_interpreter.CallTrigger(&entryTestArgumentsThenFails, nullptr, 0.1f, u"EventUpdateTrigger(timestep)", 0.5f));
 		EXPECT_EQ(g_entryTestSecondArgument, 0.5f);
 		EXPECT_EQ(log.Messages("EVENT"),
 			(std::vector<std::string>{"Error: Exception while executing trigger 'EventUpdateTrigger(timestep)':\n\ntrigger failed"}));
@@ -165,6 +206,31 @@ namespace vl::event
 		EXPECT_EQ(g_entryTestCalls, (std::vector<int>{1, 1, 2}));
 		EXPECT_FALSE(storage.IsActive(0));
 		g_entryTestStorage = nullptr;
+	}
+
+	TEST_F(InterpreterEntryTest, AYieldFrameTakesItsArgumentsAlongToItsOwnStack)
+	{
+		LargeYieldStateStorage frames(2);
+		g_entryTestStaticStorage = &frames;
+		g_entryTestFrameLength = 16;
+		EXPECT_TRUE(g_interpreter.CallTrigger(&entryTestBeginsStaticFrame, nullptr, 0.0f, u"Custom(a, b)", std::int32_t(9), 1.5f));
+		EXPECT_TRUE(frames.IsActive(1));
+		g_entryTestFirstArgument = 0;
+		g_entryTestSecondArgument = 0.0f;
+		frames.Run(0.1f);
+		EXPECT_EQ(g_entryTestFirstArgument, 9);
+		EXPECT_EQ(g_entryTestSecondArgument, 1.5f);
+		EXPECT_FALSE(frames.IsActive(1));
+
+		// A frame larger than a yield stack: the stack taken for it is not pooled.
+		const std::uint32_t pooled = InterpreterTestAccess::YieldStackPoolSize();
+		ASSERT_GT(pooled, 0u);
+		g_entryTestFrameLength = Interpreter::YIELD_STACK_SIZE + 1;
+		EXPECT_THROW(g_interpreter.CallTrigger(&entryTestBeginsStaticFrame, nullptr, 0.0f, u"Custom(a, b)", std::int32_t(9), 1.5f),
+			StackOverflowException);
+		EXPECT_FALSE(frames.IsActive(1));
+		EXPECT_EQ(InterpreterTestAccess::YieldStackPoolSize(), pooled - 1);
+		g_entryTestStaticStorage = nullptr;
 	}
 
 	TEST(InterpreterStaticSections, TableKeepsItsLargestCapacity)

@@ -138,6 +138,14 @@ namespace vl::event
 		StaticSectionData empty(0, u"Empty");
 		EXPECT_FALSE(empty.IsNeeded());
 
+		// Static trigger handlers join the list of their trigger type, in order.
+		empty.ResizeStaticTriggers(2);
+		empty.AddStaticTrigger(1, &objectTestRecord);
+		empty.AddStaticTrigger(1, &objectTestFails);
+		EXPECT_TRUE(empty.GetStaticTriggers()[0].IsEmpty());
+		EXPECT_EQ(empty.GetStaticTriggers()[1], (sys::Vector<CodeEntry, std::uint32_t>{&objectTestRecord, &objectTestFails}));
+		EXPECT_THROW(empty.AddStaticTrigger(2, &objectTestRecord), std::out_of_range);
+
 		StaticSectionData data(3, u"Block");
 		data.m_staticMemorySize = 8;
 		data.m_staticYieldSlots = 2;

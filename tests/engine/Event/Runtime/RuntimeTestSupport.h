@@ -5,6 +5,7 @@
 // points are laid out.
 
 #include "engine/Event/Runtime/ExecutionState.h"
+#include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeException.h"
 #include "engine/Event/Runtime/Stack.h"
 #include "sdk/System/Pointer.h"
@@ -14,6 +15,20 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+
+namespace vl::event
+{
+	// What the tests observe inside the interpreter.
+	struct InterpreterTestAccess
+	{
+		static sys::Generator<const StackTraceLine*> WalkFrames(const StackTraceInformation& information, const ExecutionState& state,
+			const void* position)
+		{
+			return Interpreter::WalkFrames(information, state, position);
+		}
+		static std::uint32_t YieldStackPoolSize() noexcept { return g_interpreter.m_vYieldStacks.Size(); }
+	};
+}
 
 namespace vl::event::test
 {
