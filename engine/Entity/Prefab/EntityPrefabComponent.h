@@ -4,6 +4,8 @@
 // inside the prefab and possibly an instance of a prefab of its own). The
 // IO owns the entity state in which the entities of all its prefabs live.
 #include "engine/Entity/Data/PrefabComponent.h"
+// PrefabComponentIO<EntityPrefabComponent> needs the prefab complete.
+#include "engine/Entity/Prefab/Prefab.h"
 #include "engine/Entity/Runtime/EntityHandle.h"
 #include "engine/Entity/Runtime/EntityState.h"
 #include "sdk/System/StringView.h"

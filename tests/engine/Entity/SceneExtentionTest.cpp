@@ -6,6 +6,8 @@
 #include "engine/Asset2/Package.h"
 #include "engine/Core/BaseContext.h"
 #include "engine/Entity/Data/CompositeReference.h"
+#include "engine/Entity/Data/CompositeRegistry.h"
+#include "engine/Entity/Runtime/World.h"
 #include "engine/Entity/Prefab/Prefab.h"
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/ParentData.h"
@@ -19,6 +21,7 @@
 #include "engine/YAML/IO.h"
 #include "engine/YAML/MapNode.h"
 #include "sdk/File/FileException.h"
+#include "tests/engine/Entity/CompositeTestSupport.h"
 #include "tests/engine/Entity/EntityTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -248,4 +251,42 @@ TEST(EntitySceneExtentionTest, PreLoadOfAWorldWithoutEntitiesIsACountOfZero)
 	file::OutFileStream stream(out, false);
 	extention.OnPreSaveBinary(stream);
 	EXPECT_EQ(out.str(), std::string(4, '\0'));
+}
+
+TEST(EntitySceneExtentionTest, CompositeReferencesAskTheSceneWorldForTheirSubType)
+{
+	struct InstalledRegistry
+	{
+		ecs::CompositeRegistry registry;
+		ecs::CompositeRegistry* pointer = &registry;
+		ecs::CompositeRegistry* const* previous = ecs::impl::getCompositeRegistry();
+		InstalledRegistry()
+		{
+			registry.RegisterComposite(vl::test::ecs::Gadget::Declaration());
+			ecs::impl::setCompositeRegistry(&pointer);
+		}
+		~InstalledRegistry() { ecs::impl::setCompositeRegistry(previous); }
+	} installed;
+	SubtypeScene s;
+	const yaml::IO::LoadResult document = yaml::IO::LoadData(R"(World:
+    UID: 8
+    Entities:
+        - UID: 6
+          Name: Plain
+          Data:
+              Composites:
+                  Attached:
+                      - Type: Gadget
+                        UID: 4
+)");
+	const yaml::MapNode& root = *document.root->As<yaml::MapNode>();
+	s.extention->OnPreLoad(root);
+	s.extention->OnLoad(root);
+	const ecs::CompositeReference gadget(4, s.extention->GetReference(6));
+	const ecs::CompositeReference missing(5, s.extention->GetReference(6));
+	// The test composite type reports the sub-type 7.
+	EXPECT_EQ(gadget.GetSubType(), 7);
+	EXPECT_EQ(missing.GetSubType(), 0xFFFF);
+	s.extention->OnUnload();
+	EXPECT_EQ(gadget.GetSubType(), 0xFFFF);
 }
