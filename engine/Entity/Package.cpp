@@ -4,15 +4,20 @@
 #include "engine/Core/EnumRegistry.h"
 #include "engine/Entity/Runtime/Serialization.h"
 
+#include "engine/Core/ObjectRegistry.h"
+#include "engine/Entity/Data/CompositeAccessor.h"
 #include "engine/Entity/Data/CompositeData.h"
 #include "engine/Entity/Data/CompositeReference.h"
 #include "engine/Entity/Data/DataRegistry.h"
+#include "engine/Entity/Data/EntityAccessor.h"
+#include "engine/Entity/Prefab/RespawnSet.h"
 #include "engine/Entity/Runtime/EntityDiff.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Prefab/EntityPrefabComponent.h"
 #include "engine/Entity/Prefab/PrefabAssetIO.h"
 #include "engine/Entity/Runtime/ParentData.h"
 #include "engine/Entity/Runtime/PrefabRegistry.h"
+#include "engine/Entity/Runtime/RespawnAccessor.h"
 #include "engine/Entity/Runtime/SceneExtention.h"
 #include "engine/Entity/Runtime/SceneLayerExtention.h"
 #include "engine/Entity/Runtime/SceneSystem.h"
@@ -36,9 +41,11 @@ namespace vl::ecs
 			EntityDiff::SetRegistry(nullptr);
 		if (impl::getCompositeRegistry() == &m_context.compositeRegistry)
 			impl::setCompositeRegistry(nullptr);
+		if (EntityAccessor* accessor = impl::getRegisteredEntityAccessor(); accessor && m_pSceneStorage && accessor->GetStorage() == m_pSceneStorage)
+			accessor->SetStorage(nullptr);
 	}
 
-	void Package::OnRegisterTypes(const core::BaseContext&)
+	void Package::OnRegisterTypes(const core::BaseContext& context)
 	{
 		if (!DataRegistry::GetDeclaration(u"Parent"))
 			ParentData::Register(u"Engine\\Entity");
@@ -58,6 +65,14 @@ namespace vl::ecs
 			PrefabRegistry::RegisterComponentIO<EntityPrefabComponent, EntityPrefabComponentIO>(u"Entity");
 		EntityReference::RegisterObjectType();
 		CompositeReference::RegisterObjectType();
+		// The registry keeps the accessors of the first registration; a kept
+		// entity accessor resolves in this engine's scenes from now on.
+		m_pSceneStorage = context.game ? &context.game->sceneStorage : nullptr;
+		core::ObjectRegistry::RegisterType<EntityReference>({}, false, {}, sys::makePointer<EntityAccessor>(m_pSceneStorage));
+		if (EntityAccessor* accessor = impl::getRegisteredEntityAccessor(); accessor && m_pSceneStorage)
+			accessor->SetStorage(m_pSceneStorage);
+		core::ObjectRegistry::RegisterType<CompositeReference>({}, false, {}, sys::makePointer<CompositeAccessor>());
+		core::ObjectRegistry::RegisterType<RespawnSet>({}, false, {}, sys::makePointer<RespawnAccessor>());
 		// Script variables holding an entity reference are always volatile.
 		event::setEntityReferenceObjectType(core::ObjectHelper<EntityReference>::GetStaticType());
 	}

@@ -1,5 +1,6 @@
 #include "samples/Builder/BuildContext.h"
 
+#include "engine/Core/BaseTypeRegistry.h"
 #include "engine/Core/GameExtention.h"
 #include "engine/Core/EnumRegistry.h"
 #include "engine/Core/GameTimeExtention.h"
@@ -8,6 +9,8 @@
 #include "engine/Game/SaveGameExtention.h"
 #include "engine/Game/SceneGameExtention.h"
 #include "engine/Game/ScriptTypes.h"
+
+#include <utility>
 
 namespace vl::sample
 {
@@ -18,6 +21,14 @@ namespace vl::sample
 		m_context.game = &m_game;
 		m_context.engineIO = &m_engineIO;
 		m_context.asset2 = &m_assetPackage.GetContext();
+
+		// Script class documents name the plain types as the core package registers them.
+		for (const auto& [name, kind] : {std::pair{u"Bool", core::VariableType::Bool}, std::pair{u"Float", core::VariableType::Float},
+				 std::pair{u"Int", core::VariableType::Int}, std::pair{u"String", core::VariableType::String},
+				 std::pair{u"Byte", core::VariableType::Byte}})
+			core::BaseTypeRegistry::RegisterType(name, core::TypeId(kind));
+		m_eventPackage.OnRegisterTypes(m_context);
+		m_eventPackage.OnRegisterAssets2(*m_assetPackage.GetContext().registry);
 
 		// Scene references (the start scene) are written by their keys.
 		game::registerGameScriptTypes(m_sceneStorage);

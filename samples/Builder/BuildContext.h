@@ -16,6 +16,7 @@
 #include "engine/Core/EngineIO.h"
 #include "engine/Core/ModuleManager.h"
 #include "engine/Entity/Package.h"
+#include "engine/Event/Integration/Package.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/GameManager.h"
 #include "engine/Game/SceneIO.h"
@@ -40,6 +41,8 @@ namespace vl::sample
 	private:
 		// Outlives the readers below, whose extensions hold its reader.
 		asset2::Package m_assetPackage;
+		// Script class assets ("Event") of the project's blocks.
+		event::Package m_eventPackage;
 		// Scene worlds are read and written with the entity area's types.
 		ecs::Package m_ecsPackage;
 		core::ModuleManager m_moduleManager;
