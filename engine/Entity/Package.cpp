@@ -1,5 +1,6 @@
 #include "engine/Entity/Package.h"
 
+#include "engine/Asset2/Registry.h"
 #include "engine/Core/EnumRegistry.h"
 #include "engine/Entity/Runtime/Serialization.h"
 
@@ -13,9 +14,11 @@
 #include "engine/Entity/Runtime/EntityDiff.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Prefab/EntityPrefabComponent.h"
+#include "engine/Entity/Prefab/PrefabAssetIO.h"
 #include "engine/Entity/Runtime/ParentData.h"
 #include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "engine/Entity/Runtime/RespawnAccessor.h"
+#include "engine/Entity/Runtime/SceneExtention.h"
 #include "engine/Entity/Runtime/SceneLayerExtention.h"
 #include "engine/Entity/Runtime/SceneSystem.h"
 #include "engine/Entity/Runtime/Serializer.h"
@@ -76,9 +79,16 @@ namespace vl::ecs
 
 	void Package::OnAddExtentions(const core::BaseContext& context)
 	{
+		SceneExtention::Register(context);
 		SceneLayerExtention::Register(context);
 		SceneSystem::Register(context, u"Engine\\Entity");
 		Serializer::Register(context, u"Engine\\Entity");
 		RespawnGameSystem::Register(context, u"Engine\\Entity");
+	}
+
+	void Package::OnRegisterAssets2(asset2::Registry& registry)
+	{
+		static constexpr sys::WStringLiteral prefabExtensions[] = {sys::WStringLiteral(u"prefab")};
+		registry.RegisterAsset<Prefab, PrefabAssetIO>(u"Engine\\Entity", prefabExtensions);
 	}
 }

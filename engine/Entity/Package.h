@@ -32,9 +32,11 @@ namespace vl::ecs
 		// The data registry is static: a second engine in the same process
 		// finds the types registered and registers nothing again.
 		void OnRegisterTypes(const core::BaseContext& context) override;
+		// The asset type "Prefab".
+		void OnRegisterAssets2(asset2::Registry& registry) override;
 		void OnRegisterEvents() override {}
-		// The layer extension, the entity scene system and the game systems
-		// "Entity" (serializer) and "EntityRespawn".
+		// The scene extension "Entities", the layer extension, the entity scene
+		// system and the game systems "Entity" (serializer) and "EntityRespawn".
 		void OnAddExtentions(const core::BaseContext& context) override;
 
 	private:

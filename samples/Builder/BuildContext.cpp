@@ -2,7 +2,10 @@
 
 #include "engine/Core/BaseTypeRegistry.h"
 #include "engine/Core/GameExtention.h"
+#include "engine/Core/EnumRegistry.h"
 #include "engine/Core/GameTimeExtention.h"
+#include "engine/Core/ObjectRegistry.h"
+#include "engine/Core/TypeRegistry.h"
 #include "engine/Game/SaveGameExtention.h"
 #include "engine/Game/SceneGameExtention.h"
 #include "engine/Game/ScriptTypes.h"
@@ -29,8 +32,17 @@ namespace vl::sample
 
 		// Scene references (the start scene) are written by their keys.
 		game::registerGameScriptTypes(m_sceneStorage);
-		// The asset package's extensions, then the core package's, then the game package's.
+		// The entity area's types and its asset type "Prefab", whose
+		// attributes use the core enumeration of class usages.
+		if (core::TypeRegistry<core::Enum>::GetType(u"ClassUsage") == core::NO_SPECIFIC_TYPE)
+			core::EnumRegistry::RegisterEnum<core::ClassUsage>(u"ClassUsage",
+				{{u"Default", core::ClassUsage::Default}, {u"Abstract", core::ClassUsage::Abstract}, {u"Final", core::ClassUsage::Final}});
+		m_ecsPackage.OnRegisterTypes(m_context);
+		m_ecsPackage.OnRegisterAssets2(*m_assetPackage.GetContext().registry);
+		// The asset package's extensions, the entity package's, then the core
+		// package's, then the game package's.
 		m_assetPackage.OnAddExtentions(m_context);
+		m_ecsPackage.OnAddExtentions(m_context);
 		core::GameExtention::Register(m_context, true);
 		core::GameTimeExtention::Register(m_context, false);
 		game::SceneGameExtention::Register(m_context, false);

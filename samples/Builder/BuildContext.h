@@ -2,7 +2,8 @@
 // What loading and building a project needs of an engine: the asset, core
 // and game entries of the engine context, with the engine's extension types
 // registered in the engine's order (the asset area's plug-in, game, scene and
-// engine extensions; then the game extensions "Plugins" for the
+// engine extensions; the entity area's scene extension "Entities"; then the
+// game extensions "Plugins" for the
 // pre-construction pass, "GameTime", "Scenes" and "Save") and the game's
 // script types known
 // (scene references resolve in this context's scene storage). Further
@@ -14,6 +15,7 @@
 #include "engine/Core/Context.h"
 #include "engine/Core/EngineIO.h"
 #include "engine/Core/ModuleManager.h"
+#include "engine/Entity/Package.h"
 #include "engine/Event/Integration/Package.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/GameManager.h"
@@ -41,6 +43,8 @@ namespace vl::sample
 		asset2::Package m_assetPackage;
 		// Script class assets ("Event") of the project's blocks.
 		event::Package m_eventPackage;
+		// Scene worlds are read and written with the entity area's types.
+		ecs::Package m_ecsPackage;
 		core::ModuleManager m_moduleManager;
 		core::EngineIO m_engineIO;
 		game::SceneStorage m_sceneStorage;
