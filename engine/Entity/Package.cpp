@@ -11,6 +11,10 @@
 #include "engine/Entity/Prefab/EntityPrefabComponent.h"
 #include "engine/Entity/Runtime/ParentData.h"
 #include "engine/Entity/Runtime/PrefabRegistry.h"
+#include "engine/Entity/Runtime/SceneLayerExtention.h"
+#include "engine/Entity/Runtime/SceneSystem.h"
+#include "engine/Entity/Runtime/Serializer.h"
+#include "engine/Entity/Prefab/RespawnGameSystem.h"
 #include "engine/Entity/Runtime/World.h"
 #include "engine/Event/Model/Variable.h"
 
@@ -53,5 +57,13 @@ namespace vl::ecs
 		CompositeReference::RegisterObjectType();
 		// Script variables holding an entity reference are always volatile.
 		event::setEntityReferenceObjectType(core::ObjectHelper<EntityReference>::GetStaticType());
+	}
+
+	void Package::OnAddExtentions(const core::BaseContext& context)
+	{
+		SceneLayerExtention::Register(context);
+		SceneSystem::Register(context, u"Engine\\Entity");
+		Serializer::Register(context, u"Engine\\Entity");
+		RespawnGameSystem::Register(context, u"Engine\\Entity");
 	}
 }

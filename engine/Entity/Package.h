@@ -25,7 +25,9 @@ namespace vl::ecs
 		// finds the types registered and registers nothing again.
 		void OnRegisterTypes(const core::BaseContext& context) override;
 		void OnRegisterEvents() override {}
-		void OnAddExtentions(const core::BaseContext&) override {}
+		// The layer extension, the entity scene system and the game systems
+		// "Entity" (serializer) and "EntityRespawn".
+		void OnAddExtentions(const core::BaseContext& context) override;
 
 	private:
 		CompositeRegistry m_compositeRegistry;

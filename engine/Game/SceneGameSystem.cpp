@@ -560,6 +560,11 @@ namespace vl::game
 				if (!entry || !isAbsentOrValueList(*entry, LAYERS_KEY))
 					return sys::format("the layers of scene '{}' are no list of names", uid);
 			}
+		// The saved scene's systems load their maps only after the game was
+		// reset; the running runtime's systems (every runtime has one of each
+		// type) judge them now.
+		if (m_pActiveRuntime)
+			return impl::checkSystemStates(impl::collectSaveStateIOs(*m_pActiveRuntime), *map.GetMapNode(ACTIVE_SCENE_KEY));
 		return {};
 	}
 

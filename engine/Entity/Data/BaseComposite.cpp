@@ -4,6 +4,7 @@
 #include "engine/Entity/Data/CompositeReference.h"
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/EntityPool.h"
+#include "engine/Entity/Runtime/SceneSystem.h"
 
 namespace vl::ecs
 {
@@ -37,14 +38,20 @@ namespace vl::ecs
 	}
 
 	// The reference comes from the scene's entity scene system where one
-	// runs; without one (a world no scene runs) the composite makes its own
-	// for its id and its owner's reference.
+	// runs and knows the owner; otherwise (a world no scene runs) the
+	// composite makes its own for its id and its owner's reference.
 	void BaseComposite::Init(EntityHandle owner, const game::SceneContext& context, std::uint8_t constructorIndex)
 	{
 		m_owner = owner;
-		const Entity* entity = m_owner.Get();
-		sys::SharedPtr<CompositeReference> reference(
-			new CompositeReference(m_uid, entity ? entity->TryGetReference() : nullptr));
+		CompositeReference* shared = nullptr;
+		if (const SceneSystem* system = impl::findSceneSystem(context))
+			shared = system->GetCompositeReference(m_uid, m_owner.GetUID());
+		sys::SharedPtr<CompositeReference> reference(shared);
+		if (!shared)
+		{
+			const Entity* entity = m_owner.Get();
+			reference = sys::SharedPtr<CompositeReference>(new CompositeReference(m_uid, entity ? entity->TryGetReference() : nullptr));
+		}
 		reference->SetOwnedObject(this);
 		reference->StoreSubType(*this);
 		m_pReference = std::move(reference);

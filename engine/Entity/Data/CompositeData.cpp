@@ -9,6 +9,7 @@
 #include "engine/Entity/Runtime/EntityState.h"
 #include "engine/Entity/Runtime/MessageContext.h"
 #include "engine/Entity/Runtime/ParentData.h"
+#include "engine/Entity/Runtime/SceneSystem.h"
 #include "engine/System/Uuid.h"
 
 namespace vl::ecs
@@ -169,6 +170,12 @@ namespace vl::ecs
 			if (m_vComposites[i].first == uid)
 				return i;
 		return m_vComposites.Size();
+	}
+
+	CompositeDataSystem::CompositeDataSystem(const game::SceneContext& context) noexcept : m_pContext(&context)
+	{
+		if (const SceneSystem* system = impl::findSceneSystem(context))
+			m_pState = &system->GetWorld().GetEntities().GetState();
 	}
 
 	CompositeData& CompositeDataSystem::recordOf(const Entity& entity)

@@ -80,10 +80,10 @@ namespace vl::ecs
 	class CompositeDataSystem final : public DataSystem<CompositeData, CompositeDataSystem>
 	{
 	public:
-		explicit CompositeDataSystem(const game::SceneContext& context) noexcept : m_pContext(&context) {}
+		// Takes the entity state of the context's scene world, where a scene runs.
+		explicit CompositeDataSystem(const game::SceneContext& context) noexcept;
 
-		// The state whose handles the composites get as their owners; it
-		// comes from the scene's entity scene system.
+		// The state whose handles the composites get as their owners.
 		void SetEntityState(const EntityState& state) noexcept { m_pState = &state; }
 
 		// Starts a composite added to a live entity.

@@ -2,7 +2,9 @@
 
 #include "engine/Core/Object.h"
 #include "engine/Entity/Data/BaseComposite.h"
+#include "engine/Entity/Data/CompositeData.h"
 #include "engine/Entity/Runtime/Entity.h"
+#include "engine/Entity/Runtime/SceneSystem.h"
 #include "sdk/System/Format.h"
 
 namespace vl::ecs
@@ -34,6 +36,24 @@ namespace vl::ecs
 	void CompositeReference::StoreSubType(const BaseComposite& composite)
 	{
 		m_subType = composite.GetSubType();
+	}
+
+	BaseComposite* CompositeReference::GetComposite(const game::SceneRuntime& runtime) const
+	{
+		Entity* entity = m_pEntity ? m_pEntity->GetEntity(runtime) : nullptr;
+		if (!entity)
+			return nullptr;
+		return entity->GetPool().GetData<CompositeData>(*entity).GetComposite(m_uid);
+	}
+
+	CompositeReference& CompositeReference::GetReference(const BaseComposite& composite, const game::SceneContext& context)
+	{
+		return *SceneSystem::Get(context).GetCompositeReference(composite.GetUID(), composite.GetOwnerUID());
+	}
+
+	CompositeReference* CompositeReference::GetReference(const BaseComposite* composite, const game::SceneContext& context)
+	{
+		return composite ? &GetReference(*composite, context) : nullptr;
 	}
 
 	std::u16string CompositeReference::ToKey() const

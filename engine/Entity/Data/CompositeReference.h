@@ -11,6 +11,12 @@
 #include <string>
 #include <type_traits>
 
+namespace vl::game
+{
+	class SceneContext;
+	class SceneRuntime;
+}
+
 namespace vl::ecs
 {
 	class BaseComposite;
@@ -40,6 +46,16 @@ namespace vl::ecs
 		// The stored sub-type; 0xFFFF without one.
 		std::uint16_t GetSubType() const noexcept { return m_subType; }
 		std::uint16_t GetDynamicSubType() const noexcept { return GetSubType(); }
+		// The entity's composite with the id in the runtime's world; null
+		// when the entity or the composite does not resolve there.
+		BaseComposite* GetComposite(const game::SceneRuntime& runtime) const;
+
+		// The shared reference of (the composite's id, its owner's UID) kept
+		// by the context's entity scene system, which must have an entry.
+		static CompositeReference& GetReference(const BaseComposite& composite, const game::SceneContext& context);
+		// Null for a null composite.
+		static CompositeReference* GetReference(const BaseComposite* composite, const game::SceneContext& context);
+
 		// The entity's key, "|" and the composite id (unsigned).
 		std::u16string ToKey() const;
 

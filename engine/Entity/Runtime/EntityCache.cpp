@@ -112,6 +112,13 @@ namespace vl::ecs
 				cache->RefreshEntities(state);
 	}
 
+	void EntityCache::SetSceneSystem(const SceneSystem* system) noexcept
+	{
+		m_pSceneSystem = system;
+		for (auto& [key, cache] : m_mCaches)
+			cache->SetSceneSystem(system);
+	}
+
 	void EntityCache::Clear()
 	{
 		m_mCaches.clear();

@@ -27,6 +27,9 @@
 
 namespace vl::ecs
 {
+	class EntityReference;
+	class SceneSystem;
+
 	// Marks a component type of a cache as carried when present, never required.
 	template <class T>
 	struct Optional
@@ -77,6 +80,9 @@ namespace vl::ecs
 		// The member's record, through the entity state it was built from.
 		Entity* GetEntity(std::uint32_t index) const { return m_pState->GetEntityByUID(m_vUIDs[index]); }
 
+		// Where entries take the entity reference from; null for a world no scene runs.
+		void SetSceneSystem(const SceneSystem* system) noexcept { m_pSceneSystem = system; }
+
 	protected:
 		// Linear, from the front; the count when absent.
 		std::uint32_t FindUID(int uid) const noexcept
@@ -89,17 +95,25 @@ namespace vl::ecs
 
 		sys::Vector<int, std::uint32_t> m_vUIDs;
 		const EntityState* m_pState;
+		const SceneSystem* m_pSceneSystem = nullptr;
 	};
 
 	namespace impl
 	{
+		// The entity's reference as the scene system hands it out for its UID.
+		EntityReference& getReference(const SceneSystem& system, const Entity& entity);
+		// The same where the scene holds one, else the entity's own; null
+		// without either.
+		EntityReference* findReference(const SceneSystem* system, const Entity& entity) noexcept;
+
 		template <class T>
 		struct CacheSlot
 		{
-			static_assert(std::is_base_of_v<BaseComponent, T> || std::is_base_of_v<BaseData, T>,
-				"a cache lists component types, Optional component types and data types");
+			static_assert(std::is_base_of_v<BaseComponent, T> || std::is_base_of_v<BaseData, T> || std::is_same_v<T, EntityReference>,
+				"a cache lists component types, Optional component types, data types and the entity reference");
 			static constexpr bool IS_COMPONENT = std::is_base_of_v<BaseComponent, T>;
 			static constexpr bool IS_OPTIONAL = false;
+			static constexpr bool IS_REFERENCE = std::is_same_v<T, EntityReference>;
 			using Type = T;
 		};
 		template <class T>
@@ -108,6 +122,7 @@ namespace vl::ecs
 			static_assert(std::is_base_of_v<BaseComponent, T>);
 			static constexpr bool IS_COMPONENT = true;
 			static constexpr bool IS_OPTIONAL = true;
+			static constexpr bool IS_REFERENCE = false;
 			using Type = T;
 		};
 	}
@@ -118,8 +133,9 @@ namespace vl::ecs
 	public:
 		using Entry = std::tuple<typename impl::CacheSlot<Types>::Type*...>;
 
-		ComponentCacheBase(const EntityState& state, const CacheKey& key) : BaseComponentCache({}, state)
+		ComponentCacheBase(const EntityState& state, const CacheKey& key, const SceneSystem* system) : BaseComponentCache({}, state)
 		{
+			m_pSceneSystem = system;
 			for (const Entity& entity : state.GetEntities())
 				if (entity.IsActiveWorld() && !entity.IsPendingActivation() && (std::bitset<64>(entity.GetMask()) & key.required) == key.required)
 				{
@@ -211,7 +227,9 @@ namespace vl::ecs
 		static void AddToKey(CacheKey& key)
 		{
 			using Slot = impl::CacheSlot<T>;
-			if constexpr (Slot::IS_OPTIONAL)
+			if constexpr (Slot::IS_REFERENCE)
+				key.reference = true;
+			else if constexpr (Slot::IS_OPTIONAL)
 				key.optional.set(Slot::Type::GetStaticType());
 			else if constexpr (Slot::IS_COMPONENT)
 				key.required.set(Slot::Type::GetStaticType());
@@ -220,26 +238,28 @@ namespace vl::ecs
 		}
 
 		template <class T>
-		static T* Lookup(const EntityPool& pool, const Entity& entity)
+		T* Lookup(const EntityPool& pool, const Entity& entity) const
 		{
-			if constexpr (std::is_base_of_v<BaseComponent, T>)
+			if constexpr (std::is_same_v<T, EntityReference>)
+				return impl::findReference(m_pSceneSystem, entity);
+			else if constexpr (std::is_base_of_v<BaseComponent, T>)
 				return static_cast<T*>(const_cast<BaseComponentPool&>(pool.GetComponentPool(T::GetStaticType())).Get(entity.GetUID()));
 			else
 				return &const_cast<EntityPool&>(entity.GetPool()).template GetData<T>(entity);
 		}
 
-		static Entry MakeEntry(const Entity& entity, const EntityPool& pool)
+		Entry MakeEntry(const Entity& entity, const EntityPool& pool) const
 		{
 			return Entry(Lookup<typename impl::CacheSlot<Types>::Type>(pool, entity)...);
 		}
 
 		template <std::size_t... I>
-		static void RefreshData(Entry& entry, const Entity& entity, std::index_sequence<I...>)
+		void RefreshData(Entry& entry, const Entity& entity, std::index_sequence<I...>) const
 		{
 			(RefreshDatum<I>(entry, entity), ...);
 		}
 		template <std::size_t I>
-		static void RefreshDatum(Entry& entry, const Entity& entity)
+		void RefreshDatum(Entry& entry, const Entity& entity) const
 		{
 			using Slot = impl::CacheSlot<std::tuple_element_t<I, std::tuple<Types...>>>;
 			if constexpr (!Slot::IS_COMPONENT)
@@ -291,7 +311,7 @@ namespace vl::ecs
 			const CacheKey& key = Cache::GetKey();
 			auto found = m_mCaches.find(key);
 			if (found == m_mCaches.end())
-				found = m_mCaches.emplace(key, sys::makePointer<Cache>(state, key)).first;
+				found = m_mCaches.emplace(key, sys::makePointer<Cache>(state, key, m_pSceneSystem)).first;
 			return static_cast<Cache&>(*found->second);
 		}
 
@@ -307,8 +327,11 @@ namespace vl::ecs
 		void RefreshEntities(const EntityState& state);
 		void Clear();
 		std::size_t GetNumCaches() const noexcept { return m_mCaches.size(); }
+		// The scene system the caches take entity references from.
+		void SetSceneSystem(const SceneSystem* system) noexcept;
 
 	private:
+		const SceneSystem* m_pSceneSystem = nullptr;
 		std::unordered_map<CacheKey, sys::Pointer<BaseComponentCache>, CacheKeyHash> m_mCaches;
 	};
 }

@@ -7,6 +7,8 @@
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/MessageManager.h"
 #include "engine/Entity/Runtime/ParentData.h"
+#include "engine/Entity/Runtime/SceneSystem.h"
+#include "engine/Game/SceneContext.h"
 
 #include <algorithm>
 
@@ -309,6 +311,12 @@ namespace vl::ecs
 	bool EntityManager::UpdateRuntimeState()
 	{
 		return m_pRuntimeState->Update();
+	}
+
+	void EntityManager::SetSceneContext(const game::SceneContext& context)
+	{
+		m_pSceneSystem = context.IsValid() ? &SceneSystem::Get(context) : nullptr;
+		m_cache.SetSceneSystem(m_pSceneSystem);
 	}
 
 	bool EntityManager::IsContained(const Entity& entity) const noexcept

@@ -19,10 +19,16 @@
 #include <cstdint>
 #include <unordered_set>
 
+namespace vl::game
+{
+	class SceneContext;
+}
+
 namespace vl::ecs
 {
 	class MessageManager;
 	class Prefab;
+	class SceneSystem;
 
 	class EntityManager
 	{
@@ -91,6 +97,14 @@ namespace vl::ecs
 			return m_cache.GetCache<Types...>(m_state);
 		}
 
+		// The entity scene system of the context's scene runtime; none for a
+		// context that is not valid.
+		void SetSceneContext(const game::SceneContext& context);
+		// The manager must belong to a running scene.
+		const SceneSystem& GetSystem() const noexcept { return *m_pSceneSystem; }
+		// Null for a world no scene runs.
+		const SceneSystem* TryGetSystem() const noexcept { return m_pSceneSystem; }
+
 		void SetComponentPoolGroup() { m_pRuntimeState->SetComponentPoolGroup(); }
 		void ApplyState(const EntityState& state);
 		void InvalidateCache() { m_cache.Clear(); }
@@ -103,6 +117,7 @@ namespace vl::ecs
 		void SendCreated(const EntityHandle& handle);
 
 		core::Delegate<void> m_refreshListener;
+		const SceneSystem* m_pSceneSystem = nullptr;
 		EntityCache m_cache;
 		EntityState m_state;
 		sys::Pointer<EntityRuntimeState> m_pRuntimeState;

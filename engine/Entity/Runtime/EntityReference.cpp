@@ -1,7 +1,10 @@
 #include "engine/Entity/Runtime/EntityReference.h"
 
 #include "engine/Core/Object.h"
+#include "engine/Entity/Runtime/Entity.h"
+#include "engine/Entity/Runtime/SceneSystem.h"
 #include "engine/Game/Scene.h"
+#include "engine/Game/SceneRuntime.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/SharedPtr.h"
 
@@ -15,6 +18,40 @@ namespace vl::ecs
 	std::u16string EntityReference::ToKey() const
 	{
 		return impl::makeSceneEntityKey(m_pScene, m_uid);
+	}
+
+	bool EntityReference::BelongsToScene(const game::SceneRuntime& runtime) const noexcept
+	{
+		return m_pScene && runtime.IsScene(*m_pScene);
+	}
+
+	Entity* EntityReference::GetEntity(const game::SceneRuntime& runtime) const
+	{
+		if (!BelongsToScene(runtime))
+			return nullptr;
+		return SceneSystem::Get(runtime).GetWorld().GetEntities().GetEntityByUID(m_uid);
+	}
+
+	EntityHandle EntityReference::GetHandle(const game::SceneRuntime& runtime) const
+	{
+		if (!BelongsToScene(runtime))
+			return {};
+		return SceneSystem::Get(runtime).GetWorld().GetEntities().GetHandleByUID(m_uid);
+	}
+
+	EntityReference& EntityReference::GetReference(int uid, const game::SceneContext& context)
+	{
+		return SceneSystem::Get(context).GetReference(uid);
+	}
+
+	EntityReference& EntityReference::GetReference(const Entity& entity, const game::SceneContext& context)
+	{
+		return GetReference(entity.GetUID(), context);
+	}
+
+	EntityReference* EntityReference::GetReference(const Entity* entity, const game::SceneContext& context)
+	{
+		return entity ? &GetReference(*entity, context) : nullptr;
 	}
 
 	void EntityReference::RegisterObjectType()

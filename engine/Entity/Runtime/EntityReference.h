@@ -4,6 +4,7 @@
 // the running world and loses it when the entity leaves.
 
 #include "engine/Entity/Data/Reference.h"
+#include "engine/Entity/Runtime/EntityHandle.h"
 #include "sdk/System/SharedPtr.h"
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 namespace vl::game
 {
 	class Scene;
+	class SceneContext;
+	class SceneRuntime;
 }
 
 namespace vl::ecs
@@ -41,6 +44,21 @@ namespace vl::ecs
 		const game::Scene* GetScene() const noexcept { return m_pScene; }
 		bool IsTemporary() const noexcept { return m_uid < 0; }
 		bool BelongsToScene(const game::Scene& scene) const noexcept { return m_pScene == &scene; }
+		// The reference has a scene and the runtime runs it.
+		bool BelongsToScene(const game::SceneRuntime& runtime) const noexcept;
+
+		// The record in the runtime's world, looked up by UID (the held
+		// record is not consulted); null for a reference of another scene.
+		Entity* GetEntity(const game::SceneRuntime& runtime) const;
+		// An empty handle for a reference of another scene.
+		EntityHandle GetHandle(const game::SceneRuntime& runtime) const;
+
+		// The reference the context's running scene keeps for the UID; the
+		// context must have a running scene, and the UID a reference.
+		static EntityReference& GetReference(int uid, const game::SceneContext& context);
+		static EntityReference& GetReference(const Entity& entity, const game::SceneContext& context);
+		// Null for a null entity.
+		static EntityReference* GetReference(const Entity* entity, const game::SceneContext& context);
 
 		// The stored sub-type; 0xFFFF when none is stored.
 		std::uint16_t GetSubType() const noexcept { return m_subType; }

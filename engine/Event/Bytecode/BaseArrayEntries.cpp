@@ -21,13 +21,13 @@ namespace vl::event
 		using core::VariableType;
 
 		// Where a resolved location lies in the running frame, object or section.
-		char* addressOf(const LocalLocation& location, const ExecutionState& state) { return state.pFrame - location.GetOffset(); }
-		char* addressOf(const IndirectLocation& location, const ExecutionState& state)
+		char* arrayEntryAddress(const LocalLocation& location, const ExecutionState& state) { return state.pFrame - location.GetOffset(); }
+		char* arrayEntryAddress(const IndirectLocation& location, const ExecutionState& state)
 		{
 			return state.pStack->Pop<char*>() + location.offset;
 		}
-		char* addressOf(const ThisLocation& location, const ExecutionState& state) { return static_cast<char*>(state.pThis) + location.offset; }
-		char* addressOf(const StaticLocation& location, const ExecutionState& state)
+		char* arrayEntryAddress(const ThisLocation& location, const ExecutionState& state) { return static_cast<char*>(state.pThis) + location.offset; }
+		char* arrayEntryAddress(const StaticLocation& location, const ExecutionState& state)
 		{
 			const StaticVariableOffset& variable = *location.variable;
 			return state.ppStaticSections[variable.GetSection().GetIndex()]->GetMemory() + variable.GetOffset() + location.offset;
@@ -42,7 +42,7 @@ namespace vl::event
 
 			void operator()(const ExecutionState& state) const
 			{
-				char* value = local.IsValid() ? addressOf(local, state) : static_cast<char*>(state.pThis) + memberOffset;
+				char* value = local.IsValid() ? arrayEntryAddress(local, state) : static_cast<char*>(state.pThis) + memberOffset;
 				core::impl::destroyValue(arrayType, value);
 			}
 			void Fixup(LocationFixups fixups) noexcept
@@ -59,7 +59,7 @@ namespace vl::event
 			void operator()(const ExecutionState& state) const
 			{
 				const bool value = state.pStack->Pop<bool>();
-				std::construct_at(reinterpret_cast<core::String*>(addressOf(local, state)), value ? u"True" : u"False");
+				std::construct_at(reinterpret_cast<core::String*>(arrayEntryAddress(local, state)), value ? u"True" : u"False");
 			}
 			void Fixup(LocationFixups fixups) noexcept { local.Fixup(fixups); }
 		};
@@ -99,7 +99,7 @@ namespace vl::event
 		}
 
 		template <VariableType V>
-		BaseArrayEntries makeEntries(const char* typeName)
+		BaseArrayEntries makeBaseArrayEntries(const char* typeName)
 		{
 			BaseArrayEntries entries;
 			entries.elementType = TypeId(V);
@@ -114,24 +114,24 @@ namespace vl::event
 		}
 
 		// Indexed by VariableType: Bool, Float, Int, Byte, String.
-		const std::array<BaseArrayEntries, 5>& entryTable()
+		const std::array<BaseArrayEntries, 5>& baseArrayEntryTable()
 		{
-			static const std::array<BaseArrayEntries, 5> table{makeEntries<VariableType::Bool>("Bool"), makeEntries<VariableType::Float>("Float"),
-															   makeEntries<VariableType::Int>("Int"), makeEntries<VariableType::Byte>("Byte"),
-															   makeEntries<VariableType::String>("String")};
+			static const std::array<BaseArrayEntries, 5> table{makeBaseArrayEntries<VariableType::Bool>("Bool"), makeBaseArrayEntries<VariableType::Float>("Float"),
+															   makeBaseArrayEntries<VariableType::Int>("Int"), makeBaseArrayEntries<VariableType::Byte>("Byte"),
+															   makeBaseArrayEntries<VariableType::String>("String")};
 			return table;
 		}
 
 		template <VariableType V>
-		void registerEntriesOf()
+		void registerBaseArrayEntriesOf()
 		{
-			const BaseArrayEntries& entries = entryTable()[static_cast<std::size_t>(V)];
+			const BaseArrayEntries& entries = baseArrayEntryTable()[static_cast<std::size_t>(V)];
 			// The target arrives resolved: its location form and init flag pick the code path.
 			registerFunctor<TargetLocationInitParam>(
 				entries.store,
 				[](const ExecutionState& state, const auto& target)
 				{
-					char* destination = addressOf(target.location, state);
+					char* destination = arrayEntryAddress(target.location, state);
 					const char* source = state.pStack->template Pop<char*>();
 					if constexpr (std::remove_cvref_t<decltype(target)>::IsInit)
 						core::impl::initCopyValue(arrayTypeOf<V>(), destination, source);
@@ -171,20 +171,20 @@ namespace vl::event
 	const BaseArrayEntries* getBaseArrayEntries(core::VariableType elementType) noexcept
 	{
 		const auto index = static_cast<std::size_t>(elementType);
-		return index < entryTable().size() ? &entryTable()[index] : nullptr;
+		return index < baseArrayEntryTable().size() ? &baseArrayEntryTable()[index] : nullptr;
 	}
 
 	void registerBaseArrayEntries()
 	{
 		static const bool registered = []
 		{
-			registerEntriesOf<VariableType::Int>();
-			registerEntriesOf<VariableType::Float>();
-			registerEntriesOf<VariableType::Byte>();
-			registerEntriesOf<VariableType::Bool>();
+			registerBaseArrayEntriesOf<VariableType::Int>();
+			registerBaseArrayEntriesOf<VariableType::Float>();
+			registerBaseArrayEntriesOf<VariableType::Byte>();
+			registerBaseArrayEntriesOf<VariableType::Bool>();
 			registerFunctor<LocalLocation>(
 				BoolToDisplayStringName, [](const LocalLocation& local) { return BoolDisplayTextCall{local}; }, FunctorStackEffect{4, 0});
-			registerEntriesOf<VariableType::String>();
+			registerBaseArrayEntriesOf<VariableType::String>();
 			return true;
 		}();
 		(void)registered;

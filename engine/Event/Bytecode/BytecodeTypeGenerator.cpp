@@ -27,23 +27,24 @@ namespace vl::event
 		using core::VariableType;
 
 		// Dispatch keys: twice the VariableType plus the array flag.
-		constexpr std::uint8_t BoolKey = 0, FloatKey = 2, IntKey = 4, ByteKey = 6, StringKey = 8, ObjectKey = 10, EnumKey = 12, StructKey = 14;
+		constexpr std::uint8_t BoolDispatchKey = 0, FloatDispatchKey = 2, IntDispatchKey = 4, ByteDispatchKey = 6;
+		constexpr std::uint8_t StringDispatchKey = 8, ObjectDispatchKey = 10, EnumDispatchKey = 12, StructDispatchKey = 14;
 
-		bool isPrimitive(std::uint8_t key) noexcept { return key <= ByteKey && (key & 1) == 0; }
+		bool isPrimitiveKey(std::uint8_t key) noexcept { return key <= ByteDispatchKey && (key & 1) == 0; }
 		// Arrays of Bool, Float, Int, Byte and String.
-		bool isBaseArray(std::uint8_t key) noexcept { return (key & 1) != 0 && key <= StringKey + 1; }
-		bool isNarrow(VariableType type) noexcept { return type == VariableType::Bool || type == VariableType::Byte; }
+		bool isBaseArrayKey(std::uint8_t key) noexcept { return (key & 1) != 0 && key <= StringDispatchKey + 1; }
+		bool isNarrowType(VariableType type) noexcept { return type == VariableType::Bool || type == VariableType::Byte; }
 
-		const BaseArrayEntries& baseEntries(TypeId type) { return *getBaseArrayEntries(type.GetType()); }
+		const BaseArrayEntries& baseArrayEntriesOf(TypeId type) { return *getBaseArrayEntries(type.GetType()); }
 
-		TargetLocation toTarget(const TargetVariableLocation& variable)
+		TargetLocation variableAsTarget(const TargetVariableLocation& variable)
 		{
 			return std::visit([](const auto& held) { return TargetLocation(held); }, variable.GetStorage());
 		}
 
 		// A value on the stack: its bytes widened to the slot of its size; a
 		// value that cannot travel there is its 8-byte reference.
-		void pushValue(TypeId type, const void* value, Stack& stack)
+		void pushArgumentValue(TypeId type, const void* value, Stack& stack)
 		{
 			if (!impl::canStoreOnStack(type))
 			{
@@ -74,73 +75,73 @@ namespace vl::event
 		}
 
 		template <std::uint8_t Key, std::uint8_t Index>
-		constexpr TypeId keyType() noexcept
+		constexpr TypeId typeOfKey() noexcept
 		{
 			return TypeId(static_cast<VariableType>(Key >> 1), Index, (Key & 1) != 0);
 		}
 
 		template <std::uint8_t Key, std::uint8_t Index>
-		void destroyOf(void* value) noexcept
+		void destroyValueOfKey(void* value) noexcept
 		{
-			core::impl::destroyValue(keyType<Key, Index>(), value);
+			core::impl::destroyValue(typeOfKey<Key, Index>(), value);
 		}
 
 		template <std::uint8_t Key, std::uint8_t Index>
-		void setOf(void* target, const void* source)
+		void setValueOfKey(void* target, const void* source)
 		{
-			core::impl::copyValue(keyType<Key, Index>(), target, source);
+			core::impl::copyValue(typeOfKey<Key, Index>(), target, source);
 		}
 
 		template <std::uint8_t Key, std::uint8_t Index>
-		void pushOf(const void* value, Stack& stack)
+		void pushValueOfKey(const void* value, Stack& stack)
 		{
-			pushValue(keyType<Key, Index>(), value, stack);
+			pushArgumentValue(typeOfKey<Key, Index>(), value, stack);
 		}
 
 		// The plain functions have no context, so each specific type index gets its own.
 		template <std::uint8_t Key, std::size_t... I>
-		constexpr std::array<BytecodeTypeGenerator::ReturnDestructor, 256> destroyTable(std::index_sequence<I...>)
+		constexpr std::array<BytecodeTypeGenerator::ReturnDestructor, 256> destroyValueTable(std::index_sequence<I...>)
 		{
-			return {{&destroyOf<Key, static_cast<std::uint8_t>(I)>...}};
+			return {{&destroyValueOfKey<Key, static_cast<std::uint8_t>(I)>...}};
 		}
 
 		template <std::uint8_t Key, std::size_t... I>
-		constexpr std::array<BytecodeTypeGenerator::SetVariableFunction, 256> setTable(std::index_sequence<I...>)
+		constexpr std::array<BytecodeTypeGenerator::SetVariableFunction, 256> setValueTable(std::index_sequence<I...>)
 		{
-			return {{&setOf<Key, static_cast<std::uint8_t>(I)>...}};
+			return {{&setValueOfKey<Key, static_cast<std::uint8_t>(I)>...}};
 		}
 
 		template <std::uint8_t Key, std::size_t... I>
-		constexpr std::array<BytecodeTypeGenerator::ArgumentHandler, 256> pushTable(std::index_sequence<I...>)
+		constexpr std::array<BytecodeTypeGenerator::ArgumentHandler, 256> pushValueTable(std::index_sequence<I...>)
 		{
-			return {{&pushOf<Key, static_cast<std::uint8_t>(I)>...}};
+			return {{&pushValueOfKey<Key, static_cast<std::uint8_t>(I)>...}};
 		}
 
 		template <std::uint8_t Key>
-		BytecodeTypeGenerator::ReturnDestructor destroyFor(std::uint8_t index)
+		BytecodeTypeGenerator::ReturnDestructor destroyValueFor(std::uint8_t index)
 		{
-			static constexpr auto table = destroyTable<Key>(std::make_index_sequence<256>{});
+			static constexpr auto table = destroyValueTable<Key>(std::make_index_sequence<256>{});
 			return table[index];
 		}
 
 		template <std::uint8_t Key>
-		BytecodeTypeGenerator::SetVariableFunction setFor(std::uint8_t index)
+		BytecodeTypeGenerator::SetVariableFunction setValueFor(std::uint8_t index)
 		{
-			static constexpr auto table = setTable<Key>(std::make_index_sequence<256>{});
+			static constexpr auto table = setValueTable<Key>(std::make_index_sequence<256>{});
 			return table[index];
 		}
 
 		template <std::uint8_t Key>
-		BytecodeTypeGenerator::ArgumentHandler pushFor(std::uint8_t index)
+		BytecodeTypeGenerator::ArgumentHandler pushValueFor(std::uint8_t index)
 		{
-			static constexpr auto table = pushTable<Key>(std::make_index_sequence<256>{});
+			static constexpr auto table = pushValueTable<Key>(std::make_index_sequence<256>{});
 			return table[index];
 		}
 
-		bool isDefaultValue(const core::ConstVariableView& value)
+		bool isTypeDefaultValue(const core::ConstVariableView& value)
 		{
 			// Either zero is the default; a NaN is a value.
-			if (value.GetTypeId().GetDispatchKey() == FloatKey)
+			if (value.GetTypeId().GetDispatchKey() == FloatDispatchKey)
 				return *static_cast<const float*>(value.GetDataPointer()) == 0.0f;
 			return value.IsDefault();
 		}
@@ -151,11 +152,11 @@ namespace vl::event
 		bool canStoreOnStack(TypeId type, bool asReference)
 		{
 			const std::uint8_t key = type.GetDispatchKey();
-			if (isPrimitive(key) || key == EnumKey)
+			if (isPrimitiveKey(key) || key == EnumDispatchKey)
 				return true;
-			if (key == ObjectKey)
+			if (key == ObjectDispatchKey)
 				return asReference || !ObjectBytecodeRegistry::IsRefCountable(type.GetId());
-			if (key == StructKey)
+			if (key == StructDispatchKey)
 				return StructBytecodeRegistry::CanStoreOnStack(type.GetId());
 			return false;
 		}
@@ -163,11 +164,11 @@ namespace vl::event
 		bool requiresDestruction(TypeId type)
 		{
 			const std::uint8_t key = type.GetDispatchKey();
-			if (isPrimitive(key) || key == EnumKey)
+			if (isPrimitiveKey(key) || key == EnumDispatchKey)
 				return false;
-			if (key == ObjectKey)
+			if (key == ObjectDispatchKey)
 				return ObjectBytecodeRegistry::IsRefCountable(type.GetId());
-			if (key == StructKey)
+			if (key == StructDispatchKey)
 				return StructBytecodeRegistry::RequiresDestruction(type.GetId());
 			return true;
 		}
@@ -175,9 +176,9 @@ namespace vl::event
 		bool useAttributeAsRef(TypeId type)
 		{
 			const std::uint8_t key = type.GetDispatchKey();
-			if (isPrimitive(key) || key == EnumKey || key == ObjectKey)
+			if (isPrimitiveKey(key) || key == EnumDispatchKey || key == ObjectDispatchKey)
 				return false;
-			if (key == StructKey)
+			if (key == StructDispatchKey)
 				return !StructBytecodeRegistry::CanStoreOnStack(type.GetId());
 			return true;
 		}
@@ -206,30 +207,30 @@ namespace vl::event
 	{
 		switch (type.GetDispatchKey())
 		{
-		case BoolKey: return &pushOf<BoolKey, core::NO_SPECIFIC_TYPE>;
-		case FloatKey: return &pushOf<FloatKey, core::NO_SPECIFIC_TYPE>;
-		case IntKey: return &pushOf<IntKey, core::NO_SPECIFIC_TYPE>;
-		case ByteKey: return &pushOf<ByteKey, core::NO_SPECIFIC_TYPE>;
-		case EnumKey: return pushFor<EnumKey>(type.GetId());
-		case StructKey: return pushFor<StructKey>(type.GetId());
+		case BoolDispatchKey: return &pushValueOfKey<BoolDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case FloatDispatchKey: return &pushValueOfKey<FloatDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case IntDispatchKey: return &pushValueOfKey<IntDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case ByteDispatchKey: return &pushValueOfKey<ByteDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case EnumDispatchKey: return pushValueFor<EnumDispatchKey>(type.GetId());
+		case StructDispatchKey: return pushValueFor<StructDispatchKey>(type.GetId());
 		// Strings, objects, arrays and everything else: the 8-byte value.
-		default: return &pushOf<StringKey, core::NO_SPECIFIC_TYPE>;
+		default: return &pushValueOfKey<StringDispatchKey, core::NO_SPECIFIC_TYPE>;
 		}
 	}
 
 	BytecodeTypeGenerator::ReturnDestructor BytecodeTypeGenerator::MakeGenericReturnDestructor(TypeId type)
 	{
 		const std::uint8_t key = type.GetDispatchKey();
-		if (isBaseArray(key))
-			return baseEntries(type).destroyArray;
+		if (isBaseArrayKey(key))
+			return baseArrayEntriesOf(type).destroyArray;
 		switch (key)
 		{
-		case StringKey: return &destroyOf<StringKey, core::NO_SPECIFIC_TYPE>;
-		case ObjectKey: return ObjectBytecodeRegistry::IsRefCountable(type.GetId()) ? destroyFor<ObjectKey>(type.GetId()) : nullptr;
-		case StructKey: return StructBytecodeRegistry::RequiresDestruction(type.GetId()) ? destroyFor<StructKey>(type.GetId()) : nullptr;
-		case ObjectKey + 1: return destroyFor<ObjectKey + 1>(type.GetId());
-		case EnumKey + 1: return destroyFor<EnumKey + 1>(type.GetId());
-		case StructKey + 1: return destroyFor<StructKey + 1>(type.GetId());
+		case StringDispatchKey: return &destroyValueOfKey<StringDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case ObjectDispatchKey: return ObjectBytecodeRegistry::IsRefCountable(type.GetId()) ? destroyValueFor<ObjectDispatchKey>(type.GetId()) : nullptr;
+		case StructDispatchKey: return StructBytecodeRegistry::RequiresDestruction(type.GetId()) ? destroyValueFor<StructDispatchKey>(type.GetId()) : nullptr;
+		case ObjectDispatchKey + 1: return destroyValueFor<ObjectDispatchKey + 1>(type.GetId());
+		case EnumDispatchKey + 1: return destroyValueFor<EnumDispatchKey + 1>(type.GetId());
+		case StructDispatchKey + 1: return destroyValueFor<StructDispatchKey + 1>(type.GetId());
 		default: return nullptr;
 		}
 	}
@@ -237,21 +238,21 @@ namespace vl::event
 	BytecodeTypeGenerator::SetVariableFunction BytecodeTypeGenerator::MakeSetVariableFunction(TypeId type)
 	{
 		const std::uint8_t key = type.GetDispatchKey();
-		if (isBaseArray(key))
-			return baseEntries(type).setArray;
+		if (isBaseArrayKey(key))
+			return baseArrayEntriesOf(type).setArray;
 		switch (key)
 		{
-		case BoolKey: return &setOf<BoolKey, core::NO_SPECIFIC_TYPE>;
-		case FloatKey: return &setOf<FloatKey, core::NO_SPECIFIC_TYPE>;
-		case IntKey: return &setOf<IntKey, core::NO_SPECIFIC_TYPE>;
-		case ByteKey: return &setOf<ByteKey, core::NO_SPECIFIC_TYPE>;
-		case StringKey: return &setOf<StringKey, core::NO_SPECIFIC_TYPE>;
-		case ObjectKey: return setFor<ObjectKey>(type.GetId());
-		case ObjectKey + 1: return setFor<ObjectKey + 1>(type.GetId());
-		case EnumKey: return setFor<EnumKey>(type.GetId());
-		case EnumKey + 1: return setFor<EnumKey + 1>(type.GetId());
-		case StructKey: return setFor<StructKey>(type.GetId());
-		case StructKey + 1: return setFor<StructKey + 1>(type.GetId());
+		case BoolDispatchKey: return &setValueOfKey<BoolDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case FloatDispatchKey: return &setValueOfKey<FloatDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case IntDispatchKey: return &setValueOfKey<IntDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case ByteDispatchKey: return &setValueOfKey<ByteDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case StringDispatchKey: return &setValueOfKey<StringDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case ObjectDispatchKey: return setValueFor<ObjectDispatchKey>(type.GetId());
+		case ObjectDispatchKey + 1: return setValueFor<ObjectDispatchKey + 1>(type.GetId());
+		case EnumDispatchKey: return setValueFor<EnumDispatchKey>(type.GetId());
+		case EnumDispatchKey + 1: return setValueFor<EnumDispatchKey + 1>(type.GetId());
+		case StructDispatchKey: return setValueFor<StructDispatchKey>(type.GetId());
+		case StructDispatchKey + 1: return setValueFor<StructDispatchKey + 1>(type.GetId());
 		default: return nullptr;
 		}
 	}
@@ -263,10 +264,10 @@ namespace vl::event
 	void BytecodeTypeGenerator::WriteCopyValue(bool init) const
 	{
 		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitive(key))
-			isNarrow(m_type.GetType()) ? m_pGenerator->WriteCopyByte() : m_pGenerator->WriteCopyWord();
-		else if (isBaseArray(key))
-			m_pGenerator->WriteCallRegisteredFunctor(baseEntries(m_type).copy, FunctorInitParam{std::uint8_t(init ? 1 : 0)});
+		if (isPrimitiveKey(key))
+			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteCopyByte() : m_pGenerator->WriteCopyWord();
+		else if (isBaseArrayKey(key))
+			m_pGenerator->WriteCallRegisteredFunctor(baseArrayEntriesOf(m_type).copy, FunctorInitParam{std::uint8_t(init ? 1 : 0)});
 		else if (m_type.IsArray())
 			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayCopy(MakeContext(), init);
 		else
@@ -276,10 +277,10 @@ namespace vl::event
 	void BytecodeTypeGenerator::WriteEqualsValue() const
 	{
 		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitive(key))
+		if (isPrimitiveKey(key))
 			m_pGenerator->WriteEqualsWord();
-		else if (isBaseArray(key))
-			m_pGenerator->WriteCallNative(baseEntries(m_type).equals);
+		else if (isBaseArrayKey(key))
+			m_pGenerator->WriteCallNative(baseArrayEntriesOf(m_type).equals);
 		else if (m_type.IsArray())
 			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayEquals(MakeContext(), true);
 		else
@@ -289,10 +290,10 @@ namespace vl::event
 	void BytecodeTypeGenerator::WriteNotEqualsValue() const
 	{
 		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitive(key))
+		if (isPrimitiveKey(key))
 			m_pGenerator->WriteNotEqualsWord();
-		else if (isBaseArray(key))
-			m_pGenerator->WriteCallNative(baseEntries(m_type).notEquals);
+		else if (isBaseArrayKey(key))
+			m_pGenerator->WriteCallNative(baseArrayEntriesOf(m_type).notEquals);
 		else if (m_type.IsArray())
 			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayEquals(MakeContext(), false);
 		else
@@ -302,10 +303,10 @@ namespace vl::event
 	void BytecodeTypeGenerator::WriteInitData(const TargetVariableLocation& location) const
 	{
 		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitive(key))
-			isNarrow(m_type.GetType()) ? m_pGenerator->WriteInitByte(location) : m_pGenerator->WriteInitWord(location);
+		if (isPrimitiveKey(key))
+			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteInitByte(location) : m_pGenerator->WriteInitWord(location);
 		// An array value is 16 bytes.
-		else if (m_type.IsArray() || key > StructKey + 1)
+		else if (m_type.IsArray() || key > StructDispatchKey + 1)
 			m_pGenerator->WriteInitQword(location);
 		else
 			getBytecodeTypeLibrary(m_type.GetType()).WriteInit(MakeContext(), location);
@@ -314,11 +315,11 @@ namespace vl::event
 	void BytecodeTypeGenerator::WriteDestroyData(const TargetVariableLocation& location) const
 	{
 		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitive(key))
+		if (isPrimitiveKey(key))
 			return;
-		if (isBaseArray(key))
-			m_pGenerator->WriteCallRegisteredFunctor(baseEntries(m_type).destroy, location);
-		else if (m_type.IsArray() || key > StructKey + 1)
+		if (isBaseArrayKey(key))
+			m_pGenerator->WriteCallRegisteredFunctor(baseArrayEntriesOf(m_type).destroy, location);
+		else if (m_type.IsArray() || key > StructDispatchKey + 1)
 			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayDestroy(MakeContext(), location);
 		else
 			getBytecodeTypeLibrary(m_type.GetType()).WriteDestroy(MakeContext(), location);
@@ -327,9 +328,9 @@ namespace vl::event
 	void BytecodeTypeGenerator::WriteLoadValue(const TargetLocation& location) const
 	{
 		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitive(key))
-			isNarrow(m_type.GetType()) ? m_pGenerator->WriteLoadByte(location) : m_pGenerator->WriteLoadWord(location);
-		else if (m_type.IsArray() || key > StructKey + 1)
+		if (isPrimitiveKey(key))
+			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteLoadByte(location) : m_pGenerator->WriteLoadWord(location);
+		else if (m_type.IsArray() || key > StructDispatchKey + 1)
 			m_pGenerator->WriteLoadAsRef(location);
 		else
 			getBytecodeTypeLibrary(m_type.GetType()).WriteLoad(MakeContext(), location);
@@ -346,11 +347,11 @@ namespace vl::event
 	void BytecodeTypeGenerator::WriteStoreValue(const TargetLocation& location, bool init) const
 	{
 		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitive(key))
-			isNarrow(m_type.GetType()) ? m_pGenerator->WriteStoreByte(location) : m_pGenerator->WriteStoreWord(location);
-		else if (isBaseArray(key))
-			m_pGenerator->WriteCallRegisteredFunctor(baseEntries(m_type).store, TargetLocationInitParam{location, std::uint8_t(init ? 1 : 0)});
-		else if (m_type.IsArray() || key > StructKey + 1)
+		if (isPrimitiveKey(key))
+			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteStoreByte(location) : m_pGenerator->WriteStoreWord(location);
+		else if (isBaseArrayKey(key))
+			m_pGenerator->WriteCallRegisteredFunctor(baseArrayEntriesOf(m_type).store, TargetLocationInitParam{location, std::uint8_t(init ? 1 : 0)});
+		else if (m_type.IsArray() || key > StructDispatchKey + 1)
 			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayStore(MakeContext(), location, init);
 		else
 			getBytecodeTypeLibrary(m_type.GetType()).WriteStore(MakeContext(), location, init);
@@ -359,9 +360,9 @@ namespace vl::event
 	void BytecodeTypeGenerator::WriteReadValue() const
 	{
 		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitive(key))
-			isNarrow(m_type.GetType()) ? m_pGenerator->WriteReadByte() : m_pGenerator->WriteReadWord();
-		else if (!m_type.IsArray() && key <= StructKey)
+		if (isPrimitiveKey(key))
+			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteReadByte() : m_pGenerator->WriteReadWord();
+		else if (!m_type.IsArray() && key <= StructDispatchKey)
 			getBytecodeTypeLibrary(m_type.GetType()).WriteRead(MakeContext());
 	}
 
@@ -369,13 +370,13 @@ namespace vl::event
 	{
 		switch (m_type.GetDispatchKey())
 		{
-		case BoolKey:
-		case ByteKey: m_pGenerator->WritePushByteConst(0); return;
-		case FloatKey: m_pGenerator->WritePushFloatConst(0.0f); return;
-		case IntKey: m_pGenerator->WritePushIntConst(0); return;
+		case BoolDispatchKey:
+		case ByteDispatchKey: m_pGenerator->WritePushByteConst(0); return;
+		case FloatDispatchKey: m_pGenerator->WritePushFloatConst(0.0f); return;
+		case IntDispatchKey: m_pGenerator->WritePushIntConst(0); return;
 		default: break;
 		}
-		if (m_type.IsArray() || m_type.GetDispatchKey() > StructKey + 1)
+		if (m_type.IsArray() || m_type.GetDispatchKey() > StructDispatchKey + 1)
 		{
 			const core::ArrayRecord empty{nullptr, 0, 0};
 			WritePushArrayValueConstant(core::ConstArrayView(core::ConstVariableView(&empty, m_type.AsArray())));
@@ -390,10 +391,10 @@ namespace vl::event
 		const void* data = value.GetDataPointer();
 		switch (type.GetDispatchKey())
 		{
-		case BoolKey: m_pGenerator->WritePushByteConst(*static_cast<const bool*>(data) ? 1 : 0); return;
-		case ByteKey: m_pGenerator->WritePushByteConst(*static_cast<const std::uint8_t*>(data)); return;
-		case FloatKey: m_pGenerator->WritePushFloatConst(*static_cast<const float*>(data)); return;
-		case IntKey: m_pGenerator->WritePushIntConst(*static_cast<const std::int32_t*>(data)); return;
+		case BoolDispatchKey: m_pGenerator->WritePushByteConst(*static_cast<const bool*>(data) ? 1 : 0); return;
+		case ByteDispatchKey: m_pGenerator->WritePushByteConst(*static_cast<const std::uint8_t*>(data)); return;
+		case FloatDispatchKey: m_pGenerator->WritePushFloatConst(*static_cast<const float*>(data)); return;
+		case IntDispatchKey: m_pGenerator->WritePushIntConst(*static_cast<const std::int32_t*>(data)); return;
 		default: break;
 		}
 		if (type.IsArray())
@@ -527,7 +528,7 @@ namespace vl::event
 
 	void BytecodeTypeGenerator::WriteToDisplayString(const LocalLocation& location) const
 	{
-		if (m_type.GetDispatchKey() != BoolKey)
+		if (m_type.GetDispatchKey() != BoolDispatchKey)
 			throw VLRuntimeError(sys::format("No display text writer is registered for the type '{}'.", m_type.ToString()));
 		m_pGenerator->WriteCallRegisteredFunctor(BoolToDisplayStringName, location);
 	}
@@ -552,12 +553,12 @@ namespace vl::event
 
 	void BytecodeTypeGenerator::WriteInitDataValue(const TargetVariableLocation& location, const core::ConstVariableView& value) const
 	{
-		if (isDefaultValue(value))
+		if (isTypeDefaultValue(value))
 		{
 			WriteInitData(location);
 			return;
 		}
-		const TargetLocation target = toTarget(location);
+		const TargetLocation target = variableAsTarget(location);
 		WritePushValueConstant(value);
 		WriteStoreValue(target, true);
 	}

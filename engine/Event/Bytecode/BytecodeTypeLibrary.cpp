@@ -121,7 +121,7 @@ namespace vl::event
 		}
 
 		// The array operations named in a registry entry; the names must be registered.
-		void requireNames(const ArrayBytecodeOperations* operations, TypeId element)
+		void requireArrayOperationNames(const ArrayBytecodeOperations* operations, TypeId element)
 		{
 			if (!operations || operations->store.IsEmpty())
 				throw VLRuntimeError(sys::format("No array operations are registered for the type '{}'.", element.ToString()));
@@ -129,31 +129,31 @@ namespace vl::event
 
 		void writeNamedArrayCopy(BytecodeGenerator& generator, const ArrayBytecodeOperations* operations, TypeId element, bool init)
 		{
-			requireNames(operations, element);
+			requireArrayOperationNames(operations, element);
 			generator.WriteCallRegisteredFunctor(operations->copy, FunctorInitParam{std::uint8_t(init ? 1 : 0)});
 		}
 
 		void writeNamedArrayEquals(BytecodeGenerator& generator, const ArrayBytecodeOperations* operations, TypeId element, bool equal)
 		{
-			requireNames(operations, element);
+			requireArrayOperationNames(operations, element);
 			generator.WriteCallNative(equal ? operations->equals : operations->notEquals);
 		}
 
 		void writeNamedArrayDestroy(BytecodeGenerator& generator, const ArrayBytecodeOperations* operations, TypeId element,
 									const TargetVariableLocation& location)
 		{
-			requireNames(operations, element);
+			requireArrayOperationNames(operations, element);
 			generator.WriteCallRegisteredFunctor(operations->destroy, location);
 		}
 
 		void writeNamedArrayStore(BytecodeGenerator& generator, const ArrayBytecodeOperations* operations, TypeId element,
 								  const TargetLocation& location, bool init)
 		{
-			requireNames(operations, element);
+			requireArrayOperationNames(operations, element);
 			generator.WriteCallRegisteredFunctor(operations->store, TargetLocationInitParam{location, std::uint8_t(init ? 1 : 0)});
 		}
 
-		class StringLibrary final : public BytecodeTypeLibrary
+		class StringBytecodeLibrary final : public BytecodeTypeLibrary
 		{
 		public:
 			void WriteCopy(const TypeWriteContext& context, bool init) const override { context.generator.WriteCopyString(init); }
@@ -218,7 +218,7 @@ namespace vl::event
 			static const BaseArrayEntries& Entries() { return *getBaseArrayEntries(VariableType::String); }
 		};
 
-		class ObjectLibrary final : public BytecodeTypeLibrary
+		class ObjectBytecodeLibrary final : public BytecodeTypeLibrary
 		{
 		public:
 			void WriteCopy(const TypeWriteContext& context, bool init) const override { context.generator.WriteCopyObject(context.type, init); }
@@ -302,7 +302,7 @@ namespace vl::event
 
 		// Enums are integers of their registered width; arrays of them share
 		// the Byte or Int array entries of the same width.
-		class EnumLibrary final : public BytecodeTypeLibrary
+		class EnumBytecodeLibrary final : public BytecodeTypeLibrary
 		{
 		public:
 			void WriteCopy(const TypeWriteContext& context, bool) const override { writeSizedCopy(context.generator, Size(context)); }
@@ -418,7 +418,7 @@ namespace vl::event
 			}
 		};
 
-		class StructLibrary final : public BytecodeTypeLibrary
+		class StructBytecodeLibrary final : public BytecodeTypeLibrary
 		{
 		public:
 			void WriteCopy(const TypeWriteContext& context, bool init) const override { context.generator.WriteCopyStruct(context.type, init); }
@@ -523,10 +523,10 @@ namespace vl::event
 
 	const BytecodeTypeLibrary& getBytecodeTypeLibrary(core::VariableType type) noexcept
 	{
-		static const StringLibrary strings;
-		static const ObjectLibrary objects;
-		static const EnumLibrary enums;
-		static const StructLibrary structs;
+		static const StringBytecodeLibrary strings;
+		static const ObjectBytecodeLibrary objects;
+		static const EnumBytecodeLibrary enums;
+		static const StructBytecodeLibrary structs;
 		switch (type)
 		{
 		case VariableType::String: return strings;

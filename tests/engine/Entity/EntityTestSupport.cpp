@@ -1,4 +1,5 @@
 #include "tests/engine/Entity/EntityTestSupport.h"
+#include "tests/engine/Entity/SystemTestSupport.h"
 
 #include "engine/Core/AttributeFunctions.h"
 #include "engine/Core/Variable.h"
@@ -97,6 +98,7 @@ namespace vl::test::ecs
 		Tally::Register(u"Test\\Main");
 		Spawn::Register(u"Test\\Main");
 		vl::ecs::PrefabRegistry::RegisterComponentIO<Spawner, SpawnerIO>(u"Spawner");
+		registerSystemTypes();
 	}
 }
 

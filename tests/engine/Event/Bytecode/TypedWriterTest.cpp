@@ -31,15 +31,15 @@ namespace vl::event
 	{
 		using core::TypeId;
 		using core::VariableType;
-		using Kinds = std::vector<std::uint8_t>;
+		using TypedKinds = std::vector<std::uint8_t>;
 
 		const LocalLocation typedLocal(8, 0, LocalLocation::FIXED);
 
-		Kinds kindsOf(const std::function<void(BytecodeGenerator&)>& write)
+		TypedKinds typedKindsOf(const std::function<void(BytecodeGenerator&)>& write)
 		{
 			BytecodeGenerator generator;
 			write(generator);
-			Kinds kinds;
+			TypedKinds kinds;
 			for (const sys::Pointer<BaseInstruction>& instruction : generator.GetInstructions())
 				kinds.push_back(instruction->GetSerialKind());
 			return kinds;
@@ -57,7 +57,7 @@ namespace vl::event
 			{
 				const char* name;
 				std::function<void(BytecodeGenerator&)> write;
-				Kinds kinds;
+				TypedKinds kinds;
 			};
 			const Case cases[] = {
 				// Byte computes with the Int forms and compares as words.
@@ -101,7 +101,7 @@ namespace vl::event
 			for (const Case& c : cases)
 			{
 				SCOPED_TRACE(c.name);
-				EXPECT_EQ(kindsOf(c.write), c.kinds);
+				EXPECT_EQ(typedKindsOf(c.write), c.kinds);
 			}
 		}
 
@@ -184,7 +184,7 @@ namespace vl::event
 				const char* name;
 				TypeId type;
 				// One list of kinds per operation above.
-				std::vector<Kinds> kinds;
+				std::vector<TypedKinds> kinds;
 			};
 			const TypeId intArray = TypeId(VariableType::Int, core::NO_SPECIFIC_TYPE, true);
 			const TypeId stringArray = TypeId(VariableType::String, core::NO_SPECIFIC_TYPE, true);
@@ -207,7 +207,7 @@ namespace vl::event
 				for (std::size_t i = 0; i < std::size(operations); ++i)
 				{
 					SCOPED_TRACE(std::string(typeCase.name) + " " + operations[i].name);
-					EXPECT_EQ(kindsOf([&](BytecodeGenerator& g) { operations[i].write(BytecodeTypeGenerator(g, typeCase.type)); }), typeCase.kinds[i]);
+					EXPECT_EQ(typedKindsOf([&](BytecodeGenerator& g) { operations[i].write(BytecodeTypeGenerator(g, typeCase.type)); }), typeCase.kinds[i]);
 				}
 		}
 
@@ -289,19 +289,19 @@ namespace vl::event
 			const TargetVariableLocation variable(typedLocal);
 			auto initKinds = [&](const core::Variable& value)
 			{
-				return kindsOf([&](BytecodeGenerator& g) { BytecodeTypeGenerator(g, value.GetTypeId()).WriteInitDataValue(variable, value.ToView()); });
+				return typedKindsOf([&](BytecodeGenerator& g) { BytecodeTypeGenerator(g, value.GetTypeId()).WriteInitDataValue(variable, value.ToView()); });
 			};
-			EXPECT_EQ(initKinds(core::Variable::FromValue(0)), Kinds{19});
-			EXPECT_EQ(initKinds(core::Variable::FromValue(5)), (Kinds{2, 27}));
-			EXPECT_EQ(initKinds(core::Variable::FromValue(false)), Kinds{18});
-			EXPECT_EQ(initKinds(core::Variable::FromValue(-0.0f)), Kinds{19});
-			EXPECT_EQ(initKinds(core::Variable::FromValue(std::numeric_limits<float>::quiet_NaN())), (Kinds{3, 27}));
-			EXPECT_EQ(initKinds(core::Variable::FromValue(core::String())), Kinds{22});
-			EXPECT_EQ(initKinds(core::Variable::FromValue(core::String(u"text"))), (Kinds{6, 30}));
-			EXPECT_EQ(initKinds(core::Variable::FromValue(sys::Vector<std::int32_t, std::uint32_t>())), Kinds{21});
-			EXPECT_EQ(initKinds(core::Variable::FromValue(sys::Vector<std::int32_t, std::uint32_t>{1, 2})), (Kinds{12, 135}));
-			EXPECT_EQ(initKinds(core::Variable::FromValue(test::Pair8{})), Kinds{23});
-			EXPECT_EQ(initKinds(core::Variable::FromValue(test::Pair8{1, 2})), (Kinds{7, 32}));
+			EXPECT_EQ(initKinds(core::Variable::FromValue(0)), TypedKinds{19});
+			EXPECT_EQ(initKinds(core::Variable::FromValue(5)), (TypedKinds{2, 27}));
+			EXPECT_EQ(initKinds(core::Variable::FromValue(false)), TypedKinds{18});
+			EXPECT_EQ(initKinds(core::Variable::FromValue(-0.0f)), TypedKinds{19});
+			EXPECT_EQ(initKinds(core::Variable::FromValue(std::numeric_limits<float>::quiet_NaN())), (TypedKinds{3, 27}));
+			EXPECT_EQ(initKinds(core::Variable::FromValue(core::String())), TypedKinds{22});
+			EXPECT_EQ(initKinds(core::Variable::FromValue(core::String(u"text"))), (TypedKinds{6, 30}));
+			EXPECT_EQ(initKinds(core::Variable::FromValue(sys::Vector<std::int32_t, std::uint32_t>())), TypedKinds{21});
+			EXPECT_EQ(initKinds(core::Variable::FromValue(sys::Vector<std::int32_t, std::uint32_t>{1, 2})), (TypedKinds{12, 135}));
+			EXPECT_EQ(initKinds(core::Variable::FromValue(test::Pair8{})), TypedKinds{23});
+			EXPECT_EQ(initKinds(core::Variable::FromValue(test::Pair8{1, 2})), (TypedKinds{7, 32}));
 
 			// The stored value moves in: the string's store takes its other form, the array store its move flag.
 			BytecodeGenerator generator;
