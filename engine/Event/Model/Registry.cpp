@@ -17,6 +17,7 @@
 #include "sdk/System/StringConversion.h"
 #include "sdk/System/Vector.h"
 
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,10 +27,34 @@ namespace vl::event
 {
 	namespace
 	{
-		using Entries = sys::HashMap<std::u16string, sys::SharedPtr<RegistryEntry>>;
+		// The scope tables' nodes come from one pool: a loading block files
+		// dozens of node types per class, and unloading it gives them back
+		// without a round through the general heap for each.
+		std::pmr::memory_resource& registryNodePool();
+
+		template <class K, class V, class Hash, class Equal = std::equal_to<K>>
+		using PooledMap = std::unordered_map<K, V, Hash, Equal, std::pmr::polymorphic_allocator<std::pair<const K, V>>>;
+
+		// The hashers of the registry's own tables are deliberately not
+		// noexcept: the standard library then keeps each node's hash, and a
+		// lookup no longer hashes every text it passes in a bucket.
+		struct StoredTextHash
+		{
+			using is_transparent = void;
+			std::size_t operator()(sys::WStringView text) const { return sys::hashText(text); }
+		};
+
+		struct StoredScopeHash
+		{
+			std::size_t operator()(const FullScope& scope) const { return FullScopeHash()(scope); }
+		};
+
+		using Entries = PooledMap<std::u16string, sys::SharedPtr<RegistryEntry>, StoredTextHash, sys::TextEqual<char16_t>>;
 
 		struct EntryTemp
 		{
+			EntryTemp() : m_mEntries(Entries::allocator_type(&registryNodePool())) {}
+
 			Entries m_mEntries;
 		};
 
@@ -49,12 +74,18 @@ namespace vl::event
 
 		struct Tables
 		{
-			std::unordered_map<FullScope, EntryTemp, FullScopeHash> m_mEntries;
-			std::unordered_map<FullScope, FullScope, FullScopeHash> m_mRelation;
+			// First, so that it outlives every table drawing on it.
+			std::pmr::unsynchronized_pool_resource m_nodePool;
+			PooledMap<FullScope, EntryTemp, StoredScopeHash> m_mEntries{&m_nodePool};
+			PooledMap<FullScope, FullScope, StoredScopeHash> m_mRelation{&m_nodePool};
+			// The scope the last entry was filed under (a class files its member
+			// node types a few scopes at a time); cleared whenever a scope leaves
+			// m_mEntries or changes its key.
+			std::pair<const FullScope, EntryTemp>* m_pLastFiledScope = nullptr;
 			std::unordered_map<core::TypeId, std::unordered_map<core::TypeId, const RegistryEntry*>> m_mConversion;
 			// The scope names that stored scopes point into; never shrinks, so
 			// an entry's stored scope stays valid after Clear.
-			sys::HashSet<std::u16string> s_sScopeStrings;
+			std::unordered_set<std::u16string, StoredTextHash, sys::TextEqual<char16_t>> s_sScopeStrings;
 			ViewMap<BlockRelationEntry> s_mBlockRelation;
 			std::unordered_map<std::uint16_t, bool> s_mCanTriggerYield;
 			std::unordered_map<std::uint8_t, sys::Pointer<BaseInstanceObjectAccessor>> s_mInstanceObjectAccessors;
@@ -71,6 +102,8 @@ namespace vl::event
 			static Tables s_tables;
 			return s_tables;
 		}
+
+		std::pmr::memory_resource& registryNodePool() { return tables().m_nodePool; }
 
 		constexpr std::uint16_t triggerKey(std::uint8_t ownerType, std::uint8_t triggerType) noexcept
 		{
@@ -90,6 +123,19 @@ namespace vl::event
 		std::u16string typeName(std::uint8_t type)
 		{
 			return core::TypeRegistry<core::Object>::GetName(type).ToString();
+		}
+
+		// A parent whose own parents lead back here would make every lookup
+		// along the chain run for ever (two classes each other's base).
+		bool refusesParentScope(const FullScope& scope, const FullScope& parent)
+		{
+			if (scope == parent || Registry::IsParentScopeOf(parent, scope))
+			{
+				Log::Error(nullptr, "Trying to set parent-scope '{}\\{}' to itself. Likely due to duplicate name of instances. Rename one of those.",
+					sys::toUtf8(scope.block), sys::toUtf8(scope.scope));
+				return true;
+			}
+			return false;
 		}
 	}
 
@@ -127,12 +173,18 @@ namespace vl::event
 	FullScope Registry::RegisterScope(const FullScope& scope, const FullScope& parent)
 	{
 		const FullScope stored = RegisterScope(scope);
-		SetParentScope(stored, parent);
+		// As SetParentScope, without interning the scope a second time.
+		if (refusesParentScope(stored, parent))
+			return stored;
+		auto& relations = tables().m_mRelation;
+		if (!relations.contains(stored))
+			relations.try_emplace(stored, MakeStoredScope(parent));
 		return stored;
 	}
 
 	void Registry::UnregisterScope(const FullScope& scope, bool removeRelation)
 	{
+		tables().m_pLastFiledScope = nullptr;
 		tables().m_mEntries.erase(scope);
 		if (removeRelation)
 			tables().m_mRelation.erase(scope);
@@ -145,14 +197,8 @@ namespace vl::event
 
 	void Registry::SetParentScope(const FullScope& scope, const FullScope& parent)
 	{
-		// A parent whose own parents lead back here would make every lookup
-		// along the chain run for ever (two classes each other's base).
-		if (scope == parent || IsParentScopeOf(parent, scope))
-		{
-			Log::Error(nullptr, "Trying to set parent-scope '{}\\{}' to itself. Likely due to duplicate name of instances. Rename one of those.",
-				sys::toUtf8(scope.block), sys::toUtf8(scope.scope));
+		if (refusesParentScope(scope, parent))
 			return;
-		}
 		auto& relations = tables().m_mRelation;
 		if (relations.contains(scope))
 			return;
@@ -201,6 +247,7 @@ namespace vl::event
 	{
 		RefreshScope(oldScope);
 		Tables& registry = tables();
+		registry.m_pLastFiledScope = nullptr;
 		auto entries = registry.m_mEntries.extract(oldScope);
 		auto relation = registry.m_mRelation.extract(oldScope);
 		const FullScope stored = MakeStoredScope(newScope);
@@ -321,16 +368,21 @@ namespace vl::event
 	void Registry::Register(const FullScope& scope, sys::SharedPtr<RegistryEntry>&& entry, sys::WStringView filter)
 	{
 		sys::SharedPtr<RegistryEntry> taken = std::move(entry);
-		auto& scopes = tables().m_mEntries;
-		auto found = scopes.find(scope);
-		if (found == scopes.end())
-			found = scopes.try_emplace(MakeStoredScope(scope)).first;
+		Tables& registry = tables();
+		auto* filed = registry.m_pLastFiledScope;
+		if (!filed || !(filed->first == scope))
+		{
+			auto& scopes = registry.m_mEntries;
+			auto found = scopes.find(scope);
+			if (found == scopes.end())
+				found = scopes.try_emplace(MakeStoredScope(scope)).first;
+			filed = &*found;
+			registry.m_pLastFiledScope = filed;
+		}
 		taken->SetFilter(filter.ToString());
-		taken->OnRegistered(found->first);
-		Entries& entries = found->second.m_mEntries;
-		const sys::WStringView name = taken->GetName();
-		if (entries.find(name) == entries.end())
-			entries.try_emplace(name.ToString(), std::move(taken));
+		taken->OnRegistered(filed->first);
+		// A name filed before keeps its entry; try_emplace leaves both arguments alone then.
+		filed->second.m_mEntries.try_emplace(taken->MakeFilingName(), std::move(taken));
 	}
 
 	void Registry::Unregister(const FullScope& scope, sys::WStringView name)
@@ -447,6 +499,7 @@ namespace vl::event
 	void Registry::Clear() noexcept
 	{
 		Tables& registry = tables();
+		registry.m_pLastFiledScope = nullptr;
 		registry.m_mEntries.clear();
 		registry.m_mRelation.clear();
 		registry.m_mConversion.clear();
@@ -730,6 +783,7 @@ namespace vl::event
 		if (!ownsClassScope(instance, oldScope))
 			return;
 		const FullScope newScope = internedClassScope(instance.MakeFullScope(newName));
+		registry.m_pLastFiledScope = nullptr;
 		rekey(registry.s_mInstances, oldScope, newScope);
 		rekey(registry.m_mEntries, oldScope, newScope);
 		rekey(registry.m_mRelation, oldScope, newScope);
