@@ -94,6 +94,9 @@ namespace vl::event
 			std::unordered_map<FullScope, Instance*, FullScopeHash> s_mInstances;
 			std::unordered_map<core::SpecificType, Instance*, SpecificTypeHash> s_mInstancesByType;
 			std::unordered_map<const Instance*, sys::Vector<Instance*, std::uint16_t>> s_mInstanceChilds;
+			// The class whose child list holds a class, so that unregistering
+			// a class does not search every child list.
+			std::unordered_map<const Instance*, const Instance*> s_mInstanceParent;
 			std::unordered_map<std::uint64_t, Instance*> s_mInstanceAssets;
 		};
 
@@ -647,12 +650,22 @@ namespace vl::event
 
 		void eraseChild(const Instance& instance)
 		{
-			for (auto& [parent, children] : tables().s_mInstanceChilds)
-				if (Instance* const* child = children.Find(&instance))
-				{
-					children.Erase(child);
-					return;
-				}
+			Tables& registry = tables();
+			const auto parent = registry.s_mInstanceParent.find(&instance);
+			if (parent == registry.s_mInstanceParent.end())
+				return;
+			const auto children = registry.s_mInstanceChilds.find(parent->second);
+			registry.s_mInstanceParent.erase(parent);
+			if (children == registry.s_mInstanceChilds.end())
+				return;
+			if (Instance* const* child = children->second.Find(&instance))
+				children->second.Erase(child);
+		}
+
+		void addChild(sys::Vector<Instance*, std::uint16_t>& children, const Instance& parent, Instance& instance)
+		{
+			children.EmplaceBack(&instance);
+			tables().s_mInstanceParent.insert_or_assign(&instance, &parent);
 		}
 
 		template <class Map>
@@ -724,7 +737,7 @@ namespace vl::event
 			Log::Error(nullptr, "Script class '{}' of asset {} has the scope '{}' of the live script class of asset {}. Rename one of those.",
 				sys::toUtf8(instance.GetName()), assetText(instance), scopeText(scope), assetText(*holder->second));
 		if (baseChildren)
-			baseChildren->EmplaceBack(&instance);
+			addChild(*baseChildren, *base, instance);
 		if (ownsScope)
 		{
 			if (base)
@@ -771,7 +784,7 @@ namespace vl::event
 			registry.m_mRelation.erase(scope);
 		if (!baseChildren)
 			return;
-		baseChildren->EmplaceBack(&instance);
+		addChild(*baseChildren, *base, instance);
 		if (ownsScope)
 			SetParentScope(internedClassScope(scope), internedClassScope(base->GetFullScope()));
 	}
