@@ -12,11 +12,52 @@
 #include "sdk/System/Format.h"
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 namespace vl::event
 {
+	// The list of node types a member filed: each member remembers exactly
+	// what it filed (so two classes sharing a scope cannot take each other's
+	// entries away) and marks those dirty on its changes, without a table
+	// lookup or an allocation per entry.
+	struct MemberEntryFiling
+	{
+		static void Append(const void* key, BaseInstanceObjectRegistryEntry& entry)
+		{
+			InstanceObject& owner = *entry.m_pObject;
+			entry.m_pFilingKey = key;
+			sys::SharedPtr<BaseInstanceObjectRegistryEntry> held(&entry);
+			if (owner.m_pLastFiledEntry)
+				owner.m_pLastFiledEntry->m_pNextFiled = std::move(held);
+			else
+				owner.m_pFiledEntries = std::move(held);
+			owner.m_pLastFiledEntry = &entry;
+		}
+
+		// The visitor may unregister entries; entries filed meanwhile are visited too.
+		template <class Visitor>
+		static void ForEach(const InstanceObject& owner, Visitor&& visitor)
+		{
+			for (BaseInstanceObjectRegistryEntry* entry = owner.m_pFiledEntries.Get(); entry; entry = entry->m_pNextFiled.Get())
+				visitor(*entry, entry->m_pFilingKey);
+		}
+
+		static sys::SharedPtr<BaseInstanceObjectRegistryEntry> Take(InstanceObject& owner) noexcept
+		{
+			owner.m_pLastFiledEntry = nullptr;
+			return std::move(owner.m_pFiledEntries);
+		}
+
+		static sys::SharedPtr<BaseInstanceObjectRegistryEntry> TakeNext(BaseInstanceObjectRegistryEntry& entry) noexcept
+		{
+			return std::move(entry.m_pNextFiled);
+		}
+
+		static void MarkDirty(BaseInstanceObjectRegistryEntry& entry) { entry.MarkDirty(); }
+	};
+
 	namespace
 	{
 		// Whether code of the unit's class may use a member of that visibility of the member's class.
@@ -95,6 +136,39 @@ namespace vl::event
 			return delegates;
 		}
 
+		// The name a member node type's declaration will have: a prefix and the
+		// current name of what the node stands for, so the registry can file
+		// the node type without generating its pins.
+		struct PendingName
+		{
+			sys::WStringView prefix;
+			const InstanceObject* member = nullptr;
+			const LocalVariable* local = nullptr;
+			bool known = false;
+
+			static PendingName Fixed(sys::WStringView text) noexcept { return PendingName{text, nullptr, nullptr, true}; }
+			static PendingName Of(sys::WStringView prefix, const InstanceObject& member) noexcept
+			{
+				return PendingName{prefix, &member, nullptr, true};
+			}
+			static PendingName Of(sys::WStringView prefix, const LocalVariable& local) noexcept
+			{
+				return PendingName{prefix, nullptr, &local, true};
+			}
+
+			std::optional<std::u16string> Make() const
+			{
+				if (!known)
+					return std::nullopt;
+				const sys::WStringView name = member ? member->GetName() : local ? local->GetName() : sys::WStringView();
+				std::u16string text;
+				text.reserve(prefix.Size() + name.Size());
+				text.append(prefix.Data(), prefix.Size());
+				text.append(name.Data(), name.Size());
+				return text;
+			}
+		};
+
 		// A member node type whose pins and placement are given as functions.
 		class ClassMemberEntry final : public BaseInstanceObjectRegistryEntry
 		{
@@ -102,10 +176,10 @@ namespace vl::event
 			using Generate = std::function<Declaration()>;
 			using Placement = std::function<bool(const UnitContext&)>;
 
-			ClassMemberEntry(TargetType targetType, InstanceObject& object, Generate generate, Placement placement,
+			ClassMemberEntry(TargetType targetType, InstanceObject& object, PendingName name, Generate generate, Placement placement,
 				core::Signal<>* extraSignal = nullptr)
 				: BaseInstanceObjectRegistryEntry(targetType, object), m_generate(std::move(generate)), m_placement(std::move(placement)),
-				  m_pExtraSignal(extraSignal)
+				  m_pExtraSignal(extraSignal), m_pendingName(name)
 			{
 				if (m_pExtraSignal)
 					BindDirty(*m_pExtraSignal);
@@ -115,6 +189,7 @@ namespace vl::event
 
 		private:
 			Declaration GenerateDeclaration() const override { return m_generate(); }
+			std::optional<std::u16string> QueryPendingName() const override { return m_pendingName.Make(); }
 			void OnRemoved() override
 			{
 				if (m_pExtraSignal)
@@ -126,39 +201,22 @@ namespace vl::event
 			Generate m_generate;
 			Placement m_placement;
 			core::Signal<>* m_pExtraSignal;
+			PendingName m_pendingName;
 		};
 
-		struct MemberEntryRecord
+		void fileMemberEntry(const void* key, const FullScope& scope, BaseInstanceObjectRegistryEntry* entry)
 		{
-			// The member (or local variable, or used data) the entry stands for.
-			const void* key;
-			sys::SharedPtr<RegistryEntry> entry;
-		};
-
-		// The node types each member filed, so that it removes exactly those
-		// (nodes count their node type themselves).
-		std::unordered_map<const InstanceObject*, std::vector<MemberEntryRecord>>& classMemberEntryTable()
-		{
-			static std::unordered_map<const InstanceObject*, std::vector<MemberEntryRecord>> s_table;
-			return s_table;
-		}
-
-		void fileMemberEntry(const InstanceObject& owner, const void* key, const FullScope& scope, sys::SharedPtr<RegistryEntry> entry)
-		{
-			classMemberEntryTable()[&owner].push_back(MemberEntryRecord{key, entry});
-			Registry::Register(scope, std::move(entry), u"Script");
+			MemberEntryFiling::Append(key, *entry);
+			Registry::Register(scope, sys::SharedPtr<RegistryEntry>(entry), u"Script");
 		}
 
 		// A null key removes every node type of the member (its locals' and used data's included).
 		void removeMemberEntries(const InstanceObject& owner, const void* key) noexcept
 		{
-			auto& table = classMemberEntryTable();
-			const auto found = table.find(&owner);
-			if (found == table.end())
-				return;
-			for (MemberEntryRecord& record : found->second)
-				if ((record.key == key || key == nullptr) && !record.entry->IsRemoved())
-					Registry::UnregisterEntry(*record.entry);
+			MemberEntryFiling::ForEach(owner, [key](BaseInstanceObjectRegistryEntry& entry, const void* filedKey) {
+				if ((filedKey == key || key == nullptr) && !entry.IsRemoved())
+					Registry::UnregisterEntry(entry);
+			});
 		}
 
 		// Removes an empty member scope, so a method of that name in another class can own it later.
@@ -183,17 +241,17 @@ namespace vl::event
 			else
 				Registry::RegisterScope(scope.GetValue());
 			BaseMethod* body = &member;
-			fileMemberEntry(member, &member, scope.GetValue(),
-				sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
-					inType, member,
+			fileMemberEntry(&member, scope.GetValue(),
+				(new ClassMemberEntry(
+					inType, member, PendingName::Fixed(u"In"),
 					[body]
 					{
 						return Declaration(u"In", {}, outputsOf(*body), {}, returnsOfAttributes(*body));
 					},
 					[body, inType](const UnitContext& unit) { return bodyNodeCanAdd(unit, *body, inType); })));
-			fileMemberEntry(member, &member, scope.GetValue(),
-				sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
-					outType, member,
+			fileMemberEntry(&member, scope.GetValue(),
+				(new ClassMemberEntry(
+					outType, member, PendingName::Fixed(u"Out"),
 					[body]
 					{
 						return Declaration(u"Out", inputsOf(*body), {}, attributesOfReturns(*body), {});
@@ -232,22 +290,15 @@ namespace vl::event
 
 	// BaseInstanceObjectRegistryEntry.
 
+	// The member marks its filed node types dirty itself (markClassMemberEntriesDirty).
 	BaseInstanceObjectRegistryEntry::BaseInstanceObjectRegistryEntry(TargetType targetType, InstanceObject& object)
 		: RegistryEntry(targetType, NO_WATCHED_SLOT, false), m_pObject(&object)
 	{
-		BindDirty(object.GetDirtySignal());
 	}
 
 	BaseInstanceObjectRegistryEntry::~BaseInstanceObjectRegistryEntry() = default;
 
 	const Instance& BaseInstanceObjectRegistryEntry::GetInstance() const noexcept { return m_pObject->GetInstance(); }
-
-	void BaseInstanceObjectRegistryEntry::OnRemoved()
-	{
-		if (m_bound)
-			UnbindDirty(m_pObject->GetDirtySignal());
-		m_bound = false;
-	}
 
 	// CustomTriggerEntry.
 
@@ -262,6 +313,8 @@ namespace vl::event
 		const CustomTrigger& trigger = GetCustomTrigger();
 		return unit.IsMain() && unit.IsStatic() == trigger.IsStatic() && trigger.GetInstance().IsBaseOf(unit.GetInstance());
 	}
+
+	std::optional<std::u16string> CustomTriggerEntry::QueryPendingName() const { return GetCustomTrigger().GetName().ToString(); }
 
 	Declaration CustomTriggerEntry::GenerateDeclaration() const
 	{
@@ -289,6 +342,8 @@ namespace vl::event
 
 	Declaration MacroNodeEntry::GenerateDeclaration() const { return callDeclaration(GetMacro()); }
 
+	std::optional<std::u16string> MacroNodeEntry::QueryPendingName() const { return GetMacro().GetName().ToString(); }
+
 	// Built-in triggers.
 
 	BaseTriggerEntry::BaseTriggerEntry(TriggerIdentifier identifier, Declaration declaration) noexcept
@@ -304,9 +359,9 @@ namespace vl::event
 	{
 		registerBody(method, TargetType::MethodIn, TargetType::MethodOut);
 		Method* member = &method;
-		fileMemberEntry(method, &method, method.GetInstanceScope(),
-			sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
-				TargetType::MethodCall, method, [member] { return callDeclaration(*member); },
+		fileMemberEntry(&method, method.GetInstanceScope(),
+			(new ClassMemberEntry(
+				TargetType::MethodCall, method, PendingName::Of(u"", method), [member] { return callDeclaration(*member); },
 				[member](const UnitContext& unit) { return memberCallCanAdd(unit, *member, member->CanCallConst()); })));
 	}
 
@@ -315,7 +370,7 @@ namespace vl::event
 	void registerInstanceMacro(Macro& macro)
 	{
 		registerBody(macro, TargetType::MacroIn, TargetType::MacroOut);
-		fileMemberEntry(macro, &macro, macro.GetInstanceScope(), sys::SharedPtr<RegistryEntry>(new MacroNodeEntry(macro)));
+		fileMemberEntry(&macro, macro.GetInstanceScope(), new MacroNodeEntry(macro));
 	}
 
 	void unregisterInstanceMacro(const Macro& macro) noexcept { unregisterBody(macro); }
@@ -323,9 +378,9 @@ namespace vl::event
 	void registerVariable(Variable& variable)
 	{
 		Variable* member = &variable;
-		fileMemberEntry(variable, &variable, variable.GetInstanceScope(),
-			sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
-				TargetType::Const, variable,
+		fileMemberEntry(&variable, variable.GetInstanceScope(),
+			(new ClassMemberEntry(
+				TargetType::Const, variable, PendingName::Of(u"Get", variable),
 				[member]
 				{
 					Declaration::Returns returns;
@@ -337,9 +392,9 @@ namespace vl::event
 					return unit.IsStateCompatible(true, member->IsStatic()) &&
 						   memberVisibleFrom(unit, member->GetInstance(), member->EvaluateGetterVisibility());
 				})));
-		fileMemberEntry(variable, &variable, variable.GetInstanceScope(),
-			sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
-				TargetType::Default, variable,
+		fileMemberEntry(&variable, variable.GetInstanceScope(),
+			(new ClassMemberEntry(
+				TargetType::Default, variable, PendingName::Of(u"Set", variable),
 				[member]
 				{
 					Declaration::Attributes attributes;
@@ -358,7 +413,7 @@ namespace vl::event
 
 	void registerCustomTrigger(CustomTrigger& trigger)
 	{
-		fileMemberEntry(trigger, &trigger, trigger.GetInstanceScope(), sys::SharedPtr<RegistryEntry>(new CustomTriggerEntry(trigger)));
+		fileMemberEntry(&trigger, trigger.GetInstanceScope(), new CustomTriggerEntry(trigger));
 	}
 
 	void unregisterCustomTrigger(const CustomTrigger& trigger) noexcept { removeMemberEntries(trigger, &trigger); }
@@ -366,9 +421,9 @@ namespace vl::event
 	void registerDelegate(Delegate& delegate)
 	{
 		Delegate* member = &delegate;
-		fileMemberEntry(delegate, &delegate, delegate.GetInstanceScope(),
-			sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
-				TargetType::Default, delegate,
+		fileMemberEntry(&delegate, delegate.GetInstanceScope(),
+			(new ClassMemberEntry(
+				TargetType::Default, delegate, PendingName::Of(u"Call", delegate),
 				[member] { return Declaration::CreateNonConst(sys::format(u"Call{}", member->GetName()), copyAttributes(member->GetAttributes()), {}); },
 				[member](const UnitContext& unit) { return memberCallCanAdd(unit, *member, false); })));
 	}
@@ -381,9 +436,9 @@ namespace vl::event
 		const FullScopeResult scope = method.GetFullScope();
 		LocalVariable* local = &variable;
 		const auto inOwnBody = [&owner](const UnitContext& unit) { return &unit.GetUnit() == &owner.GetExecutionUnit(); };
-		fileMemberEntry(method, &variable, scope.GetValue(),
-			sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
-				TargetType::Const, owner,
+		fileMemberEntry(&variable, scope.GetValue(),
+			(new ClassMemberEntry(
+				TargetType::Const, owner, PendingName::Of(u"Get", variable),
 				[local]
 				{
 					Declaration::Returns returns;
@@ -391,9 +446,9 @@ namespace vl::event
 					return Declaration::CreateConst(sys::format(u"Get{}", local->GetName()), {}, std::move(returns));
 				},
 				inOwnBody, &variable.changed)));
-		fileMemberEntry(method, &variable, scope.GetValue(),
-			sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
-				TargetType::Default, owner,
+		fileMemberEntry(&variable, scope.GetValue(),
+			(new ClassMemberEntry(
+				TargetType::Default, owner, PendingName::Of(u"Set", variable),
 				[local]
 				{
 					Declaration::Attributes attributes;
@@ -415,9 +470,9 @@ namespace vl::event
 		{
 			std::u16string name = sys::format(u"GetData{}", attribute.GetName());
 			const core::TypeId type = attribute.GetTypeId();
-			fileMemberEntry(method, &data, scope.GetValue(),
-				sys::SharedPtr<RegistryEntry>(new ClassMemberEntry(
-					TargetType::Const, method,
+			fileMemberEntry(&data, scope.GetValue(),
+				(new ClassMemberEntry(
+					TargetType::Const, method, PendingName{},
 					[name, type, attributeName = attribute.GetName().ToString()]
 					{
 						Declaration::Returns returns;
@@ -438,14 +493,22 @@ namespace vl::event
 	// registry, and the node types it kept alive are released.
 	void releaseClassMemberEntries(const InstanceObject& member) noexcept
 	{
-		auto& table = classMemberEntryTable();
-		const auto found = table.find(&member);
-		if (found == table.end())
-			return;
-		std::vector<MemberEntryRecord> records = std::move(found->second);
-		table.erase(found);
-		for (MemberEntryRecord& record : records)
-			if (!record.entry->IsRemoved())
-				Registry::UnregisterEntry(*record.entry);
+		sys::SharedPtr<BaseInstanceObjectRegistryEntry> entry = MemberEntryFiling::Take(const_cast<InstanceObject&>(member));
+		// One link at a time: a long chain must not release itself recursively.
+		while (entry)
+		{
+			if (!entry->IsRemoved())
+				Registry::UnregisterEntry(*entry);
+			sys::SharedPtr<BaseInstanceObjectRegistryEntry> next = MemberEntryFiling::TakeNext(*entry);
+			entry = std::move(next);
+		}
+	}
+
+	void markClassMemberEntriesDirty(const InstanceObject& member)
+	{
+		MemberEntryFiling::ForEach(member, [](BaseInstanceObjectRegistryEntry& entry, const void*) {
+			if (!entry.IsRemoved())
+				MemberEntryFiling::MarkDirty(entry);
+		});
 	}
 }

@@ -23,6 +23,7 @@ namespace vl::event
 	class Macro;
 	class Method;
 	class Variable;
+	struct MemberEntryFiling;
 
 	// A node type that stands for a member of a script class.
 	class BaseInstanceObjectRegistryEntry : public RegistryEntry
@@ -36,13 +37,17 @@ namespace vl::event
 	protected:
 		BaseInstanceObjectRegistryEntry(TargetType targetType, InstanceObject& object);
 
-		void OnRemoved() override;
 		void OnCompile(CompilationContext&) const override {}
 		void CheckIsValidAt(ValidityContext&) const override {}
 
 	private:
+		friend struct MemberEntryFiling;
+
 		InstanceObject* m_pObject;
-		bool m_bound = true;
+		// What the entry stands for within the member (itself, a local variable, the used data).
+		const void* m_pFilingKey = nullptr;
+		// The member's next filed node type.
+		sys::SharedPtr<BaseInstanceObjectRegistryEntry> m_pNextFiled;
 	};
 
 	// The handler node of a custom trigger (target type 10).
@@ -56,6 +61,7 @@ namespace vl::event
 
 	private:
 		Declaration GenerateDeclaration() const override;
+		std::optional<std::u16string> QueryPendingName() const override;
 	};
 
 	// The node that expands a macro in place.
@@ -69,6 +75,7 @@ namespace vl::event
 
 	private:
 		Declaration GenerateDeclaration() const override;
+		std::optional<std::u16string> QueryPendingName() const override;
 	};
 
 	// The handler node of a built-in trigger (target type 2).
@@ -118,4 +125,6 @@ namespace vl::event
 	void unregisterUsedDataGetters(const Method& method) noexcept;
 	// Run as a member dies: what it still has filed leaves the registry and its node types are released.
 	void releaseClassMemberEntries(const InstanceObject& member) noexcept;
+	// Regenerates the pins of the member's filed node types on their next use.
+	void markClassMemberEntriesDirty(const InstanceObject& member);
 }

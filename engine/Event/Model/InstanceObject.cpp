@@ -78,6 +78,12 @@ namespace vl::event
 		return u"Delegate";
 	}
 
+	void InstanceObject::NotifyDirty() const
+	{
+		markClassMemberEntriesDirty(*this);
+		m_onDirty.EmitSafe();
+	}
+
 	void InstanceObject::SetVisibility(Visibility visibility)
 	{
 		if (m_visibility == visibility)

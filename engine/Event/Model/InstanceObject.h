@@ -7,6 +7,7 @@
 #include "engine/Core/Signal.h"
 #include "engine/Event/Model/FullScope.h"
 #include "sdk/System/Pointer.h"
+#include "sdk/System/SharedPtr.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
@@ -14,7 +15,9 @@
 
 namespace vl::event
 {
+	class BaseInstanceObjectRegistryEntry;
 	class Instance;
+	struct MemberEntryFiling;
 	// The linked form of a member; owned by the runtime data.
 	class RuntimeBaseObject;
 
@@ -85,13 +88,19 @@ namespace vl::event
 		// Notifies only on a change.
 		void SetStatic(bool isStatic);
 		void SetRuntime(const RuntimeBaseObject* runtime) noexcept { m_pRuntime = runtime; }
-		// Listeners may unbind themselves while they run.
-		void NotifyDirty() const { m_onDirty.EmitSafe(); }
+		// Marks the member's node types dirty, then tells the listeners (they
+		// may unbind themselves while they run).
+		void NotifyDirty() const;
 
 	private:
 		// Tells every member of a renamed class.
 		friend class Registry;
+		friend struct MemberEntryFiling;
 
+		// The node types the member filed in the registry, in filing order,
+		// chained through the entries; the member keeps them alive.
+		sys::SharedPtr<BaseInstanceObjectRegistryEntry> m_pFiledEntries;
+		BaseInstanceObjectRegistryEntry* m_pLastFiledEntry = nullptr;
 		core::Signal<> m_onDirty;
 		std::u16string m_strName;
 		Instance* m_pInstance;

@@ -17,6 +17,7 @@
 #include "sdk/System/StringConversion.h"
 #include "sdk/System/Vector.h"
 
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,10 +27,34 @@ namespace vl::event
 {
 	namespace
 	{
-		using Entries = sys::HashMap<std::u16string, sys::SharedPtr<RegistryEntry>>;
+		// The scope tables' nodes come from one pool: a loading block files
+		// dozens of node types per class, and unloading it gives them back
+		// without a round through the general heap for each.
+		std::pmr::memory_resource& registryNodePool();
+
+		template <class K, class V, class Hash, class Equal = std::equal_to<K>>
+		using PooledMap = std::unordered_map<K, V, Hash, Equal, std::pmr::polymorphic_allocator<std::pair<const K, V>>>;
+
+		// The hashers of the registry's own tables are deliberately not
+		// noexcept: the standard library then keeps each node's hash, and a
+		// lookup no longer hashes every text it passes in a bucket.
+		struct StoredTextHash
+		{
+			using is_transparent = void;
+			std::size_t operator()(sys::WStringView text) const { return sys::hashText(text); }
+		};
+
+		struct StoredScopeHash
+		{
+			std::size_t operator()(const FullScope& scope) const { return FullScopeHash()(scope); }
+		};
+
+		using Entries = PooledMap<std::u16string, sys::SharedPtr<RegistryEntry>, StoredTextHash, sys::TextEqual<char16_t>>;
 
 		struct EntryTemp
 		{
+			EntryTemp() : m_mEntries(Entries::allocator_type(&registryNodePool())) {}
+
 			Entries m_mEntries;
 		};
 
@@ -49,12 +74,18 @@ namespace vl::event
 
 		struct Tables
 		{
-			std::unordered_map<FullScope, EntryTemp, FullScopeHash> m_mEntries;
-			std::unordered_map<FullScope, FullScope, FullScopeHash> m_mRelation;
+			// First, so that it outlives every table drawing on it.
+			std::pmr::unsynchronized_pool_resource m_nodePool;
+			PooledMap<FullScope, EntryTemp, StoredScopeHash> m_mEntries{&m_nodePool};
+			PooledMap<FullScope, FullScope, StoredScopeHash> m_mRelation{&m_nodePool};
+			// The scope the last entry was filed under (a class files its member
+			// node types a few scopes at a time); cleared whenever a scope leaves
+			// m_mEntries or changes its key.
+			std::pair<const FullScope, EntryTemp>* m_pLastFiledScope = nullptr;
 			std::unordered_map<core::TypeId, std::unordered_map<core::TypeId, const RegistryEntry*>> m_mConversion;
 			// The scope names that stored scopes point into; never shrinks, so
 			// an entry's stored scope stays valid after Clear.
-			sys::HashSet<std::u16string> s_sScopeStrings;
+			std::unordered_set<std::u16string, StoredTextHash, sys::TextEqual<char16_t>> s_sScopeStrings;
 			ViewMap<BlockRelationEntry> s_mBlockRelation;
 			std::unordered_map<std::uint16_t, bool> s_mCanTriggerYield;
 			std::unordered_map<std::uint8_t, sys::Pointer<BaseInstanceObjectAccessor>> s_mInstanceObjectAccessors;
@@ -63,6 +94,9 @@ namespace vl::event
 			std::unordered_map<FullScope, Instance*, FullScopeHash> s_mInstances;
 			std::unordered_map<core::SpecificType, Instance*, SpecificTypeHash> s_mInstancesByType;
 			std::unordered_map<const Instance*, sys::Vector<Instance*, std::uint16_t>> s_mInstanceChilds;
+			// The class whose child list holds a class, so that unregistering
+			// a class does not search every child list.
+			std::unordered_map<const Instance*, const Instance*> s_mInstanceParent;
 			std::unordered_map<std::uint64_t, Instance*> s_mInstanceAssets;
 		};
 
@@ -71,6 +105,8 @@ namespace vl::event
 			static Tables s_tables;
 			return s_tables;
 		}
+
+		std::pmr::memory_resource& registryNodePool() { return tables().m_nodePool; }
 
 		constexpr std::uint16_t triggerKey(std::uint8_t ownerType, std::uint8_t triggerType) noexcept
 		{
@@ -90,6 +126,19 @@ namespace vl::event
 		std::u16string typeName(std::uint8_t type)
 		{
 			return core::TypeRegistry<core::Object>::GetName(type).ToString();
+		}
+
+		// A parent whose own parents lead back here would make every lookup
+		// along the chain run for ever (two classes each other's base).
+		bool refusesParentScope(const FullScope& scope, const FullScope& parent)
+		{
+			if (scope == parent || Registry::IsParentScopeOf(parent, scope))
+			{
+				Log::Error(nullptr, "Trying to set parent-scope '{}\\{}' to itself. Likely due to duplicate name of instances. Rename one of those.",
+					sys::toUtf8(scope.block), sys::toUtf8(scope.scope));
+				return true;
+			}
+			return false;
 		}
 	}
 
@@ -127,12 +176,18 @@ namespace vl::event
 	FullScope Registry::RegisterScope(const FullScope& scope, const FullScope& parent)
 	{
 		const FullScope stored = RegisterScope(scope);
-		SetParentScope(stored, parent);
+		// As SetParentScope, without interning the scope a second time.
+		if (refusesParentScope(stored, parent))
+			return stored;
+		auto& relations = tables().m_mRelation;
+		if (!relations.contains(stored))
+			relations.try_emplace(stored, MakeStoredScope(parent));
 		return stored;
 	}
 
 	void Registry::UnregisterScope(const FullScope& scope, bool removeRelation)
 	{
+		tables().m_pLastFiledScope = nullptr;
 		tables().m_mEntries.erase(scope);
 		if (removeRelation)
 			tables().m_mRelation.erase(scope);
@@ -145,14 +200,8 @@ namespace vl::event
 
 	void Registry::SetParentScope(const FullScope& scope, const FullScope& parent)
 	{
-		// A parent whose own parents lead back here would make every lookup
-		// along the chain run for ever (two classes each other's base).
-		if (scope == parent || IsParentScopeOf(parent, scope))
-		{
-			Log::Error(nullptr, "Trying to set parent-scope '{}\\{}' to itself. Likely due to duplicate name of instances. Rename one of those.",
-				sys::toUtf8(scope.block), sys::toUtf8(scope.scope));
+		if (refusesParentScope(scope, parent))
 			return;
-		}
 		auto& relations = tables().m_mRelation;
 		if (relations.contains(scope))
 			return;
@@ -201,6 +250,7 @@ namespace vl::event
 	{
 		RefreshScope(oldScope);
 		Tables& registry = tables();
+		registry.m_pLastFiledScope = nullptr;
 		auto entries = registry.m_mEntries.extract(oldScope);
 		auto relation = registry.m_mRelation.extract(oldScope);
 		const FullScope stored = MakeStoredScope(newScope);
@@ -321,16 +371,21 @@ namespace vl::event
 	void Registry::Register(const FullScope& scope, sys::SharedPtr<RegistryEntry>&& entry, sys::WStringView filter)
 	{
 		sys::SharedPtr<RegistryEntry> taken = std::move(entry);
-		auto& scopes = tables().m_mEntries;
-		auto found = scopes.find(scope);
-		if (found == scopes.end())
-			found = scopes.try_emplace(MakeStoredScope(scope)).first;
+		Tables& registry = tables();
+		auto* filed = registry.m_pLastFiledScope;
+		if (!filed || !(filed->first == scope))
+		{
+			auto& scopes = registry.m_mEntries;
+			auto found = scopes.find(scope);
+			if (found == scopes.end())
+				found = scopes.try_emplace(MakeStoredScope(scope)).first;
+			filed = &*found;
+			registry.m_pLastFiledScope = filed;
+		}
 		taken->SetFilter(filter.ToString());
-		taken->OnRegistered(found->first);
-		Entries& entries = found->second.m_mEntries;
-		const sys::WStringView name = taken->GetName();
-		if (entries.find(name) == entries.end())
-			entries.try_emplace(name.ToString(), std::move(taken));
+		taken->OnRegistered(filed->first);
+		// A name filed before keeps its entry; try_emplace leaves both arguments alone then.
+		filed->second.m_mEntries.try_emplace(taken->MakeFilingName(), std::move(taken));
 	}
 
 	void Registry::Unregister(const FullScope& scope, sys::WStringView name)
@@ -447,6 +502,7 @@ namespace vl::event
 	void Registry::Clear() noexcept
 	{
 		Tables& registry = tables();
+		registry.m_pLastFiledScope = nullptr;
 		registry.m_mEntries.clear();
 		registry.m_mRelation.clear();
 		registry.m_mConversion.clear();
@@ -594,12 +650,22 @@ namespace vl::event
 
 		void eraseChild(const Instance& instance)
 		{
-			for (auto& [parent, children] : tables().s_mInstanceChilds)
-				if (Instance* const* child = children.Find(&instance))
-				{
-					children.Erase(child);
-					return;
-				}
+			Tables& registry = tables();
+			const auto parent = registry.s_mInstanceParent.find(&instance);
+			if (parent == registry.s_mInstanceParent.end())
+				return;
+			const auto children = registry.s_mInstanceChilds.find(parent->second);
+			registry.s_mInstanceParent.erase(parent);
+			if (children == registry.s_mInstanceChilds.end())
+				return;
+			if (Instance* const* child = children->second.Find(&instance))
+				children->second.Erase(child);
+		}
+
+		void addChild(sys::Vector<Instance*, std::uint16_t>& children, const Instance& parent, Instance& instance)
+		{
+			children.EmplaceBack(&instance);
+			tables().s_mInstanceParent.insert_or_assign(&instance, &parent);
 		}
 
 		template <class Map>
@@ -671,7 +737,7 @@ namespace vl::event
 			Log::Error(nullptr, "Script class '{}' of asset {} has the scope '{}' of the live script class of asset {}. Rename one of those.",
 				sys::toUtf8(instance.GetName()), assetText(instance), scopeText(scope), assetText(*holder->second));
 		if (baseChildren)
-			baseChildren->EmplaceBack(&instance);
+			addChild(*baseChildren, *base, instance);
 		if (ownsScope)
 		{
 			if (base)
@@ -718,7 +784,7 @@ namespace vl::event
 			registry.m_mRelation.erase(scope);
 		if (!baseChildren)
 			return;
-		baseChildren->EmplaceBack(&instance);
+		addChild(*baseChildren, *base, instance);
 		if (ownsScope)
 			SetParentScope(internedClassScope(scope), internedClassScope(base->GetFullScope()));
 	}
@@ -730,6 +796,7 @@ namespace vl::event
 		if (!ownsClassScope(instance, oldScope))
 			return;
 		const FullScope newScope = internedClassScope(instance.MakeFullScope(newName));
+		registry.m_pLastFiledScope = nullptr;
 		rekey(registry.s_mInstances, oldScope, newScope);
 		rekey(registry.m_mEntries, oldScope, newScope);
 		rekey(registry.m_mRelation, oldScope, newScope);

@@ -45,6 +45,16 @@ namespace vl::event
 		return m_declaration;
 	}
 
+	std::u16string RegistryEntry::MakeFilingName() const
+	{
+		// Registering a class files dozens of member node types whose pins
+		// nobody asks for before a graph uses them.
+		if (m_declarationPending)
+			if (std::optional<std::u16string> name = QueryPendingName())
+				return std::move(*name);
+		return GetDeclaration().GetName().ToString();
+	}
+
 	bool RegistryEntry::IsClassCall() const
 	{
 		switch (m_classCallMode)
@@ -392,6 +402,10 @@ namespace vl::event
 	bool RegistryEntry::QueryCanYieldDynamic(YieldStateContext) const
 	{
 		return false;
+	}
+	std::optional<std::u16string> RegistryEntry::QueryPendingName() const
+	{
+		return std::nullopt;
 	}
 	std::u16string RegistryEntry::QueryDisplayName() const
 	{

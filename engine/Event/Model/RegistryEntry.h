@@ -184,6 +184,9 @@ namespace vl::event
 		const Declaration& GetDeclaration() const;
 		sys::WStringView GetName() const { return GetDeclaration().GetName(); }
 		sys::WStringView GetDisplayName() const { return GetDeclaration().GetName(); }
+		// The name the registry files the entry under (GetName), told without
+		// generating a pending declaration where the entry knows it.
+		std::u16string MakeFilingName() const;
 
 		bool IsClassCall() const;
 		bool IsInstanceAttributeSlot(std::uint8_t slot) const;
@@ -260,6 +263,8 @@ namespace vl::event
 		// Every field, the reference count and the tracked commands included.
 		RegistryEntry(const RegistryEntry& other);
 
+		// Regenerates the declaration on next use and refreshes every live command.
+		void MarkDirty();
 		void MarkAsIntrinsic() noexcept { m_intrinsicType = IntrinsicType::Intrinsic; }
 		void MarkAsBind() noexcept { m_intrinsicType = IntrinsicType::Bind; }
 		void MarkAsConstexpr() noexcept { m_canBeConstexpr = true; }
@@ -273,6 +278,8 @@ namespace vl::event
 		virtual void OnGenerateDynamicDeclaration(const EvaluationContext& context, DynamicDeclaration& declaration) const;
 		virtual sys::Pointer<BaseCommandData> OnCreateData() const;
 		virtual Declaration GenerateDeclaration() const = 0;
+		// The name GenerateDeclaration would give, or nothing when only generating tells it.
+		virtual std::optional<std::u16string> QueryPendingName() const;
 		virtual bool CheckReturnDeduction(std::uint8_t slot, core::TypeId type, bool reference) const;
 		virtual std::optional<std::u16string> OnCheckAttribute(const BaseCommandData* data, std::uint8_t slot, core::ConstVariableView value) const;
 		virtual std::optional<std::u16string> QueryValidAttributeObjectConnection(const BaseCommandData* data, std::uint8_t slot,
@@ -305,8 +312,6 @@ namespace vl::event
 	private:
 		template <class>
 		friend struct sys::RefCounter;
-
-		void MarkDirty();
 
 		std::u16string m_filter;
 		TargetType m_targetType;

@@ -495,3 +495,41 @@ namespace vl::event::test
 		EXPECT_EQ(owned.GetOwnerTypeId(), core::TypeId(core::VariableType::Object, 12));
 	}
 }
+
+namespace vl::event::test
+{
+	// Member node types are filed by name before their pins are generated;
+	// the member's changes regenerate them, removal takes them out.
+	TEST_F(ClassInstanceTest, MemberNodeTypesFollowTheirMember)
+	{
+		Instance& owner = MakeClass(u"FilingOwner");
+		Variable& health = AddClassVariable(owner, u"Health", INT);
+		Method& fire = owner.AddMethod(u"Fire", false, MethodType::Default);
+		const FullScope scope = owner.GetFullScope();
+
+		const RegistryEntry* getter = Registry::GetEntry(scope, u"GetHealth");
+		const RegistryEntry* setter = Registry::GetEntry(scope, u"SetHealth");
+		const RegistryEntry* call = Registry::GetEntry(scope, u"Fire");
+		ASSERT_NE(getter, nullptr);
+		ASSERT_NE(setter, nullptr);
+		ASSERT_NE(call, nullptr);
+		EXPECT_EQ(getter->GetName(), u"GetHealth");
+		EXPECT_EQ(setter->GetName(), u"SetHealth");
+		EXPECT_EQ(call->GetName(), u"Fire");
+		ASSERT_EQ(getter->GetDeclaration().GetReturn().Size(), 1u);
+		EXPECT_EQ(getter->GetDeclaration().GetReturn()[0].GetTypeId(), INT);
+
+		health.SetType(FLOAT);
+		EXPECT_EQ(getter->GetDeclaration().GetReturn()[0].GetTypeId(), FLOAT);
+		EXPECT_EQ(setter->GetDeclaration().GetAttributes()[0].GetTypeId(), FLOAT);
+		EXPECT_EQ(call->GetDeclaration().GetReturn().Size(), 0u);
+		fire.AddReturnValue(u"Hits", INT);
+		ASSERT_EQ(call->GetDeclaration().GetReturn().Size(), 1u);
+		EXPECT_EQ(call->GetDeclaration().GetReturn()[0].GetName(), u"Hits");
+
+		owner.RemoveVariable(health);
+		EXPECT_EQ(Registry::GetEntry(scope, u"GetHealth"), nullptr);
+		EXPECT_EQ(Registry::GetEntry(scope, u"SetHealth"), nullptr);
+		EXPECT_EQ(Registry::GetEntry(scope, u"Fire"), call);
+	}
+}
