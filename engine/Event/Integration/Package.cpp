@@ -6,6 +6,7 @@
 #include "engine/Asset2/Registry.h"
 #include "engine/Core/BaseContext.h"
 #include "engine/Core/EnumRegistry.h"
+#include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Model/EventAsset.h"
 #include "engine/Event/Model/IO.h"
 #include "engine/Event/Model/Instance.h"
@@ -33,6 +34,7 @@ namespace vl::event
 	void Package::OnRegisterTypes(const core::BaseContext& context)
 	{
 		registerScriptClassEnums();
+		BytecodeTypeGenerator::Init();
 		m_pIO->SetContext(context);
 		// Bodies are read once every class of a block is declared.
 		if (!m_pAssetIO && context.asset2 && context.asset2->io)
