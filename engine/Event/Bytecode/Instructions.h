@@ -180,11 +180,11 @@ namespace vl::event
 	public:
 		explicit PlaceLabelInstruction(sys::Pointer<Label> label) noexcept;
 		const Label& GetLabel() const noexcept { return *m_pLabel; }
-		void Format(BytecodeFormatStream& stream) const override;
 		void CompileJIT(JitGenerator& generator) const override;
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream);
 
 	protected:
+		bool OnFormat(BytecodeFormatStream& stream) const override;
 		void OnProcess(BytecodeProcessStream& stream) const override { stream.WriteLabel(*m_pLabel); }
 		void OnSerialize(BytecodeSerializeStream& stream) const override { stream.WriteLabelReference(*m_pLabel); }
 
@@ -249,6 +249,7 @@ namespace vl::event
 
 	protected:
 		void WriteOperands(BytecodeProcessStream& stream) const override { stream.Write(m_pObject); }
+		void FormatOperands(BytecodeFormatStream& stream) const override;
 		void OnSerialize(BytecodeSerializeStream& stream) const override;
 
 	private:
