@@ -31,6 +31,7 @@ namespace vl::event
 		// "({})" with the type's name, "(RAW)" for type 255.
 		void formatObjectTypeAppendix(BytecodeFormatStream& stream, std::uint8_t type);
 		void formatStructTypeAppendix(BytecodeFormatStream& stream, std::uint8_t type);
+		void formatAppendixText(BytecodeFormatStream& stream, const char* text);
 	}
 
 	// A 16-byte script value.

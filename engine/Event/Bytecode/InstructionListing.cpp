@@ -60,6 +60,11 @@ namespace vl::event
 				stream.WriteAppendix(sys::format("({})", sys::narrowString(core::TypeRegistry<core::Object>::GetName(type))));
 		}
 
+		void formatAppendixText(BytecodeFormatStream& stream, const char* text)
+		{
+			stream.WriteAppendix(text);
+		}
+
 		void formatStructTypeAppendix(BytecodeFormatStream& stream, std::uint8_t type)
 		{
 			stream.WriteAppendix(sys::format("({})", sys::narrowString(core::TypeRegistry<core::Struct>::GetName(type))));
@@ -164,5 +169,23 @@ namespace vl::event
 			stream.WriteData(sys::toUtf8(text));
 		}
 		impl::formatObjectTypeAppendix(stream, m_type);
+	}
+
+	void CallNativeInstruction::FormatOperands(BytecodeFormatStream& stream) const
+	{
+		stream.WriteData(m_name);
+	}
+
+	void CallInstruction::FormatOperands(BytecodeFormatStream& stream) const
+	{
+		static constexpr const char* Forms[] = {"[Entry]", "[Entry[This]]", "[Entry[Static]]", nullptr, "[Finalizer]"};
+		if (m_callType < 5 && Forms[m_callType])
+			stream.WriteAppendix(Forms[m_callType]);
+	}
+
+	void StackUnwindInstruction::FormatOperands(BytecodeFormatStream& stream) const
+	{
+		if (m_interleaved)
+			stream.WriteAppendix("[Interleaved]");
 	}
 }

@@ -771,6 +771,11 @@ namespace vl::event
 
 		protected:
 			void OnSerialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteByte(m_throwing ? 1 : 0); }
+			void FormatOperands(BytecodeFormatStream& stream) const override
+			{
+				if (m_throwing)
+					impl::formatAppendixText(stream, "[Throw]");
+			}
 
 		private:
 			TypeInfoComposite m_type;
@@ -803,6 +808,7 @@ namespace vl::event
 	protected:
 		void WriteOperands(BytecodeProcessStream& stream) const override { stream.Write(m_pFunction); }
 		void OnSerialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteString(m_name); }
+		void FormatOperands(BytecodeFormatStream& stream) const override;
 
 	private:
 		const void* m_pFunction;
@@ -845,6 +851,7 @@ namespace vl::event
 
 	protected:
 		void OnSerialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteByte(m_callType); }
+		void FormatOperands(BytecodeFormatStream& stream) const override;
 
 	private:
 		AddressInstructionComposite m_address;
@@ -1052,6 +1059,7 @@ namespace vl::event
 
 	protected:
 		void OnSerialize(BytecodeSerializeStream& stream) const override;
+		void FormatOperands(BytecodeFormatStream& stream) const override;
 
 	private:
 		// Allocated only when there is a guard label.

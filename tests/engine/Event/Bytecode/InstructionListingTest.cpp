@@ -55,6 +55,11 @@ namespace vl::event
 			{"negative float", [] { return sys::Pointer<BaseInstruction>(new PushFloatConstInstruction(-2.25f)); }, "\t\tPushFloatConst      -2.25\n"},
 			{"byte", [] { return sys::Pointer<BaseInstruction>(new PushByteConstInstruction(200)); }, "\t\tPushByteConst       200\n"},
 			{"negative int", [] { return sys::Pointer<BaseInstruction>(new PushIntConstInstruction(-7)); }, "\t\tPushIntConst        -7\n"},
+			{"size", [] { return sys::Pointer<BaseInstruction>(new PopInstruction(8)); }, "\t\tPop                 8\n"},
+			{"interleaved unwind", [] { return sys::Pointer<BaseInstruction>(new StackUnwindInstruction(nullptr, true, false)); },
+			 "\t\tStackUnwind         [Interleaved], 0\n"},
+			{"plain unwind", [] { return sys::Pointer<BaseInstruction>(new StackUnwindInstruction(nullptr, false, true)); },
+			 "\t\tStackUnwind         1\n"},
 			{"16-byte value prints nothing", [] { return sys::Pointer<BaseInstruction>(new PushQwordConstInstruction(uint128_t{1, 2})); }, "\t\tPushQwordConst\n"},
 		};
 		for (const Case& c : cases)
