@@ -896,6 +896,11 @@ namespace vl::event
 
 	protected:
 		void OnSerialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteByte(m_self ? 1 : 0); }
+		void FormatOperands(BytecodeFormatStream& stream) const override
+		{
+			if (m_self)
+				impl::formatAppendixText(stream, "[This]");
+		}
 
 	private:
 		PrimitiveValueComposite<std::uint8_t> m_slot;

@@ -60,6 +60,8 @@ namespace vl::event
 			 "\t\tStackUnwind         [Interleaved], 0\n"},
 			{"plain unwind", [] { return sys::Pointer<BaseInstruction>(new StackUnwindInstruction(nullptr, false, true)); },
 			 "\t\tStackUnwind         1\n"},
+			{"entry slot of this", [] { return sys::Pointer<BaseInstruction>(new IsEntryActiveInstruction(3, true)); },
+			 "\t\tIsEntryActive       [This], 3\n"},
 			{"16-byte value prints nothing", [] { return sys::Pointer<BaseInstruction>(new PushQwordConstInstruction(uint128_t{1, 2})); }, "\t\tPushQwordConst\n"},
 		};
 		for (const Case& c : cases)
