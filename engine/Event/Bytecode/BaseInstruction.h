@@ -41,6 +41,8 @@ namespace vl::event
 		virtual void Fixup(BytecodeFixupStream&) {}
 		virtual void Process(BytecodeProcessStream& stream) const = 0;
 		virtual void Serialize(BytecodeSerializeStream& stream) const = 0;
+		// The operand's listing items; operands that print nothing keep this.
+		virtual void Format(BytecodeFormatStream&) const {}
 
 	protected:
 		// Composites die with the instruction that holds them.
@@ -66,8 +68,10 @@ namespace vl::event
 		// Kind, yield mark, the class's own payload, the composites and the
 		// source mapping.
 		void Serialize(BytecodeSerializeStream& stream) const;
-		// The instruction's listing line (without its line break).
-		virtual void Format(BytecodeFormatStream&) const {}
+		// The instruction's listing line: its sources handed to the listing's
+		// map, its own items, every composite's, then the line break unless
+		// the instruction writes a header of its own.
+		void Format(BytecodeFormatStream& stream) const;
 		virtual void CompileJIT(JitGenerator& generator) const = 0;
 
 		void SetSerialKind(std::uint8_t kind) noexcept { m_serialKind = kind; }
@@ -99,6 +103,8 @@ namespace vl::event
 
 	protected:
 		virtual bool OnFixup(BytecodeFixupStream&) { return false; }
+		// False when the instruction ends no line (a label header).
+		virtual bool OnFormat(BytecodeFormatStream&) const { return true; }
 		virtual void OnProcess(BytecodeProcessStream&) const {}
 		virtual void OnSerialize(BytecodeSerializeStream&) const {}
 
@@ -126,11 +132,11 @@ namespace vl::event
 		// The listing name; a view of a static text.
 		sys::StringView GetDisplayName() const noexcept { return m_name; }
 		void SetNotifyFlag(bool notify) noexcept { SetNotify(notify); }
-		// The display name, then the class's own operands.
-		void Format(BytecodeFormatStream& stream) const override;
 		void CompileJIT(JitGenerator& generator) const override;
 
 	protected:
+		// The display name, then the class's own operands.
+		bool OnFormat(BytecodeFormatStream& stream) const override;
 		void OnProcess(BytecodeProcessStream& stream) const override;
 		// Operands written by the class itself, between opcode and composites.
 		virtual void WriteOperands(BytecodeProcessStream&) const {}

@@ -1,6 +1,7 @@
 #include "engine/Event/Bytecode/BytecodeFormatStream.h"
 
 #include "engine/Event/Bytecode/ConstantData.h"
+#include "engine/Event/Bytecode/SourceLineMapping.h"
 #include "sdk/System/Format.h"
 
 #include <stdexcept>
@@ -24,16 +25,29 @@ namespace vl::event
 		}
 	}
 
+	BytecodeFormatStream::BytecodeFormatStream(SourceLineMapping& mapping) : m_pMapping(&mapping)
+	{
+		mapping.Clear();
+	}
+
 	std::string BytecodeFormatStream::Format()
 	{
 		if (!m_vConstants.IsEmpty())
 		{
 			m_text << "CData:\n";
+			ApplyNextLine();
 			for (const ListedConstant& constant : m_vConstants)
 			{
+				const Sources sources = m_pMapping ? m_pMapping->GetSourcesForCData(*constant.entry) : Sources();
+				SetNextSourceMapping(sources);
+				ApplyNextLine();
 				m_text << "\t." << constant.entry->GetLabel() << int(constant.index) << ":\n";
 				for (const CDataFormatEntry& line : constant.entry->EnumFormatEntries(*this))
+				{
+					SetNextSourceMapping(sources);
+					ApplyNextLine();
 					m_text << "\t\t." << line.first << ' ' << line.second << '\n';
+				}
 			}
 		}
 		return m_text.str();
@@ -57,6 +71,9 @@ namespace vl::event
 	void BytecodeFormatStream::WriteHeader(sys::StringView text)
 	{
 		append(m_text, text);
+		for (std::size_t i = 0; i < text.Size(); ++i)
+			if (text[i] == '\n')
+				ApplyNextLine();
 	}
 
 	void BytecodeFormatStream::WriteLabelHeader(const Label& label)
@@ -99,7 +116,7 @@ namespace vl::event
 		WriteData(GetLabelName(label));
 	}
 
-	void BytecodeFormatStream::WriteCData(const BaseCDataEntry& entry, Sources)
+	void BytecodeFormatStream::WriteCData(const BaseCDataEntry& entry, Sources sources)
 	{
 		const sys::StringView label(entry.GetLabel());
 		const ListedConstant* listed = nullptr;
@@ -126,12 +143,35 @@ namespace vl::event
 			m_vConstants.PushBack(ListedConstant{&entry, counter->next++});
 			listed = &m_vConstants.Back();
 		}
+		if (m_pMapping)
+			m_pMapping->AddCDataMapping(*listed->entry, sources);
 		WriteData(sys::format(".{}{}", label, int(listed->index)));
 	}
 
 	void BytecodeFormatStream::NextLine()
 	{
+		ApplyNextLine();
 		m_text << '\n';
 		m_pendingIndent = NoIndent;
+	}
+
+	void BytecodeFormatStream::ApplyNextLine()
+	{
+		m_currentSources = Sources();
+		if (m_pMapping)
+			m_pMapping->NextLine();
+	}
+
+	void BytecodeFormatStream::SetNextSourceMapping(Sources sources)
+	{
+		m_currentSources = sources;
+		if (m_pMapping)
+			m_pMapping->SetSourceMapping(sources);
+	}
+
+	void BytecodeFormatStream::SetSourceScope(const SourceScope& scope)
+	{
+		if (m_pMapping)
+			m_pMapping->SetSourceScope(scope);
 	}
 }

@@ -21,11 +21,19 @@ namespace vl::event
 {
 	class BaseCDataEntry;
 	struct Label;
+	class SourceLineMapping;
+	struct SourceScope;
 
 	class BytecodeFormatStream
 	{
 	public:
 		using Sources = sys::ArrayView<const InstructionCommandSourceMapping, std::uint8_t>;
+
+		BytecodeFormatStream() = default;
+		// Keeps the mapping in step with the lines written (it is cleared first).
+		explicit BytecodeFormatStream(SourceLineMapping& mapping);
+		BytecodeFormatStream(const BytecodeFormatStream&) = delete;
+		BytecodeFormatStream& operator=(const BytecodeFormatStream&) = delete;
 
 		// The whole text, with the constant section appended.
 		std::string Format();
@@ -46,6 +54,12 @@ namespace vl::event
 		// Lists the constant (equal constants share one name) and writes its name.
 		void WriteCData(const BaseCDataEntry& entry, Sources sources);
 		void NextLine();
+		// Moves the mapping on by one line without writing text.
+		void ApplyNextLine();
+		void SetNextSourceMapping(Sources sources);
+		// The sources of the line being written (empty after a line break).
+		Sources GetCurrentSources() const noexcept { return m_currentSources; }
+		void SetSourceScope(const SourceScope& scope);
 
 	private:
 		static constexpr std::uint8_t NoIndent = 255;
@@ -63,6 +77,8 @@ namespace vl::event
 
 		std::ostringstream m_text;
 		std::uint8_t m_pendingIndent = NoIndent;
+		SourceLineMapping* m_pMapping = nullptr;
+		Sources m_currentSources;
 		sys::Vector<ListedConstant, std::uint8_t> m_vConstants;
 		sys::Vector<LabelCounter, std::uint8_t> m_vCounters;
 		sys::Vector<const Label*, std::uint8_t> m_vLabels;

@@ -19,6 +19,21 @@
 
 namespace vl::event
 {
+	namespace impl
+	{
+		// Listing texts of operands (defined with the listing of instructions).
+		void formatSignedOperand(BytecodeFormatStream& stream, std::int64_t value);
+		void formatUnsignedOperand(BytecodeFormatStream& stream, std::uint64_t value);
+		// "%f" with the trailing zeros dropped down to one decimal.
+		void formatFloatOperand(BytecodeFormatStream& stream, double value);
+		std::string formatFloatText(double value);
+		void formatCDataOperand(BytecodeFormatStream& stream, const BaseCDataEntry& entry);
+		// "({})" with the type's name, "(RAW)" for type 255.
+		void formatObjectTypeAppendix(BytecodeFormatStream& stream, std::uint8_t type);
+		void formatStructTypeAppendix(BytecodeFormatStream& stream, std::uint8_t type);
+		void formatAppendixText(BytecodeFormatStream& stream, const char* text);
+	}
+
 	// A 16-byte script value.
 	struct uint128_t
 	{
@@ -38,6 +53,7 @@ namespace vl::event
 		// offset), 8 for a static slot.
 		void Process(BytecodeProcessStream& stream) const override;
 		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream); }
+		void Format(BytecodeFormatStream& stream) const override;
 
 	private:
 		TargetLocation m_location;
@@ -52,6 +68,7 @@ namespace vl::event
 		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream); }
 		void Process(BytecodeProcessStream& stream) const override;
 		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream); }
+		void Format(BytecodeFormatStream& stream) const override;
 
 	private:
 		TargetVariableLocation m_location;
@@ -66,6 +83,7 @@ namespace vl::event
 		void Fixup(BytecodeFixupStream& stream) override { m_location.Fixup(stream); }
 		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_location.GetOffset()); }
 		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream); }
+		void Format(BytecodeFormatStream& stream) const override;
 
 	private:
 		LocalLocation m_location;
@@ -79,6 +97,7 @@ namespace vl::event
 
 		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_offset); }
 		void Serialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteUInt(m_offset); }
+		void Format(BytecodeFormatStream& stream) const override;
 
 	private:
 		std::uint32_t m_offset;
@@ -94,6 +113,7 @@ namespace vl::event
 		void Process(BytecodeProcessStream& stream) const override { Process(stream, m_location); }
 		void Serialize(BytecodeSerializeStream& stream) const override { m_location.Serialize(stream); }
 		static void Process(BytecodeProcessStream& stream, const StaticLocation& location);
+		void Format(BytecodeFormatStream& stream) const override;
 
 	private:
 		StaticLocation m_location;
@@ -107,6 +127,7 @@ namespace vl::event
 
 		void Process(BytecodeProcessStream& stream) const override { stream.WriteLabelJumpData(*m_pLabel); }
 		void Serialize(BytecodeSerializeStream& stream) const override { stream.WriteLabelReference(*m_pLabel); }
+		void Format(BytecodeFormatStream& stream) const override;
 
 	private:
 		const Label* m_pLabel;
@@ -120,6 +141,7 @@ namespace vl::event
 
 		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_pAddress->GetBytecodeAddress()); }
 		void Serialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteStringView(m_pAddress->GetAdressName()); }
+		void Format(BytecodeFormatStream& stream) const override;
 
 	private:
 		const CallableAddress* m_pAddress;
@@ -135,6 +157,7 @@ namespace vl::event
 
 		void Process(BytecodeProcessStream& stream) const override { stream.WriteCData(m_entry); }
 		void Serialize(BytecodeSerializeStream& stream) const override { m_entry.SerializeData(stream); }
+		void Format(BytecodeFormatStream& stream) const override { impl::formatCDataOperand(stream, m_entry); }
 
 	private:
 		Entry m_entry;
@@ -148,6 +171,7 @@ namespace vl::event
 
 		void Process(BytecodeProcessStream& stream) const override { stream.WriteCData(*m_pEntry); }
 		void Serialize(BytecodeSerializeStream& stream) const override { m_pEntry->SerializeData(stream); }
+		void Format(BytecodeFormatStream& stream) const override { impl::formatCDataOperand(stream, *m_pEntry); }
 
 	private:
 		sys::Pointer<BaseCDataEntry> m_pEntry;
@@ -163,6 +187,18 @@ namespace vl::event
 
 		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_value); }
 		void Serialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteValue(m_value); }
+		void Format(BytecodeFormatStream& stream) const override
+		{
+			if constexpr (std::is_same_v<T, bool>)
+				impl::formatUnsignedOperand(stream, m_value ? 1u : 0u);
+			else if constexpr (std::is_floating_point_v<T>)
+				impl::formatFloatOperand(stream, static_cast<double>(m_value));
+			else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
+				impl::formatSignedOperand(stream, static_cast<std::int64_t>(m_value));
+			else if constexpr (std::is_integral_v<T>)
+				impl::formatUnsignedOperand(stream, static_cast<std::uint64_t>(m_value));
+			// 16-byte values print nothing.
+		}
 		static T Read(BytecodeDeserializeStream& stream) { return stream.Read<T>(); }
 
 	private:
@@ -179,6 +215,7 @@ namespace vl::event
 
 			void Process(BytecodeProcessStream&) const override {}
 			void Serialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteByte(m_init); }
+			void Format(BytecodeFormatStream& stream) const override;
 
 		protected:
 			~InitComposite() = default;
@@ -223,6 +260,7 @@ namespace vl::event
 
 		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_pFunction); }
 		void Serialize(BytecodeSerializeStream& stream) const override;
+		void Format(BytecodeFormatStream& stream) const override;
 		// Refuses unregistered types.
 		static CopyValueComposite Read(BytecodeDeserializeStream& stream, bool objects);
 
@@ -242,6 +280,7 @@ namespace vl::event
 
 		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_pFunction); }
 		void Serialize(BytecodeSerializeStream& stream) const override;
+		void Format(BytecodeFormatStream& stream) const override;
 		static EqualsValueComposite Read(BytecodeDeserializeStream& stream, bool objects);
 
 	private:
@@ -264,6 +303,7 @@ namespace vl::event
 				stream.Write(m_pFunction);
 		}
 		void Serialize(BytecodeSerializeStream& stream) const override { serializeObjectType(stream, m_type); }
+		void Format(BytecodeFormatStream& stream) const override;
 
 	private:
 		const void* m_pFunction = nullptr;
@@ -279,6 +319,7 @@ namespace vl::event
 		// The address of the class path's elements, which generated code compares first.
 		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_pType->GetClassPath().Data()); }
 		void Serialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteWideStringView(m_pType->GetName()); }
+		void Format(BytecodeFormatStream& stream) const override;
 		// Refuses type information that is not registered.
 		static const TypeInfoData& Read(BytecodeDeserializeStream& stream);
 

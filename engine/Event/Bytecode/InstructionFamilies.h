@@ -236,6 +236,7 @@ namespace vl::event
 					stream.Write(m_size);
 			}
 			void OnSerialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteValue(m_size); }
+			void FormatOperands(BytecodeFormatStream& stream) const override { impl::formatUnsignedOperand(stream, m_size); }
 
 		private:
 			T m_size;

@@ -58,10 +58,11 @@ namespace vl::event
 		WriteOperands(stream);
 	}
 
-	void OpcodeInstruction::Format(BytecodeFormatStream& stream) const
+	bool OpcodeInstruction::OnFormat(BytecodeFormatStream& stream) const
 	{
 		stream.WriteInstructionName(m_name);
 		FormatOperands(stream);
+		return true;
 	}
 
 	void OpcodeInstruction::CompileJIT(JitGenerator&) const
@@ -234,9 +235,10 @@ namespace vl::event
 		SetSourceMapped(false);
 	}
 
-	void PlaceLabelInstruction::Format(BytecodeFormatStream& stream) const
+	bool PlaceLabelInstruction::OnFormat(BytecodeFormatStream& stream) const
 	{
 		stream.WriteLabelHeader(*m_pLabel);
+		return false;
 	}
 
 	void PlaceLabelInstruction::CompileJIT(JitGenerator& generator) const

@@ -180,11 +180,11 @@ namespace vl::event
 	public:
 		explicit PlaceLabelInstruction(sys::Pointer<Label> label) noexcept;
 		const Label& GetLabel() const noexcept { return *m_pLabel; }
-		void Format(BytecodeFormatStream& stream) const override;
 		void CompileJIT(JitGenerator& generator) const override;
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream);
 
 	protected:
+		bool OnFormat(BytecodeFormatStream& stream) const override;
 		void OnProcess(BytecodeProcessStream& stream) const override { stream.WriteLabel(*m_pLabel); }
 		void OnSerialize(BytecodeSerializeStream& stream) const override { stream.WriteLabelReference(*m_pLabel); }
 
@@ -249,6 +249,7 @@ namespace vl::event
 
 	protected:
 		void WriteOperands(BytecodeProcessStream& stream) const override { stream.Write(m_pObject); }
+		void FormatOperands(BytecodeFormatStream& stream) const override;
 		void OnSerialize(BytecodeSerializeStream& stream) const override;
 
 	private:
@@ -770,6 +771,11 @@ namespace vl::event
 
 		protected:
 			void OnSerialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteByte(m_throwing ? 1 : 0); }
+			void FormatOperands(BytecodeFormatStream& stream) const override
+			{
+				if (m_throwing)
+					impl::formatAppendixText(stream, "[Throw]");
+			}
 
 		private:
 			TypeInfoComposite m_type;
@@ -802,6 +808,7 @@ namespace vl::event
 	protected:
 		void WriteOperands(BytecodeProcessStream& stream) const override { stream.Write(m_pFunction); }
 		void OnSerialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteString(m_name); }
+		void FormatOperands(BytecodeFormatStream& stream) const override;
 
 	private:
 		const void* m_pFunction;
@@ -844,6 +851,7 @@ namespace vl::event
 
 	protected:
 		void OnSerialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteByte(m_callType); }
+		void FormatOperands(BytecodeFormatStream& stream) const override;
 
 	private:
 		AddressInstructionComposite m_address;
@@ -888,6 +896,11 @@ namespace vl::event
 
 	protected:
 		void OnSerialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteByte(m_self ? 1 : 0); }
+		void FormatOperands(BytecodeFormatStream& stream) const override
+		{
+			if (m_self)
+				impl::formatAppendixText(stream, "[This]");
+		}
 
 	private:
 		PrimitiveValueComposite<std::uint8_t> m_slot;
@@ -1051,6 +1064,7 @@ namespace vl::event
 
 	protected:
 		void OnSerialize(BytecodeSerializeStream& stream) const override;
+		void FormatOperands(BytecodeFormatStream& stream) const override;
 
 	private:
 		// Allocated only when there is a guard label.

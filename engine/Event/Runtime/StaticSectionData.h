@@ -19,6 +19,9 @@ namespace vl::event
 	{
 	public:
 		StaticSectionData(std::uint32_t index, std::u16string name) : m_id(index, std::move(name)) {}
+		// A section not yet given a slot (index -1).
+		explicit StaticSectionData(std::u16string name) : m_id(NoSectionIndex, std::move(name)) {}
+		static constexpr std::uint32_t NoSectionIndex = 0xFFFFFFFF;
 		StaticSectionData(const StaticSectionData&) = delete;
 		StaticSectionData& operator=(const StaticSectionData&) = delete;
 

@@ -322,10 +322,7 @@ namespace vl::event
 
 		BytecodeFormatStream listing;
 		for (const auto& instruction : list)
-		{
 			instruction->Format(listing);
-			listing.NextLine();
-		}
 		EXPECT_EQ(listing.Format(), "\t\tCallFunctor         FunctorTest_Word[Inline]\n"
 									"\t\tCallFunctor         FunctorTest_Pair[Inline2]\n"
 									"\t\tCallFunctor         FunctorTest_Flag[INIT][Inline]\n"
