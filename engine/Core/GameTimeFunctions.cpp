@@ -4,10 +4,13 @@
 #include "engine/Core/AttributeReferenceEntry.h"
 #include "engine/Core/GameTimeSystem.h"
 #include "engine/Event/BindDeclaration.h"
+#include "engine/Event/Binding/FunctorCDataType.h"
 #include "engine/Event/BytecodeBindEntry.h"
 #include "engine/Event/Nodes/IntrinsicRegistryEntry.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "engine/Event/Runtime/ExecutionState.h"
+#include "engine/Event/Runtime/Stack.h"
 #include "engine/Event/VariableBindEntry.h"
 
 #include <cstdint>
@@ -175,7 +178,16 @@ namespace vl::core
 		registerYield(sourcePath,
 			yieldDeclaration(u"[Finished, Interrupted] WaitInterruptible(time, isValid)", VariableType::Float, VariableType::Bool),
 			WAIT_INTERRUPTIBLE);
-		const sys::StringView storeTimeStepSymbol = event::SymbolRegistry::RegisterFunctorImpl("StoreTimeStep", &storeTimeStep);
+		// The call finds the game context on the script stack (the node's code loads it first).
+		const auto storeTimeStepFunctor = event::registerFunctor<event::LocalLocation>(
+			"StoreTimeStep",
+			[](const event::ExecutionState& state, const event::LocalLocation& local)
+			{
+				const auto* context = state.pStack->Pop<const game::GameContext*>();
+				storeTimeStep(*context, state.pFrame - local.GetOffset());
+			},
+			event::FunctorStackEffect{sizeof(void*), 0});
+		const sys::StringView storeTimeStepSymbol = storeTimeStepFunctor.GetName();
 		registerYield(sourcePath, yieldDeclaration(u"SkipFrame"), SKIP_FRAME, storeTimeStepSymbol);
 
 		event::registerEntry(event::GLOBAL_SCOPE, event::makeBindEntry<false>(&GameTimeSystem::ResetPlayedTime, u"ResetPlayedTime"), sourcePath);

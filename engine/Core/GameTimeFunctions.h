@@ -12,7 +12,9 @@ namespace vl::game
 
 namespace vl::core
 {
-	// The functor "StoreTimeStep" that the skip-frame node's code calls:
-	// stores the running game's configured time step into the float at `local`.
+	// What the functor "StoreTimeStep" does, which the skip-frame node's code
+	// calls with the address of the game context on the script stack and a
+	// frame local as its constant data: stores the running game's configured
+	// time step into the float at `local`.
 	void storeTimeStep(const game::GameContext& context, void* local);
 }

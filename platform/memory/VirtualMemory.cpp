@@ -34,6 +34,11 @@ namespace vl::platform
 		}
 	}
 
+	int getSystemProtection(PageProtection protection) noexcept
+	{
+		return toProtection(protection);
+	}
+
 	std::size_t getPageSize() noexcept
 	{
 		return pageSize();

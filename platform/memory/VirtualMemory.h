@@ -16,6 +16,9 @@ namespace vl::platform
 		NoAccess,
 	};
 
+	// The system's own value of a protection (the PROT_* mask), for messages.
+	int getSystemProtection(PageProtection protection) noexcept;
+
 	// The unit of protection and commitment: the system's page size.
 	std::size_t getPageSize() noexcept;
 

@@ -1,8 +1,9 @@
 #pragma once
-// The functor symbol entry: a small routine with constant data that
-// compiled code calls by symbol. The symbol registry owns the entries filed
-// under their names; each call instruction owns a functor entry
-// (IFunctorEntry) that the symbol entry makes for the call's data.
+// The registered symbol of a functor: a native routine that compiled code
+// calls directly. The symbol registry owns the symbols under their names;
+// a symbol turns a call's parameters (when a script is compiled) or their
+// block-data form (when a block is loaded) into the call entry that the call
+// instruction owns. FunctorCDataType.h builds symbols from a lambda.
 
 #include "engine/Event/Binding/IFunctorEntry.h"
 #include "sdk/System/Pointer.h"
@@ -13,16 +14,30 @@ namespace vl::event
 {
 	class BytecodeDeserializeStream;
 
+	// The bytes one call takes from the script stack and leaves on it, for
+	// the checks of frames read from block data.
+	struct FunctorStackEffect
+	{
+		std::uint32_t popped = 0;
+		std::uint32_t pushed = 0;
+		friend constexpr bool operator==(FunctorStackEffect, FunctorStackEffect) noexcept = default;
+	};
+
 	class BaseFunctorSymbolEntry
 	{
 	public:
+		explicit BaseFunctorSymbolEntry(FunctorStackEffect effect) noexcept : m_effect(effect) {}
 		virtual ~BaseFunctorSymbolEntry() = default;
+		BaseFunctorSymbolEntry(const BaseFunctorSymbolEntry&) = delete;
+		BaseFunctorSymbolEntry& operator=(const BaseFunctorSymbolEntry&) = delete;
 
-		// Whether a call may throw a script exception (asked when the call is written).
-		virtual bool MayThrow() const noexcept { return true; }
-		// Rebuilds the functor entry of a call read from block data, from the
-		// entry's own serial form; null when this symbol has no functor
-		// entries to read (the reader refuses the call).
-		virtual sys::Pointer<IFunctorEntry> ReadFunctorEntry(BytecodeDeserializeStream&) const { return nullptr; }
+		// Reads a call's parameter list from block data and builds its entry;
+		// damaged data is refused with file::FileException.
+		virtual sys::Pointer<IFunctorEntry> CreateEntry(BytecodeDeserializeStream& stream) const = 0;
+
+		FunctorStackEffect GetStackEffect() const noexcept { return m_effect; }
+
+	private:
+		FunctorStackEffect m_effect;
 	};
 }

@@ -18,6 +18,7 @@
 namespace vl::event
 {
 	class BytecodeFixupStream;
+	class BytecodeFormatStream;
 	class BytecodeProcessStream;
 	class BytecodeSerializeStream;
 	class JitGenerator;
@@ -65,6 +66,8 @@ namespace vl::event
 		// Kind, yield mark, the class's own payload, the composites and the
 		// source mapping.
 		void Serialize(BytecodeSerializeStream& stream) const;
+		// The instruction's listing line (without its line break).
+		virtual void Format(BytecodeFormatStream&) const {}
 		virtual void CompileJIT(JitGenerator& generator) const = 0;
 
 		void SetSerialKind(std::uint8_t kind) noexcept { m_serialKind = kind; }
@@ -123,12 +126,15 @@ namespace vl::event
 		// The listing name; a view of a static text.
 		sys::StringView GetDisplayName() const noexcept { return m_name; }
 		void SetNotifyFlag(bool notify) noexcept { SetNotify(notify); }
+		// The display name, then the class's own operands.
+		void Format(BytecodeFormatStream& stream) const override;
 		void CompileJIT(JitGenerator& generator) const override;
 
 	protected:
 		void OnProcess(BytecodeProcessStream& stream) const override;
 		// Operands written by the class itself, between opcode and composites.
 		virtual void WriteOperands(BytecodeProcessStream&) const {}
+		virtual void FormatOperands(BytecodeFormatStream&) const {}
 
 	private:
 		sys::StringView m_name;

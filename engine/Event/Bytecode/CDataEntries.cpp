@@ -378,7 +378,7 @@ namespace vl::event
 	{
 		for (std::uint8_t i = 0; i < m_vLabels.Size(); ++i)
 		{
-			const void* address = context.ResolveLabel(*m_vLabels[i]);
+			const void* address = context.GetLabelAddress(*m_vLabels[i]);
 			std::memcpy(target + 8 * i, &address, 8);
 		}
 	}

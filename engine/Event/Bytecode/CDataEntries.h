@@ -20,18 +20,6 @@ namespace vl::event
 	class BytecodeDeserializeStream;
 	struct Label;
 
-	namespace impl
-	{
-		// The kind of a constant-data class, taken once at first use.
-		std::uint8_t nextCDataKind() noexcept;
-		template <class Entry>
-		std::uint8_t cdataKind() noexcept
-		{
-			static const std::uint8_t kind = nextCDataKind();
-			return kind;
-		}
-	}
-
 	class StringCDataEntry final : public BaseCDataEntry
 	{
 	public:

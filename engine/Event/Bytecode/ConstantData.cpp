@@ -53,6 +53,18 @@ namespace vl::event
 		throw std::logic_error("this constant has no block-data form");
 	}
 
+	core::Action<char*> BaseCDataEntry::GetDestroyAction() const noexcept
+	{
+		if (!HasDestroyAction())
+			return {};
+		return core::Action<char*>::Bind<&BaseCDataEntry::Destroy>(this);
+	}
+
+	sys::Generator<CDataFormatEntry> BaseCDataEntry::EnumFormatEntries(BytecodeFormatStream&) const
+	{
+		co_return;
+	}
+
 	std::uint64_t BaseCDataEntry::GetContentHash() const noexcept
 	{
 		const BaseCDataEntry* self = this;
@@ -116,13 +128,14 @@ namespace vl::event
 		std::unique_ptr<CDataDestroyActionList> actions;
 		for (const BaseCDataEntry* entry : m_vEntries)
 		{
-			char* address = context.GetEntryArea() + m_mOffsets.at(entry);
+			char* address = context.GetCDataBase() + m_mOffsets.at(entry);
 			entry->Write(context, address);
-			if (entry->HasDestroyAction())
+			const core::Action<char*> destroy = entry->GetDestroyAction();
+			if (destroy)
 			{
 				if (!actions)
-					actions = std::make_unique<CDataDestroyActionList>(context.GetEntryArea(), m_size);
-				actions->Add(address, core::Action<char*>::Bind<&BaseCDataEntry::Destroy>(entry));
+					actions = std::make_unique<CDataDestroyActionList>(context.GetCDataBase(), m_size);
+				actions->Add(address, destroy);
 			}
 		}
 		return actions;

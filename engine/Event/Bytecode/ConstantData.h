@@ -9,18 +9,25 @@
 // (the code generator's own) are only equal to themselves.
 
 #include "engine/Core/Delegate.h"
+#include "sdk/System/Generator.h"
 #include "sdk/System/HashMap.h"
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace vl::event
 {
+	class BytecodeFormatStream;
 	class BytecodeSerializeStream;
 	class CDataEvaluationContext;
 	struct Label;
+
+	// One line under a constant's label in a listing: a name and its value text.
+	using CDataFormatEntry = std::pair<std::string, std::string>;
 
 	class BaseCDataEntry
 	{
@@ -41,6 +48,8 @@ namespace vl::event
 		virtual void SerializeData(BytecodeSerializeStream& stream) const;
 		// The listing label of the kind ("CSTRING", ...).
 		virtual const char* GetLabel() const noexcept { return "CDATA"; }
+		// The name/value lines listed under the constant's label.
+		virtual sys::Generator<CDataFormatEntry> EnumFormatEntries(BytecodeFormatStream& stream) const;
 
 		virtual std::uint32_t GetSize() const noexcept = 0;
 		// Writes the entry's bytes at its final address.
@@ -48,6 +57,11 @@ namespace vl::event
 		// Entries that hold resources release them when their code is dropped.
 		virtual bool HasDestroyAction() const noexcept { return false; }
 		virtual void Destroy(char*) const noexcept {}
+		// What releases the written constant; empty when nothing is to be
+		// released. By default it calls Destroy on this entry, which must then
+		// outlive the written block; an entry whose written bytes know how to
+		// release themselves answers an action without a target.
+		virtual core::Action<char*> GetDestroyAction() const noexcept;
 
 	protected:
 		explicit BaseCDataEntry(std::uint8_t kind) noexcept : m_kind(kind) {}
@@ -61,6 +75,15 @@ namespace vl::event
 
 	namespace impl
 	{
+		// The kind of a constant-data class, taken once at first use.
+		std::uint8_t nextCDataKind() noexcept;
+		template <class Entry>
+		std::uint8_t cdataKind() noexcept
+		{
+			static const std::uint8_t kind = nextCDataKind();
+			return kind;
+		}
+
 		struct CDataEntryHash
 		{
 			std::size_t operator()(const BaseCDataEntry* entry) const noexcept { return static_cast<std::size_t>(entry->Hash()); }
@@ -76,6 +99,17 @@ namespace vl::event
 		// The hash of a sequence of item hashes.
 		std::uint64_t combineElementHash(std::uint64_t seed, std::uint64_t itemHash) noexcept;
 	}
+
+	// An entry class whose kind is its own type: equality is asked of T
+	// (EqualsTyped) only for another entry of the same class.
+	template <class T>
+	class CDataEntry : public BaseCDataEntry
+	{
+	protected:
+		CDataEntry() noexcept : BaseCDataEntry(impl::cdataKind<T>()) {}
+		bool Equals(const BaseCDataEntry& other) const final { return EqualsTyped(static_cast<const T&>(other)); }
+		virtual bool EqualsTyped(const T& other) const = 0;
+	};
 
 	// The destroy actions of the constants written into one block: offsets
 	// from the block's constant data, each with its action. Destroying the
@@ -151,10 +185,13 @@ namespace vl::event
 		{
 		}
 
-		char* GetEntryArea() const noexcept { return m_pEntryArea; }
-		char* GetBlockBase() const noexcept { return m_pBlockBase; }
-		char* GetEntryAddress(const BaseCDataEntry& entry) const { return m_pEntryArea + m_pStream->GetOffset(entry); }
-		const void* ResolveLabel(const Label& label) const { return m_resolver(m_pResolverContext, label); }
+		const CDataCreationStream& GetLayout() const noexcept { return *m_pStream; }
+		// The first byte of the constant data and of the code in their final place.
+		char* GetCDataBase() const noexcept { return m_pEntryArea; }
+		char* GetCodeBase() const noexcept { return m_pBlockBase; }
+		// Throws std::out_of_range for an entry the layout does not hold.
+		char* GetCDataAddress(const BaseCDataEntry& entry) const { return m_pEntryArea + m_pStream->GetOffset(entry); }
+		const void* GetLabelAddress(const Label& label) const { return m_resolver(m_pResolverContext, label); }
 
 	private:
 		const CDataCreationStream* m_pStream;

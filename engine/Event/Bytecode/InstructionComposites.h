@@ -159,6 +159,7 @@ namespace vl::event
 	public:
 		explicit PrimitiveValueComposite(T value) noexcept : m_value(value) {}
 		T GetValue() const noexcept { return m_value; }
+		T& GetValueRef() noexcept { return m_value; }
 
 		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_value); }
 		void Serialize(BytecodeSerializeStream& stream) const override { stream.GetStream().WriteValue(m_value); }

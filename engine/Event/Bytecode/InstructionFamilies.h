@@ -177,6 +177,8 @@ namespace vl::event
 	public:
 		explicit SpaceInstruction(T value) : FixedInstruction<N>(NAME), m_value(value) { this->AddComposite(&m_value); }
 		T GetValue() const noexcept { return m_value.GetValue(); }
+		// A placeholder's value, set once the compiler knows it.
+		T& GetValueRef() noexcept { return m_value.GetValueRef(); }
 
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream)
 		{
@@ -216,6 +218,8 @@ namespace vl::event
 		public:
 			explicit SizeInstruction(T size) noexcept : OpcodeInstruction(NAME), m_size(size) {}
 			T GetSize() const noexcept { return m_size; }
+			// A placeholder's size, set once the compiler knows it.
+			T& GetSizeRef() noexcept { return m_size; }
 
 			OpCodes GetOpCode() const override { return toOpCode(m_size <= 4 ? A : m_size == 8 ? B : m_size == 16 ? C : D); }
 

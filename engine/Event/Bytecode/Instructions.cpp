@@ -3,6 +3,7 @@
 #include "engine/Core/TypeRegistry.h"
 #include "engine/Core/VariableBinaryIO.h"
 #include "engine/Event/Binding/FunctorSymbolEntry.h"
+#include "engine/Event/Bytecode/BytecodeFormatStream.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Jit/JitGenerator.h"
@@ -55,6 +56,12 @@ namespace vl::event
 	{
 		stream.WriteOpCode(GetOpCode());
 		WriteOperands(stream);
+	}
+
+	void OpcodeInstruction::Format(BytecodeFormatStream& stream) const
+	{
+		stream.WriteInstructionName(m_name);
+		FormatOperands(stream);
 	}
 
 	void OpcodeInstruction::CompileJIT(JitGenerator&) const
@@ -225,6 +232,11 @@ namespace vl::event
 	{
 		m_pLabel->placed = 1;
 		SetSourceMapped(false);
+	}
+
+	void PlaceLabelInstruction::Format(BytecodeFormatStream& stream) const
+	{
+		stream.WriteLabelHeader(*m_pLabel);
 	}
 
 	void PlaceLabelInstruction::CompileJIT(JitGenerator& generator) const
@@ -494,8 +506,19 @@ namespace vl::event
 
 	OpCodes CallFunctorInstruction::GetOpCode() const
 	{
-		const std::uint8_t mode = m_pEntry->GetCallMode();
+		const std::uint8_t mode = m_pEntry->GetInlineMode();
 		return toOpCode(mode == 1 ? 186 : mode == 0 ? 188 : 187);
+	}
+
+	void CallFunctorInstruction::FormatOperands(BytecodeFormatStream& stream) const
+	{
+		stream.WriteData(m_name);
+		m_pEntry->Format(stream);
+		const std::uint8_t mode = m_pEntry->GetInlineMode();
+		if (mode == 1)
+			stream.WriteAppendix("[Inline]");
+		else if (mode == 2)
+			stream.WriteAppendix("[Inline2]");
 	}
 
 	bool CallFunctorInstruction::OnFixup(BytecodeFixupStream& stream)
@@ -514,9 +537,9 @@ namespace vl::event
 	{
 		const std::string name = stream.ReadString();
 		const SymbolRegistry::FunctorEntry* functor = SymbolRegistry::TryGetFunctor(name);
-		sys::Pointer<IFunctorEntry> entry = functor && functor->entry ? functor->entry->ReadFunctorEntry(stream) : nullptr;
-		if (!entry)
+		if (!functor || !functor->entry)
 			BytecodeDeserializeStream::Refuse(sys::format("unknown functor \"{}\"", name));
+		sys::Pointer<IFunctorEntry> entry = functor->entry->CreateEntry(stream);
 		return sys::Pointer<BaseInstruction>(new CallFunctorInstruction(std::move(entry), functor->name.ToString()));
 	}
 

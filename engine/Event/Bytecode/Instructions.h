@@ -180,6 +180,7 @@ namespace vl::event
 	public:
 		explicit PlaceLabelInstruction(sys::Pointer<Label> label) noexcept;
 		const Label& GetLabel() const noexcept { return *m_pLabel; }
+		void Format(BytecodeFormatStream& stream) const override;
 		void CompileJIT(JitGenerator& generator) const override;
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream);
 
@@ -813,12 +814,16 @@ namespace vl::event
 		CallFunctorInstruction(sys::Pointer<IFunctorEntry> entry, std::string name);
 		const IFunctorEntry& GetEntry() const noexcept { return *m_pEntry; }
 		const std::string& GetName() const noexcept { return m_name; }
+		// 188 for constant-data calls, 186 and 187 for calls with one and two words of inline data.
 		OpCodes GetOpCode() const override;
+		void CompileJIT(JitGenerator& generator) const override { m_pEntry->CompileJIT(generator); }
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream);
 
 	protected:
 		bool OnFixup(BytecodeFixupStream& stream) override;
-		void WriteOperands(BytecodeProcessStream& stream) const override { m_pEntry->Process(stream); }
+		void WriteOperands(BytecodeProcessStream& stream) const override { m_pEntry->Write(stream); }
+		// The functor's name, the entry's operands, then "[Inline]" or "[Inline2]".
+		void FormatOperands(BytecodeFormatStream& stream) const override;
 		void OnSerialize(BytecodeSerializeStream& stream) const override;
 
 	private:

@@ -1,5 +1,6 @@
 #include "engine/Event/Bytecode/Location.h"
 
+#include "engine/Event/Bytecode/BytecodeFormatStream.h"
 #include "engine/Event/Bytecode/BytecodeStream.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
@@ -266,5 +267,10 @@ namespace vl::event
 		if (const LocalLocation* local = std::get_if<LocalLocation>(&location.GetStorage()))
 			return local->Format();
 		return formatThis(std::get<ThisLocation>(location.GetStorage()));
+	}
+
+	void FunctorArgumentHelper<TargetVariableLocation>::Format(BytecodeFormatStream& stream, const TargetVariableLocation& location)
+	{
+		stream.WriteData(Format(location));
 	}
 }

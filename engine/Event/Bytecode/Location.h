@@ -21,6 +21,7 @@ namespace vl::file
 namespace vl::event
 {
 	class BytecodeDeserializeStream;
+	class BytecodeFormatStream;
 	class BytecodeSerializeStream;
 	class StaticVariableOffset;
 
@@ -208,6 +209,12 @@ namespace vl::event
 	template <>
 	struct FunctorArgumentHelper<TargetVariableLocation>
 	{
+		static constexpr const char* Name = "Location";
 		static std::string Format(const TargetVariableLocation& location);
+		// As the location's own block-data form.
+		static void Serialize(BytecodeSerializeStream& stream, const TargetVariableLocation& location) { location.Serialize(stream); }
+		static TargetVariableLocation Deserialize(BytecodeDeserializeStream& stream) { return TargetVariableLocation::Deserialize(stream); }
+		static void Format(BytecodeFormatStream& stream, const TargetVariableLocation& location);
+		static std::string FormatValue(const TargetVariableLocation& location) { return Format(location); }
 	};
 }

@@ -35,7 +35,6 @@ namespace vl::event
 			sys::HashMap<std::u16string, std::reference_wrapper<const StaticVariableOffset>> s_mStaticVariables;
 			ViewMap<char16_t, std::reference_wrapper<const TypeInfoData>> s_mTypeInfo;
 
-			sys::HashMap<std::string, SymbolRegistry::Functor> m_mContextFunctors;
 			sys::HashMap<std::string, SymbolRegistry::NativeCall> m_mContextAccess;
 			sys::HashMap<std::string, std::string> m_mAccessContexts;
 		};
@@ -299,11 +298,6 @@ namespace vl::event
 		return findReferenced(symbols().s_mTypeInfo, name);
 	}
 
-	sys::StringView SymbolRegistry::RegisterFunctorImpl(sys::StringView name, Functor functor)
-	{
-		return store(symbols().m_mContextFunctors, name, functor);
-	}
-
 	sys::StringView SymbolRegistry::RegisterNativeCall(sys::StringView name, NativeCall call)
 	{
 		return store(symbols().m_mContextAccess, name, call);
@@ -312,12 +306,6 @@ namespace vl::event
 	sys::StringView SymbolRegistry::RegisterAttributeContext(sys::StringView name, sys::StringView nativeCall)
 	{
 		return store(symbols().m_mAccessContexts, name, nativeCall.ToString());
-	}
-
-	SymbolRegistry::Functor SymbolRegistry::GetContextFunctor(sys::StringView name) noexcept
-	{
-		const Functor* functor = find(symbols().m_mContextFunctors, name);
-		return functor ? *functor : nullptr;
 	}
 
 	SymbolRegistry::NativeCall SymbolRegistry::GetContextAccess(sys::StringView name) noexcept

@@ -12,9 +12,9 @@
 // reference and must not move while registered; unregistering one removes
 // the table entry only when it refers to that object.
 //
-// Two stand-in tables remain from before the binding layer: functors and
-// native calls that take the game context ("StoreTimeStep",
-// "AccessMemberClass_{}") and the attribute contexts that name such a call.
+// Two stand-in tables remain from before the binding layer: native calls that
+// take the game context ("AccessMemberClass_{}") and the attribute contexts
+// that name such a call.
 
 #include "engine/Event/Runtime/ExecutionState.h"
 #include "sdk/System/Pointer.h"
@@ -111,16 +111,12 @@ namespace vl::event
 		static const TypeInfoData* TryGetTypeInfo(sys::WStringView name) noexcept;
 
 		// Stand-ins until the binding layer registers these in the forms above.
-		// Runs with the execution's game context and the address of its argument.
-		using Functor = void (*)(const game::GameContext& context, void* argument);
 		// Finds an object through the execution's game context (null when there is none).
 		using NativeCall = void* (*)(const game::GameContext& context);
-		static sys::StringView RegisterFunctorImpl(sys::StringView name, Functor functor);
 		static sys::StringView RegisterNativeCall(sys::StringView name, NativeCall call);
 		// Names the native call that reaches the owner of the context's attributes.
 		static sys::StringView RegisterAttributeContext(sys::StringView name, sys::StringView nativeCall);
 		// Null (or empty) when nothing is registered under the name.
-		static Functor GetContextFunctor(sys::StringView name) noexcept;
 		static NativeCall GetContextAccess(sys::StringView name) noexcept;
 		static sys::StringView GetAttributeContext(sys::StringView name) noexcept;
 	};

@@ -5,6 +5,7 @@
 #include "engine/Asset2/IO.h"
 #include "engine/Core/BaseContext.h"
 #include "engine/Core/EnumRegistry.h"
+#include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Model/IO.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/InstanceObject.h"
@@ -31,6 +32,7 @@ namespace vl::event
 	void Package::OnRegisterTypes(const core::BaseContext& context)
 	{
 		registerScriptClassEnums();
+		BytecodeTypeGenerator::Init();
 		m_pIO->SetContext(context);
 		// Bodies are read once every class of a block is declared.
 		if (!m_pAssetIO && context.asset2 && context.asset2->io)

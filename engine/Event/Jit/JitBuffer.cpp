@@ -4,7 +4,9 @@
 #include "platform/memory/VirtualMemory.h"
 #include "sdk/System/ErrorText.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace vl::event::impl
 {
@@ -22,6 +24,19 @@ namespace vl::event::impl
 		std::uint64_t roundUp(std::uint64_t value, std::uint64_t granularity)
 		{
 			return (value + granularity - 1) / granularity * granularity;
+		}
+
+		// Pages outside the reservation may belong to other mappings: a block
+		// never commits there, the region is exhausted instead.
+		bool commitInRegion(const JitBufferRegion& region, char* address, std::uint64_t size)
+		{
+			const char* base = region.GetBase();
+			if (!base || !address || address < base || address + size > base + JitBufferRegion::ReservationSize)
+			{
+				errno = ENOMEM;
+				return false;
+			}
+			return platform::commitPages(address, size);
 		}
 	}
 
@@ -92,10 +107,11 @@ namespace vl::event::impl
 	JitBufferBlock::JitBufferBlock(JitBufferRegion& region, char* address) : m_pRegion(&region), m_pBase(address)
 	{
 		const std::uint32_t granularity = getAllocationGranularity();
-		if (!m_pBase || !platform::commitPages(m_pBase, granularity))
+		if (!commitInRegion(region, m_pBase, granularity))
 		{
-			Log::Error(nullptr, "Failed to call VirtualAlloc for initial buffer-size: {}", m_pBase ? lastErrorText() : std::u16string());
-			return;
+			Log::Error(nullptr, "Failed to call VirtualAlloc for initial buffer-size: {}", lastErrorText());
+			// Nothing may be generated into a block without memory: the generation ends here.
+			throw std::bad_alloc();
 		}
 		m_committed = granularity;
 	}
@@ -119,20 +135,24 @@ namespace vl::event::impl
 	char* JitBufferBlock::Allocate(std::uint32_t n)
 	{
 		const std::uint32_t old = m_used;
-		m_used = old + n;
-		if (m_committed >= m_used)
+		const std::uint64_t used = std::uint64_t(old) + n;
+		if (used <= m_committed)
+		{
+			m_used = static_cast<std::uint32_t>(used);
 			return m_pBase + old;
+		}
 		const std::uint32_t oldCommitted = m_committed;
-		const auto newCommitted = static_cast<std::uint32_t>(roundUp(m_used, getAllocationGranularity()));
-		if (m_committed == 0 || !platform::commitPages(m_pBase + m_committed, newCommitted - m_committed))
+		// Beyond the reservation (far below 4 GiB) the commit fails, so a size that succeeds fits 32 bits.
+		const std::uint64_t newCommitted = roundUp(used, getAllocationGranularity());
+		if (!commitInRegion(*m_pRegion, m_pBase + m_committed, newCommitted - m_committed))
 		{
 			Log::Error(nullptr, "Failed to call VirtualAlloc for extending buffer-region (size: {}, added:{}, committed: {}, old: {}): {}",
-					   m_used, n, newCommitted, oldCommitted, m_committed == 0 ? std::u16string() : lastErrorText());
-			// Nothing may be written behind the committed end.
-			m_used = old;
+					   used, n, newCommitted, oldCommitted, lastErrorText());
+			// Nothing may be written behind the committed end: the generation ends here.
 			throw std::bad_alloc();
 		}
-		m_committed = newCommitted;
+		m_used = static_cast<std::uint32_t>(used);
+		m_committed = static_cast<std::uint32_t>(newCommitted);
 		return m_pBase + old;
 	}
 
@@ -167,7 +187,7 @@ namespace vl::event::impl
 	void protectPages(char* address, std::uint64_t size, platform::PageProtection newProtection, platform::PageProtection expectedOldProtection)
 	{
 		if (!platform::protectPages(address, size, newProtection))
-			Log::Error(nullptr, "Failed to call VirtualProtect (new: {}, old: {}): {}", static_cast<int>(newProtection),
-					   static_cast<int>(expectedOldProtection), lastErrorText());
+			Log::Error(nullptr, "Failed to call VirtualProtect (new: {}, old: {}): {}", platform::getSystemProtection(newProtection),
+					   platform::getSystemProtection(expectedOldProtection), lastErrorText());
 	}
 }

@@ -14,6 +14,7 @@
 
 #include "engine/Core/Delegate.h"
 #include "engine/Event/Jit/JitEmitter.h"
+#include "engine/Event/Jit/JitFunctorHooks.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,9 +35,6 @@ namespace vl::event
 	{
 		class JitModule;
 	}
-
-	// How generated code calls a functor: its constant data and the state.
-	using JitFunctorMember = void (*)(const void* data, const ExecutionState& state);
 
 	struct JitPopResult
 	{
@@ -127,12 +125,4 @@ namespace vl::event
 		bool m_lastInstruction = false;
 		std::uint8_t m_returnKind = 0;
 	};
-
-	namespace impl
-	{
-		void compileJITCallFunctor(JitGenerator& generator, JitFunctorMember member, const BaseCDataEntry& dataEntry);
-		void compileJITCallFunctorInline(JitGenerator& generator, JitFunctorMember member,
-										 core::Action<const CDataEvaluationContext&, char*> writer, std::uint8_t size);
-		CDataCreationStream& getCDataFromJitGenerator(JitGenerator& generator);
-	}
 }

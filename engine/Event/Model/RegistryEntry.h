@@ -102,6 +102,10 @@ namespace vl::event
 	enum class AttributeStorageType : std::uint8_t
 	{
 		Default = 0,
+		// The attribute is handed over by address.
+		Reference = 1,
+		// The attribute's value itself travels on the script stack.
+		Value = 2,
 	};
 
 	enum class ScopedCommandType : std::uint8_t

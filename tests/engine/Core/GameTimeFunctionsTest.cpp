@@ -3,14 +3,19 @@
 #include "engine/Core/GameTimeFunctions.h"
 #include "engine/Core/RegisterStorage.h"
 #include "engine/Event/Binding/BaseBindRegistryEntry.h"
+#include "engine/Event/Binding/FunctorCDataType.h"
 #include "engine/Event/Nodes/IntrinsicRegistryEntry.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "engine/Event/Runtime/ExecutionState.h"
+#include "engine/Event/Runtime/Stack.h"
+#include "tests/engine/Event/Binding/FunctorTestSupport.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/StringConversion.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -233,11 +238,29 @@ namespace vl::core
 	TEST_F(GameTimeFunctionsTest, SymbolsReachTheSystemThroughTheGameContext)
 	{
 		const game::GameContext context = running.GetGameContext();
-		const event::SymbolRegistry::Functor storeTimeStep = event::SymbolRegistry::GetContextFunctor("StoreTimeStep");
-		ASSERT_NE(storeTimeStep, nullptr);
+		// The skip-frame node's call: the context's address on the script
+		// stack, a float local of the frame as the call's constant data.
+		const event::FunctorCDataIdentity<event::LocalLocation> storeTimeStep(sys::StringView("StoreTimeStep"));
+		EXPECT_EQ(event::SymbolRegistry::GetFunctor("StoreTimeStep").entry->GetStackEffect(), (event::FunctorStackEffect{8, 0}));
+		std::vector<sys::Pointer<event::IFunctorEntry>> entries;
+		entries.push_back(storeTimeStep.Create(event::LocalLocation(8, 0, event::LocalLocation::FIXED)));
+		const event::InstructionList list = event::functor_test::callList(std::move(entries), "StoreTimeStep");
+		event::BytecodeStorage storage;
+		const auto calls = event::functor_test::layOut(list, storage);
+		ASSERT_EQ(calls.size(), 1u);
+		EXPECT_EQ(calls[0].opcode, 188);
+
+		event::Stack stack(64);
+		alignas(8) char frame[16] = {};
 		float local = -1.0f;
-		storeTimeStep(context, &local);
+		event::ExecutionState state;
+		state.pStack = &stack;
+		state.pFrame = frame + 8;
+		stack.Push(&context);
+		calls[0].Run(state);
+		std::memcpy(&local, frame, sizeof(local));
 		EXPECT_EQ(local, running.Settings().GetTimeStep());
+		EXPECT_EQ(stack.GetPosition(), stack.GetTop());
 
 		const event::SymbolRegistry::NativeCall access = event::SymbolRegistry::GetContextAccess("AccessMemberClass_GameTimeSystem");
 		ASSERT_NE(access, nullptr);

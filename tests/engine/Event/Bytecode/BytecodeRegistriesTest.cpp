@@ -136,6 +136,7 @@ namespace vl::event
 			file::OutFileStreamStoreMemory store(debug);
 			BytecodeSerializeStream output(store, false);
 			impl::serializeStructArray(output, &written, sample);
+			output.Finish();
 			const std::string bytes = store.TakeData();
 			file::InFileStream input{sys::StringView(bytes)};
 			BytecodeDeserializeStream reader(input);

@@ -40,11 +40,13 @@ namespace vl::event
 		std::string callableBytes(bool debug, const std::string& name)
 		{
 			file::OutFileStreamStoreMemory store(debug);
+			BytecodeSerializeStream block(store, false);
 			store.WriteString(name);
 			store.WriteUInt(12);
 			store.WriteUInt(4);
 			store.WriteByte(3);
 			store.WriteByte(1);
+			block.Finish();
 			return store.TakeData();
 		}
 	}

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace vl::event
 {
@@ -54,11 +55,17 @@ namespace vl::event
 			return code;
 		}
 
-		std::string writeBlock(bool debug, const std::function<void(file::OutFileStream&)>& write)
+		// A block whose body `write` writes by hand, with `labelCount` plain labels.
+		std::string writeBlock(bool debug, const std::function<void(file::OutFileStream&)>& write, std::uint32_t labelCount = 0)
 		{
 			std::ostringstream out;
 			file::OutFileStream stream(out, debug);
+			BytecodeSerializeStream block(stream, false);
+			std::vector<Label> labels(labelCount);
+			for (const Label& label : labels)
+				block.GetLabelNumber(label);
 			write(stream);
+			block.Finish();
 			return out.str();
 		}
 
@@ -68,6 +75,16 @@ namespace vl::event
 			for (int value : values)
 				bytes.push_back(static_cast<char>(value));
 			return bytes;
+		}
+
+		// A plain block: label count, body length, body, label records (two bytes each).
+		std::string plainBlock(const std::string& body, std::initializer_list<int> records = {})
+		{
+			const auto word = [](std::size_t value) { return rawBytes({int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF), int(value >> 24)}); };
+			std::string block = word(records.size() / 2) + word(body.size()) + body + word(records.size() / 2);
+			for (int value : records)
+				block.push_back(static_cast<char>(value));
+			return block;
 		}
 
 		class InstructionSerial : public ::testing::TestWithParam<bool>
@@ -123,7 +140,7 @@ namespace vl::event
 			InstructionList list;
 			list.PushBack(impl::makeInstruction<LoadTableIntInstruction>(TableCDataEntry<std::int32_t>({5, 6, 7})));
 			const std::string values = rawBytes({5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0});
-			EXPECT_EQ(test::serializeList(list, symbols, false), rawBytes({1, 0, 0, 0, 56, 0, 3}) + values + rawBytes({0}));
+			EXPECT_EQ(test::serializeList(list, symbols, false), plainBlock(rawBytes({1, 0, 0, 0, 56, 0, 3}) + values + rawBytes({0})));
 
 			const std::string debug = test::serializeList(list, symbols, true);
 			const std::string operand = rawBytes({0x6E, 0x1F, 0x0D, 0x4E, 1, 0, 0, 0, 3, 4, 0, 0, 0}) + values;
@@ -136,10 +153,10 @@ namespace vl::event
 			constants.PushBack(impl::makeInstruction<PushByteArrayValueInstruction>(ArrayCDataEntry<std::uint8_t>({9, 8})));
 			constants.PushBack(impl::makeInstruction<JumpTableInstruction>(JumpTableCDataEntry({a.Get(), b.Get(), a.Get()})));
 			EXPECT_EQ(test::serializeList(constants, symbols, false),
-					  rawBytes({2, 0, 0, 0, 14, 0, 2, 0, 0, 0, 9, 8, 0, 122, 0, 3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+					  plainBlock(rawBytes({2, 0, 0, 0, 14, 0, 2, 0, 0, 0, 9, 8, 0, 122, 0, 3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}), {0, 0, 0, 0}));
 
-			EXPECT_EQ(test::serializeList(InstructionList(), symbols, false), rawBytes({0, 0, 0, 0}));
-			EXPECT_EQ(test::readList(rawBytes({0, 0, 0, 0}), symbols, false).Size(), 0u);
+			EXPECT_EQ(test::serializeList(InstructionList(), symbols, false), plainBlock(rawBytes({0, 0, 0, 0})));
+			EXPECT_EQ(test::readList(plainBlock(rawBytes({0, 0, 0, 0})), symbols, false).Size(), 0u);
 		}
 
 		TEST(InstructionSerialForm, LabelsAreNumberedByFirstReference)
@@ -153,7 +170,7 @@ namespace vl::event
 			list.PushBack(impl::makeInstruction<PlaceLabelInstruction>(std::move(label)));
 			const std::string bytes = test::serializeList(list, symbols, false);
 			// Jump, JumpIf and the placement all write label number 0.
-			EXPECT_EQ(bytes, rawBytes({3, 0, 0, 0, 117, 0, 0, 0, 0, 0, 0, 119, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+			EXPECT_EQ(bytes, plainBlock(rawBytes({3, 0, 0, 0, 117, 0, 0, 0, 0, 0, 0, 119, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), {0, 0}));
 			const InstructionList read = test::readList(bytes, symbols, false);
 			const Label& placed = static_cast<const PlaceLabelInstruction&>(*read[2]).GetLabel();
 			EXPECT_EQ(&static_cast<const JumpInstruction&>(*read[0]).GetLabel(), &placed);
@@ -213,19 +230,21 @@ namespace vl::event
 							})},
 				{"label number 5", writeBlock(false, [&](auto& out) { header(out, 117); out.WriteUInt(5); out.WriteByte(0); })},
 				{"placed twice",
-				 writeBlock(false,
-							[&](auto& out)
-							{
-								out.WriteUInt(2);
-								for (int i = 0; i < 2; ++i)
-								{
-									out.WriteByte(0);
-									out.WriteByte(0);
-									out.WriteUInt(0);
-									out.WriteByte(0);
-								}
-							})},
-				{"never placed", writeBlock(false, [&](auto& out) { header(out, 117); out.WriteUInt(0); out.WriteByte(0); })},
+				 writeBlock(
+					 false,
+					 [&](auto& out)
+					 {
+						 out.WriteUInt(2);
+						 for (int i = 0; i < 2; ++i)
+						 {
+							 out.WriteByte(0);
+							 out.WriteByte(0);
+							 out.WriteUInt(0);
+							 out.WriteByte(0);
+						 }
+					 },
+					 1)},
+				{"never placed", writeBlock(false, [&](auto& out) { header(out, 117); out.WriteUInt(0); out.WriteByte(0); }, 1)},
 				{"has no location form 0",
 				 writeBlock(false,
 							[&](auto& out)
@@ -281,6 +300,10 @@ namespace vl::event
 				{"unknown type information", writeBlock(false, [&](auto& out) { header(out, 124); out.WriteWideString(u"Ghost"); out.WriteByte(0); })},
 				{"unknown functor", writeBlock(false, [&](auto& out) { header(out, 135); out.WriteString("Nothing"); out.WriteByte(0); })},
 				{"ends inside the instruction list", writeBlock(false, [&](auto& out) { out.WriteUInt(1000); })},
+				// The label records must cover every label and lie inside the data.
+				{"1 label records stand for 2 labels", rawBytes({2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0})},
+				{"the label records lie past the end", rawBytes({0, 0, 0, 0, 9, 0, 0, 0, 0})},
+				{"the data ends inside the label records", rawBytes({1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0})},
 			};
 			for (const auto& entry : cases)
 			{
@@ -331,6 +354,7 @@ namespace vl::event
 			BytecodeSerializeStream serialize(stream, false);
 			target.Serialize(serialize);
 			TargetLocationInitParam{TargetLocation(IndirectLocation{12}), 1}.Serialize(serialize);
+			serialize.Finish();
 			const std::string bytes = out.str();
 			file::InFileStream in(sys::StringView(bytes.data(), bytes.size()), true);
 			BytecodeDeserializeStream deserialize(in);

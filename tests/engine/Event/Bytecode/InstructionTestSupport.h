@@ -95,15 +95,17 @@ namespace vl::test
 	{
 	public:
 		TestFunctor(std::uint8_t mode, std::uint32_t word) : m_mode(mode), m_word(word) {}
-		std::uint8_t GetCallMode() const noexcept override { return m_mode; }
+		std::uint8_t GetInlineMode() const noexcept override { return m_mode; }
 		bool CanThrow() const noexcept override { return m_mode != 0; }
 		void Fixup(event::BytecodeFixupStream&) override { ++m_fixups; }
-		void Process(event::BytecodeProcessStream& stream) const override { stream.Write(m_word); }
+		void Write(event::BytecodeProcessStream& stream) const override { stream.Write(m_word); }
 		void Serialize(event::BytecodeSerializeStream& stream) const override
 		{
 			stream.GetStream().WriteByte(m_mode);
 			stream.GetStream().WriteUInt(m_word);
 		}
+		void Format(event::BytecodeFormatStream&) const override {}
+		void CompileJIT(event::JitGenerator&) const override {}
 		std::uint32_t m_fixups = 0;
 
 	private:
@@ -115,7 +117,8 @@ namespace vl::test
 	class TestFunctorSymbol final : public event::BaseFunctorSymbolEntry
 	{
 	public:
-		sys::Pointer<event::IFunctorEntry> ReadFunctorEntry(event::BytecodeDeserializeStream& stream) const override
+		TestFunctorSymbol() noexcept : BaseFunctorSymbolEntry(event::FunctorStackEffect{}) {}
+		sys::Pointer<event::IFunctorEntry> CreateEntry(event::BytecodeDeserializeStream& stream) const override
 		{
 			const std::uint8_t mode = stream.Read<std::uint8_t>();
 			return sys::Pointer<event::IFunctorEntry>(new TestFunctor(mode, stream.Read<std::uint32_t>()));
@@ -166,6 +169,7 @@ namespace vl::test
 		file::OutFileStream stream(out, debug);
 		event::BytecodeSerializeStream serialize(stream, false);
 		event::serializeInstructionList(serialize, list);
+		serialize.Finish();
 		return out.str();
 	}
 

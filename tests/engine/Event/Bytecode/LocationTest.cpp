@@ -90,6 +90,7 @@ namespace vl::event
 			TargetVariableLocation(LocalLocation(40, 1, 0)).Serialize(output);
 			store.WriteByte(1);
 			store.WriteInt(48);
+			output.Finish();
 
 			const std::string bytes = store.TakeData();
 			file::InFileStream input{sys::StringView(bytes)};

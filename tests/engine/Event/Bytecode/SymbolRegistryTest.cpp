@@ -24,8 +24,9 @@ namespace vl::event
 		class CountingFunctor final : public BaseFunctorSymbolEntry
 		{
 		public:
-			explicit CountingFunctor(int& destroyed) : m_destroyed(destroyed) {}
+			explicit CountingFunctor(int& destroyed) : BaseFunctorSymbolEntry(FunctorStackEffect{}), m_destroyed(destroyed) {}
 			~CountingFunctor() override { ++m_destroyed; }
+			sys::Pointer<IFunctorEntry> CreateEntry(BytecodeDeserializeStream&) const override { return nullptr; }
 
 		private:
 			int& m_destroyed;

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace vl::event::impl
 {
@@ -31,87 +36,165 @@ namespace vl::event::impl
 			}
 			return {};
 		}
+
+		// Whether the kernel may write one byte at the (readable) address for
+		// us: a read-only page answers EFAULT instead of faulting. The byte
+		// written is the one that is there.
+		bool isWritable(char* address)
+		{
+			int ends[2];
+			if (::pipe(ends) != 0)
+				return false;
+			const char byte = *address;
+			bool written = ::write(ends[1], &byte, 1) == 1 && ::read(ends[0], address, 1) == 1;
+			if (!written)
+				written = errno != EFAULT;
+			::close(ends[0]);
+			::close(ends[1]);
+			return written;
+		}
+
+		// A size of whole granularities plus some bytes.
+		struct BufferSize
+		{
+			std::uint32_t granularities = 0;
+			std::uint32_t bytes = 0;
+			std::uint32_t Get() const { return granularities * getAllocationGranularity() + bytes; }
+		};
 	}
 
-	TEST(JitBuffer, GrowsByWholeGranularities)
+	TEST(JitBuffer, GrowthCommitsWholeGranularities)
 	{
-		const std::uint32_t granularity = getAllocationGranularity();
-		auto block = getJitBufferRegion().CreateBlock();
-		ASSERT_NE(block->GetData(0), nullptr);
-		EXPECT_EQ(block->GetCommitted(), granularity);
-
-		EXPECT_EQ(block->Allocate(0), block->GetData(0));
-		EXPECT_EQ(block->GetSize(), 0u);
-		EXPECT_TRUE(block->IsEmpty());
-
-		// Ending exactly on the committed end commits nothing; one byte more commits one granularity.
-		char* first = block->Allocate(granularity);
-		EXPECT_EQ(first, block->GetData(0));
-		EXPECT_EQ(block->GetCommitted(), granularity);
-		char* next = block->Allocate(1);
-		EXPECT_EQ(next, block->GetData(granularity));
-		EXPECT_EQ(block->GetCommitted(), 2 * granularity);
-		*next = 'x';
-
-		// One large allocation commits every granularity it needs at once.
-		char* large = block->Allocate(3 * granularity + 5);
-		EXPECT_EQ(block->GetSize(), 4 * granularity + 6);
-		EXPECT_EQ(block->GetCommitted(), 5 * granularity);
-		std::memset(large, 0x5a, 3 * granularity + 5);
-		EXPECT_TRUE(block->GetTail(block->GetSize()).IsEmpty());
+		struct Step
+		{
+			BufferSize size;
+			BufferSize offset;
+			std::uint32_t committed;
+		};
+		const struct
+		{
+			const char* name;
+			std::vector<Step> steps;
+		} cases[] = {
+			{"Allocate(0) returns the end and commits nothing", {{{0, 0}, {0, 0}, 1}, {{0, 5}, {0, 0}, 1}, {{0, 0}, {0, 5}, 1}}},
+			{"ending on the committed end, then one byte past it", {{{1, 0}, {0, 0}, 1}, {{0, 1}, {1, 0}, 2}}},
+			{"one allocation commits several granularities", {{{0, 3}, {0, 0}, 1}, {{3, 5}, {0, 3}, 4}}},
+		};
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE(c.name);
+			auto block = getJitBufferRegion().CreateBlock();
+			EXPECT_EQ(block->GetCommitted(), getAllocationGranularity());
+			for (const Step& step : c.steps)
+			{
+				char* first = block->Allocate(step.size.Get());
+				EXPECT_EQ(first, block->GetData(step.offset.Get()));
+				EXPECT_EQ(block->GetSize(), step.offset.Get() + step.size.Get());
+				EXPECT_EQ(block->GetCommitted(), step.committed * getAllocationGranularity());
+				std::memset(first, 0x5a, step.size.Get());
+			}
+			EXPECT_TRUE(block->GetTail(block->GetSize()).IsEmpty());
+		}
 	}
 
 	TEST(JitBuffer, InsertMovesTheTailUp)
 	{
-		auto block = getJitBufferRegion().CreateBlock();
-		std::memcpy(block->Allocate(4), "abcd", 4);
-		block->Insert(0, {"XY", 2});
-		EXPECT_EQ(std::string(block->GetData(0), block->GetSize()), "XYabcd");
-		block->Insert(block->GetSize(), {"!", 1});
-		block->InsertByte(3, '-');
-		EXPECT_EQ(std::string(block->GetData(0), block->GetSize()), "XYa-bcd!");
-		const auto tail = block->GetTail(4);
-		EXPECT_EQ(std::string(tail.Data(), tail.Size()), "bcd!");
+		const struct
+		{
+			std::uint32_t offset;
+			const char* run;
+			const char* result;
+		} cases[] = {
+			{0, "XY", "XYabcd"},
+			{4, "!", "abcd!"},
+			{2, "-", "ab-cd"},
+		};
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE(c.result);
+			auto block = getJitBufferRegion().CreateBlock();
+			std::memcpy(block->Allocate(4), "abcd", 4);
+			const std::uint32_t length = static_cast<std::uint32_t>(std::strlen(c.run));
+			if (c.offset == 2)
+				block->InsertByte(c.offset, c.run[0]);
+			else
+				block->Insert(c.offset, {c.run, length});
+			EXPECT_EQ(std::string(block->GetData(0), block->GetSize()), c.result);
+			const auto tail = block->GetTail(1);
+			EXPECT_EQ(std::string(tail.Data(), tail.Size()), std::string(c.result + 1));
+		}
 	}
 
 	TEST(JitBuffer, BlocksFollowTheNewestLiveBlock)
 	{
-		JitBufferRegion& region = getJitBufferRegion();
-		auto a = region.CreateBlock();
-		auto b = region.CreateBlock();
-		auto c = region.CreateBlock();
-		c->Allocate(getAllocationGranularity() + 1);
-		EXPECT_EQ(b->GetData(0), a->GetData(0) + a->GetCommitted());
-		EXPECT_EQ(c->GetData(0), b->GetData(0) + b->GetCommitted());
-
-		// A hole left by an older block is not reused.
-		char* const cEnd = c->GetData(0) + c->GetCommitted();
-		b.reset();
-		auto d = region.CreateBlock();
-		EXPECT_EQ(d->GetData(0), cEnd);
-
-		// Space freed at the end is.
-		char* const dStart = d->GetData(0);
-		d.reset();
-		auto e = region.CreateBlock();
-		EXPECT_EQ(e->GetData(0), dStart);
-		EXPECT_EQ(protectionAt(e->GetData(0)), "rw-p");
+		const struct
+		{
+			const char* destroyed;
+			// The next block starts behind C (a hole is not reused) or where C started.
+			bool startsBehindC;
+		} cases[] = {{"B", true}, {"C", false}};
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE(c.destroyed);
+			JitBufferRegion& region = getJitBufferRegion();
+			auto a = region.CreateBlock();
+			auto b = region.CreateBlock();
+			auto blockC = region.CreateBlock();
+			blockC->Allocate(getAllocationGranularity() + 1);
+			EXPECT_EQ(b->GetData(0), a->GetData(0) + a->GetCommitted());
+			EXPECT_EQ(blockC->GetData(0), b->GetData(0) + b->GetCommitted());
+			char* const cStart = blockC->GetData(0);
+			char* const cEnd = cStart + blockC->GetCommitted();
+			if (*c.destroyed == 'B')
+				b.reset();
+			else
+				blockC.reset();
+			auto next = region.CreateBlock();
+			EXPECT_EQ(next->GetData(0), c.startsBehindC ? cEnd : cStart);
+			EXPECT_EQ(protectionAt(next->GetData(0)), "rw-p");
+		}
 	}
 
-	TEST(JitBuffer, FinalizeMakesCodeExecutableAndDataReadOnly)
+	TEST(JitBuffer, FinalizedCodeRunsAndIsNeverWritable)
 	{
 		const std::uint32_t granularity = getAllocationGranularity();
 		auto block = getJitBufferRegion().CreateBlock();
-		block->Allocate(granularity + 8);
-		EXPECT_EQ(protectionAt(block->GetData(0)), "rw-p");
+		// mov eax, 42; ret
+		const unsigned char code[] = {0xB8, 0x2A, 0x00, 0x00, 0x00, 0xC3};
+		std::memcpy(block->Allocate(granularity), code, sizeof(code));
+		std::memcpy(block->Allocate(8), "constant", 8);
+		EXPECT_TRUE(isWritable(block->GetData(0)));
 		block->Finalize(granularity);
+
 		EXPECT_EQ(protectionAt(block->GetData(0)), "r-xp");
 		EXPECT_EQ(protectionAt(block->GetData(granularity - 1)), "r-xp");
 		EXPECT_EQ(protectionAt(block->GetData(granularity)), "r--p");
+		const auto function = reinterpret_cast<int (*)()>(block->GetData(0));
+		EXPECT_EQ(function(), 42);
+		EXPECT_FALSE(isWritable(block->GetData(0)));
+		EXPECT_FALSE(isWritable(block->GetData(granularity)));
+		EXPECT_EQ(std::string(block->GetData(granularity), 8), "constant");
 
 		// Released pages lose all access.
 		char* const start = block->GetData(0);
 		block.reset();
 		EXPECT_EQ(protectionAt(start), "---p");
+	}
+
+	TEST(JitBuffer, MemoryThatCannotBeCommittedEndsTheGeneration)
+	{
+		JitBufferRegion& region = getJitBufferRegion();
+		// A block outside the reservation gets no pages.
+		EXPECT_THROW(JitBufferBlock(region, nullptr), std::bad_alloc);
+
+		// Growing past the reservation fails and leaves the block as it was.
+		auto block = region.CreateBlock();
+		block->Allocate(10);
+		EXPECT_THROW(block->Allocate(0x40000000u), std::bad_alloc);
+		EXPECT_THROW(block->Allocate(0xFFFFFFFFu), std::bad_alloc);
+		EXPECT_EQ(block->GetSize(), 10u);
+		EXPECT_EQ(block->GetCommitted(), getAllocationGranularity());
+		auto next = region.CreateBlock();
+		EXPECT_EQ(next->GetData(0), block->GetData(0) + getAllocationGranularity());
 	}
 }

@@ -73,7 +73,7 @@ namespace vl::event
 				const std::uint64_t magic = 0xC0FFEE;
 				std::memcpy(target, &magic, 8);
 				written = target;
-				EXPECT_EQ(context.GetEntryAddress(*this), target);
+				EXPECT_EQ(context.GetCDataAddress(*this), target);
 			}
 			mutable char* written = nullptr;
 		};

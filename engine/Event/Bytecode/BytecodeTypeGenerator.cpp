@@ -1,0 +1,568 @@
+#include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+
+#include "engine/Core/ArrayView.h"
+#include "engine/Core/ValueOperations.h"
+#include "engine/Core/VariableView.h"
+#include "engine/Event/Bytecode/BaseArrayEntries.h"
+#include "engine/Event/Bytecode/BytecodeTypeLibrary.h"
+#include "engine/Event/Bytecode/InstructionComposites.h"
+#include "engine/Event/Binding/FunctorArguments.h"
+#include "engine/Event/Bytecode/LocationInitParam.h"
+#include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
+#include "engine/Event/Bytecode/StructBytecodeRegistry.h"
+#include "engine/Event/Runtime/Stack.h"
+#include "sdk/System/Exception.h"
+#include "sdk/System/Format.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace vl::event
+{
+	namespace
+	{
+		using core::TypeId;
+		using core::VariableType;
+
+		// Dispatch keys: twice the VariableType plus the array flag.
+		constexpr std::uint8_t BoolDispatchKey = 0, FloatDispatchKey = 2, IntDispatchKey = 4, ByteDispatchKey = 6;
+		constexpr std::uint8_t StringDispatchKey = 8, ObjectDispatchKey = 10, EnumDispatchKey = 12, StructDispatchKey = 14;
+
+		bool isPrimitiveKey(std::uint8_t key) noexcept { return key <= ByteDispatchKey && (key & 1) == 0; }
+		// Arrays of Bool, Float, Int, Byte and String.
+		bool isBaseArrayKey(std::uint8_t key) noexcept { return (key & 1) != 0 && key <= StringDispatchKey + 1; }
+		bool isNarrowType(VariableType type) noexcept { return type == VariableType::Bool || type == VariableType::Byte; }
+
+		const BaseArrayEntries& baseArrayEntriesOf(TypeId type) { return *getBaseArrayEntries(type.GetType()); }
+
+		TargetLocation variableAsTarget(const TargetVariableLocation& variable)
+		{
+			return std::visit([](const auto& held) { return TargetLocation(held); }, variable.GetStorage());
+		}
+
+		// A value on the stack: its bytes widened to the slot of its size; a
+		// value that cannot travel there is its 8-byte reference.
+		void pushArgumentValue(TypeId type, const void* value, Stack& stack)
+		{
+			if (!impl::canStoreOnStack(type))
+			{
+				stack.Push(*static_cast<const std::uint64_t*>(value));
+				return;
+			}
+			const std::uint32_t size = type.SizeOf();
+			if (size <= 1)
+				stack.Push(*static_cast<const std::uint8_t*>(value));
+			else if (size <= 4)
+			{
+				std::uint32_t word = 0;
+				std::memcpy(&word, value, size);
+				stack.Push(word);
+			}
+			else if (size <= 8)
+			{
+				std::uint64_t dword = 0;
+				std::memcpy(&dword, value, size);
+				stack.Push(dword);
+			}
+			else
+			{
+				uint128_t qword;
+				std::memcpy(&qword, value, std::min<std::uint32_t>(size, 16));
+				stack.Push(qword);
+			}
+		}
+
+		template <std::uint8_t Key, std::uint8_t Index>
+		constexpr TypeId typeOfKey() noexcept
+		{
+			return TypeId(static_cast<VariableType>(Key >> 1), Index, (Key & 1) != 0);
+		}
+
+		template <std::uint8_t Key, std::uint8_t Index>
+		void destroyValueOfKey(void* value) noexcept
+		{
+			core::impl::destroyValue(typeOfKey<Key, Index>(), value);
+		}
+
+		template <std::uint8_t Key, std::uint8_t Index>
+		void setValueOfKey(void* target, const void* source)
+		{
+			core::impl::copyValue(typeOfKey<Key, Index>(), target, source);
+		}
+
+		template <std::uint8_t Key, std::uint8_t Index>
+		void pushValueOfKey(const void* value, Stack& stack)
+		{
+			pushArgumentValue(typeOfKey<Key, Index>(), value, stack);
+		}
+
+		// The plain functions have no context, so each specific type index gets its own.
+		template <std::uint8_t Key, std::size_t... I>
+		constexpr std::array<BytecodeTypeGenerator::ReturnDestructor, 256> destroyValueTable(std::index_sequence<I...>)
+		{
+			return {{&destroyValueOfKey<Key, static_cast<std::uint8_t>(I)>...}};
+		}
+
+		template <std::uint8_t Key, std::size_t... I>
+		constexpr std::array<BytecodeTypeGenerator::SetVariableFunction, 256> setValueTable(std::index_sequence<I...>)
+		{
+			return {{&setValueOfKey<Key, static_cast<std::uint8_t>(I)>...}};
+		}
+
+		template <std::uint8_t Key, std::size_t... I>
+		constexpr std::array<BytecodeTypeGenerator::ArgumentHandler, 256> pushValueTable(std::index_sequence<I...>)
+		{
+			return {{&pushValueOfKey<Key, static_cast<std::uint8_t>(I)>...}};
+		}
+
+		template <std::uint8_t Key>
+		BytecodeTypeGenerator::ReturnDestructor destroyValueFor(std::uint8_t index)
+		{
+			static constexpr auto table = destroyValueTable<Key>(std::make_index_sequence<256>{});
+			return table[index];
+		}
+
+		template <std::uint8_t Key>
+		BytecodeTypeGenerator::SetVariableFunction setValueFor(std::uint8_t index)
+		{
+			static constexpr auto table = setValueTable<Key>(std::make_index_sequence<256>{});
+			return table[index];
+		}
+
+		template <std::uint8_t Key>
+		BytecodeTypeGenerator::ArgumentHandler pushValueFor(std::uint8_t index)
+		{
+			static constexpr auto table = pushValueTable<Key>(std::make_index_sequence<256>{});
+			return table[index];
+		}
+
+		bool isTypeDefaultValue(const core::ConstVariableView& value)
+		{
+			// Either zero is the default; a NaN is a value.
+			if (value.GetTypeId().GetDispatchKey() == FloatDispatchKey)
+				return *static_cast<const float*>(value.GetDataPointer()) == 0.0f;
+			return value.IsDefault();
+		}
+	}
+
+	namespace impl
+	{
+		bool canStoreOnStack(TypeId type, bool asReference)
+		{
+			const std::uint8_t key = type.GetDispatchKey();
+			if (isPrimitiveKey(key) || key == EnumDispatchKey)
+				return true;
+			if (key == ObjectDispatchKey)
+				return asReference || !ObjectBytecodeRegistry::IsRefCountable(type.GetId());
+			if (key == StructDispatchKey)
+				return StructBytecodeRegistry::CanStoreOnStack(type.GetId());
+			return false;
+		}
+
+		bool requiresDestruction(TypeId type)
+		{
+			const std::uint8_t key = type.GetDispatchKey();
+			if (isPrimitiveKey(key) || key == EnumDispatchKey)
+				return false;
+			if (key == ObjectDispatchKey)
+				return ObjectBytecodeRegistry::IsRefCountable(type.GetId());
+			if (key == StructDispatchKey)
+				return StructBytecodeRegistry::RequiresDestruction(type.GetId());
+			return true;
+		}
+
+		bool useAttributeAsRef(TypeId type)
+		{
+			const std::uint8_t key = type.GetDispatchKey();
+			if (isPrimitiveKey(key) || key == EnumDispatchKey || key == ObjectDispatchKey)
+				return false;
+			if (key == StructDispatchKey)
+				return !StructBytecodeRegistry::CanStoreOnStack(type.GetId());
+			return true;
+		}
+
+		AttributeStorageType getAttributeStorageType(TypeId type)
+		{
+			return useAttributeAsRef(type) ? AttributeStorageType::Reference : AttributeStorageType::Value;
+		}
+
+		std::uint32_t getSizeOnStack(TypeId type, bool asReference)
+		{
+			if (!canStoreOnStack(type, asReference))
+				return 8;
+			return std::max<std::uint32_t>(4, type.SizeOf());
+		}
+
+		AttributeStorageType getReturnStorageType(TypeId type)
+		{
+			return canStoreOnStack(type) ? AttributeStorageType::Value : AttributeStorageType::Reference;
+		}
+	}
+
+	// Native calls
+
+	BytecodeTypeGenerator::ArgumentHandler BytecodeTypeGenerator::MakeGenericArgumentHandler(TypeId type)
+	{
+		switch (type.GetDispatchKey())
+		{
+		case BoolDispatchKey: return &pushValueOfKey<BoolDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case FloatDispatchKey: return &pushValueOfKey<FloatDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case IntDispatchKey: return &pushValueOfKey<IntDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case ByteDispatchKey: return &pushValueOfKey<ByteDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case EnumDispatchKey: return pushValueFor<EnumDispatchKey>(type.GetId());
+		case StructDispatchKey: return pushValueFor<StructDispatchKey>(type.GetId());
+		// Strings, objects, arrays and everything else: the 8-byte value.
+		default: return &pushValueOfKey<StringDispatchKey, core::NO_SPECIFIC_TYPE>;
+		}
+	}
+
+	BytecodeTypeGenerator::ReturnDestructor BytecodeTypeGenerator::MakeGenericReturnDestructor(TypeId type)
+	{
+		const std::uint8_t key = type.GetDispatchKey();
+		if (isBaseArrayKey(key))
+			return baseArrayEntriesOf(type).destroyArray;
+		switch (key)
+		{
+		case StringDispatchKey: return &destroyValueOfKey<StringDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case ObjectDispatchKey: return ObjectBytecodeRegistry::IsRefCountable(type.GetId()) ? destroyValueFor<ObjectDispatchKey>(type.GetId()) : nullptr;
+		case StructDispatchKey: return StructBytecodeRegistry::RequiresDestruction(type.GetId()) ? destroyValueFor<StructDispatchKey>(type.GetId()) : nullptr;
+		case ObjectDispatchKey + 1: return destroyValueFor<ObjectDispatchKey + 1>(type.GetId());
+		case EnumDispatchKey + 1: return destroyValueFor<EnumDispatchKey + 1>(type.GetId());
+		case StructDispatchKey + 1: return destroyValueFor<StructDispatchKey + 1>(type.GetId());
+		default: return nullptr;
+		}
+	}
+
+	BytecodeTypeGenerator::SetVariableFunction BytecodeTypeGenerator::MakeSetVariableFunction(TypeId type)
+	{
+		const std::uint8_t key = type.GetDispatchKey();
+		if (isBaseArrayKey(key))
+			return baseArrayEntriesOf(type).setArray;
+		switch (key)
+		{
+		case BoolDispatchKey: return &setValueOfKey<BoolDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case FloatDispatchKey: return &setValueOfKey<FloatDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case IntDispatchKey: return &setValueOfKey<IntDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case ByteDispatchKey: return &setValueOfKey<ByteDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case StringDispatchKey: return &setValueOfKey<StringDispatchKey, core::NO_SPECIFIC_TYPE>;
+		case ObjectDispatchKey: return setValueFor<ObjectDispatchKey>(type.GetId());
+		case ObjectDispatchKey + 1: return setValueFor<ObjectDispatchKey + 1>(type.GetId());
+		case EnumDispatchKey: return setValueFor<EnumDispatchKey>(type.GetId());
+		case EnumDispatchKey + 1: return setValueFor<EnumDispatchKey + 1>(type.GetId());
+		case StructDispatchKey: return setValueFor<StructDispatchKey>(type.GetId());
+		case StructDispatchKey + 1: return setValueFor<StructDispatchKey + 1>(type.GetId());
+		default: return nullptr;
+		}
+	}
+
+	void BytecodeTypeGenerator::Init() { registerBaseArrayEntries(); }
+
+	// Writes
+
+	void BytecodeTypeGenerator::WriteCopyValue(bool init) const
+	{
+		const std::uint8_t key = m_type.GetDispatchKey();
+		if (isPrimitiveKey(key))
+			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteCopyByte() : m_pGenerator->WriteCopyWord();
+		else if (isBaseArrayKey(key))
+			m_pGenerator->WriteCallRegisteredFunctor(baseArrayEntriesOf(m_type).copy, FunctorInitParam{std::uint8_t(init ? 1 : 0)});
+		else if (m_type.IsArray())
+			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayCopy(MakeContext(), init);
+		else
+			getBytecodeTypeLibrary(m_type.GetType()).WriteCopy(MakeContext(), init);
+	}
+
+	void BytecodeTypeGenerator::WriteEqualsValue() const
+	{
+		const std::uint8_t key = m_type.GetDispatchKey();
+		if (isPrimitiveKey(key))
+			m_pGenerator->WriteEqualsWord();
+		else if (isBaseArrayKey(key))
+			m_pGenerator->WriteCallNative(baseArrayEntriesOf(m_type).equals);
+		else if (m_type.IsArray())
+			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayEquals(MakeContext(), true);
+		else
+			getBytecodeTypeLibrary(m_type.GetType()).WriteEquals(MakeContext());
+	}
+
+	void BytecodeTypeGenerator::WriteNotEqualsValue() const
+	{
+		const std::uint8_t key = m_type.GetDispatchKey();
+		if (isPrimitiveKey(key))
+			m_pGenerator->WriteNotEqualsWord();
+		else if (isBaseArrayKey(key))
+			m_pGenerator->WriteCallNative(baseArrayEntriesOf(m_type).notEquals);
+		else if (m_type.IsArray())
+			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayEquals(MakeContext(), false);
+		else
+			getBytecodeTypeLibrary(m_type.GetType()).WriteNotEquals(MakeContext());
+	}
+
+	void BytecodeTypeGenerator::WriteInitData(const TargetVariableLocation& location) const
+	{
+		const std::uint8_t key = m_type.GetDispatchKey();
+		if (isPrimitiveKey(key))
+			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteInitByte(location) : m_pGenerator->WriteInitWord(location);
+		// An array value is 16 bytes.
+		else if (m_type.IsArray() || key > StructDispatchKey + 1)
+			m_pGenerator->WriteInitQword(location);
+		else
+			getBytecodeTypeLibrary(m_type.GetType()).WriteInit(MakeContext(), location);
+	}
+
+	void BytecodeTypeGenerator::WriteDestroyData(const TargetVariableLocation& location) const
+	{
+		const std::uint8_t key = m_type.GetDispatchKey();
+		if (isPrimitiveKey(key))
+			return;
+		if (isBaseArrayKey(key))
+			m_pGenerator->WriteCallRegisteredFunctor(baseArrayEntriesOf(m_type).destroy, location);
+		else if (m_type.IsArray() || key > StructDispatchKey + 1)
+			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayDestroy(MakeContext(), location);
+		else
+			getBytecodeTypeLibrary(m_type.GetType()).WriteDestroy(MakeContext(), location);
+	}
+
+	void BytecodeTypeGenerator::WriteLoadValue(const TargetLocation& location) const
+	{
+		const std::uint8_t key = m_type.GetDispatchKey();
+		if (isPrimitiveKey(key))
+			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteLoadByte(location) : m_pGenerator->WriteLoadWord(location);
+		else if (m_type.IsArray() || key > StructDispatchKey + 1)
+			m_pGenerator->WriteLoadAsRef(location);
+		else
+			getBytecodeTypeLibrary(m_type.GetType()).WriteLoad(MakeContext(), location);
+	}
+
+	void BytecodeTypeGenerator::WriteLoadValue(const TargetLocation& location, bool asReference) const
+	{
+		if (asReference)
+			m_pGenerator->WriteLoadAsRef(location);
+		else
+			WriteLoadValue(location);
+	}
+
+	void BytecodeTypeGenerator::WriteStoreValue(const TargetLocation& location, bool init) const
+	{
+		const std::uint8_t key = m_type.GetDispatchKey();
+		if (isPrimitiveKey(key))
+			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteStoreByte(location) : m_pGenerator->WriteStoreWord(location);
+		else if (isBaseArrayKey(key))
+			m_pGenerator->WriteCallRegisteredFunctor(baseArrayEntriesOf(m_type).store, TargetLocationInitParam{location, std::uint8_t(init ? 1 : 0)});
+		else if (m_type.IsArray() || key > StructDispatchKey + 1)
+			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayStore(MakeContext(), location, init);
+		else
+			getBytecodeTypeLibrary(m_type.GetType()).WriteStore(MakeContext(), location, init);
+	}
+
+	void BytecodeTypeGenerator::WriteReadValue() const
+	{
+		const std::uint8_t key = m_type.GetDispatchKey();
+		if (isPrimitiveKey(key))
+			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteReadByte() : m_pGenerator->WriteReadWord();
+		else if (!m_type.IsArray() && key <= StructDispatchKey)
+			getBytecodeTypeLibrary(m_type.GetType()).WriteRead(MakeContext());
+	}
+
+	void BytecodeTypeGenerator::WritePushDefaultValueConstant() const
+	{
+		switch (m_type.GetDispatchKey())
+		{
+		case BoolDispatchKey:
+		case ByteDispatchKey: m_pGenerator->WritePushByteConst(0); return;
+		case FloatDispatchKey: m_pGenerator->WritePushFloatConst(0.0f); return;
+		case IntDispatchKey: m_pGenerator->WritePushIntConst(0); return;
+		default: break;
+		}
+		if (m_type.IsArray() || m_type.GetDispatchKey() > StructDispatchKey + 1)
+		{
+			const core::ArrayRecord empty{nullptr, 0, 0};
+			WritePushArrayValueConstant(core::ConstArrayView(core::ConstVariableView(&empty, m_type.AsArray())));
+		}
+		else
+			getBytecodeTypeLibrary(m_type.GetType()).WritePushDefaultConstant(MakeContext());
+	}
+
+	void BytecodeTypeGenerator::WritePushValueConstant(const core::ConstVariableView& value) const
+	{
+		const TypeId type = value.GetTypeId();
+		const void* data = value.GetDataPointer();
+		switch (type.GetDispatchKey())
+		{
+		case BoolDispatchKey: m_pGenerator->WritePushByteConst(*static_cast<const bool*>(data) ? 1 : 0); return;
+		case ByteDispatchKey: m_pGenerator->WritePushByteConst(*static_cast<const std::uint8_t*>(data)); return;
+		case FloatDispatchKey: m_pGenerator->WritePushFloatConst(*static_cast<const float*>(data)); return;
+		case IntDispatchKey: m_pGenerator->WritePushIntConst(*static_cast<const std::int32_t*>(data)); return;
+		default: break;
+		}
+		if (type.IsArray())
+			BytecodeTypeGenerator(*m_pGenerator, type).WritePushArrayValueConstant(core::ConstArrayView(value));
+		else
+			getBytecodeTypeLibrary(type.GetType()).WritePushConstant(TypeWriteContext{*m_pGenerator, type.GetId()}, value);
+	}
+
+	void BytecodeTypeGenerator::WriteDup(bool asReference) const
+	{
+		if (asReference || !CheckCanStoreOnStack())
+			m_pGenerator->WriteDup(8);
+		else
+			m_pGenerator->WriteDup(static_cast<std::uint8_t>(SizeOnStack()));
+	}
+
+	void BytecodeTypeGenerator::WritePopValue(bool asReference) const
+	{
+		m_pGenerator->WritePop(static_cast<std::uint8_t>(asReference ? 8 : SizeOnStack()));
+	}
+
+	// Single elements
+
+	void BytecodeTypeGenerator::WriteLoadArrayElement() const
+	{
+		switch (m_type.GetType())
+		{
+		case VariableType::Bool:
+		case VariableType::Byte: m_pGenerator->WriteLoadArrayByte(); return;
+		case VariableType::Float:
+		case VariableType::Int: m_pGenerator->WriteLoadArrayWord(); return;
+		default: getBytecodeTypeLibrary(m_type.GetType()).WriteLoadArrayElement(MakeContext());
+		}
+	}
+
+	void BytecodeTypeGenerator::WriteLoadArrayElement(bool asReference) const
+	{
+		if (asReference)
+			m_pGenerator->WriteLoadArrayAsRef(m_type.AsSingle().SizeOf());
+		else
+			WriteLoadArrayElement();
+	}
+
+	void BytecodeTypeGenerator::WriteStoreArrayElement() const
+	{
+		switch (m_type.GetType())
+		{
+		case VariableType::Bool:
+		case VariableType::Byte: m_pGenerator->WriteStoreArrayByte(); return;
+		case VariableType::Float:
+		case VariableType::Int: m_pGenerator->WriteStoreArrayWord(); return;
+		default: getBytecodeTypeLibrary(m_type.GetType()).WriteStoreArrayElement(MakeContext());
+		}
+	}
+
+	void BytecodeTypeGenerator::WriteLoadValueTable(sys::Generator<core::ConstVariableView> values) const
+	{
+		// `values` is released when this returns or throws.
+		BytecodeTypeLibrary::Values collected;
+		for (const core::ConstVariableView& value : values)
+			collected.EmplaceBack(value);
+		switch (m_type.GetType())
+		{
+		case VariableType::Bool:
+		case VariableType::Byte:
+		{
+			sys::Vector<std::uint8_t, std::uint8_t> bytes;
+			for (const core::Variable& value : collected)
+				bytes.EmplaceBack(*static_cast<const std::uint8_t*>(value.GetDataPointer()));
+			m_pGenerator->WriteLoadTableByte(std::move(bytes));
+			return;
+		}
+		case VariableType::Float:
+		{
+			sys::Vector<float, std::uint8_t> floats;
+			for (const core::Variable& value : collected)
+				floats.EmplaceBack(*static_cast<const float*>(value.GetDataPointer()));
+			m_pGenerator->WriteLoadTableFloat(std::move(floats));
+			return;
+		}
+		case VariableType::Int:
+		{
+			sys::Vector<std::int32_t, std::uint8_t> ints;
+			for (const core::Variable& value : collected)
+				ints.EmplaceBack(*static_cast<const std::int32_t*>(value.GetDataPointer()));
+			m_pGenerator->WriteLoadTableInt(std::move(ints));
+			return;
+		}
+		default: getBytecodeTypeLibrary(m_type.GetType()).WriteLoadValueTable(MakeContext(), collected);
+		}
+	}
+
+	void BytecodeTypeGenerator::WritePushArrayValueConstant(const core::ConstArrayView& array) const
+	{
+		const TypeId element = array.GetElementTypeId();
+		const core::ArrayRecord* record = array.GetArray();
+		switch (element.GetType())
+		{
+		case VariableType::Bool:
+		case VariableType::Byte:
+		{
+			sys::Vector<std::uint8_t, std::uint32_t> bytes;
+			bytes.Resize(record->m_count);
+			if (record->m_count)
+				std::memcpy(bytes.Data(), record->m_pElements, record->m_count);
+			m_pGenerator->WritePushByteArrayConst(std::move(bytes));
+			return;
+		}
+		case VariableType::Float:
+		{
+			sys::Vector<float, std::uint32_t> floats;
+			floats.Resize(record->m_count);
+			if (record->m_count)
+				std::memcpy(floats.Data(), record->m_pElements, std::size_t(record->m_count) * 4);
+			m_pGenerator->WritePushFloatArrayConst(std::move(floats));
+			return;
+		}
+		case VariableType::Int:
+		{
+			sys::Vector<std::int32_t, std::uint32_t> ints;
+			ints.Resize(record->m_count);
+			if (record->m_count)
+				std::memcpy(ints.Data(), record->m_pElements, std::size_t(record->m_count) * 4);
+			m_pGenerator->WritePushIntArrayConst(std::move(ints));
+			return;
+		}
+		default:
+			getBytecodeTypeLibrary(element.GetType()).WritePushArrayConstant(TypeWriteContext{*m_pGenerator, element.GetId()}, array);
+		}
+	}
+
+	void BytecodeTypeGenerator::WriteToDisplayString(const LocalLocation& location) const
+	{
+		if (m_type.GetDispatchKey() != BoolDispatchKey)
+			throw VLRuntimeError(sys::format("No display text writer is registered for the type '{}'.", m_type.ToString()));
+		m_pGenerator->WriteCallRegisteredFunctor(BoolToDisplayStringName, location);
+	}
+
+	void BytecodeTypeGenerator::WriteLoadForwardAttributeValue(const LocalLocation& location) const
+	{
+		if (CheckUseAttributeAsRef())
+			m_pGenerator->WriteLoadDword(TargetLocation(location));
+		else
+			WriteLoadValue(TargetLocation(location));
+	}
+
+	void BytecodeTypeGenerator::WriteStoreReturnTarget(const ReturnTarget& target, bool asReference, sys::BoolSmallOpt move) const
+	{
+		if (asReference)
+		{
+			m_pGenerator->WriteStoreDword(TargetLocation(std::get<LocalLocation>(target.location.GetStorage())));
+			return;
+		}
+		WriteStoreValue(target.location, move.HasValue() ? move.GetValue() : target.init != 0);
+	}
+
+	void BytecodeTypeGenerator::WriteInitDataValue(const TargetVariableLocation& location, const core::ConstVariableView& value) const
+	{
+		if (isTypeDefaultValue(value))
+		{
+			WriteInitData(location);
+			return;
+		}
+		const TargetLocation target = variableAsTarget(location);
+		WritePushValueConstant(value);
+		WriteStoreValue(target, true);
+	}
+
+	void BytecodeTypeGenerator::WriteIsObjectValid(const StaticSectionID*) const { m_pGenerator->WriteIsObjectValid(m_type.GetId()); }
+	void BytecodeTypeGenerator::WriteIsObjectInvalid(const StaticSectionID*) const { m_pGenerator->WriteIsObjectInvalid(m_type.GetId()); }
+}
