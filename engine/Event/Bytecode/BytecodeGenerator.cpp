@@ -25,6 +25,15 @@ namespace vl::event
 			return core::Variable(core::ConstVariableView(&record, elementType.AsArray()));
 		}
 
+		// What the writer hands back lives in the instruction: a dropped one leaves nothing to hand back.
+		template <class T>
+		T& keptInstruction(T* instruction)
+		{
+			if (!instruction)
+				throw VLRuntimeError("An instruction interceptor dropped an instruction whose label or operand the compiler still uses.");
+			return *instruction;
+		}
+
 		void checkSourceRoom(std::uint8_t count, const char* what)
 		{
 			// One-byte counts: a 256th entry would wrap and corrupt the source
@@ -167,33 +176,33 @@ namespace vl::event
 
 	// Emission
 
-	BaseInstruction& BytecodeGenerator::Emit(sys::Pointer<BaseInstruction>&& owned, bool isLabel)
+	BaseInstruction* BytecodeGenerator::Emit(sys::Pointer<BaseInstruction>&& owned, bool isLabel)
 	{
 		sys::Pointer<BaseInstruction> instruction(std::move(owned));
-		BaseInstruction& result = *instruction;
-		ApplyCurrentSource(result);
+		BaseInstruction* result = instruction.Get();
+		ApplyCurrentSource(*result);
 		if (!isLabel && m_pendingYieldMark)
 		{
 			m_pendingYieldMark = false;
-			MarkInstructionAsYield(result, true);
+			MarkInstructionAsYield(*result, true);
 		}
 		if (m_interceptor)
 		{
 			// What the interceptor leaves in the pointer dies with it.
 			sys::Pointer<BaseInstruction> handed(std::move(instruction));
 			m_interceptor(std::move(handed));
-			return result;
+			return handed ? nullptr : result;
 		}
 		m_vInstructions.EmplaceBack(std::move(instruction));
-		if (result.GetNotifyFlag() && m_onAppend)
-			m_onAppend(result);
+		if (result->GetNotifyFlag() && m_onAppend)
+			m_onAppend(*result);
 		return result;
 	}
 
 	template <class T, class... Args>
-	T& BytecodeGenerator::WriteInstruction(Args&&... args)
+	T* BytecodeGenerator::WriteInstruction(Args&&... args)
 	{
-		return static_cast<T&>(Emit(impl::makeInstruction<T>(std::forward<Args>(args)...), false));
+		return static_cast<T*>(Emit(impl::makeInstruction<T>(std::forward<Args>(args)...), false));
 	}
 
 	// Labels and jumps
@@ -213,7 +222,7 @@ namespace vl::event
 		if (placed.IsYieldTarget())
 			m_pendingYieldMark = true;
 		// A pending mark stays pending across the placement and lands on the next real instruction.
-		Emit(impl::makeInstruction<PlaceLabelInstruction>(std::move(label)), true);
+		keptInstruction(Emit(impl::makeInstruction<PlaceLabelInstruction>(std::move(label)), true));
 		return placed;
 	}
 
@@ -258,11 +267,11 @@ namespace vl::event
 		return label;
 	}
 
-	BytecodeGenerator::LabelList& BytecodeGenerator::BeginWriteJumpTable() { return WriteInstruction<JumpTableInstruction>().GetLabels(); }
+	BytecodeGenerator::LabelList& BytecodeGenerator::BeginWriteJumpTable() { return keptInstruction(WriteInstruction<JumpTableInstruction>()).GetLabels(); }
 
 	BytecodeGenerator::LabelList& BytecodeGenerator::WriteBeginMultiplex(const LocalLocation& state, const Label& exit)
 	{
-		return WriteInstruction<BeginMultiplexInstruction>(state, exit).GetLabels();
+		return keptInstruction(WriteInstruction<BeginMultiplexInstruction>(state, exit)).GetLabels();
 	}
 
 	BytecodeGenerator::InterceptBlock BytecodeGenerator::InterceptInstructions(Interceptor interceptor) noexcept
@@ -336,9 +345,9 @@ namespace vl::event
 
 	void BytecodeGenerator::WriteDup(std::uint8_t size) { WriteInstruction<DupInstruction>(size); }
 	void BytecodeGenerator::WritePop(std::uint8_t size) { WriteInstruction<PopInstruction>(std::uint32_t(size)); }
-	std::uint32_t& BytecodeGenerator::WritePopPlaceholder() { return WriteInstruction<PopInstruction>(0xFFFFFFFFu).GetSizeRef(); }
+	std::uint32_t& BytecodeGenerator::WritePopPlaceholder() { return keptInstruction(WriteInstruction<PopInstruction>(0xFFFFFFFFu)).GetSizeRef(); }
 	void BytecodeGenerator::WriteAddSpace(std::uint32_t size) { WriteInstruction<AddSpaceInstruction>(size); }
-	std::uint32_t& BytecodeGenerator::WriteAddSpacePlaceholder() { return WriteInstruction<AddSpaceInstruction>(0xFFFFFFFFu).GetValueRef(); }
+	std::uint32_t& BytecodeGenerator::WriteAddSpacePlaceholder() { return keptInstruction(WriteInstruction<AddSpaceInstruction>(0xFFFFFFFFu)).GetValueRef(); }
 	void BytecodeGenerator::WriteCopyDwordToTop(std::uint8_t distance) { WriteInstruction<CopyDwordToTopInstruction>(distance); }
 	void BytecodeGenerator::WriteMoveDwordToTop(std::uint8_t distance) { WriteInstruction<MoveDwordToTopInstruction>(distance); }
 	void BytecodeGenerator::WriteSwapThis() { WriteInstruction<SwapThisInstruction>(); }

@@ -175,6 +175,8 @@ namespace vl::event
 		LabelList& WriteBeginMultiplex(const LocalLocation& state, const Label& exit);
 
 		// Interception: while the block lives, instructions go to the interceptor.
+		// An interceptor may drop instructions, but not those whose label list,
+		// placeholder or label the writer hands back (VLRuntimeError).
 		[[nodiscard]] InterceptBlock InterceptInstructions(Interceptor interceptor) noexcept;
 
 		// Constants
@@ -400,10 +402,11 @@ namespace vl::event
 		friend class SourceScope;
 		friend class InterceptBlock;
 
+		// Null when an interceptor left the instruction behind (it is deleted then).
 		template <class T, class... Args>
-		T& WriteInstruction(Args&&... args);
+		T* WriteInstruction(Args&&... args);
 		// The emission steps after the factory.
-		BaseInstruction& Emit(sys::Pointer<BaseInstruction>&& instruction, bool isLabel);
+		BaseInstruction* Emit(sys::Pointer<BaseInstruction>&& instruction, bool isLabel);
 		template <class T>
 		void WriteRegisteredFunctor(sys::StringView name, const T& parameter);
 

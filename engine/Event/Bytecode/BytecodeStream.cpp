@@ -33,7 +33,7 @@ namespace vl::event
 		m_vRecords = {};
 	}
 
-	BytecodeDeserializeStream::BytecodeDeserializeStream(file::InFileStream& stream) : m_pStream(&stream)
+	BytecodeDeserializeStream::BytecodeDeserializeStream(file::InFileStream& stream) : m_pStream(&stream), m_bodyEnd(stream.GetSize())
 	{
 		const std::uint32_t labelCount = Read<std::uint32_t>();
 		const std::uint32_t bodyLength = Read<std::uint32_t>();
@@ -59,6 +59,7 @@ namespace vl::event
 			slot.label->keep = records[2 * number + 1] != 0 ? 1 : 0;
 		}
 		stream.SetPosition(body);
+		m_bodyEnd = body + bodyLength;
 	}
 
 	BytecodeDeserializeStream::~BytecodeDeserializeStream() = default;
@@ -100,13 +101,14 @@ namespace vl::event
 
 	void BytecodeDeserializeStream::RequireData(std::uint64_t size, const char* what) const
 	{
-		if (m_pStream->GetSize() - m_pStream->GetPosition() < size)
+		const std::uint64_t position = m_pStream->GetPosition();
+		if (position > m_bodyEnd || m_bodyEnd - position < size)
 			Refuse(sys::format("the data ends inside {}", what));
 	}
 
 	void BytecodeDeserializeStream::RequireMore() const
 	{
-		if (!m_pStream->HasData())
+		if (m_pStream->GetPosition() >= m_bodyEnd)
 			Refuse("the data ends inside an instruction");
 	}
 

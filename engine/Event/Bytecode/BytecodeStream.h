@@ -114,7 +114,7 @@ namespace vl::event
 				m_callback(instruction);
 		}
 
-		// Throws FileException when fewer than `size` bytes are left.
+		// Throws FileException when fewer than `size` bytes of the body are left.
 		void RequireData(std::uint64_t size, const char* what) const;
 		// Throws FileException naming the damage.
 		[[noreturn]] static void Refuse(const std::string& problem);
@@ -147,6 +147,8 @@ namespace vl::event
 		// Numbers referenced, in order; those since m_listStart belong to the current list.
 		std::vector<std::uint32_t> m_vListReferences;
 		std::uint32_t m_listStart = 0;
+		// Readers never read into the label records behind the body.
+		std::uint64_t m_bodyEnd = 0;
 		std::function<void(BaseInstruction&)> m_callback;
 	};
 }

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ namespace vl::event
 			FunctorCDataIdentity<> pair;
 			FunctorCDataIdentity<LocalLocation, FunctorInitParam> store;
 			FunctorCDataIdentity<FunctorInitParam> flag;
+			FunctorCDataIdentity<TargetLocationInitParam> target;
 		};
 
 		const FunctorTestSymbols& functorTestSymbols()
@@ -82,6 +84,16 @@ namespace vl::event
 					{0, 16}),
 				registerFunctor<LocalLocation, FunctorInitParam>("FunctorTest_Store", StoreMarkFunctor{}, {0, 0}),
 				registerFunctor<FunctorInitParam>("FunctorTest_Flag", [](FunctorInitParam init) { return FlagFunctor{init.init}; }, {0, 4}),
+				// One callable per location form and init flag: pushes the form and the flag.
+				registerFunctor<TargetLocationInitParam>(
+					"FunctorTest_Target",
+					[](const ExecutionState& state, const auto& target)
+					{
+						using Resolved = std::remove_cvref_t<decltype(target)>;
+						const bool isThis = std::is_same_v<decltype(Resolved::location), ThisLocation>;
+						state.pStack->Push(std::int32_t((isThis ? 10 : 20) + (Resolved::IsInit ? 1 : 0)));
+					},
+					{0, 4}),
 			};
 			return symbols;
 		}
@@ -132,6 +144,7 @@ namespace vl::event
 			{"FunctorTest_Pair", [&] { return symbols.pair.Create(); }, 187, true},
 			{"FunctorTest_Store", [] { return storeCall(8, 1); }, 188, false},
 			{"FunctorTest_Flag", [&] { return symbols.flag.Create(FunctorInitParam{1}); }, 186, true},
+			{"FunctorTest_Target", [&] { return symbols.target.Create(TargetLocationInitParam{TargetLocation(ThisLocation{12}), 1}); }, 188, true},
 		};
 		for (const auto& c : cases)
 		{
@@ -174,6 +187,15 @@ namespace vl::event
 		const FunctorRun pair(calls.at(1));
 		const std::uint64_t expectedPair[] = {9, 7};
 		EXPECT_EQ(pair.Pushed(), std::string(reinterpret_cast<const char*>(expectedPair), 16));
+
+		BytecodeStorage targets;
+		const auto forms = layOut(callList(entries(symbols.target.Create(TargetLocationInitParam{TargetLocation(ThisLocation{12}), 1}),
+												   symbols.target.Create(TargetLocationInitParam{TargetLocation(IndirectLocation{4}), 0})),
+										   "FunctorTest_Target"),
+								  targets);
+		const std::int32_t thisInit = 11, otherAssign = 20;
+		EXPECT_EQ(FunctorRun(forms.at(0)).Pushed(), std::string(reinterpret_cast<const char*>(&thisInit), 4));
+		EXPECT_EQ(FunctorRun(forms.at(1)).Pushed(), std::string(reinterpret_cast<const char*>(&otherAssign), 4));
 
 		// The resolved init flag picks the code path: 100 + offset initialises, 200 + offset assigns.
 		BytecodeStorage stores;
@@ -270,6 +292,15 @@ namespace vl::event
 			EXPECT_EQ(calls.at(0).data == calls.at(1).data, c.shared);
 			EXPECT_NE(calls.at(0).data, nullptr);
 		}
+
+		// Locations of another form with the same offset are other callables, hence other payloads.
+		const FunctorTestSymbols& symbols = functorTestSymbols();
+		BytecodeStorage block;
+		const auto forms = layOut(callList(entries(symbols.target.Create(TargetLocationInitParam{TargetLocation(ThisLocation{12}), 0}),
+												   symbols.target.Create(TargetLocationInitParam{TargetLocation(IndirectLocation{12}), 0})),
+										   "FunctorTest_Target"),
+								  block);
+		EXPECT_NE(forms.at(0).data, forms.at(1).data);
 	}
 
 	TEST(FunctorEntry, ListingShowsInlineModesAndConstantParameters)

@@ -133,6 +133,10 @@ namespace vl::event
 					{
 						const auto dropBlock = generator.InterceptInstructions(ignoring);
 						generator.WriteStoreArrayString();
+						// Nothing is left to hand back from a dropped instruction.
+						EXPECT_THROW(generator.WritePopPlaceholder(), VLRuntimeError);
+						EXPECT_THROW(generator.BeginWriteJumpTable(), VLRuntimeError);
+						EXPECT_THROW(generator.AddLabel(false), VLRuntimeError);
 					}
 					generator.WriteAddInt();
 				}

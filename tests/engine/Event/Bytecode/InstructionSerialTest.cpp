@@ -300,6 +300,8 @@ namespace vl::event
 				{"unknown type information", writeBlock(false, [&](auto& out) { header(out, 124); out.WriteWideString(u"Ghost"); out.WriteByte(0); })},
 				{"unknown functor", writeBlock(false, [&](auto& out) { header(out, 135); out.WriteString("Nothing"); out.WriteByte(0); })},
 				{"ends inside the instruction list", writeBlock(false, [&](auto& out) { out.WriteUInt(1000); })},
+				// A body never reads on into the label records behind it.
+				{"ends inside the instruction list", writeBlock(false, [&](auto& out) { header(out, 117); }, 1)},
 				// The label records must cover every label and lie inside the data.
 				{"1 label records stand for 2 labels", rawBytes({2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0})},
 				{"the label records lie past the end", rawBytes({0, 0, 0, 0, 9, 0, 0, 0, 0})},

@@ -15,7 +15,7 @@ namespace vl::event
 	{
 		// A table with an Int local at offset 8 (identity 1) and a local of
 		// kind 3 (no type) at offset 16 (identity 2); `cut` drops that many
-		// bytes from the end.
+		// bytes from the end of the table.
 		std::string localTableBytes(bool present, bool withPresenceByte, std::uint32_t count, std::size_t cut = 0)
 		{
 			file::OutFileStreamStoreMemory store(false);
@@ -38,9 +38,15 @@ namespace vl::event
 				stream.WriteUInt(16);
 				stream.WriteUShort(2);
 			}
-			std::string bytes = store.TakeData();
-			bytes.resize(bytes.size() - cut);
-			return bytes;
+			// The table without the store's file header.
+			std::string body = store.TakeData().substr(file::BinaryFileHeaderSize);
+			body.resize(body.size() - cut);
+			// Block data: the body behind an (empty) label table.
+			file::OutFileStreamStoreMemory block(false);
+			BytecodeSerializeStream serial(block, false);
+			block.WriteBytes(sys::StringView(body.data(), body.size()));
+			serial.Finish();
+			return block.TakeData();
 		}
 	}
 
