@@ -127,7 +127,7 @@ namespace vl::core
 		// A hidden local holds one configured time step, counted down like a wait.
 		void skipFrameBegin(CompilationCallContext& context, YieldCompileState& state)
 		{
-			state.timer = context.MakeLocalVariable(event::LocalVariableType::Float);
+			state.timer = context.MakeLocalVariable(event::LocalVariableType(core::TypeId(core::VariableType::Float)));
 			context.WriteLoadContext();
 			context.WriteCallFunctor(state.functor, state.timer);
 			context.MarkLocalInitialized(state.timer);

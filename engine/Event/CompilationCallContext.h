@@ -7,6 +7,7 @@
 // implements it.
 
 #include "engine/Event/Bytecode/Location.h"
+#include "engine/Event/Compile/LocalVariableType.h"
 #include "sdk/System/Pointer.h"
 #include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
@@ -17,13 +18,6 @@
 namespace vl::event
 {
 	class BaseCommandData;
-
-	enum class LocalVariableType : std::uint8_t
-	{
-		Float = 1,
-		// Owns the operation a waiting bound call returned; destroyed with the frame.
-		YieldOperation = 4,
-	};
 
 	// A position in the code; jump labels are placed later with PlaceLabel.
 	using LabelId = std::uint32_t;

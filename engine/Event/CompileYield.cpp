@@ -71,7 +71,7 @@ namespace vl::event::impl
 	{
 		if (waits)
 		{
-			const LocalLocation operation = context.MakeLocalVariable(LocalVariableType::YieldOperation);
+			const LocalLocation operation = context.MakeLocalVariable(LocalVariableType::MakeYieldOperation());
 			writeCall(context, &operation);
 			sys::Vector<LocalLocation, std::uint32_t> returns;
 			context.PreparePromotedReturns(returns);

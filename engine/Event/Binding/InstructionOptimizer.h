@@ -5,8 +5,10 @@
 // itself.
 
 #include "engine/Event/Bytecode/BaseInstruction.h"
+#include "engine/Event/Compile/LocalVariableType.h"
 #include "sdk/System/FunctionRef.h"
 #include "sdk/System/StringView.h"
+#include "sdk/System/Vector.h"
 
 #include <cstdint>
 
@@ -15,6 +17,8 @@ namespace vl::event
 	// Where the locals of the frame live and die, as the compiler recorded it.
 	struct LocalVariableLifetimeRecord
 	{
+		// Every local of the unit in declaration order; a location's identity indexes it.
+		sys::Vector<LocalDeclaration, std::uint32_t> vDeclarations;
 	};
 
 	struct OptimizerStats

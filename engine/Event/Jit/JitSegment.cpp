@@ -262,12 +262,12 @@ namespace vl::event::impl
 					const char* start = base + range.start;
 					if (!handlerRange.first)
 					{
-						insertAt = handlers->FindInsertionIndex(start);
+						insertAt = handlers->FindIndex(start);
 						handlerRange.first = start;
 					}
 					handlerRange.second = start;
 					const void* handler = frameAddress(range.handler);
-					handlers->Insert(insertAt++, start, handler ? handler : s_fallbacks.defaultExceptionHandler[form]);
+					handlers->InsertAt(insertAt, start, handler ? handler : s_fallbacks.defaultExceptionHandler[form]);
 				}
 			for (const JitCallableReference& reference : function.vCallables)
 			{
@@ -301,8 +301,6 @@ namespace vl::event::impl
 		const bool registered = registerEhFrame(ehFrameAddress);
 		if (!registered)
 			Log::Error(nullptr, "Failed to add function table.");
-		if (handlerRange.first)
-			handlers->EndInsertion();
 		block.Finalize(codeRegion);
 		return std::make_unique<JitSegment>(module.TakeBlock(), registered ? ehFrameAddress : nullptr, std::move(destroyActions),
 											handlerRange);

@@ -301,7 +301,7 @@ namespace vl::event
 
 	const void* Interpreter::GetExceptionHandlerAddress(const void* address) const noexcept
 	{
-		return m_pExceptionHandlers ? m_pExceptionHandlers->Find(address) : nullptr;
+		return m_pExceptionHandlers ? m_pExceptionHandlers->FindHandler(address) : nullptr;
 	}
 
 	template <class Text>

@@ -38,7 +38,7 @@ namespace vl::event
 			LocalLocation MakeLocalVariable(LocalVariableType type) override
 			{
 				const LocalLocation local = MakeLocal();
-				written.push_back("new " + yieldRecordingLocal(local) + " of type " + std::to_string(int(type)));
+				written.push_back("new " + yieldRecordingLocal(local) + " of type " + std::to_string(int(type.kind)));
 				return local;
 			}
 			void MarkLocalInitialized(LocalLocation local) override { written.push_back("initialised " + yieldRecordingLocal(local)); }

@@ -334,8 +334,9 @@ namespace vl::event
 		CleanupHandlerInformation information;
 		const void* const low = reinterpret_cast<const void*>(0x10);
 		const void* const high = reinterpret_cast<const void*>(~std::uintptr_t(0));
-		information.Insert(0, low, nullptr);
-		information.Insert(1, high, nullptr);
+		std::uint32_t index = 0;
+		information.InsertAt(index, low, nullptr);
+		information.InsertAt(index, high, nullptr);
 
 		Linked linked;
 		auto segment = impl::finishJitModule(*built.module, linked.Callback(), &information, nullptr);
@@ -357,7 +358,7 @@ namespace vl::event
 		EXPECT_EQ(entries[2].handler, reinterpret_cast<const void*>(&largeYieldFallback));
 		EXPECT_EQ(entries[3].handler, reinterpret_cast<const void*>(&objectRestoringFallback));
 		EXPECT_EQ(segment->GetHandlerRange(), std::make_pair(entries[1].address, entries[3].address));
-		EXPECT_EQ(information.Find(static_cast<const char*>(entries[2].address) + 1), entries[2].handler);
+		EXPECT_EQ(information.FindHandler(static_cast<const char*>(entries[2].address) + 1), entries[2].handler);
 
 		// Resume records: the linked frame's address, else the fallback of the function's form.
 		EXPECT_EQ(wordAt(base + functions[1].vResumeRecords[0].offset), handlerAddress);

@@ -107,8 +107,10 @@ namespace vl::event
 	{
 		const auto at = [](std::uintptr_t value) { return reinterpret_cast<const void*>(value); };
 		CleanupHandlerInformation& handlers = traceTestHandlers();
-		handlers.Insert(handlers.FindInsertionIndex(at(0x100)), at(0x100), at(0xA1));
-		handlers.Insert(handlers.FindInsertionIndex(at(0x200)), at(0x200), at(0xA2));
+		std::uint32_t index = handlers.FindIndex(at(0x100));
+		handlers.InsertAt(index, at(0x100), at(0xA1));
+		index = handlers.FindIndex(at(0x200));
+		handlers.InsertAt(index, at(0x200), at(0xA2));
 		g_interpreter.SetInformation(traceTestLines(), handlers, traceTestNoHandlers());
 
 		EXPECT_EQ(g_interpreter.GetExceptionHandlerAddress(at(0xFF)), nullptr);
