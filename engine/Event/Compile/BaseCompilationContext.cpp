@@ -22,6 +22,16 @@ namespace vl::event
 
 	core::SpecificType BaseCompilationContext::GetOwnerType() const noexcept { return m_pInstance->GetOwnerType(); }
 
+	TargetLocation BaseCompilationContext::GetPromotedVariableLocation(std::uint8_t index) const
+	{
+		return m_pInstance->GetPromotedVariableLocation(index, IsStatic());
+	}
+
+	TargetLocation BaseCompilationContext::GetPromotedDelegateLocation(std::uint8_t index) const
+	{
+		return m_pInstance->GetPromotedDelegateLocation(index, IsStatic());
+	}
+
 	const BaseCommandData* BaseCompilationContext::GetRawCommandData() const noexcept { return m_pCommand->GetData(); }
 
 	const BaseCommandData& BaseCompilationContext::GetOverriddenCommandData(const BaseCommandData& data) const
@@ -64,6 +74,12 @@ namespace vl::event
 	{
 		// Target type 7 calls even when the command is constant.
 		return !m_pCommand->IsConst() || m_pCommand->GetTargetType() == 7;
+	}
+
+	LocalVariableType BaseCompilationContext::GetLocalAttributeType(std::uint8_t slot) const
+	{
+		const core::TypeId type = GetDeclaration(false).GetAttribute(slot).type;
+		return LocalVariableType(type, IsAttributeAccessedAsRef(slot) ? LocalVariableKind::Reference : LocalVariableKind::Value);
 	}
 
 	bool BaseCompilationContext::IsAttributeAccessedAsRef(std::uint8_t slot) const

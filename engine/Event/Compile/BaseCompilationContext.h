@@ -8,6 +8,8 @@
 // generators over it. Nothing here emits code by itself.
 
 #include "engine/Core/TypeId.h"
+#include "engine/Event/Bytecode/Location.h"
+#include "engine/Event/Compile/LocalVariableType.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Nodes/ArrayBytecodeGenerator.h"
 
@@ -42,6 +44,9 @@ namespace vl::event
 		// Null outside the static unit, whether or not the class has a static section.
 		const StaticSectionID* GetSectionIfStatic() const noexcept;
 		core::SpecificType GetOwnerType() const noexcept;
+		// The promoted slot's place for this unit: a member, or a static variable in the static unit.
+		TargetLocation GetPromotedVariableLocation(std::uint8_t index) const;
+		TargetLocation GetPromotedDelegateLocation(std::uint8_t index) const;
 
 		// Null for a command without data.
 		const BaseCommandData* GetRawCommandData() const noexcept;
@@ -66,6 +71,8 @@ namespace vl::event
 		// Calls are made for commands that are not constant, and for target type 7.
 		bool IsCallCommand() const noexcept;
 
+		// A local of the attribute's type, a reference when the attribute is accessed by reference.
+		LocalVariableType GetLocalAttributeType(std::uint8_t slot) const;
 		// By reference when the runtime pin says so, else as the node type
 		// decides, else (left to the type) as the full declaration's type is handled.
 		bool IsAttributeAccessedAsRef(std::uint8_t slot) const;

@@ -1,13 +1,15 @@
 #pragma once
 // What the unit compile driver keeps for one unit while its commands are
 // compiled and checked: where the unit belongs (class, execution unit,
-// method and the method's data), its constant data, the analysis of each
-// command (the states in which its outputs end) and the sink of its compiler
+// method and the method's data), its constant data, the command slots
+// promoted to script variables or delegates, the analysis of each command
+// (the states in which its outputs end) and the sink of its compiler
 // messages. The per-command compile state keeps which returns other
 // commands read.
 
 #include "engine/Event/Binding/CompilerMessageSink.h"
 #include "engine/Event/Compile/ConstantAttributeQuery.h"
+#include "engine/Event/Compile/SlotLocalTable.h"
 #include "sdk/System/HashMap.h"
 #include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
@@ -67,15 +69,29 @@ namespace vl::event
 			return m_vKeptTexts.emplace_back(std::move(text));
 		}
 
+		static constexpr std::uint8_t NOT_PROMOTED = 255;
+
+		// The promoted index of the slot, NOT_PROMOTED for a slot that was not promoted.
+		std::uint8_t FindPromotedDelegateIndex(const CommandSlotKey& key) const noexcept { return findPromoted(mPromotedDelegates, key); }
+		std::uint8_t FindPromotedVariableIndex(const CommandSlotKey& key) const noexcept { return findPromoted(mPromotedVariables, key); }
+
 		const RuntimeInstance* pInstance;
 		const RuntimeExecutionUnit* pUnit;
 		const RuntimeMethod* pMethod;
 		const BaseCommandData* pMethodData;
 		UnitConstantData constants;
+		sys::HashMap<CommandSlotKey, std::uint8_t> mPromotedDelegates;
+		sys::HashMap<CommandSlotKey, std::uint8_t> mPromotedVariables;
 		sys::HashMap<const RuntimeCommand*, CommandAnalysis> mAnalysis;
 		CompilerMessageSink messages;
 
 	private:
+		static std::uint8_t findPromoted(const sys::HashMap<CommandSlotKey, std::uint8_t>& promoted, const CommandSlotKey& key) noexcept
+		{
+			const auto found = promoted.find(key);
+			return found == promoted.end() ? NOT_PROMOTED : found->second;
+		}
+
 		std::deque<std::u16string> m_vKeptTexts;
 	};
 }

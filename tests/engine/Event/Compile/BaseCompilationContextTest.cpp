@@ -2,6 +2,7 @@
 
 #include "engine/Core/Object.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
+#include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Compile/BaseCompilationContext.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,16 @@ namespace vl::event::test
 		for (const Case& c : cases)
 			EXPECT_EQ(c.actual, c.expected) << c.what;
 		EXPECT_TRUE(outside.IsCurrentInstance(world.instance));
+		EXPECT_EQ(outside.GetLocalAttributeType(1), LocalVariableType::MakeReference(intType));
+		EXPECT_EQ(outside.GetLocalAttributeType(2), LocalVariableType(stringType));
+
+		// A promoted slot is a member of the object, but a static variable for the static unit.
+		const StaticVariableOffset counter(world.section, 16, u"Counter");
+		world.instance.m_vPromotedVariables.push_back({24, &counter});
+		world.instance.m_vPromotedDelegates.push_back({40, &counter});
+		EXPECT_EQ(outside.GetPromotedVariableLocation(0), TargetLocation(ThisLocation{24}));
+		EXPECT_EQ(statics.GetPromotedVariableLocation(0), TargetLocation(StaticLocation{&counter, 0}));
+		EXPECT_EQ(outside.GetPromotedDelegateLocation(0), TargetLocation(ThisLocation{40}));
 		EXPECT_EQ(outside.GetOwnerType().GetSubType(), 3u);
 	}
 

@@ -79,6 +79,14 @@ namespace vl::event::test
 		EXPECT_FALSE(busy.IsOutputExited(1));
 		EXPECT_TRUE(busy.IsOutputExited(2));
 
+		// Only promoted slots have an index.
+		unit.record.mPromotedVariables.emplace(CommandSlotKey{&unit.command, 1}, 3);
+		unit.record.mPromotedDelegates.emplace(CommandSlotKey{&unit.command, 0}, 0);
+		EXPECT_EQ(unit.record.FindPromotedVariableIndex({&unit.command, 1}), 3u);
+		EXPECT_EQ(unit.record.FindPromotedVariableIndex({&unit.command, 0}), 255u);
+		EXPECT_EQ(unit.record.FindPromotedDelegateIndex({&unit.command, 0}), 0u);
+		EXPECT_EQ(unit.record.FindPromotedDelegateIndex({&unit.command, 1}), 255u);
+
 		const std::optional<core::ConstVariableView> constant = busy.QueryAttributeValue(0);
 		ASSERT_TRUE(constant.has_value());
 		EXPECT_EQ(constant->GetDataPointer(), &unit.seven);
@@ -99,6 +107,19 @@ namespace vl::event::test
 		EXPECT_EQ(unit.received[1].GetCommandId(), 40u);
 		EXPECT_FALSE(unit.received[2].IsError());
 		EXPECT_TRUE(unit.record.messages.HasErrors());
+	}
+
+	TEST(CompilationErrorContextTest, ANodeTypesOwnCheckReportsThroughTheUnit)
+	{
+		CheckedUnit unit;
+		const std::int32_t negative = -3;
+		unit.command.SetLinks({.id = 6, .entry = &unit.entry, .declaration = &unit.declaration, .fullDeclaration = &unit.declaration, .vAttributeValues = {{&negative, INT}}});
+		const impl::BaseCommandState state;
+		CompilationErrorContext context(unit.command, unit.record, state);
+		unit.entry.CheckCustomCompileErrors(context);
+		ASSERT_EQ(unit.received.size(), 1u);
+		EXPECT_EQ(unit.received[0].GetText(), sys::WStringView(u"Invalid attribute value: must not be negative (at 0-slot 'attribute' for command 'Check' (40))"));
+		EXPECT_EQ(formatMessageNumber(unit.received[0]), u"E0002");
 	}
 
 	TEST(CompilationErrorContextTest, TextsOfObjectsAndTypes)

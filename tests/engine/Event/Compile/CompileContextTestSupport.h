@@ -5,6 +5,7 @@
 
 #include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Binding/RuntimeDeclaration.h"
+#include "engine/Event/Compile/CompilationErrorContext.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/Declaration.h"
 #include "engine/Event/Model/RegistryEntry.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace vl::event::test
 {
@@ -32,6 +34,13 @@ namespace vl::event::test
 		void OnCompile(CompilationContext&) const override {}
 		AttributeStorageType QueryAttributeAccessType(AttributeUsageContext context) const override { return attributeAccess.at(context.slot); }
 		AttributeStorageType QueryReturnStorageType(AttributeStorageContext context) const override { return returnStorage.at(context.slot); }
+		// A negative constant on attribute 0 is refused at the pin.
+		void OnCheckCustomCompileErrors(CompilationErrorContext& context) const override
+		{
+			const std::optional<core::ConstVariableView> value = context.QueryAttributeValue(0);
+			if (value && *static_cast<const std::int32_t*>(value->GetDataPointer()) < 0)
+				context.ReportCompileError(CompileError::InvalidAttributeValue, CompilerMessage::Pin{2, 0}, u"must not be negative");
+		}
 	};
 
 	// Two objects of one data type share its declaration.
