@@ -36,7 +36,7 @@ namespace vl::event
 	TEST(CompilerMessageSinkTest, MessagesPointAtTheNodeOrItsContainer)
 	{
 		RuntimeInstance walker;
-		walker.m_strName = u"Walker";
+		walker.m_strName = std::u16string(u"Walker");
 		walker.m_assetUID = 0xBEEF;
 		const RuntimeCommand source({}, u"Source", 5);
 		RuntimeCommand inner({}, u"Inner", 21, 99);
@@ -98,7 +98,7 @@ namespace vl::event
 	TEST(CompilerMessageSinkTest, WithoutCallbackOnlyErrorsLeaveATrace)
 	{
 		RuntimeInstance walker;
-		walker.m_strName = u"Walker";
+		walker.m_strName = std::u16string(u"Walker");
 		CompilerMessageSink sink(CompilerMessageContext::ForClass(walker));
 		impl::reportUnitWarning(sink, CompileWarning::RedundantOperation, u"w");
 		EXPECT_FALSE(sink.HasErrors());
@@ -111,7 +111,7 @@ namespace vl::event
 	TEST(CompilerMessageSinkTest, OwnerNamesAndDescriptions)
 	{
 		RuntimeInstance walker;
-		walker.m_strName = u"Walker";
+		walker.m_strName = std::u16string(u"Walker");
 		const std::u16string table = u"JumpHop";
 		const RuntimeBaseObject jump = namedSinkMember(table, 0, 4);
 		const RuntimeBaseObject hop = namedSinkMember(table, 4, 3);

@@ -67,7 +67,7 @@ namespace vl::event::test
 	{
 		QueryClass()
 		{
-			instance.m_strName = u"Walker";
+			instance.m_strName = std::u16string(u"Walker");
 			instance.m_ownerType = core::TypeId(core::VariableType::Object, 7, false, 3);
 			instance.m_pSectionID = &section;
 			instance.m_assetUID = 0xA55E7;
