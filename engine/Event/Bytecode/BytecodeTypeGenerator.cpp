@@ -1,4 +1,5 @@
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Model/RegistryEntry.h"
 
 #include "engine/Core/ArrayView.h"
 #include "engine/Core/ValueOperations.h"

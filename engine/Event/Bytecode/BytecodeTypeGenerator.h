@@ -9,7 +9,6 @@
 
 #include "engine/Core/TypeId.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
-#include "engine/Event/Model/RegistryEntry.h"
 #include "sdk/System/Generator.h"
 #include "sdk/System/Optional.h"
 
@@ -23,6 +22,8 @@ namespace vl::core
 
 namespace vl::event
 {
+	// How an attribute's value is handed over (Model/RegistryEntry.h).
+	enum class AttributeStorageType : std::uint8_t;
 	class Stack;
 	class StaticSectionID;
 	struct ReturnTarget;

@@ -9,6 +9,7 @@
 #include "engine/Core/String.h"
 #include "engine/Core/VariableView.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Model/RegistryEntry.h"
 #include "engine/Event/Bytecode/InstructionComposites.h"
 #include "engine/Event/Bytecode/LocationInitParam.h"
 #include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
