@@ -298,8 +298,11 @@ namespace vl::asset2
 					for (const AssetLoadData& load : loads)
 						load.io->PreLoadAsset(*load.asset, load.importerData);
 					onBlockPreLoaded.EmitSafe(block);
-					for (const AssetLoadData& load : loads)
+					for (std::uint32_t i = 0; i < loads.Size(); ++i)
 					{
+						if (i + 1 < loads.Size())
+							m_storage.PrefetchLoadedAsset(*loads[i + 1].asset);
+						const AssetLoadData& load = loads[i];
 						load.io->LoadAssetBinary(*load.asset, load.importerData, stream);
 						PostLoadAsset(load, std::string(), false);
 					}

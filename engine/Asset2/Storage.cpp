@@ -62,8 +62,8 @@ namespace vl::asset2
 
 	BaseAsset* Storage::AquireAssetByPath(sys::WStringView path, const EditorToken*) const noexcept
 	{
-		const auto found = m_mByPath.find(path);
-		return found != m_mByPath.end() ? found->second.Get() : nullptr;
+		const sys::SharedPtr<BaseAsset>* found = m_mByPath.Find(path);
+		return found ? found->Get() : nullptr;
 	}
 
 	BaseAsset* Storage::AquireAssetByFile(sys::WStringView file, const EditorToken* token) const
@@ -93,8 +93,25 @@ namespace vl::asset2
 
 	void Storage::AddLoadedAsset(BaseAsset& asset, std::string data)
 	{
+		PrefetchedKeys* prefetched = nullptr;
+		for (PrefetchedKeys& keys : m_aPrefetched)
+			if (keys.asset == &asset)
+				prefetched = &keys;
+		// The prefetched keys stand only while the asset still has them.
+		const sys::WStringView pathText = MakePathKey(asset);
+		const sys::WStringView fileText = MakeFileKey(asset);
+		const bool keysHeld = prefetched && prefetched->pathKey.text == pathText && prefetched->fileKey.text == fileText;
+		if (prefetched)
+			prefetched->asset = nullptr;
+		const sys::HashedText<char16_t> pathKey = keysHeld ? prefetched->pathKey : sys::HashedText<char16_t>(pathText);
+		const sys::HashedText<char16_t> fileKey = keysHeld ? prefetched->fileKey : sys::HashedText<char16_t>(fileText);
+		if (!keysHeld)
+		{
+			m_mByPath.Prefetch(pathKey);
+			m_sFilesInUse.Prefetch(fileKey);
+		}
 		// An existing entry keeps its asset.
-		m_mByPath.try_emplace(asset.AssetPath(), &asset);
+		m_mByPath.TryEmplace(pathKey, &asset);
 		AssetSet& ofType = m_mByType[asset.GetDynamicType()];
 		// A block's assets mostly share one type: when the set must grow, it
 		// takes room for the rest of the block at once instead of rehashing
@@ -106,17 +123,32 @@ namespace vl::asset2
 			--m_reservedLoads;
 		}
 		ofType.insert(&asset);
-		m_sFilesInUse.insert(AssetPath(asset));
+		m_sFilesInUse.Insert(fileKey);
 		UpdateCachedData(asset, std::move(data));
 	}
 
 	void Storage::Reserve(std::size_t additional)
 	{
 		m_mByUID.reserve(m_mByUID.size() + additional);
-		m_mByPath.reserve(m_mByPath.size() + additional);
-		m_sFilesInUse.reserve(m_sFilesInUse.size() + additional);
+		m_mByPath.Reserve(m_mByPath.Size() + additional);
+		m_sFilesInUse.Reserve(m_sFilesInUse.Size() + additional);
 		m_mCachedData.reserve(m_mCachedData.size() + additional);
 		m_reservedLoads = additional;
+	}
+
+	void Storage::PrefetchLoadedAsset(const BaseAsset& asset)
+	{
+		PrefetchedKeys& keys = m_aPrefetched[m_nextPrefetched];
+		m_nextPrefetched ^= 1;
+		keys.asset = &asset;
+		keys.path.assign(asset.GetPath().Std());
+		keys.path.append(asset.GetName().Std());
+		keys.file.clear();
+		AppendAssetPath(keys.file, asset);
+		keys.pathKey = sys::HashedText<char16_t>(keys.path);
+		keys.fileKey = sys::HashedText<char16_t>(keys.file);
+		m_mByPath.Prefetch(keys.pathKey);
+		m_sFilesInUse.Prefetch(keys.fileKey);
 	}
 
 	void Storage::RemoveAsset(const BaseAsset& asset)
@@ -125,10 +157,11 @@ namespace vl::asset2
 		m_mImportedData.erase(asset.GetUID());
 		// Another asset may hold the same virtual path (Hero.png and Hero.jpg
 		// in one folder); its entries stay.
-		if (const auto path = m_mByPath.find(sys::WStringView(asset.AssetPath())); path != m_mByPath.end() && path->second.Get() == &asset)
+		const sys::HashedText<char16_t> pathKey(MakePathKey(asset));
+		if (const sys::SharedPtr<BaseAsset>* path = m_mByPath.Find(pathKey); path && path->Get() == &asset)
 		{
-			m_sFilesInUse.erase(AssetPath(asset));
-			m_mByPath.erase(path);
+			m_sFilesInUse.Erase(MakeFileKey(asset));
+			m_mByPath.Erase(pathKey);
 		}
 		if (const auto set = m_mByType.find(asset.GetDynamicType()); set != m_mByType.end())
 			set->second.erase(const_cast<BaseAsset*>(&asset));
@@ -159,21 +192,22 @@ namespace vl::asset2
 	template <class Change>
 	void Storage::Rekey(BaseAsset& asset, Change&& change)
 	{
-		// Only the asset's own entry moves with it.
-		decltype(m_mByPath)::node_type pathNode;
-		if (const auto found = m_mByPath.find(sys::WStringView(asset.AssetPath())); found != m_mByPath.end() && found->second.Get() == &asset)
-			pathNode = m_mByPath.extract(found);
-		auto fileNode = pathNode.empty() ? decltype(m_sFilesInUse)::node_type() : m_sFilesInUse.extract(AssetPath(asset));
-		change();
-		if (!pathNode.empty())
+		// Only the asset's own entry moves with it; a taken new key drops it.
+		sys::SharedPtr<BaseAsset> held;
+		bool fileInUse = false;
+		const sys::HashedText<char16_t> pathKey(MakePathKey(asset));
+		if (sys::SharedPtr<BaseAsset>* found = m_mByPath.Find(pathKey); found && found->Get() == &asset)
 		{
-			pathNode.key() = asset.AssetPath();
-			m_mByPath.insert(std::move(pathNode));
+			held = std::move(*found);
+			m_mByPath.Erase(pathKey);
+			fileInUse = m_sFilesInUse.Erase(MakeFileKey(asset));
 		}
-		if (!fileNode.empty())
+		change();
+		if (held)
 		{
-			fileNode.value() = AssetPath(asset);
-			m_sFilesInUse.insert(std::move(fileNode));
+			m_mByPath.TryEmplace(MakePathKey(asset), std::move(held));
+			if (fileInUse)
+				m_sFilesInUse.Insert(MakeFileKey(asset));
 		}
 	}
 
@@ -189,16 +223,16 @@ namespace vl::asset2
 
 	bool Storage::CanMoveAsset(const BaseAsset& asset, sys::WStringView path) const
 	{
-		return !m_mByPath.contains(joinFolderAndName(path, asset.GetName()));
+		return !m_mByPath.Contains(joinFolderAndName(path, asset.GetName()));
 	}
 
 	bool Storage::CanRenameAsset(const BaseAsset& asset, sys::WStringView name) const
 	{
 		// The whole virtual path (block and folders): keys of the path index hold the block.
-		return !m_mByPath.contains(joinFolderAndName(asset.GetPath(), name));
+		return !m_mByPath.Contains(joinFolderAndName(asset.GetPath(), name));
 	}
 
-	bool Storage::IsAssetFileInUse(sys::WStringView file) const noexcept { return m_sFilesInUse.find(file) != m_sFilesInUse.end(); }
+	bool Storage::IsAssetFileInUse(sys::WStringView file) const noexcept { return m_sFilesInUse.Contains(file); }
 
 	void Storage::AddBlock(sys::WStringView block, std::u16string directory)
 	{
@@ -241,18 +275,36 @@ namespace vl::asset2
 		return {};
 	}
 
-	std::u16string Storage::AssetPath(const BaseAsset& asset) const
+	void Storage::AppendAssetPath(std::u16string& path, const BaseAsset& asset) const
 	{
-		// Sized once: this runs for every asset a block loads.
 		const sys::WStringView directory = GetPathForBlock(asset.GetBlock());
 		const sys::WStringView folder = asset.GetFolderPath();
-		std::u16string path;
-		path.reserve(directory.Size() + folder.Size() + asset.GetName().Size() + DescriptionExtension.Size());
+		path.reserve(path.size() + directory.Size() + folder.Size() + asset.GetName().Size() + DescriptionExtension.Size());
 		path.append(directory.Std());
 		path.append(folder.Std());
 		path.append(asset.GetName().Std());
 		path.append(DescriptionExtension.Std());
+	}
+
+	std::u16string Storage::AssetPath(const BaseAsset& asset) const
+	{
+		std::u16string path;
+		AppendAssetPath(path, asset);
 		return path;
+	}
+
+	sys::WStringView Storage::MakePathKey(const BaseAsset& asset)
+	{
+		m_pathKey.assign(asset.GetPath().Std());
+		m_pathKey.append(asset.GetName().Std());
+		return m_pathKey;
+	}
+
+	sys::WStringView Storage::MakeFileKey(const BaseAsset& asset)
+	{
+		m_fileKey.clear();
+		AppendAssetPath(m_fileKey, asset);
+		return m_fileKey;
 	}
 
 	std::u16string Storage::SourcePath(const BaseAsset& asset) const

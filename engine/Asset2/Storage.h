@@ -14,6 +14,7 @@
 #include "sdk/System/Pointer.h"
 #include "sdk/System/SharedPtr.h"
 #include "sdk/System/StringView.h"
+#include "sdk/System/TextHashMap.h"
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
@@ -37,22 +38,6 @@ namespace vl::asset2
 	class EditorToken
 	{
 	};
-
-	namespace impl
-	{
-		// The text hash of the engine's maps, not noexcept: the standard
-		// library then keeps each node's hash, so that growing and walking
-		// the large path tables does not hash every key again.
-		struct CachedTextHash
-		{
-			using is_transparent = void;
-			std::size_t operator()(sys::WStringView text) const { return sys::hashText(text); }
-			std::size_t operator()(const std::u16string& text) const { return sys::hashText(sys::WStringView(text)); }
-		};
-		template <class V>
-		using PathMap = std::unordered_map<std::u16string, V, CachedTextHash, sys::TextEqual<char16_t>>;
-		using PathSet = std::unordered_set<std::u16string, CachedTextHash, sys::TextEqual<char16_t>>;
-	}
 
 	class Storage
 	{
@@ -84,6 +69,10 @@ namespace vl::asset2
 		// Room for that many more loaded assets (a block about to load), so
 		// that the indexes do not grow step by step.
 		void Reserve(std::size_t additional);
+		// Starts fetching the index slots that adding the asset will touch. A
+		// loading block names the asset it adds next, so that the memory
+		// latency of a large storage overlaps with adding the current one.
+		void PrefetchLoadedAsset(const BaseAsset& asset);
 		// Drops what the indexes hold of the asset; never throws for what they lack.
 		void RemoveAsset(const BaseAsset& asset);
 		void UnloadUnusedAssets();
@@ -130,11 +119,26 @@ namespace vl::asset2
 		// and puts them back under the new keys (unless those are taken).
 		template <class Change>
 		void Rekey(BaseAsset& asset, Change&& change);
+		// The asset's keys in the path index and in the files in use, built in
+		// buffers kept for that: valid until the next call of the same kind.
+		sys::WStringView MakePathKey(const BaseAsset& asset);
+		sys::WStringView MakeFileKey(const BaseAsset& asset);
+		void AppendAssetPath(std::u16string& path, const BaseAsset& asset) const;
+
+		// The keys of an asset named by `PrefetchLoadedAsset`, hashed once.
+		struct PrefetchedKeys
+		{
+			const BaseAsset* asset = nullptr;
+			std::u16string path;
+			std::u16string file;
+			sys::HashedText<char16_t> pathKey{sys::WStringView()};
+			sys::HashedText<char16_t> fileKey{sys::WStringView()};
+		};
 
 		sys::HashMap<std::uint64_t, sys::SharedPtr<BaseAsset>> m_mByUID;
-		impl::PathMap<sys::SharedPtr<BaseAsset>> m_mByPath;
+		sys::TextHashMap<char16_t, sys::SharedPtr<BaseAsset>> m_mByPath;
 		TypeMap m_mByType;
-		impl::PathSet m_sFilesInUse;
+		sys::TextHashSet<char16_t> m_sFilesInUse;
 		sys::HashMap<std::u16string, std::u16string> m_mBlocks;
 		CreateDelegate m_create;
 		sys::Vector<ImporterDataEntry, std::uint8_t> m_vImporterData;
@@ -143,5 +147,11 @@ namespace vl::asset2
 		sys::HashMap<const BaseAsset*, bool> m_mBackingFiles;
 		// Assets still expected from the last `Reserve`.
 		std::size_t m_reservedLoads = 0;
+		std::u16string m_pathKey;
+		std::u16string m_fileKey;
+		// The next asset and the one after it: a caller names the next asset
+		// before it adds the current one.
+		PrefetchedKeys m_aPrefetched[2];
+		std::uint8_t m_nextPrefetched = 0;
 	};
 }

@@ -88,6 +88,9 @@ namespace vl::core
 
 		// To the error callback when one is set, else to the log.
 		void LogError(sys::StringView message) const;
+		// Whether errors go to a callback; callers that log under a module
+		// of their own ask first.
+		bool HasErrorCallback() const noexcept { return static_cast<bool>(m_onError); }
 		// Writes the message to the log under "CORE" at the error level.
 		static void DefaultLogError(sys::StringView message);
 		// Parse errors carry no log context.

@@ -1,10 +1,12 @@
 #pragma once
-// The cutscene area's entry of the engine context (BaseContext::cutscene); it
-// gains the node registry with the cutscene area.
+// The cutscene area's entry of the engine context (BaseContext::cutscene).
 
 namespace vl::cutscene
 {
+	class Registry;
+
 	struct Context
 	{
+		Registry& registry;
 	};
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The cutscene area's package. The cutscene node registry, the cutscene scene
-// system and the script bindings join it with the cutscene area; until then
-// its passes register nothing.
+// The cutscene area's package: owns the cutscene node registry and registers
+// the built-in node kinds with the script events. The cutscene scene system
+// and the script bindings join it with the cutscene area.
 
-#include "engine/Cutscene/Context.h"
 #include "engine/Core/BasePackage.h"
+#include "engine/Cutscene/Context.h"
+#include "engine/Cutscene/Registry.h"
 
 namespace vl::cutscene
 {
@@ -14,12 +15,15 @@ namespace vl::cutscene
 		Package() noexcept = default;
 
 		Context& GetContext() noexcept { return m_context; }
+		Registry& GetRegistry() noexcept { return m_registry; }
 
 		void OnRegisterTypes(const core::BaseContext&) override {}
-		void OnRegisterEvents() override {}
+		// Ends with the built-in node kinds under "Base".
+		void OnRegisterEvents() override;
 		void OnAddExtentions(const core::BaseContext&) override {}
 
 	private:
-		Context m_context;
+		Registry m_registry;
+		Context m_context{m_registry};
 	};
 }

@@ -1,16 +1,24 @@
 #include "engine/Entity/Package.h"
 
+#include "engine/Asset2/Registry.h"
 #include "engine/Core/EnumRegistry.h"
 #include "engine/Entity/Runtime/Serialization.h"
 
+#include "engine/Core/ObjectRegistry.h"
+#include "engine/Entity/Data/CompositeAccessor.h"
 #include "engine/Entity/Data/CompositeData.h"
 #include "engine/Entity/Data/CompositeReference.h"
 #include "engine/Entity/Data/DataRegistry.h"
+#include "engine/Entity/Data/EntityAccessor.h"
+#include "engine/Entity/Prefab/RespawnSet.h"
 #include "engine/Entity/Runtime/EntityDiff.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Prefab/EntityPrefabComponent.h"
+#include "engine/Entity/Prefab/PrefabAssetIO.h"
 #include "engine/Entity/Runtime/ParentData.h"
 #include "engine/Entity/Runtime/PrefabRegistry.h"
+#include "engine/Entity/Runtime/RespawnAccessor.h"
+#include "engine/Entity/Runtime/SceneExtention.h"
 #include "engine/Entity/Runtime/SceneLayerExtention.h"
 #include "engine/Entity/Runtime/SceneSystem.h"
 #include "engine/Entity/Runtime/Serializer.h"
@@ -33,9 +41,11 @@ namespace vl::ecs
 			EntityDiff::SetRegistry(nullptr);
 		if (impl::getCompositeRegistry() == &m_context.compositeRegistry)
 			impl::setCompositeRegistry(nullptr);
+		if (EntityAccessor* accessor = impl::getRegisteredEntityAccessor(); accessor && m_pSceneStorage && accessor->GetStorage() == m_pSceneStorage)
+			accessor->SetStorage(nullptr);
 	}
 
-	void Package::OnRegisterTypes(const core::BaseContext&)
+	void Package::OnRegisterTypes(const core::BaseContext& context)
 	{
 		if (!DataRegistry::GetDeclaration(u"Parent"))
 			ParentData::Register(u"Engine\\Entity");
@@ -55,15 +65,30 @@ namespace vl::ecs
 			PrefabRegistry::RegisterComponentIO<EntityPrefabComponent, EntityPrefabComponentIO>(u"Entity");
 		EntityReference::RegisterObjectType();
 		CompositeReference::RegisterObjectType();
+		// The registry keeps the accessors of the first registration; a kept
+		// entity accessor resolves in this engine's scenes from now on.
+		m_pSceneStorage = context.game ? &context.game->sceneStorage : nullptr;
+		core::ObjectRegistry::RegisterType<EntityReference>({}, false, {}, sys::makePointer<EntityAccessor>(m_pSceneStorage));
+		if (EntityAccessor* accessor = impl::getRegisteredEntityAccessor(); accessor && m_pSceneStorage)
+			accessor->SetStorage(m_pSceneStorage);
+		core::ObjectRegistry::RegisterType<CompositeReference>({}, false, {}, sys::makePointer<CompositeAccessor>());
+		core::ObjectRegistry::RegisterType<RespawnSet>({}, false, {}, sys::makePointer<RespawnAccessor>());
 		// Script variables holding an entity reference are always volatile.
 		event::setEntityReferenceObjectType(core::ObjectHelper<EntityReference>::GetStaticType());
 	}
 
 	void Package::OnAddExtentions(const core::BaseContext& context)
 	{
+		SceneExtention::Register(context);
 		SceneLayerExtention::Register(context);
 		SceneSystem::Register(context, u"Engine\\Entity");
 		Serializer::Register(context, u"Engine\\Entity");
 		RespawnGameSystem::Register(context, u"Engine\\Entity");
+	}
+
+	void Package::OnRegisterAssets2(asset2::Registry& registry)
+	{
+		static constexpr sys::WStringLiteral prefabExtensions[] = {sys::WStringLiteral(u"prefab")};
+		registry.RegisterAsset<Prefab, PrefabAssetIO>(u"Engine\\Entity", prefabExtensions);
 	}
 }

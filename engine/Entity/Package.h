@@ -1,13 +1,20 @@
 #pragma once
 // The entity area's package: owns the composite registry, registers the
 // area's data types (the hierarchy record first, then the composite list with
-// its system) and the object types of entity and composite references.
+// its system) and the object types of entity and composite references and of
+// respawn sets, with their accessors (entity keys over the game's scene
+// storage).
 // Further types, systems and the entity script bindings join it with the
 // entity area.
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Entity/Context.h"
 #include "engine/Entity/Data/CompositeRegistry.h"
+
+namespace vl::game
+{
+	class SceneStorage;
+}
 
 namespace vl::ecs
 {
@@ -16,6 +23,7 @@ namespace vl::ecs
 	public:
 		// Hands its composite registry to entity differences.
 		Package() noexcept;
+		// The kept entity accessor forgets this package's scene storage.
 		~Package() override;
 
 		Context& GetContext() noexcept { return m_context; }
@@ -24,13 +32,16 @@ namespace vl::ecs
 		// The data registry is static: a second engine in the same process
 		// finds the types registered and registers nothing again.
 		void OnRegisterTypes(const core::BaseContext& context) override;
+		// The asset type "Prefab".
+		void OnRegisterAssets2(asset2::Registry& registry) override;
 		void OnRegisterEvents() override {}
-		// The layer extension, the entity scene system and the game systems
-		// "Entity" (serializer) and "EntityRespawn".
+		// The scene extension "Entities", the layer extension, the entity scene
+		// system and the game systems "Entity" (serializer) and "EntityRespawn".
 		void OnAddExtentions(const core::BaseContext& context) override;
 
 	private:
 		CompositeRegistry m_compositeRegistry;
 		Context m_context{&m_compositeRegistry};
+		game::SceneStorage* m_pSceneStorage = nullptr;
 	};
 }

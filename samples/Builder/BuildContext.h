@@ -2,7 +2,8 @@
 // What loading and building a project needs of an engine: the asset, core
 // and game entries of the engine context, with the engine's extension types
 // registered in the engine's order (the asset area's plug-in, game, scene and
-// engine extensions; then the game extensions "Plugins" for the
+// engine extensions; the entity area's scene extension "Entities"; then the
+// game extensions "Plugins" for the
 // pre-construction pass, "GameTime", "Scenes" and "Save") and the game's
 // script types known
 // (scene references resolve in this context's scene storage). Further
@@ -14,6 +15,8 @@
 #include "engine/Core/Context.h"
 #include "engine/Core/EngineIO.h"
 #include "engine/Core/ModuleManager.h"
+#include "engine/Entity/Package.h"
+#include "engine/Event/Integration/Package.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/GameManager.h"
 #include "engine/Game/SceneIO.h"
@@ -38,6 +41,10 @@ namespace vl::sample
 	private:
 		// Outlives the readers below, whose extensions hold its reader.
 		asset2::Package m_assetPackage;
+		// Script class assets ("Event") of the project's blocks.
+		event::Package m_eventPackage;
+		// Scene worlds are read and written with the entity area's types.
+		ecs::Package m_ecsPackage;
 		core::ModuleManager m_moduleManager;
 		core::EngineIO m_engineIO;
 		game::SceneStorage m_sceneStorage;

@@ -91,6 +91,7 @@ TEST(PlayerProgramTest, RunsTheSampleHeadlessForTheGivenFramesAndEndsNormally)
 		"ASSET2 Info: Sucessfully loaded binary asset block 'Engine'.",
 		"PLAYER Info: Loaded project-file '",
 		"ASSET2 Info: Attempting to load asset from binary block 'Game'.",
+		"ASSET2 Info: Loading 1 assets in block 'Game'",
 		"ASSET2 Info: Sucessfully loaded binary asset block 'Game'.",
 		"PLAYER Info: Loaded project 'Orchard' (version: 0.1.0, build 1). Creating player-runtime...",
 		"PLAYER Info: Starting player runtime...",

@@ -6,6 +6,9 @@
 #include "engine/Core/BaseContext.h"
 #include "engine/Core/GameTimeSystem.h"
 #include "engine/Core/Window.h"
+#include "engine/Event/Model/Instance.h"
+#include "engine/Event/Model/Registry.h"
+#include "engine/Event/Model/Variable.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/Scene.h"
 #include "engine/Game/SceneGameSystem.h"
@@ -36,6 +39,7 @@ namespace
 {
 	constexpr std::uint64_t ORCHARD = 0xA11C;
 	constexpr std::uint64_t CELLAR = 0xCE11;
+	constexpr std::uint64_t BASKET = 0xBA5E7;
 
 	fs::path s_gameFolder;
 
@@ -99,6 +103,15 @@ namespace
 				pushKey(Window(), true, SDL_SCANCODE_D, SDLK_d, ctrlAlt);
 				break;
 			case 2:
+			{
+				// The game's script class, from the built form of its asset.
+				const event::Instance* basket = event::Registry::TryGetInstanceByAssetUID(BASKET);
+				ASSERT_NE(basket, nullptr);
+				EXPECT_EQ(basket->GetName(), u"Basket");
+				ASSERT_NE(basket->GetVariable(u"Apples"), nullptr);
+				EXPECT_EQ(*basket->GetVariable(u"Apples")->GetVariable().TryGetValue<std::int32_t>(), 12);
+				EXPECT_NE(basket->GetCustomTriggerSafe(u"OnPicked"), nullptr);
+			}
 				pushKey(Window(), false, SDL_SCANCODE_D, SDLK_d, ctrlAlt);
 				pushKey(Window(), false, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LCTRL);
 				pushKey(Window(), false, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE);

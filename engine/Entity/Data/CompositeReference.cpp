@@ -3,7 +3,11 @@
 #include "engine/Core/Object.h"
 #include "engine/Entity/Data/BaseComposite.h"
 #include "engine/Entity/Data/CompositeData.h"
+#include "engine/Entity/Data/DataRegistry.h"
 #include "engine/Entity/Runtime/Entity.h"
+#include "engine/Entity/Runtime/EntityReference.h"
+#include "engine/Entity/Runtime/SceneExtention.h"
+#include "engine/Entity/Runtime/SceneLayerExtention.h"
 #include "engine/Entity/Runtime/SceneSystem.h"
 #include "sdk/System/Format.h"
 
@@ -36,6 +40,21 @@ namespace vl::ecs
 	void CompositeReference::StoreSubType(const BaseComposite& composite)
 	{
 		m_subType = composite.GetSubType();
+	}
+
+	std::uint16_t CompositeReference::GetSubType() const
+	{
+		if (m_subType != 0xFFFF)
+			return m_subType;
+		if (!m_pEntity || m_pEntity->IsTemporary() || !m_pEntity->GetScene())
+			return 0xFFFF;
+		const SceneExtention* extention = impl::findSceneExtention(*m_pEntity->GetScene());
+		const Entity* entity = extention ? extention->GetEntity(m_pEntity->GetUID()) : nullptr;
+		const std::uint8_t type = DataRegistry::GetDataID(u"Composites");
+		if (!entity || type == BaseData::INVALID_TYPE)
+			return 0xFFFF;
+		const BaseComposite* composite = static_cast<const CompositeData&>(entity->GetData(type)).GetComposite(m_uid);
+		return composite ? composite->GetSubType() : 0xFFFF;
 	}
 
 	BaseComposite* CompositeReference::GetComposite(const game::SceneRuntime& runtime) const

@@ -43,9 +43,11 @@ namespace vl::ecs
 		// 2147483647 without an entity reference.
 		int GetEntityUID() const noexcept;
 		void StoreSubType(const BaseComposite& composite);
-		// The stored sub-type; 0xFFFF without one.
-		std::uint16_t GetSubType() const noexcept { return m_subType; }
-		std::uint16_t GetDynamicSubType() const noexcept { return GetSubType(); }
+		// The cached sub-type; without one, that of the composite with the
+		// UID on the entity the scene's entity extension holds (0xFFFF for
+		// a temporary entity, without scene, entity or composite).
+		std::uint16_t GetSubType() const;
+		std::uint16_t GetDynamicSubType() const { return GetSubType(); }
 		// The entity's composite with the id in the runtime's world; null
 		// when the entity or the composite does not resolve there.
 		BaseComposite* GetComposite(const game::SceneRuntime& runtime) const;

@@ -1,10 +1,13 @@
 #include "engine/Entity/Prefab/EntityPrefabComponent.h"
 
 #include "engine/Entity/Prefab/Prefab.h"
+#include "engine/Entity/Prefab/WorldBinary.h"
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/EntityPool.h"
 #include "engine/Entity/Runtime/ParentData.h"
 #include "engine/Entity/Runtime/PrefabRegistry.h"
+#include "sdk/File/FileException.h"
+#include "sdk/File/FileStream.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
 
@@ -127,6 +130,26 @@ namespace vl::ecs
 		}
 	}
 
+	namespace impl
+	{
+		void saveAddedComposites(file::OutFileStream& stream,
+			sys::ArrayView<const EntityPrefabComponent::CompositePair, std::uint32_t> added,
+			const EntityPrefabComponent::Composites& whole)
+		{
+			stream.WriteUInt(added.Size());
+			for (const auto& [composite, parent] : added)
+			{
+				const Entity* entity = composite.Get();
+				if (!entity)
+					throw VLRuntimeError(sys::format("Cannot write composite entity {}: it no longer exists.", composite.GetUID()));
+				stream.WriteWideStringView(entity->GetName());
+				writePrefabBinary(stream, entity->GetPrefab());
+				stream.WriteInt(static_cast<std::int32_t>(getCompositePosition(whole, parent)));
+				saveEntityBinary(*entity, stream, getEntityFromPrefab(entity->GetPrefab()));
+			}
+		}
+	}
+
 	EntityPrefabComponent::EntityPrefabComponent(const EntityPrefabComponent& other) : m_entity(other.m_entity)
 	{
 		m_vComposites.Reserve(other.m_vComposites.Capacity());
@@ -186,6 +209,13 @@ namespace vl::ecs
 		m_vComposites.Insert(to, moved);
 	}
 
+	void EntityPrefabComponent::InitEntity(Entity& entity)
+	{
+		const Entity* templateEntity = m_entity.Get();
+		if (templateEntity && templateEntity != &entity)
+			entity.Assign(*templateEntity);
+	}
+
 	unsigned int EntityPrefabComponent::CountComposites() const
 	{
 		return impl::countComposites(m_vComposites, 0);
@@ -193,8 +223,8 @@ namespace vl::ecs
 
 	unsigned int EntityPrefabComponent::CountSpawnedEntities() const
 	{
-		// The template entity is counted by the prefab itself.
-		return impl::countSpawnedEntities(m_vComposites, 1) - 1;
+		// The template entity and every composite entity, nested ones included.
+		return impl::countSpawnedEntities(m_vComposites, 1);
 	}
 
 	void EntityPrefabComponent::OnCreate(const PrefabEntityCreateParams& params) const
@@ -293,6 +323,29 @@ namespace vl::ecs
 		prefabParentOf(entity).SetSelf(handle);
 		component.AddComposite(handle, parent);
 		return *handle.Get();
+	}
+
+	void EntityPrefabComponentIO::LoadAddedComposites(EntityPrefabComponent& component, file::InFileStream& stream)
+	{
+		const std::uint32_t count = stream.ReadUInt();
+		// Each entry holds at least its name's length and its parent position.
+		if (count > (stream.GetSize() - stream.GetPosition()) / (2 * sizeof(std::uint32_t)))
+			throw file::FileException(sys::format("Prefab data states {} added composites, more than it can hold.", count));
+		m_state.ReserveAdd(count);
+		for (std::uint32_t i = 0; i < count; ++i)
+		{
+			const std::u16string name = stream.ReadWideString();
+			Prefab* prefab = impl::readPrefabBinary(stream);
+			const std::int32_t parentIndex = stream.ReadInt();
+			const std::uint32_t known = component.GetComposites().Size();
+			if (parentIndex != -1 && (parentIndex < 0 || static_cast<std::uint32_t>(parentIndex) >= known))
+				throw file::FileException(sys::format(
+					"Added composite '{}' names parent position {}, which is neither -1 nor one of the {} composites before it.", name,
+					parentIndex, known));
+			const EntityHandle parent = parentIndex == -1 ? component.GetEntityHandle() : component.GetComposites()[parentIndex].first;
+			const EntityHandle created = m_state.GetHandle(AddComposite(component, name, prefab, parent));
+			impl::loadEntityBinary(*created.Get(), stream);
+		}
 	}
 
 	sys::Pointer<EntityPrefabComponent> EntityPrefabComponentIO::OnCreateDefault(const Prefab& prefab) const

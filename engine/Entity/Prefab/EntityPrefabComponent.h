@@ -4,6 +4,8 @@
 // inside the prefab and possibly an instance of a prefab of its own). The
 // IO owns the entity state in which the entities of all its prefabs live.
 #include "engine/Entity/Data/PrefabComponent.h"
+// PrefabComponentIO<EntityPrefabComponent> needs the prefab complete.
+#include "engine/Entity/Prefab/Prefab.h"
 #include "engine/Entity/Runtime/EntityHandle.h"
 #include "engine/Entity/Runtime/EntityState.h"
 #include "sdk/System/StringView.h"
@@ -52,6 +54,8 @@ namespace vl::ecs
 
 		void OnCreate(const PrefabEntityCreateParams& params) const override;
 		void OnCreateDirect(Entity& entity, PrefabEntityCreateDirectParams& params) const override;
+		// A new instance starts as a copy of the template entity.
+		void InitEntity(Entity& entity) override;
 		unsigned int CountComposites() const override;
 		unsigned int CountSpawnedEntities() const override;
 
@@ -72,6 +76,14 @@ namespace vl::ecs
 		const EntityPrefabComponent* getEntityPrefabComponent(const Prefab* prefab) noexcept;
 		// The prefab's template entity, null without one.
 		const Entity* getEntityFromPrefab(const Prefab* prefab);
+
+		// The binary section of the composites a prefab adds to those it
+		// inherits: a count, then per composite its name, prefab, the
+		// position of its parent in the whole list (-1: the template entity)
+		// and its body against its prefab's template entity.
+		void saveAddedComposites(file::OutFileStream& stream,
+			sys::ArrayView<const EntityPrefabComponent::CompositePair, std::uint32_t> added,
+			const EntityPrefabComponent::Composites& whole);
 	}
 
 	class EntityPrefabComponentIO final : public PrefabComponentIO<EntityPrefabComponent>
@@ -90,6 +102,10 @@ namespace vl::ecs
 		// Makes a composite entity in the state (a copy of the prefab's
 		// template, or an empty entity) named `name`, under `parent`.
 		Entity& AddComposite(EntityPrefabComponent& component, sys::WStringView name, Prefab* prefab, EntityHandle parent);
+		// Reads the section saveAddedComposites writes and appends its
+		// composites. A parent position that is neither -1 nor that of a
+		// composite already in the list throws file::FileException.
+		void LoadAddedComposites(EntityPrefabComponent& component, file::InFileStream& stream);
 
 
 	private:

@@ -8,6 +8,7 @@
 #include "engine/Entity/Runtime/MessageManager.h"
 #include "engine/Entity/Runtime/ParentData.h"
 #include "engine/Entity/Runtime/SceneSystem.h"
+#include "engine/Entity/Runtime/World.h"
 #include "engine/Game/SceneContext.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ namespace vl::ecs
 
 	Entity& EntityManager::CreateEntityDirect(sys::WStringView name, int uid, Prefab* prefab, const EntityNameMap& names, bool flag, bool silent)
 	{
-		Entity& created = impl::createEntityWithPrefab(
+		Entity& created = impl::createEntityInState(
 			m_state, prefab, [&]() -> Entity& { return m_state.AppendEntityDirect(name, uid); },
 			[this, silent](const Entity& source, int childUid, sys::FunctionRef<void(Entity&)> done) -> Entity&
 			{

@@ -1,7 +1,10 @@
 #include "engine/Entity/Runtime/EntityReference.h"
 
 #include "engine/Core/Object.h"
+#include "engine/Entity/Prefab/Prefab.h"
 #include "engine/Entity/Runtime/Entity.h"
+#include "engine/Entity/Runtime/SceneExtention.h"
+#include "engine/Entity/Runtime/SceneLayerExtention.h"
 #include "engine/Entity/Runtime/SceneSystem.h"
 #include "engine/Game/Scene.h"
 #include "engine/Game/SceneRuntime.h"
@@ -13,6 +16,18 @@ namespace vl::ecs
 	void EntityReference::Release() noexcept
 	{
 		sys::RefCounter<EntityReference>::ReleaseRequired(*this);
+	}
+
+	std::uint16_t EntityReference::GetSubType() const
+	{
+		if (m_subType != NO_SUBTYPE)
+			return m_subType;
+		if (IsTemporary() || !m_pScene)
+			return NO_SUBTYPE;
+		const SceneExtention* extention = impl::findSceneExtention(*m_pScene);
+		const Entity* entity = extention ? extention->GetEntity(m_uid) : nullptr;
+		const Prefab* prefab = entity ? entity->GetPrefab() : nullptr;
+		return prefab ? prefab->GetSubType() : NO_SUBTYPE;
 	}
 
 	std::u16string EntityReference::ToKey() const

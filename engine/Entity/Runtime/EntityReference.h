@@ -60,9 +60,11 @@ namespace vl::ecs
 		// Null for a null entity.
 		static EntityReference* GetReference(const Entity* entity, const game::SceneContext& context);
 
-		// The stored sub-type; 0xFFFF when none is stored.
-		std::uint16_t GetSubType() const noexcept { return m_subType; }
-		std::uint16_t GetDynamicSubType() const noexcept { return GetSubType(); }
+		// The stored sub-type; without one, that of the prefab of the entity
+		// the scene's entity extension holds under the UID (0xFFFF for a
+		// temporary UID, without scene, entity or prefab).
+		std::uint16_t GetSubType() const;
+		std::uint16_t GetDynamicSubType() const { return GetSubType(); }
 		void StoreSubType(std::uint16_t subType, bool) noexcept { m_subType = subType; }
 
 		// "{scene UID text}::{uid}".

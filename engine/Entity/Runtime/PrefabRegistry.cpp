@@ -9,6 +9,8 @@
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
 
+#include <cstring>
+
 namespace vl::ecs
 {
 	PrefabRegistry::IOs PrefabRegistry::m_vComponentIO;
@@ -125,7 +127,9 @@ namespace vl::ecs
 	{
 		if (uids.IsEmpty())
 			throw file::FileException(sys::format("Cannot create composite entity '{}': the reserved UIDs have run out.", prototype.GetName()));
-		const int uid = uids[0];
+		// The view may point into stream data at any byte.
+		int uid;
+		std::memcpy(&uid, uids.Data(), sizeof(uid));
 		uids = sys::ArrayView<const int, std::uint32_t>(uids.Data() + 1, uids.Size() - 1);
 		return state->InsertEntityDirect(prototype, uid);
 	}

@@ -1,13 +1,24 @@
 #include "engine/Entity/Runtime/SceneExtention.h"
 
+#include "engine/Asset2/Context.h"
+#include "engine/Asset2/IO.h"
+#include "engine/Core/Delegate.h"
+#include "engine/Core/VariableParseContext.h"
+#include "engine/Entity/Log.h"
 #include "engine/Entity/Prefab/Prefab.h"
+#include "engine/Entity/Prefab/WorldBinary.h"
 #include "engine/Entity/Runtime/Entity.h"
+#include "engine/Entity/Runtime/EntityReference.h"
+#include "engine/Entity/Runtime/EntityString.h"
+#include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "engine/Entity/Runtime/World.h"
 #include "engine/YAML/ListNode.h"
 #include "engine/YAML/MapNode.h"
 #include "engine/YAML/ValueNode.h"
 #include "sdk/File/FileException.h"
+#include "sdk/File/FileStream.h"
 #include "sdk/System/Exception.h"
+#include "sdk/System/Format.h"
 
 namespace vl::ecs
 {
@@ -25,8 +36,15 @@ namespace vl::ecs
 		m_entities.SetComponentPoolGroup();
 	}
 
+	SceneExtention::SceneExtention(const core::BaseContext& context) : SceneExtention()
+	{
+		m_pAssetIO = context.asset2 ? context.asset2->io : nullptr;
+	}
+
 	SceneExtention::~SceneExtention()
 	{
+		if (m_connected)
+			m_pAssetIO->onBlockPreLoaded.Unbind(core::bind<&SceneExtention::OnAssetBlockPreLoaded>(this));
 		// Records view the name copies: they go first.
 		m_entities.Clear();
 	}
@@ -41,6 +59,17 @@ namespace vl::ecs
 		return m_references.AddEntity(entity, GetScene());
 	}
 
+	void SceneExtention::StoreApplySubtype(EntityReference& reference, Prefab* prefab)
+	{
+		if (prefab)
+			m_mApplySubtypes.try_emplace(&reference, prefab);
+	}
+
+	void SceneExtention::StoreApplySubtype(EntityReference& reference, const yaml::MapNode& map)
+	{
+		StoreApplySubtype(reference, impl::readWorldPrefab(map, core::VariableParseContext()));
+	}
+
 	void SceneExtention::StoreComposites(const yaml::MapNode& map)
 	{
 		const yaml::ListNode* composites = sceneListOf(map, u"Composites");
@@ -50,7 +79,7 @@ namespace vl::ecs
 			if (const yaml::MapNode* composite = node->As<yaml::MapNode>())
 			{
 				if (const yaml::ValueNode* uid = composite->GetValueNode(u"UID"))
-					m_references.GetOrCreate(impl::readWorldInt(uid->GetValue()), GetScene());
+					StoreApplySubtype(*m_references.GetOrCreate(impl::readWorldInt(uid->GetValue()), GetScene()), *composite);
 				StoreComposites(*composite);
 			}
 	}
@@ -69,9 +98,52 @@ namespace vl::ecs
 			if (const yaml::MapNode* entry = node->As<yaml::MapNode>())
 			{
 				if (const yaml::ValueNode* uid = entry->GetValueNode(u"UID"))
-					m_references.GetOrCreate(impl::readWorldInt(uid->GetValue()), GetScene());
+					StoreApplySubtype(*m_references.GetOrCreate(impl::readWorldInt(uid->GetValue()), GetScene()), *entry);
 				StoreComposites(*entry);
 			}
+	}
+
+	void SceneExtention::OnPreLoadBinary(file::InFileStream& stream)
+	{
+		const std::uint32_t count = stream.ReadUInt();
+		// Every entry holds at least its UID.
+		if (count > (stream.GetSize() - stream.GetPosition()) / sizeof(std::int32_t))
+			throw file::FileException(sys::format("Built scene states {} entities, more than its data can hold.", count));
+		if (m_references.Size() < count)
+			m_references.Reserve(count);
+		if (m_vNames.Capacity() < count)
+			m_vNames.Reserve(count);
+		for (std::uint32_t i = 0; i < count; ++i)
+		{
+			const int uid = stream.ReadInt();
+			Prefab* prefab = impl::readPrefabBinary(stream);
+			StoreApplySubtype(*m_references.GetOrCreate(uid, GetScene()), prefab);
+		}
+	}
+
+	void SceneExtention::OnBeginLoad()
+	{
+		if (m_connected || !m_pAssetIO)
+			return;
+		m_pAssetIO->onBlockPreLoaded.Bind(core::bind<&SceneExtention::OnAssetBlockPreLoaded>(this));
+		m_connected = true;
+	}
+
+	void SceneExtention::OnAssetBlockPreLoaded(sys::WStringView block)
+	{
+		if (m_subtypesApplied || !GetScene())
+			return;
+		if (game::tryParseSceneAssetBlock(block) == GetScene()->GetUIDString())
+			ApplySubtypes();
+	}
+
+	void SceneExtention::ApplySubtypes()
+	{
+		if (m_subtypesApplied)
+			return;
+		for (const auto& [reference, prefab] : m_mApplySubtypes)
+			reference->StoreSubType(prefab->GetSubType(), false);
+		m_subtypesApplied = true;
 	}
 
 	void SceneExtention::AddName(Entity& entity)
@@ -87,6 +159,7 @@ namespace vl::ecs
 
 	void SceneExtention::OnLoad(const yaml::MapNode& map)
 	{
+		ApplySubtypes();
 		impl::loadWorld(map, m_entities, const_cast<game::Scene*>(GetScene()), [this](Entity& entity, bool) {
 			AddName(entity);
 			EntityReference* reference = m_references.TryGetReference(entity.GetUID());
@@ -100,15 +173,21 @@ namespace vl::ecs
 		});
 	}
 
-	// The built form of scene worlds does not exist yet: refused rather
-	// than read or written as an empty world.
-	void SceneExtention::OnLoadBinary(file::InFileStream&)
+	void SceneExtention::OnLoadBinary(file::InFileStream& stream)
 	{
-		throw file::FileException("The built form of scene worlds cannot be read yet.");
+		ApplySubtypes();
+		impl::loadWorldBinary(stream, m_entities, [this](Entity& entity) {
+			AddName(entity);
+			// The pre-load made a reference for every UID the build kept.
+			entity.StoreReference(*m_references.GetOrCreate(entity.GetUID(), GetScene()));
+		});
 	}
 
 	void SceneExtention::OnUnload()
 	{
+		m_subtypesApplied = false;
+		for (const auto& [reference, prefab] : m_mApplySubtypes)
+			reference->StoreSubType(EntityReference::NO_SUBTYPE, true);
 		m_entities.Clear();
 		m_vNames.Clear();
 	}
@@ -118,8 +197,34 @@ namespace vl::ecs
 		impl::saveWorld(map, m_entities);
 	}
 
-	void SceneExtention::OnSaveBinary(file::OutFileStream&) const
+	void SceneExtention::OnPreSaveBinary(file::OutFileStream& stream) const
 	{
-		throw VLRuntimeError("The built form of scene worlds cannot be written yet.");
+		const std::uint64_t countPosition = stream.GetPosition() + (stream.IsDebug() ? sizeof(std::uint32_t) : 0);
+		stream.WriteUInt(0);
+		std::uint32_t count = 0;
+		for (const Entity& entity : m_entities.GetEntities())
+		{
+			const BuildExclusionState exclusion = checkEntityExclusionRecursive(entity);
+			if (exclusion == BuildExclusionState::Excluded)
+				continue;
+			if (exclusion == BuildExclusionState::Error)
+			{
+				stream.WriteAt(countPosition, count);
+				const std::string message = sys::format(
+					"Entity '{}' is being included in build, while prefab is excluded. Eigther include prefab, or set RemoveInstancesIfExcluded to remove all of those entities from final build.",
+					entityToString(entity));
+				Log::Error(nullptr, "{}", message);
+				throw VLBuildError(message);
+			}
+			stream.WriteInt(entity.GetUID());
+			impl::writePrefabBinary(stream, entity.GetPrefab());
+			++count;
+		}
+		stream.WriteAt(countPosition, count);
+	}
+
+	void SceneExtention::OnSaveBinary(file::OutFileStream& stream) const
+	{
+		impl::saveWorldBinary(stream, m_entities, this);
 	}
 }

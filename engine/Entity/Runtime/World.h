@@ -5,10 +5,12 @@
 #include "engine/Core/Delegate.h"
 #include "engine/Entity/Runtime/EntityHandle.h"
 #include "sdk/System/FunctionRef.h"
+#include "sdk/System/HashMap.h"
 #include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -18,6 +20,11 @@ namespace vl::yaml
 	class BaseNode;
 	class ListNode;
 	class MapNode;
+}
+
+namespace vl::core
+{
+	class VariableParseContext;
 }
 
 namespace vl::game
@@ -36,6 +43,7 @@ namespace vl::ecs
 	class Entity;
 	class EntityManager;
 	class EntityState;
+	class Prefab;
 
 	// Passed through every step of one entity; copied, never shared.
 	struct EntityParseContext
@@ -62,7 +70,8 @@ namespace vl::ecs
 	{
 		// Path key of a composite entry -> its node; one map per entry.
 		using CompositeNodeMap = std::unordered_map<std::u16string, const yaml::MapNode*>;
-		using CompositeUidMap = std::unordered_map<std::u16string, int>;
+		// The same map as the prefab creation's EntityNameMap.
+		using CompositeUidMap = std::unordered_map<std::u16string, int, sys::TextHash<char16_t>, std::equal_to<>>;
 
 		// The value forms of the format: an optional "-" and decimal digits up
 		// to the first other character (empty: 0); a boolean is true when the
@@ -84,6 +93,18 @@ namespace vl::ecs
 		// the world changes.
 		sys::Vector<Entity*, std::uint32_t> loadSaveStateWorld(const yaml::MapNode& node, EntityManager& manager,
 			const game::GameContext& game, game::Scene* scene);
+
+		// The prefab of an entry's "Prefab" (null when absent or empty); the
+		// result holds no share, the asset storage keeps the prefab.
+		Prefab* readWorldPrefab(const yaml::MapNode& entry, const core::VariableParseContext& parse);
+
+		// Reserves room for what the prefab spawns and creates the entity with
+		// it: `create` makes the root, `insert` (prototype, UID, done) each
+		// spawned entity; composite UIDs come from `uids` by path, else new
+		// ones from the state, reported to `error` when `uids` is not empty.
+		Entity& createEntityInState(EntityState& state, Prefab* prefab, sys::FunctionRef<Entity&()> create,
+			sys::FunctionRef<Entity&(const Entity&, int, sys::FunctionRef<void(Entity&)>)> insert,
+			sys::FunctionRef<void(const Entity&, sys::WStringView)> error, const CompositeUidMap& uids, bool flag);
 
 		void applyEntityTree(const EntityParseContext& context, const yaml::MapNode& entry, const CompositeNodeMap& nodes,
 			EntityState& state, bool saveForm);

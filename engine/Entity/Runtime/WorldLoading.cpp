@@ -13,11 +13,14 @@
 #include "engine/Entity/Data/DataDeclaration.h"
 #include "engine/Entity/Data/DataRegistry.h"
 #include "engine/Entity/Log.h"
+#include "engine/Entity/Prefab/EntityPrefabComponent.h"
+#include "engine/Entity/Prefab/Prefab.h"
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/EntityManager.h"
 #include "engine/Entity/Runtime/EntityState.h"
 #include "engine/Entity/Runtime/EntityString.h"
 #include "engine/Entity/Runtime/ParentData.h"
+#include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "engine/Entity/Runtime/World.h"
 #include "engine/Game/GameContext.h"
 #include "engine/Game/Scene.h"
@@ -257,6 +260,17 @@ namespace vl::ecs::impl
 			int uid = 0;
 		};
 
+		// A temporary entity named like its prefab views the asset's name,
+		// one named "Temp" a constant; other names go to the pool.
+		sys::WStringView resolveSaveStateEntityName(sys::WStringView name, const Prefab* prefab)
+		{
+			if (prefab && prefab->GetName() == name)
+				return prefab->GetName();
+			if (!prefab && name == sys::WStringView(u"Temp"))
+				return u"Temp";
+			return storeEntityName(name);
+		}
+
 		std::uint32_t requiredWorldUInt(const yaml::MapNode& world, sys::WStringView key, const char* what)
 		{
 			const yaml::ValueNode* node = world.GetValueNode(key);
@@ -340,6 +354,25 @@ namespace vl::ecs::impl
 				uids->try_emplace(key, readWorldInt(worldText(*element, u"UID")));
 			collectCompositeEntityNodes(*element, key, uids, nodes);
 		}
+	}
+
+	Prefab* readWorldPrefab(const yaml::MapNode& entry, const core::VariableParseContext& parse)
+	{
+		if (!entry.HasNode(u"Prefab"))
+			return nullptr;
+		const core::Variable value =
+			core::VariableIO::FromNode(core::TypeId(core::VariableType::Object, Prefab::GetStaticType()), entry, u"Prefab", parse);
+		if (value.GetType() != core::VariableType::Object)
+			return nullptr;
+		return static_cast<Prefab*>(static_cast<asset2::BaseAsset*>(value.ToView().ToObject().GetObjectPtr()));
+	}
+
+	Entity& createEntityInState(EntityState& state, Prefab* prefab, sys::FunctionRef<Entity&()> create,
+		sys::FunctionRef<Entity&(const Entity&, int, sys::FunctionRef<void(Entity&)>)> insert,
+		sys::FunctionRef<void(const Entity&, sys::WStringView)> error, const CompositeUidMap& uids, bool flag)
+	{
+		state.ReserveAdd(countSpawnedEntities(prefab));
+		return createEntityWithPrefab(state, prefab, create, insert, error, uids, flag);
 	}
 
 	void setCompositeRegistry(CompositeRegistry* const* registry) noexcept
@@ -455,12 +488,33 @@ namespace vl::ecs::impl
 			// A view into the document: the created callback stores the name
 			// where it must outlive the document.
 			const sys::WStringView name = worldText(*entry, u"Name");
+			Prefab* prefab = readWorldPrefab(*entry, core::VariableParseContext());
+			if (prefab && !prefab->IsLoaded())
+			{
+				Log::Warning(nullptr, "Prefab '{}' is missing for entity '{}' while loading world for scene '{}'.", prefab->GetUIDString(),
+					*entityUid, sceneNote(scene));
+				prefab = nullptr;
+			}
 			LoadingRecord& record = records.EmplaceBack();
 			record.entry = entry;
 			record.uid = *entityUid;
-			collectCompositeEntityNodes(*entry, name.ToString(), nullptr, record.nodes);
-			Entity& entity = state.AppendEntityDirect(name, *entityUid);
-			worldParentOf(entity).SetSelf(state.GetHandle(entity));
+			CompositeUidMap uids;
+			collectCompositeEntityNodes(*entry, name.ToString(), &uids, record.nodes);
+			Entity& entity = createEntityInState(
+				state, prefab, [&]() -> Entity& { return state.AppendEntityDirect(name, *entityUid); },
+				[&state](const Entity& source, int uid, sys::FunctionRef<void(Entity&)> done) -> Entity&
+				{
+					const EntityHandle handle = state.GetHandle(state.InsertEntityDirect(source, uid));
+					done(*handle.Get());
+					return *handle.Get();
+				},
+				[scene](const Entity&, sys::WStringView message)
+				{
+					Log::Warning(nullptr, "While loading world for scene '{}': {}", sceneNote(scene), message);
+					if (scene)
+						scene->SetDirty(true);
+				},
+				uids, false);
 			if (onCreated)
 			{
 				onCreated(entity, false);
@@ -519,8 +573,15 @@ namespace vl::ecs::impl
 					Log::Error(nullptr, "World entity entry {} repeats UID {}; the entry is skipped.", i, *entityUid);
 					continue;
 				}
-				entity = &state.AppendEntityDirect(storeEntityName(worldText(*entry, u"Name")), *entityUid);
-				worldParentOf(*entity).SetSelf(state.GetHandle(*entity));
+				Prefab* prefab = readWorldPrefab(*entry, core::VariableParseContext(game, core::OwnerContext()));
+				if (prefab)
+					if (const Entity* prefabEntity = getEntityFromPrefab(prefab); prefabEntity && !prefabEntity->CanSerialize())
+						continue;
+				const sys::WStringView name = resolveSaveStateEntityName(worldText(*entry, u"Name"), prefab);
+				CompositeUidMap uids;
+				CompositeNodeMap unused;
+				collectCompositeEntityNodes(*entry, name.ToString(), &uids, unused);
+				entity = &manager.CreateEntityDirect(name, *entityUid, prefab, uids, false, true);
 			}
 			else
 			{

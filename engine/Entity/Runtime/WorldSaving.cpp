@@ -2,6 +2,8 @@
 // reference (the default entity, or declaration defaults without one); nodes
 // are added on the first value that differs.
 
+#include "engine/Asset2/Asset.h"
+#include "engine/Core/Variable.h"
 #include "engine/Core/VariableIO.h"
 #include "engine/Entity/Data/BaseComponent.h"
 #include "engine/Entity/Data/BaseComposite.h"
@@ -12,6 +14,7 @@
 #include "engine/Entity/Data/DataDeclaration.h"
 #include "engine/Entity/Data/DataRegistry.h"
 #include "engine/Entity/Prefab/EntityPrefabComponent.h"
+#include "engine/Entity/Prefab/Prefab.h"
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/EntityState.h"
 #include "engine/Entity/Runtime/ParentData.h"
@@ -44,6 +47,14 @@ namespace vl::ecs::impl
 			default:
 				return u"CurrentScene";
 			}
+		}
+
+		// Also written without a prefab, as a typed null reference.
+		void addWorldPrefab(yaml::MapNode& node, const Prefab* prefab)
+		{
+			const core::Object object =
+				prefab ? asset2::makeObject(*prefab) : core::Object(core::SpecificType(Prefab::GetStaticType(), core::NO_SUB_TYPE));
+			core::VariableIO::ToNode(core::Variable::FromObject(object), u"Prefab", node);
 		}
 
 		const ParentData& savingParentOf(const Entity& entity)
@@ -280,10 +291,15 @@ namespace vl::ecs::impl
 			}
 			if (withUID)
 				node.AddValue(u"UID", sys::format(u"{}", composite->GetUID()));
+			const bool prefabWritten = withUID && !saveForm;
+			if (prefabWritten)
+				addWorldPrefab(node, composite->GetPrefab());
 			const ParentData& record = savingParentOf(*composite);
 			if (!record.GetChildren().IsEmpty())
 				saveChildren(node, record.GetChildren(), saveForm);
 			const auto reference = references.find(composite->GetName().ToString());
+			if (reference == references.end() && !prefabWritten)
+				addWorldPrefab(node, composite->GetPrefab());
 			const Entity* referenceEntity =
 				reference == references.end() ? impl::getEntityFromPrefab(composite->GetPrefab()) : reference->second.Get();
 			saveEntityBody(*composite, node, referenceEntity);
@@ -297,6 +313,7 @@ namespace vl::ecs::impl
 		if (record.IsComposite())
 			return;
 		yaml::MapNode& node = addEntityNode(entities, entity);
+		addWorldPrefab(node, entity.GetPrefab());
 		// With a prefab, the body is a difference from the prefab's entity
 		// and each composite entity from the prefab's one of the same name.
 		const EntityPrefabComponent* prefabComponent = impl::getEntityPrefabComponent(entity.GetPrefab());

@@ -21,6 +21,9 @@ namespace vl::event
 	class ExecutionUnit : public core::BaseNodeUnit
 	{
 	public:
+		using Node = Command;
+		using PinType = event::PinType;
+		using PinData = event::PinData;
 		using Nodes = sys::HashMap<std::uint32_t, sys::Pointer<Command>>;
 
 		ExecutionUnit() noexcept = default;

@@ -7,8 +7,10 @@
 
 #include "engine/Event/Model/Declaration.h"
 #include "sdk/System/ArrayView.h"
+#include "sdk/System/StringView.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vl::file
 {
@@ -21,5 +23,14 @@ namespace vl::event
 	void writeAttributeList(sys::ArrayView<const AttributeDeclaration, std::uint8_t> attributes, file::OutFileStream& stream,
 		bool withReferenceFlags);
 	// Without reference flags every attribute reads back as no reference.
+	// Data cut short throws vl::file::FileException.
 	Declaration::Attributes readAttributeList(file::InFileStream& stream, bool withReferenceFlags);
+
+	// Field readers for records that must not take the zeros a stream yields
+	// past its end: data cut short throws vl::file::FileException
+	// "Unexpected end of data in {field}.".
+	std::uint8_t readByteField(file::InFileStream& stream, sys::StringView field);
+	std::u16string readWideStringField(file::InFileStream& stream, sys::StringView field);
+	// Requires at least one byte of the value (its reader refuses what is cut inside it).
+	void requireDataField(const file::InFileStream& stream, sys::StringView field);
 }

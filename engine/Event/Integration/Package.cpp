@@ -3,9 +3,11 @@
 #include "engine/Asset2/Asset.h"
 #include "engine/Asset2/Context.h"
 #include "engine/Asset2/IO.h"
+#include "engine/Asset2/Registry.h"
 #include "engine/Core/BaseContext.h"
 #include "engine/Core/EnumRegistry.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Model/EventAsset.h"
 #include "engine/Event/Model/IO.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/InstanceObject.h"
@@ -43,6 +45,16 @@ namespace vl::event
 	}
 
 	void Package::OnAddExtentions(const core::BaseContext&) { m_pIO->SetInstanceChangedHook({this, &Package::ReportInstanceChanged}); }
+
+	namespace
+	{
+		constexpr sys::WStringLiteral EVENT_ASSET_EXTENSIONS[] = {u"event"};
+	}
+
+	void Package::OnRegisterAssets2(asset2::Registry& registry)
+	{
+		registry.RegisterAsset<EventAsset, EventAssetIO>(u"Engine\\Event", EVENT_ASSET_EXTENSIONS, *m_pIO);
+	}
 
 	void Package::HandleBlockLoaded(sys::WStringView) { m_pIO->HandleFinishLoading(); }
 

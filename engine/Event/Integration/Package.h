@@ -12,6 +12,7 @@
 namespace vl::asset2
 {
 	class IO;
+	class Registry;
 }
 
 namespace vl::event
@@ -29,6 +30,8 @@ namespace vl::event
 		void OnRegisterTypes(const core::BaseContext&) override;
 		void OnRegisterEvents() override {}
 		void OnAddExtentions(const core::BaseContext&) override;
+		// The "Event" asset type (files "*.event") on this package's script IO.
+		void OnRegisterAssets2(asset2::Registry& registry) override;
 
 		IO& GetIO() noexcept { return *m_pIO; }
 

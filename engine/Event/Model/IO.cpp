@@ -150,22 +150,15 @@ namespace vl::event
 
 		bool readScriptIOFlag(const yaml::MapNode& map, sys::WStringView key) { return map.GetValue<bool>(key); }
 
-		// Names sorted by UTF-16 code units; a prefix comes first.
 		template <class Map>
 		std::vector<sys::WStringView> sortedScriptIONames(const Map& members)
 		{
 			std::vector<sys::WStringView> names;
 			names.reserve(members.size());
-			for (const auto& [name, member] : members)
-				names.push_back(member->GetName());
-			std::sort(names.begin(), names.end(), [](sys::WStringView a, sys::WStringView b) {
-				return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
-			});
+			for (const auto& [name, member] : impl::sortedByName(members))
+				names.push_back((*member)->GetName());
 			return names;
 		}
-
-		// The body keys of a unit that the node-graph writer will complete.
-		void saveScriptIOUnitBody(yaml::MapNode& map, const ExecutionUnit& unit) { map.AddInt(u"UID", unit.GetUID()); }
 	}
 
 	// Visibility and attributes.
@@ -200,33 +193,65 @@ namespace vl::event
 
 	AttributeContainer::Attributes impl::readAttributes(const yaml::MapNode& map, bool referenceFlag)
 	{
-		AttributeContainer::Attributes attributes;
 		const yaml::BaseNode* node = map.GetNodeSafe(u"Attributes");
 		if (!node)
-			return attributes;
+			return {};
 		const yaml::ListNode* list = node->As<yaml::ListNode>();
 		if (!list)
 			throw file::FileException("'Attributes' must hold a list");
-		if (list->Size() > 255)
+		return readAttributeDeclarations(*list, referenceFlag);
+	}
+
+	AttributeDeclaration impl::readAttributeDeclaration(const yaml::MapNode& entry, bool allowReferences)
+	{
+		const yaml::ValueNode* name = entry.GetValueNode(u"Name");
+		if (!name || !entry.GetValueNode(u"Type"))
+			throw file::FileException("an attribute entry lacks 'Name' or 'Type'");
+		const core::TypeId type = core::VariableIO::TypeIdFromNode(entry);
+		core::Variable value = entry.HasNode(u"DefaultValue")
+			? core::VariableIO::FromNode(type, entry.GetNode(u"DefaultValue"), core::VariableParseContext(core::makeAllSelfContext()))
+			: core::Variable(type);
+		const bool notNull = core::canBeNotNull(type) && entry.GetValue<bool>(u"NotNull");
+		const bool isReference = allowReferences && entry.GetValue<bool>(u"IsReference");
+		return AttributeContainer::MakeAttributeDeclaration(name->GetValue().ToString(), std::move(value), notNull, isReference);
+	}
+
+	AttributeContainer::Attributes impl::readAttributeDeclarations(const yaml::ListNode& list, bool allowReferences)
+	{
+		if (list.Size() > 255)
 			throw file::FileException("'Attributes' holds more than 255 entries");
-		attributes.Reserve(static_cast<std::uint8_t>(list->Size()));
-		for (const sys::Pointer<yaml::BaseNode>& item : *list)
+		AttributeContainer::Attributes attributes;
+		attributes.Reserve(static_cast<std::uint8_t>(list.Size()));
+		for (const sys::Pointer<yaml::BaseNode>& item : list)
 		{
 			const yaml::MapNode* entry = item ? item->As<yaml::MapNode>() : nullptr;
 			if (!entry)
 				throw file::FileException("an attribute entry must be a map");
-			const yaml::ValueNode* name = entry->GetValueNode(u"Name");
-			if (!name || !entry->GetValueNode(u"Type"))
-				throw file::FileException("an attribute entry lacks 'Name' or 'Type'");
-			const core::TypeId type = core::VariableIO::TypeIdFromNode(*entry);
-			core::Variable value = entry->HasNode(u"DefaultValue")
-				? core::VariableIO::FromNode(type, entry->GetNode(u"DefaultValue"), core::VariableParseContext(core::makeAllSelfContext()))
-				: core::Variable(type);
-			const bool notNull = core::canBeNotNull(type) && entry->GetValue<bool>(u"NotNull");
-			const bool isReference = referenceFlag && entry->GetValue<bool>(u"IsReference");
-			attributes.EmplaceBack(AttributeContainer::MakeAttributeDeclaration(name->GetValue().ToString(), std::move(value), notNull, isReference));
+			attributes.EmplaceBack(readAttributeDeclaration(*entry, allowReferences));
 		}
 		return attributes;
+	}
+
+	DelegateArgument impl::readDelegateArgument(const yaml::MapNode& map)
+	{
+		std::u16string name = requireScriptIOName(map);
+		return DelegateArgument{std::move(name), requireScriptIOType(map), map.GetValue<bool>(u"IsReference")};
+	}
+
+	DelegateDeclaration::Arguments impl::readDelegateArguments(const yaml::MapNode& entry)
+	{
+		DelegateDeclaration::Arguments arguments;
+		for (const yaml::MapNode* argument : scriptIOListMaps(entry, u"Attributes"))
+			arguments.EmplaceBack(readDelegateArgument(*argument));
+		return arguments;
+	}
+
+	void impl::writeDeclarationEntry(yaml::MapNode& map, sys::WStringView name, core::TypeId type, bool isReference, bool writeReferences)
+	{
+		map.AddValue(u"Name", name.ToString());
+		core::VariableIO::TypeIdToNode(type, map);
+		if (writeReferences && isReference)
+			map.AddValue(u"IsReference", true);
 	}
 
 	void impl::writeAttributes(sys::ArrayView<const AttributeDeclaration, std::uint8_t> attributes, yaml::MapNode& map, bool referenceFlag)
@@ -235,10 +260,7 @@ namespace vl::event
 		for (const AttributeDeclaration& attribute : attributes)
 		{
 			yaml::MapNode& entry = list.AddMap();
-			entry.AddValue(u"Name", attribute.GetName().ToString());
-			core::VariableIO::TypeIdToNode(attribute.GetTypeId(), entry);
-			if (referenceFlag && attribute.IsReference())
-				entry.AddValue(u"IsReference", true);
+			writeDeclarationEntry(entry, attribute.GetName(), attribute.GetTypeId(), attribute.IsReference(), referenceFlag);
 			const core::ConstVariableView value = attribute.GetDefault();
 			if (!value.IsDefault())
 				core::VariableIO::ToNode(value, u"DefaultValue", entry);
@@ -279,9 +301,7 @@ namespace vl::event
 		}
 		for (const yaml::MapNode* entry : scriptIOListMaps(map, u"InDelegates"))
 		{
-			DelegateDeclaration::Arguments arguments;
-			for (const yaml::MapNode* argument : scriptIOListMaps(*entry, u"Attributes"))
-				arguments.EmplaceBack(DelegateArgument{requireScriptIOName(*argument), requireScriptIOType(*argument), argument->GetValue<bool>(u"IsReference")});
+			DelegateDeclaration::Arguments arguments = readDelegateArguments(*entry);
 			method.AddInDelegate(requireScriptIOName(*entry), std::move(arguments));
 		}
 		const yaml::ValueNode* decorator = map.GetValueNode(u"Decorator");
@@ -301,11 +321,7 @@ namespace vl::event
 		yaml::ListNode& returns = map.AddList(u"ReturnValues");
 		for (const ReturnDeclaration& value : method.GetReturns())
 		{
-			yaml::MapNode& entry = returns.AddMap();
-			entry.AddValue(u"Name", value.GetName().ToString());
-			core::VariableIO::TypeIdToNode(value.GetTypeId(), entry);
-			if (referenceFlag && value.IsReference())
-				entry.AddValue(u"IsReference", true);
+			writeDeclarationEntry(returns.AddMap(), value.GetName(), value.GetTypeId(), value.IsReference(), referenceFlag);
 		}
 		yaml::ListNode& delegates = map.AddList(u"InDelegates");
 		for (const DelegateDeclaration& delegate : method.GetInDelegates())
@@ -438,8 +454,7 @@ namespace vl::event
 			map.AddValue(u"UsedData", method.GetUsedDeclaration().GetName().ToString());
 		if (method.CanHaveFinalizer())
 			map.AddValue(u"HasFinalizer", method.HasFinalizer());
-		if (!method.IsPureVirtual())
-			saveScriptIOUnitBody(map, method.GetExecutionUnit());
+		SaveMethod(map, UnitContext(method));
 		if (method.CanBeInvokable())
 			map.AddValue(u"IsInvokable", method.IsInvokable());
 	}
@@ -454,7 +469,7 @@ namespace vl::event
 		for (const OutputDeclaration& output : macro.GetOutputs())
 			outputs.AddMap().AddValue(u"Name", output.GetName().ToString());
 		impl::writeMethodDeclaration(map, macro, true);
-		saveScriptIOUnitBody(map, macro.GetExecutionUnit());
+		SaveMethod(map, UnitContext(macro));
 	}
 
 	// Loading.
@@ -686,7 +701,7 @@ namespace vl::event
 			}
 	}
 
-	void IO::ParseInstance(Instance& instance, const PendingLoad& pending) const
+	void IO::ParseInstance(Instance& instance, const PendingLoad& pending)
 	{
 		const yaml::MapNode& classMap = *pending.classMap;
 		for (const auto& [map, method] : pending.methods)
@@ -694,13 +709,12 @@ namespace vl::event
 			auto base = checkReportOverrideMismatch(*method);
 			if (base && base.GetValue() && method->DoesOverride())
 				method->HookupWithOverridenBase(*base.GetValue());
-			if (!method->IsPureVirtual())
-				method->GetExecutionUnit().SetUID(map->GetValue<std::uint32_t>(u"UID"));
+			ParseMethod(UnitContext(*method), *map);
 		}
-		// The unit bodies: only their identifiers until the node-graph reader exists.
-		const std::uint32_t mainUID = requireScriptIOMap(instance, classMap, MAIN_KEY).GetValue<std::uint32_t>(u"UID");
-		const std::uint32_t staticUID = requireScriptIOMap(instance, classMap, STATIC_KEY).GetValue<std::uint32_t>(u"UID");
-		instance.SetUIDs(mainUID, staticUID);
+		for (const auto& [map, macro] : pending.macros)
+			ParseMethod(UnitContext(*macro), *map);
+		ParseMethod(UnitContext(instance, false), requireScriptIOMap(instance, classMap, MAIN_KEY));
+		ParseMethod(UnitContext(instance, true), requireScriptIOMap(instance, classMap, STATIC_KEY));
 	}
 
 	// Saving.
@@ -735,8 +749,8 @@ namespace vl::event
 					properties.AddNode(sys::Pointer<yaml::ValueNode>(new yaml::ValueNode(SCRIPT_IO_PROPERTY_WORDS[i])));
 		}
 
-		saveScriptIOUnitBody(classMap.AddMap(MAIN_KEY), instance.GetMainExecutionUnit());
-		saveScriptIOUnitBody(classMap.AddMap(STATIC_KEY), instance.GetStaticExecutionUnit());
+		SaveMethod(classMap.AddMap(MAIN_KEY), UnitContext(instance, false));
+		SaveMethod(classMap.AddMap(STATIC_KEY), UnitContext(instance, true));
 
 		yaml::MapNode& methods = classMap.AddMap(METHODS_KEY);
 		for (sys::WStringView name : sortedScriptIONames(instance.GetMethods()))

@@ -5,16 +5,25 @@
 // read at once, its unit bodies only when HandleFinishLoading runs (after a
 // whole block is declared), so bodies may refer to any class of the block.
 
+#include "engine/Core/NodeIO.h"
 #include "engine/Core/Signal.h"
+#include "engine/Event/Binding/ExecutionUnit.h"
+#include "engine/Event/Model/Declaration.h"
+#include "engine/Event/Model/UnitContext.h"
 #include "engine/Event/Model/AttributeContainer.h"
 #include "engine/Event/Model/InstanceObject.h"
 #include "engine/YAML/Doc.h"
+#include "sdk/System/FunctionRef.h"
 #include "sdk/System/Pointer.h"
 #include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,18 +34,33 @@ namespace vl::core
 
 namespace vl::yaml
 {
+	class ListNode;
 	class MapNode;
+	class ValueNode;
+}
+
+namespace vl::core
+{
+	class VariableParseContext;
+}
+
+namespace vl::file
+{
+	class InFileStream;
+	class OutFileStream;
 }
 
 namespace vl::event
 {
+	class BaseCommandData;
 	class BaseMethod;
+	class CommandDataDeclaration;
 	class Instance;
 	class Macro;
 	class Method;
 	enum class MethodType : std::uint8_t;
 
-	class IO
+	class IO : public core::NodeIO<ExecutionUnit, Declaration>
 	{
 	public:
 		// Called with a class whose document had to be changed while it was read.
@@ -49,7 +73,7 @@ namespace vl::event
 		IO() noexcept = default;
 		IO(const IO&) = delete;
 		IO& operator=(const IO&) = delete;
-		~IO();
+		~IO() override;
 
 		void SetContext(const core::BaseContext& context) noexcept { m_context = &context; }
 		const core::BaseContext* GetContext() const noexcept { return m_context; }
@@ -72,7 +96,75 @@ namespace vl::event
 
 		core::Signal<>& OnFinishLoading() noexcept { return m_onFinishLoading; }
 
+		// The built form of a class: its declarations without graphs. A class
+		// with more than 255 members of one kind, or whose base is excluded
+		// from the build, throws vl::VLBuildError and writes nothing.
+		void SaveDataBinary(file::OutFileStream& stream, const Instance& instance) const;
+		// Into an empty class. Data cut short, out-of-range enumerators, a
+		// repeated member name or an unknown decorator throw
+		// vl::file::FileException naming the class's asset; the class keeps
+		// what was read before (its owner drops it).
+		void LoadDataBinary(Instance& instance, file::InFileStream& stream);
+		// Where a unit's graph would be written in the built form; the
+		// graphs come with the compiled blocks, so it writes nothing.
+		void SaveUnitBodyBinary(const UnitContext& unit, file::OutFileStream& stream) const;
+		// The nodes reached from the unit's entry nodes through connected
+		// attributes and outputs, each once; warns about the rest.
+		static std::vector<const Command*> QueryNodesToBuild(const UnitContext& unit);
+
+		// One unit body (its map is the method's or macro's entry map, or
+		// "Main"/"Static"); a pure virtual method's body is neither read nor
+		// written. Errors while reading are summed up in one logged message.
+		void ParseMethod(const UnitContext& unit, const yaml::MapNode& body);
+		void SaveMethod(yaml::MapNode& body, const UnitContext& unit) const;
+		// The unit body being read or written; node creation and scope keys use it.
+		static void StoreUnitContext(const UnitContext& unit) { s_unitContext.emplace(unit); }
+		static const UnitContext& GetUnitContext() { return *s_unitContext; }
+
+	protected:
+		bool CheckConnection(Command& node, PinData pin, Command& target, PinData targetPin) override;
+		sys::SharedPtr<sys::BaseLogContextObject> MakeLogContext(const Command& node) const override;
+		void OnPreLoadUnit(ExecutionUnit& unit) override;
+		bool OnPreValidateConnections(const ExecutionUnit& unit) override;
+		sys::WStringView GetPinName(PinType type) const override;
+		sys::Pointer<Command> OnCreateNode(sys::WStringView typeName, sys::WStringView scope, const yaml::MapNode& map) override;
+		void OnReadInputPins(Command& node, PinType type, Targets& targets, const Elements& elements) override;
+		void OnWriteInputPins(const Command& node, PinType type, sys::ArrayView<const core::InputTarget, std::uint8_t> targets,
+			sys::ArrayView<yaml::MapNode* const, std::uint8_t> elements) const override;
+		void OnSaveNode(const Command& node, yaml::MapNode& map) const override;
+
 	private:
+		// Nodes whose document stores more attribute pins than their
+		// declaration had when they were read: settled once the graph exists.
+		struct DeferredPins
+		{
+			Targets targets;
+			Elements elements;
+		};
+
+		const core::BaseContext& EvaluationBase() const;
+		// Reads node data into a node created under another name (a retired
+		// one) or its own; false when the node has no data.
+		void ReadNodeData(Command& node, const yaml::MapNode& map, bool converted);
+		void loadDataAttributes(BaseCommandData& data, const yaml::MapNode* attributes) const;
+		sys::Pointer<Command> CreateConvertedNode(const FullScope& scope, sys::WStringView typeName, const yaml::MapNode& map);
+		// Appends values for the expanded attribute pins [first, count) to values.
+		void ReadAttributeValues(Command& node, std::uint8_t first, std::uint8_t count, const Elements& elements,
+			Command::Values& values) const;
+		bool SettleDeferred(ExecutionUnit& unit, Command& node, std::unordered_set<std::uint32_t>& visited);
+		// True when the unit's wildcard state could not be resolved.
+		bool ResolveGlobalWildcardState(const ExecutionUnit& unit) const;
+
+		void SaveInstanceBinary(const Instance& instance, file::OutFileStream& stream) const;
+		void ParseInstanceDeclarationBinary(Instance& instance, file::InFileStream& stream);
+		void SaveMethodDeclarationBinary(const Method& method, file::OutFileStream& stream) const;
+		void SaveMacroDeclarationBinary(const Macro& macro, file::OutFileStream& stream) const;
+		Method& ParseMethodDeclarationBinary(Instance& instance, file::InFileStream& stream, std::u16string&& name);
+		Macro& ParseMacroDeclarationBinary(Instance& instance, file::InFileStream& stream, std::u16string&& name);
+
+		static std::optional<UnitContext> s_unitContext;
+		static std::unordered_map<std::uint32_t, DeferredPins> s_mDeferredPins;
+
 		struct PendingLoad
 		{
 			yaml::InDoc document;
@@ -84,7 +176,7 @@ namespace vl::event
 
 		void ParseInstanceDeclaration(Instance& instance, const yaml::MapNode& classMap, PendingLoad& pending) const;
 		void ParseInstanceProperties(Instance& instance, const yaml::MapNode& classMap) const;
-		void ParseInstance(Instance& instance, const PendingLoad& pending) const;
+		void ParseInstance(Instance& instance, const PendingLoad& pending);
 		Method& ParseMethodDeclaration(Instance& instance, const yaml::MapNode& map, std::u16string&& name) const;
 		static Macro& ParseMacroDeclaration(Instance& instance, const yaml::MapNode& map, std::u16string&& name);
 		void SaveMethodWithDeclaration(yaml::MapNode& map, const Method& method) const;
@@ -108,5 +200,48 @@ namespace vl::event
 		void readMethodDeclaration(const yaml::MapNode& map, BaseMethod& method, const Instance& instance, bool referenceFlag);
 		void writeMethodDeclaration(yaml::MapNode& map, const BaseMethod& method, bool referenceFlag);
 		void writeAttributes(sys::ArrayView<const AttributeDeclaration, std::uint8_t> attributes, yaml::MapNode& map, bool referenceFlag);
+
+		// Single entries of a document. A missing "Name" or "Type", or an
+		// entry of another kind, throws vl::file::FileException.
+		AttributeDeclaration readAttributeDeclaration(const yaml::MapNode& entry, bool allowReferences);
+		AttributeContainer::Attributes readAttributeDeclarations(const yaml::ListNode& list, bool allowReferences);
+		DelegateArgument readDelegateArgument(const yaml::MapNode& map);
+		// The arguments under the in-delegate entry's "Attributes".
+		DelegateDeclaration::Arguments readDelegateArguments(const yaml::MapNode& entry);
+		// "Name", "Type", and "IsReference" only for a reference when references are written.
+		void writeDeclarationEntry(yaml::MapNode& map, sys::WStringView name, core::TypeId type, bool isReference, bool writeReferences);
+
+		// Every attribute of the data: its own key, a struct's members
+		// standing directly in the map, else its default.
+		void loadDataAttributes(const CommandDataDeclaration& declaration, const yaml::MapNode* attributes, BaseCommandData& data,
+			const core::VariableParseContext& parse);
+		// A command attribute's stored value; a wildcard takes the command's wildcard type with the attribute's array flag.
+		core::Variable readAttributeValue(const AttributeDeclaration& attribute, const Command& command, const yaml::BaseNode& value,
+			const core::VariableParseContext& parse);
+		// The pin slots that attributes [first, last) take (a broken struct one per member), added to start; wraps at 256.
+		std::uint8_t countAttributePins(const Command& command, std::uint8_t first, std::uint8_t last, std::uint8_t start);
+		// The stored count, raised to the node type's minimum with a warning
+		// and the fix-up call. The node's UID is given: it is read before the node has it.
+		std::uint8_t readRepeatCount(const yaml::ValueNode& value, const Command& command, std::uint32_t uid, sys::FunctionRef<void()> fixUp);
+		// The error line logged when a unit body had errors.
+		std::string makeUnitErrorHeader(const UnitContext& unit);
+		// A retired node name turned into a command of its current node type
+		// (warning logged, data read, the old type's setting applied); null
+		// and false when no rule matches or the new node type is not registered.
+		std::pair<sys::Pointer<Command>, bool> convertLegacyCommand(const FullScope& scope, sys::WStringView name, const yaml::MapNode& node);
+
+		// (name, member) pairs sorted by UTF-16 code units, a prefix first.
+		template <class Map>
+		std::vector<std::pair<sys::WStringView, const typename Map::mapped_type*>> sortedByName(const Map& members)
+		{
+			std::vector<std::pair<sys::WStringView, const typename Map::mapped_type*>> sorted;
+			sorted.reserve(members.size());
+			for (const auto& [name, member] : members)
+				sorted.emplace_back(sys::WStringView(name), &member);
+			std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+				return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end());
+			});
+			return sorted;
+		}
 	}
 }

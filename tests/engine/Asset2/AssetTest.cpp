@@ -190,6 +190,34 @@ TEST(AssetTest, StorageIndexesFollowLoadsRenamesAndMoves)
 	}
 }
 
+// A loading block names the next asset before its loader runs; a loader that
+// renames it meanwhile must not leave it indexed under the old keys.
+TEST(AssetTest, PrefetchedAssetIsIndexedUnderTheKeysItHasWhenAdded)
+{
+	AssetWorld world;
+	world.storage.AddBlock(u"Game", u"/project/Game/Assets\\");
+	auto& first = static_cast<NoteAsset&>(*world.storage.AquireAssetByUID(1, NoteAsset::GetStaticType()));
+	auto& second = static_cast<NoteAsset&>(*world.storage.AquireAssetByUID(2, NoteAsset::GetStaticType()));
+	first.GetAssetData().Setup(u"Hero", u"Hero.note", u"Game\\Textures\\");
+	second.GetAssetData().Setup(u"Sword", u"Sword.note", u"Game\\Items\\");
+	world.storage.Reserve(2);
+	world.storage.PrefetchLoadedAsset(first);
+	world.storage.PrefetchLoadedAsset(second);
+	first.GetAssetData().Rename(u"Villain");
+	second.GetAssetData().Move(u"Game\\Weapons\\");
+	world.storage.AddLoadedAsset(first, "text");
+	world.storage.AddLoadedAsset(second, "text");
+
+	EXPECT_EQ(world.storage.AquireAssetByPath(u"Game\\Textures\\Villain"), &first);
+	EXPECT_EQ(world.storage.AquireAssetByPath(u"Game\\Textures\\Hero"), nullptr);
+	EXPECT_TRUE(world.storage.IsAssetFileInUse(u"/project/Game/Assets\\Textures\\Villain.vasset2"));
+	EXPECT_FALSE(world.storage.IsAssetFileInUse(u"/project/Game/Assets\\Textures\\Hero.vasset2"));
+	EXPECT_EQ(world.storage.AquireAssetByPath(u"Game\\Weapons\\Sword"), &second);
+	EXPECT_EQ(world.storage.AquireAssetByPath(u"Game\\Items\\Sword"), nullptr);
+	EXPECT_TRUE(world.storage.IsAssetFileInUse(u"/project/Game/Assets\\Weapons\\Sword.vasset2"));
+	EXPECT_FALSE(world.storage.IsAssetFileInUse(u"/project/Game/Assets\\Items\\Sword.vasset2"));
+}
+
 TEST(AssetTest, LoadCallbacksRunOncePerTransition)
 {
 	AssetWorld world;

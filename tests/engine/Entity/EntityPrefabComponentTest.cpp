@@ -8,11 +8,14 @@
 #include "engine/Entity/Runtime/ParentData.h"
 #include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "sdk/File/FileException.h"
+#include "sdk/File/FileStream.h"
 #include "sdk/System/Exception.h"
 #include "tests/engine/Entity/EntityTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,7 +45,7 @@ namespace
 
 		sys::SharedPtr<Prefab> Make(const char16_t* name)
 		{
-			sys::SharedPtr<Prefab> prefab(new Prefab(name, 2));
+			sys::SharedPtr<Prefab> prefab = vl::test::ecs::makeTestPrefab(name);
 			prefab->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*prefab));
 			return prefab;
 		}
@@ -132,11 +135,11 @@ TEST(EntityPrefabComponentTest, ATemporaryRootGivesItsCompositesTemporaryUids)
 TEST(EntityPrefabComponentTest, DirectCreationConsumesReservedUidsInCreationOrder)
 {
 	EntityPrefabComponentIO io;
-	sys::SharedPtr<Prefab> inner(new Prefab(u"Inner", 0));
+	sys::SharedPtr<Prefab> inner = vl::test::ecs::makeTestPrefab(u"Inner");
 	inner->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*inner));
 	EntityPrefabComponent& innerEntity = EntityPrefabComponent::Get(*inner);
 	io.AddComposite(innerEntity, u"Nested", nullptr, innerEntity.GetEntityHandle());
-	sys::SharedPtr<Prefab> outer(new Prefab(u"Outer", 0));
+	sys::SharedPtr<Prefab> outer = vl::test::ecs::makeTestPrefab(u"Outer");
 	outer->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*outer));
 	EntityPrefabComponent& outerEntity = EntityPrefabComponent::Get(*outer);
 	io.AddComposite(outerEntity, u"First", inner.Get(), outerEntity.GetEntityHandle());
@@ -168,9 +171,9 @@ TEST(EntityPrefabComponentTest, DirectCreationConsumesReservedUidsInCreationOrde
 TEST(EntityPrefabComponentTest, APrefabContainingItselfIsRefusedBeforeAnyEntityIsMade)
 {
 	EntityPrefabComponentIO io;
-	sys::SharedPtr<Prefab> loop(new Prefab(u"Loop", 0));
+	sys::SharedPtr<Prefab> loop = vl::test::ecs::makeTestPrefab(u"Loop");
 	loop->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*loop));
-	sys::SharedPtr<Prefab> holder(new Prefab(u"Holder", 0));
+	sys::SharedPtr<Prefab> holder = vl::test::ecs::makeTestPrefab(u"Holder");
 	holder->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*holder));
 	EntityPrefabComponent& loopEntity = EntityPrefabComponent::Get(*loop);
 	EntityPrefabComponent& holderEntity = EntityPrefabComponent::Get(*holder);
@@ -200,4 +203,72 @@ TEST(EntityPrefabComponentTest, APrefabContainingItselfIsRefusedBeforeAnyEntityI
 	PrefabEntityCreateDirectParams params{&state, sys::ArrayView<const int, std::uint32_t>(reserved, 3)};
 	EXPECT_THROW(loop->OnCreateDirect(root, params), VLRuntimeError);
 	EXPECT_EQ(state.GetEntities().Size(), 1u);
+}
+
+TEST(EntityPrefabComponentTest, AddedCompositesSectionKeepsNamesPrefabsAndParents)
+{
+	NestedPrefabs prefabs;
+	{
+		std::ostringstream bytes;
+		file::OutFileStream stream(bytes, false);
+		impl::saveAddedComposites(stream, {}, EntityPrefabComponent::Get(*prefabs.triple).GetComposites());
+		EXPECT_EQ(bytes.str(), std::string(4, '\0'));
+	}
+
+	// Frame: Door (an instance of Triple) under the template entity, Knob under Door.
+	sys::SharedPtr<Prefab> frame = prefabs.Make(u"Frame");
+	EntityPrefabComponent& frameEntity = EntityPrefabComponent::Get(*frame);
+	Entity& door = prefabs.io.AddComposite(frameEntity, u"Door", prefabs.triple.Get(), frameEntity.GetEntityHandle());
+	const EntityHandle doorHandle = prefabs.io.GetState().GetHandle(door);
+	prefabs.io.AddComposite(frameEntity, u"Knob", nullptr, doorHandle).SetActive(false);
+	const EntityPrefabComponent::Composites& whole = frameEntity.GetComposites();
+	std::ostringstream bytes;
+	file::OutFileStream stream(bytes, false);
+	impl::saveAddedComposites(stream, whole, whole);
+	const std::string data = bytes.str();
+
+	// The parent positions as stored: -1 for the template entity, 0 for Door.
+	const auto parentIndexAfter = [&data](const std::u16string& name) -> std::size_t
+	{
+		const std::string needle(reinterpret_cast<const char*>(name.data()), name.size() * 2);
+		// Name, then the prefab value (a tag byte, 0 for none, else the
+		// object key: its length and units), then the index.
+		const std::size_t at = data.find(needle) + needle.size();
+		if (data[at] == 0)
+			return at + 1;
+		std::uint32_t keyLength;
+		std::memcpy(&keyLength, data.data() + at + 1, 4);
+		return at + 1 + 4 + keyLength * 2;
+	};
+	std::int32_t doorParent;
+	std::int32_t knobParent;
+	std::memcpy(&doorParent, data.data() + parentIndexAfter(u"Door"), 4);
+	std::memcpy(&knobParent, data.data() + parentIndexAfter(u"Knob"), 4);
+	EXPECT_EQ(doorParent, -1);
+	EXPECT_EQ(knobParent, 0);
+
+	sys::SharedPtr<Prefab> copy = prefabs.Make(u"Copy");
+	EntityPrefabComponent& copyEntity = EntityPrefabComponent::Get(*copy);
+	file::InFileStream in(sys::StringView(data.data(), data.size()), false);
+	prefabs.io.LoadAddedComposites(copyEntity, in);
+	EXPECT_EQ(in.GetPosition(), in.GetSize());
+	ASSERT_EQ(copyEntity.GetComposites().Size(), 2u);
+	const Entity& readDoor = *copyEntity.GetComposites()[0].first.Get();
+	const Entity& readKnob = *copyEntity.GetComposites()[1].first.Get();
+	EXPECT_EQ(readDoor.GetName(), sys::WStringView(u"Door"));
+	EXPECT_EQ(readDoor.GetPrefab(), prefabs.triple.Get());
+	EXPECT_EQ(copyEntity.GetComposites()[0].second, copyEntity.GetEntityHandle());
+	EXPECT_EQ(readKnob.GetName(), sys::WStringView(u"Knob"));
+	EXPECT_EQ(copyEntity.GetComposites()[1].second, copyEntity.GetComposites()[0].first);
+	EXPECT_FALSE(readKnob.IsActiveSelf());
+
+	// A parent position that names no composite read before is refused.
+	for (const std::int32_t bad : {1, 2, -2})
+	{
+		std::string damaged = data;
+		std::memcpy(damaged.data() + parentIndexAfter(u"Knob"), &bad, 4);
+		sys::SharedPtr<Prefab> target = prefabs.Make(u"Damaged");
+		file::InFileStream damagedStream(sys::StringView(damaged.data(), damaged.size()), false);
+		EXPECT_THROW(prefabs.io.LoadAddedComposites(EntityPrefabComponent::Get(*target), damagedStream), file::FileException) << bad;
+	}
 }

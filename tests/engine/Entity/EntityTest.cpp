@@ -19,6 +19,7 @@
 using namespace vl;
 using namespace vl::ecs;
 using vl::test::ecs::Health;
+using vl::test::ecs::makeTestPrefab;
 using vl::test::ecs::Position;
 using vl::test::ecs::Sprite;
 using vl::test::ecs::Tally;
@@ -115,8 +116,8 @@ TEST(EntityTest, ComponentMaskFollowsAttachActivateAndDetach)
 TEST(EntityTest, AssignCopiesContentButKeepsIdentity)
 {
 	Fixture f;
-	Prefab* targetPrefab = new Prefab(u"Crate", 4);
-	Prefab* sourcePrefab = new Prefab(u"Barrel", 5);
+	Prefab* targetPrefab = makeTestPrefab(u"Crate").Get();
+	Prefab* sourcePrefab = makeTestPrefab(u"Barrel").Get();
 	alignas(8) static unsigned char referenceStorage[64];
 	const EntityReference& reference = *reinterpret_cast<const EntityReference*>(referenceStorage);
 
@@ -140,7 +141,8 @@ TEST(EntityTest, AssignCopiesContentButKeepsIdentity)
 	EXPECT_TRUE(target.IsStarted());
 	EXPECT_EQ(target.TryGetReference(), &reference);
 	EXPECT_EQ(target.GetPrefab(), targetPrefab);
-	EXPECT_EQ(target.GetSubType(), 4);
+	EXPECT_EQ(target.GetSubType(), targetPrefab->GetSubType());
+	EXPECT_NE(target.GetSubType(), sourcePrefab->GetSubType());
 	EXPECT_EQ(target.GetName(), sys::WStringView(u"Target"));
 	EXPECT_FALSE(target.IsActiveSelf());
 	EXPECT_EQ(target.GetSerialization(), Serialization::Global);
@@ -153,28 +155,29 @@ TEST(EntityTest, AssignCopiesContentButKeepsIdentity)
 
 TEST(EntityTest, CopiesShareThePrefabAndDropTheirCount)
 {
-	Prefab* prefab = new Prefab(u"Crate", 4);
-	const sys::SharedPtr<Prefab> holder(prefab);
+	const sys::SharedPtr<Prefab> holder = makeTestPrefab(u"Crate");
+	Prefab* prefab = holder.Get();
+	const unsigned int before = prefab->NumRefs();
 	{
 		Fixture f;
 		Entity& entity = f.Add(1);
 		entity.SetPrefab(prefab);
 		entity.SetPrefab(prefab);
-		EXPECT_EQ(prefab->GetRefCount(), 2u);
+		EXPECT_EQ(prefab->NumRefs(), before + 1);
 		EntityPool other;
 		other.SetComponentPoolGroup();
 		Entity& copy = *other.InsertEntity(3, entity).first;
 		EXPECT_EQ(copy.GetPrefab(), prefab);
-		EXPECT_EQ(prefab->GetRefCount(), 3u);
+		EXPECT_EQ(prefab->NumRefs(), before + 2);
 	}
-	EXPECT_EQ(prefab->GetRefCount(), 1u);
+	EXPECT_EQ(prefab->NumRefs(), before);
 }
 
 TEST(EntityTest, InheritanceFollowsThePrefabChain)
 {
-	const sys::SharedPtr<Prefab> base(new Prefab(u"Base", 1));
-	const sys::SharedPtr<Prefab> derived(new Prefab(u"Derived", 2, base.Get()));
-	const sys::SharedPtr<Prefab> unrelated(new Prefab(u"Other", 3));
+	const sys::SharedPtr<Prefab> base = makeTestPrefab(u"Base");
+	const sys::SharedPtr<Prefab> derived = makeTestPrefab(u"Derived", base.Get());
+	const sys::SharedPtr<Prefab> unrelated = makeTestPrefab(u"Other");
 	Fixture f;
 	f.Add(1);
 	Entity& made = f.Add(2);
@@ -245,10 +248,12 @@ TEST(PrefabTest, APrefabComponentThatOverridesNothingAddsNothing)
 	struct Plain final : PrefabComponent<Plain>
 	{
 	};
-	Prefab prefab(u"P", 0);
+	Prefab prefab;
 	prefab.SetComponent(Plain::GetStaticType(), sys::makePointer<Plain>());
 	EXPECT_EQ(prefab.CountComposites(), 0u);
-	EXPECT_EQ(prefab.CountSpawnedEntities(), 1u);
+	EXPECT_EQ(prefab.CountSpawnedEntities(), 0u);
+	prefab.SetNumDynamicSpawns(3);
+	EXPECT_EQ(prefab.CountSpawnedEntities(), 3u);
 	EXPECT_FALSE(prefab.IsAbstract());
 	EXPECT_EQ(&Plain::Get(prefab), &prefab.GetComponent(Plain::GetStaticType()));
 }

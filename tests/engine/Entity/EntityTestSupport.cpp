@@ -7,6 +7,12 @@
 #include "engine/Core/BaseContext.h"
 #include "engine/Entity/Data/DataRegistry.h"
 #include "engine/Entity/Package.h"
+#include "engine/Asset2/Package.h"
+#include "engine/Asset2/Registry.h"
+#include "engine/Asset2/Storage.h"
+#include "engine/Core/EnumRegistry.h"
+#include "engine/Core/ObjectRegistry.h"
+#include "sdk/System/Format.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +29,14 @@ namespace vl::test::ecs
 		}
 
 		int s_spawnSignals = 0;
+
+		// Never destroyed: prefabs of the storage hold entity states whose
+		// pools must not outlive the registries at exit.
+		asset2::Package& entitySuiteAssets()
+		{
+			static asset2::Package* package = new asset2::Package();
+			return *package;
+		}
 
 		class Registration : public ::testing::Environment
 		{
@@ -90,8 +104,11 @@ namespace vl::test::ecs
 		registered = true;
 		vl::ecs::DataRegistry::onSpawnDataRegistered += [] { ++s_spawnSignals; };
 		// The engine's own types first, as the engine registers them.
+		core::EnumRegistry::RegisterEnum<core::ClassUsage>(u"ClassUsage",
+			{{u"Default", core::ClassUsage::Default}, {u"Abstract", core::ClassUsage::Abstract}, {u"Final", core::ClassUsage::Final}});
 		vl::ecs::Package package;
 		package.OnRegisterTypes(core::BaseContext());
+		package.OnRegisterAssets2(*entitySuiteAssets().GetContext().registry);
 		vl::ecs::ComponentRegistry::RegisterComponent<Position>(CATEGORY_MAIN, true);
 		vl::ecs::ComponentRegistry::RegisterComponent<Health>(CATEGORY_MAIN, false);
 		vl::ecs::ComponentRegistry::RegisterComponent<Sprite>(CATEGORY_EXTRA, true);
@@ -104,6 +121,25 @@ namespace vl::test::ecs
 
 namespace vl::test::ecs
 {
+	asset2::Storage& testAssetStorage()
+	{
+		return *entitySuiteAssets().GetContext().storage;
+	}
+
+	sys::SharedPtr<vl::ecs::Prefab> makeTestPrefab(sys::WStringView name, vl::ecs::Prefab* parent)
+	{
+		static unsigned int serial = 0;
+		const std::uint64_t uid = asset2::createUID(sys::format(u"{}#{}", name, ++serial));
+		const sys::SharedPtr<asset2::BaseAsset> asset = testAssetStorage().AquireAssetByUID(uid, vl::ecs::Prefab::GetStaticType());
+		sys::SharedPtr<vl::ecs::Prefab> prefab(static_cast<vl::ecs::Prefab*>(asset.Get()));
+		prefab->GetAssetData().Setup(name.ToString(), name.ToString() + u".prefab", u"Test\\Prefabs");
+		prefab->SetIsLoaded(true);
+		prefab->SetParent(parent);
+		core::ObjectRegistry::RegisterSubType(vl::ecs::Prefab::GetStaticType(), prefab->GetUIDString(),
+			parent ? sys::WStringView(parent->GetUIDString()) : sys::WStringView(), core::ClassUsage::Default, name);
+		return prefab;
+	}
+
 	HierarchyFixture::HierarchyFixture()
 	{
 		state.SetComponentPoolGroup();

@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+namespace vl::asset2
+{
+	class Storage;
+}
+
 namespace vl::test::ecs
 {
 	// What the interpolated types were asked to copy, in call order.
@@ -72,7 +77,8 @@ namespace vl::test::ecs
 
 		void InitEntity(vl::ecs::Entity& entity) override;
 		void OnCreate(const vl::ecs::PrefabEntityCreateParams& params) const override;
-		unsigned int CountSpawnedEntities() const override { return count; }
+		// The root it initialises and the copies.
+		unsigned int CountSpawnedEntities() const override { return 1 + count; }
 	};
 
 	class SpawnerIO final : public vl::ecs::PrefabComponentIO<Spawner>
@@ -91,6 +97,13 @@ namespace vl::test::ecs
 	int spawnSignalCount();
 
 	void registerTestTypes();
+
+	// The suite's asset storage, in which the prefab type is registered; it
+	// lives as long as the process.
+	asset2::Storage& testAssetStorage();
+	// A prefab made in code: a fresh loaded asset of the suite's storage with
+	// its own UID and a registered sub-type, named `name`.
+	sys::SharedPtr<vl::ecs::Prefab> makeTestPrefab(sys::WStringView name, vl::ecs::Prefab* parent = nullptr);
 
 	// An entity state with the registered pools whose entities carry their
 	// own handle in their hierarchy record.

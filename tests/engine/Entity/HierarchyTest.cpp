@@ -230,8 +230,8 @@ TEST(HierarchyTest, RefusesCycles)
 
 TEST(HierarchyTest, FindsChildrenByPrefab)
 {
-	const sys::SharedPtr<Prefab> base(new Prefab(u"Base", 1));
-	const sys::SharedPtr<Prefab> derived(new Prefab(u"Derived", 2, base.Get()));
+	const sys::SharedPtr<Prefab> base = vl::test::ecs::makeTestPrefab(u"Base");
+	const sys::SharedPtr<Prefab> derived = vl::test::ecs::makeTestPrefab(u"Derived", base.Get());
 	HierarchyFixture f;
 	for (int uid = 0; uid < 4; ++uid)
 		f.Add(uid);

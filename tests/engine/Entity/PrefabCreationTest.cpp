@@ -44,7 +44,7 @@ namespace
 		{
 			Entity& templateEntity = templates.Add(0, u"Template");
 			templateEntity.SetActive(false);
-			prefab = sys::SharedPtr<Prefab>(new Prefab(u"Crate", 6));
+			prefab = vl::test::ecs::makeTestPrefab(u"Crate");
 			prefab->SetComponent(Spawner::GetStaticType(), PrefabRegistry::GetIO(u"Spawner").CreateDefault(*prefab));
 			spawner = &Spawner::Get(*prefab);
 			spawner->templateEntity = &templates.Get(0);
@@ -74,7 +74,7 @@ TEST(PrefabCreationTest, APrefabInitialisesTheRootAndSpawnsThroughTheRecord)
 	Entity& root = w.manager.CreateEntity(u"Crate", rootUid, crate.prefab.Get(), 0);
 	EXPECT_EQ(crate.spawner->initialised, (std::vector<int>{rootUid}));
 	EXPECT_EQ(root.GetPrefab(), crate.prefab.Get());
-	EXPECT_EQ(root.GetSubType(), 6);
+	EXPECT_EQ(root.GetSubType(), crate.prefab->GetSubType());
 	EXPECT_EQ(crate.spawner->spawnedUids, (std::vector<int>{-2, -3}));
 	ParentData& record = root.GetPool().GetData<ParentData>(root);
 	EXPECT_EQ(w.manager.GetRuntimeState().NewEntities().Size(), 3u);
@@ -101,8 +101,9 @@ TEST(PrefabCreationTest, BuildExclusionFollowsTheAncestors)
 {
 	const auto prefabWith = [](bool exclude, bool remove)
 	{
-		sys::SharedPtr<Prefab> prefab(new Prefab(u"P", 0));
-		prefab->SetExcludeFromBuild(exclude, remove);
+		sys::SharedPtr<Prefab> prefab = vl::test::ecs::makeTestPrefab(u"P");
+		prefab->SetExcludeFromBuild(exclude);
+		prefab->SetRemoveInstancesIfExcluded(remove);
 		return prefab;
 	};
 	const sys::SharedPtr<Prefab> included = prefabWith(false, false);

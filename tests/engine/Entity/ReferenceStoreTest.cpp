@@ -49,11 +49,12 @@ TEST(ReferenceStoreTest, AddEntityStoresTheReferenceSubTypeAndTemporaryOwner)
 	EXPECT_EQ(plainReference.GetOwnedObject(), nullptr);
 	EXPECT_EQ(plain.TryGetReference(), &plainReference);
 
-	sys::SharedPtr<Prefab> prefab(new Prefab(u"Crate", 6));
+	sys::SharedPtr<Prefab> prefab = vl::test::ecs::makeTestPrefab(u"Crate");
 	Entity& temporary = state.AppendEntityDirect(u"Temp", -1);
 	temporary.SetPrefab(prefab.Get());
 	EntityReference& temporaryReference = store.AddEntity(temporary, nullptr);
-	EXPECT_EQ(temporaryReference.GetSubType(), 6);
+	EXPECT_EQ(temporaryReference.GetSubType(), prefab->GetSubType());
+	EXPECT_NE(prefab->GetSubType(), 0xFFFF);
 	EXPECT_EQ(temporaryReference.GetOwnedObject(), &temporary);
 }
 

@@ -150,7 +150,7 @@ TEST(EntitySceneSystemTest, SceneEndRemovesEveryEntityButSkipsTheFirstStepsOfDes
 	game.Enter(town);
 	SceneSystem& entities = game.Entities();
 	listenToReferences(entities, signals);
-	sys::SharedPtr<Prefab> spark(new Prefab(u"Spark", Prefab::NO_SUBTYPE));
+	sys::SharedPtr<Prefab> spark = vl::test::ecs::makeTestPrefab(u"Spark");
 	SpawnedEntityPool& pool = game.World().AquirePool(*spark);
 	pool.Spawn(0);
 	game.Tick();

@@ -21,7 +21,7 @@ namespace
 	{
 	public:
 		World world;
-		sys::SharedPtr<Prefab> spark{new Prefab(u"Spark", Prefab::NO_SUBTYPE)};
+		sys::SharedPtr<Prefab> spark = vl::test::ecs::makeTestPrefab(u"Spark");
 		SpawnedEntityPool* pool = nullptr;
 
 		SpawnPoolWorld()

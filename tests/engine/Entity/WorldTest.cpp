@@ -1,6 +1,8 @@
 // Worlds in the entity text format: the scene form read and written back,
 // the save-state form against a scene's default world, and bad input.
 
+#include "engine/Asset2/Declaration.h"
+#include "engine/Asset2/Storage.h"
 #include "engine/Entity/Data/CompositeData.h"
 #include "engine/Entity/Data/CompositeRegistry.h"
 #include "engine/Entity/Prefab/EntityPrefabComponent.h"
@@ -18,6 +20,7 @@
 #include "engine/YAML/ListNode.h"
 #include "engine/YAML/MapNode.h"
 #include "sdk/File/FileException.h"
+#include "sdk/System/Format.h"
 #include "tests/engine/Entity/CompositeTestSupport.h"
 #include "tests/engine/Entity/EntityTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -316,6 +319,14 @@ TEST(SaveStateWorldFile, WritesOnlyWhatChangedAndTemporaryEntitiesInFull)
 
 TEST(SaveStateWorldFile, ReadBackRemovesRecreatesAndKeepsReferenceOnlyBodies)
 {
+	// Crate, with the composite entity Lid.
+	EntityPrefabComponentIO io;
+	const sys::SharedPtr<Prefab> crate = vl::test::ecs::makeTestPrefab(u"Crate");
+	crate->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*crate));
+	EntityPrefabComponent& crateEntity = EntityPrefabComponent::Get(*crate);
+	io.AddComposite(crateEntity, u"Lid", nullptr, crateEntity.GetEntityHandle());
+	const std::u16string crateUid = crate->GetUIDString();
+
 	SaveStateWorld world;
 	std::string text = R"(World:
     TempUID: 3
@@ -342,6 +353,13 @@ TEST(SaveStateWorldFile, ReadBackRemovesRecreatesAndKeepsReferenceOnlyBodies)
                       Value: 9
         - UID: -2
           Name: Temp
+        - UID: -4
+          Name: Crate
+          Prefab: )" + std::string(crateUid.begin(), crateUid.end()) + R"(
+          Composites:
+              - Name: Lid
+                UID: -9
+                IsActive: 0
 )";
 	sys::Vector<Entity*, std::uint32_t> changed;
 	{
@@ -353,14 +371,24 @@ TEST(SaveStateWorldFile, ReadBackRemovesRecreatesAndKeepsReferenceOnlyBodies)
 	// The body of a reference-only entry stays as it was.
 	EXPECT_EQ(world.Get(1).GetComponent(Health::GetStaticType())->Cast<Health>().value, 5);
 	EXPECT_FALSE(world.Get(2).IsActiveSelf());
-	ASSERT_EQ(changed.Size(), 1u);
+	// Lamp and the recreated Lid turned inactive.
+	ASSERT_EQ(changed.Size(), 2u);
 	EXPECT_EQ(changed[0]->GetUID(), 2);
+	EXPECT_EQ(changed[1]->GetUID(), -9);
 
 	Entity& spark = world.Get(-1);
 	EXPECT_EQ(spark.GetName(), sys::WStringView(u"Spark"));
 	EXPECT_EQ(spark.GetComponent(Health::GetStaticType())->Cast<Health>().value, 9);
 	EXPECT_EQ(worldRecordOf(spark).GetParentUID(), 1);
 	EXPECT_EQ(world.Get(-2).GetName(), sys::WStringView(u"Temp"));
+	// Made from its prefab, named by the asset's own text, its composite
+	// entity under the UID the entry gives.
+	Entity& made = world.Get(-4);
+	EXPECT_EQ(made.GetPrefab(), crate.Get());
+	EXPECT_EQ(made.GetName().Data(), crate->GetName().Data());
+	ASSERT_NE(world.manager.GetEntityByUID(-9), nullptr);
+	EXPECT_EQ(world.Get(-9).GetName(), sys::WStringView(u"Lid"));
+	EXPECT_FALSE(world.Get(-9).IsActiveSelf());
 }
 
 TEST(WorldFileErrors, BadInputIsRefusedWithItsMessageAndNothingHalfLoaded)
@@ -461,7 +489,7 @@ namespace
 
 		sys::SharedPtr<Prefab> Make(const char16_t* name)
 		{
-			sys::SharedPtr<Prefab> prefab(new Prefab(name, 2));
+			sys::SharedPtr<Prefab> prefab = vl::test::ecs::makeTestPrefab(name);
 			prefab->SetComponent(EntityPrefabComponent::GetStaticType(), io.CreateDefault(*prefab));
 			return prefab;
 		}
@@ -500,6 +528,7 @@ TEST(SceneWorldFile, PrefabInstancesWriteDifferencesAndNestComposites)
 	root.AttachComponent(Position::GetStaticType());
 	Entity& hinge = prefabs.Composite(*prefabs.state.GetEntityByUID(20), u"Hinge");
 	hinge.GetPool().GetData<Tally>(hinge).count = 12;
+	const int hingeUid = hinge.GetUID();
 
 	yaml::OutDoc document(sys::makePointer<yaml::MapNode>());
 	impl::saveWorld(*document.Root()->As<yaml::MapNode>(), prefabs.state);
@@ -529,6 +558,18 @@ TEST(SceneWorldFile, PrefabInstancesWriteDifferencesAndNestComposites)
 	EXPECT_FALSE(freshRoot.HasComponent(Health::GetStaticType()));
 	Entity& freshHinge = prefabs.Composite(freshRoot, u"Hinge");
 	EXPECT_EQ(freshHinge.GetPool().GetData<Tally>(freshHinge).count, 12);
+
+	// The whole world read into a new state makes the instances from their
+	// prefab, composite UIDs included, and writes back the same text.
+	EntityState loaded;
+	loaded.SetComponentPoolGroup();
+	sys::Vector<int, std::uint32_t> created;
+	impl::loadWorld(worldRoot(text), loaded, nullptr, [&](Entity& entity, bool) { created.PushBack(entity.GetUID()); });
+	EXPECT_EQ(created.Size(), 4u);
+	const Entity& loadedRoot = *loaded.GetEntityByUID(20);
+	EXPECT_EQ(loadedRoot.GetPrefab(), prefabs.house.Get());
+	EXPECT_EQ(prefabs.Composite(const_cast<Entity&>(loadedRoot), u"Hinge").GetUID(), hingeUid);
+	EXPECT_EQ(savedSceneWorld(loaded), saved);
 }
 
 TEST(WorldValueForms, SerializationByNameOrNumber)
@@ -609,4 +650,22 @@ TEST(SaveStateWorldFile, CompositeEntitiesAreWrittenUnderTheirRootAndUnsavedOnes
 	for (const auto& [key, value] : windowEntry->GetNodes())
 		keys.push_back(key.ToString());
 	EXPECT_EQ(keys, (std::vector<std::u16string>{u"Name", u"UID", u"RefOnly"}));
+}
+
+TEST(SceneWorldFile, APrefabThatIsNotLoadedLeavesTheEntityWithoutPrefab)
+{
+	const sys::SharedPtr<asset2::BaseAsset> ghost =
+		vl::test::ecs::testAssetStorage().AquireAssetByUID(asset2::createUID(u"NeverLoadedPrefab"), Prefab::GetStaticType());
+	const std::u16string uidText = ghost->GetUIDString();
+	const std::string text = "World:\n    UID: 3\n    Entities:\n        - UID: 1\n          Name: Shade\n          Prefab: " +
+							 std::string(uidText.begin(), uidText.end()) + "\n";
+	test::LogCapture capture;
+	EntityState state;
+	state.SetComponentPoolGroup();
+	const yaml::IO::LoadResult document = worldDocument(text);
+	impl::loadWorld(worldRoot(document), state, nullptr, {});
+	ASSERT_NE(state.GetEntityByUID(1), nullptr);
+	EXPECT_EQ(state.GetEntityByUID(1)->GetPrefab(), nullptr);
+	EXPECT_EQ(capture.Messages().size(), 1u);
+	EXPECT_TRUE(capture.Contains(sys::format("Prefab '{}' is missing for entity '1' while loading world", uidText)));
 }

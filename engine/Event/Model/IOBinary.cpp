@@ -1,0 +1,461 @@
+// The built form of script classes: declarations only, in binary records.
+//
+// Class record: per kind a count byte and the members: methods (name, method
+// record), macros (name, macro record), variables, custom triggers,
+// delegates. Owner-less classes store no isStatic for variables and custom
+// triggers (they are always static). The reader refuses data that is cut
+// short or out of range instead of taking the zeros a stream yields past
+// its end.
+
+#include "engine/Event/Model/IO.h"
+
+#include "engine/Asset2/Asset.h"
+#include "engine/Core/VariableBinaryIO.h"
+#include "engine/Event/Bytecode/AttributeList.h"
+#include "engine/Event/Log.h"
+#include "engine/Event/Model/CommandData.h"
+#include "engine/Event/Model/CustomTrigger.h"
+#include "engine/Event/Model/Instance.h"
+#include "engine/Event/Model/LocalVariable.h"
+#include "engine/Event/Model/Method.h"
+#include "engine/Event/Model/Registry.h"
+#include "engine/Event/Model/RegistryEntry.h"
+#include "engine/Event/Model/Variable.h"
+#include "sdk/File/FileException.h"
+#include "sdk/File/FileStream.h"
+#include "sdk/System/Exception.h"
+#include "sdk/System/Format.h"
+#include "sdk/System/StringConversion.h"
+
+#include <exception>
+#include <unordered_set>
+
+namespace vl::event
+{
+	namespace
+	{
+		[[noreturn]] void throwBinaryIOInvalid(sys::StringView field, unsigned value)
+		{
+			throw file::FileException(sys::format("Invalid value {} in {}.", value, field));
+		}
+
+		// An enumerator byte that must lie in [0, count).
+		template <class Enum>
+		Enum readBinaryIOEnum(file::InFileStream& stream, sys::StringView field, unsigned count)
+		{
+			const std::uint8_t value = readByteField(stream, field);
+			if (value >= count)
+				throwBinaryIOInvalid(field, value);
+			return static_cast<Enum>(value);
+		}
+
+		bool readBinaryIOFlag(file::InFileStream& stream, sys::StringView field) { return readByteField(stream, field) != 0; }
+
+		core::Variable readBinaryIOValue(file::InFileStream& stream, sys::StringView field)
+		{
+			requireDataField(stream, field);
+			return core::VariableBinaryIO::FromFileWithTypeBinary(stream);
+		}
+
+		// Own members only: an override shares its name with the base's method.
+		bool hasOwnBinaryIOMember(const Instance& instance, ObjectType type, sys::WStringView name)
+		{
+			switch (type)
+			{
+			case ObjectType::Variable:
+				for (const sys::Pointer<Variable>& variable : instance.GetVariables())
+					if (variable->GetName() == name)
+						return true;
+				return false;
+			case ObjectType::Method:
+				return instance.GetMethods().contains(name);
+			case ObjectType::Macro:
+				return instance.GetMacros().contains(name);
+			case ObjectType::CustomTrigger:
+				return instance.GetCustomTrigger().contains(name);
+			case ObjectType::Delegate:
+				return instance.GetDelegates().contains(name);
+			}
+			return false;
+		}
+
+		// A member name not yet taken in the class for its kind.
+		std::u16string readBinaryIOMemberName(file::InFileStream& stream, const Instance& instance, ObjectType type, sys::StringView field)
+		{
+			std::u16string name = readWideStringField(stream, field);
+			if (hasOwnBinaryIOMember(instance, type, name))
+				throw file::FileException(sys::format("The {} '{}' is stored twice.", field, sys::toUtf8(name)));
+			return name;
+		}
+
+		// A count byte; more than 255 members of one kind cannot be stored.
+		void writeBinaryIOCount(file::OutFileStream& stream, std::size_t count, const Instance& instance, sys::StringView kind)
+		{
+			if (count > 255)
+				throw VLBuildError(sys::format("Script class '{}' has {} {}; its built form holds at most 255.", sys::toUtf8(instance.GetName()), count, kind));
+			stream.WriteByte(static_cast<std::uint8_t>(count));
+		}
+
+		void writeBinaryIOSignature(file::OutFileStream& stream, const BaseMethod& method, bool referenceFlags)
+		{
+			stream.WriteByte(static_cast<std::uint8_t>(method.GetVisibility()));
+			writeAttributeList(method.GetAttributes(), stream, referenceFlags);
+			stream.WriteByte(method.GetReturns().Size());
+			for (const ReturnDeclaration& value : method.GetReturns())
+			{
+				stream.WriteWideStringView(value.GetName());
+				core::VariableBinaryIO::WriteTypeIdBinary(value.GetTypeId(), stream);
+				if (referenceFlags)
+					stream.WriteBool(value.IsReference());
+			}
+			stream.WriteByte(method.GetInDelegates().Size());
+			for (const DelegateDeclaration& delegate : method.GetInDelegates())
+			{
+				stream.WriteWideStringView(delegate.GetName());
+				stream.WriteByte(delegate.GetArguments().Size());
+				for (const DelegateArgument& argument : delegate.GetArguments())
+				{
+					stream.WriteWideString(argument.name);
+					core::VariableBinaryIO::WriteTypeIdBinary(argument.type, stream);
+					stream.WriteBool(argument.reference);
+				}
+			}
+			stream.WriteWideStringView(method.GetDecoratorName());
+		}
+
+		void readBinaryIOSignature(file::InFileStream& stream, BaseMethod& method, bool referenceFlags)
+		{
+			method.SetVisibility(readBinaryIOEnum<Visibility>(stream, "a visibility", 3));
+			method.SetAttributes(readAttributeList(stream, referenceFlags));
+			const std::uint8_t returnCount = readByteField(stream, "the return count");
+			for (std::uint8_t index = 0; index < returnCount; ++index)
+			{
+				std::u16string name = readWideStringField(stream, "a return name");
+				requireDataField(stream, "a return type");
+				const core::TypeId type = core::VariableBinaryIO::TypeIdFromFileBinary(stream);
+				const bool reference = referenceFlags && readBinaryIOFlag(stream, "a return's reference flag");
+				method.AddReturnValue(std::move(name), type, reference);
+			}
+			const std::uint8_t delegateCount = readByteField(stream, "the in-delegate count");
+			for (std::uint8_t index = 0; index < delegateCount; ++index)
+			{
+				std::u16string name = readWideStringField(stream, "an in-delegate name");
+				DelegateDeclaration::Arguments arguments;
+				const std::uint8_t argumentCount = readByteField(stream, "the in-delegate argument count");
+				arguments.Reserve(argumentCount);
+				for (std::uint8_t argument = 0; argument < argumentCount; ++argument)
+				{
+					std::u16string argumentName = readWideStringField(stream, "an in-delegate argument name");
+					requireDataField(stream, "an in-delegate argument type");
+					const core::TypeId type = core::VariableBinaryIO::TypeIdFromFileBinary(stream);
+					const bool reference = readBinaryIOFlag(stream, "an in-delegate argument's reference flag");
+					arguments.EmplaceBack(DelegateArgument{std::move(argumentName), type, reference});
+				}
+				method.AddInDelegate(std::move(name), std::move(arguments));
+			}
+			const std::u16string decorator = readWideStringField(stream, "the decorator name");
+			if (!decorator.empty())
+			{
+				const IMethodDecorator* found = Registry::TryGetDecorator(decorator);
+				if (!found)
+					throw file::FileException(sys::format("The decorator '{}' is not registered.", sys::toUtf8(decorator)));
+				method.SetDecorator(found);
+			}
+		}
+	}
+
+	void IO::SaveDataBinary(file::OutFileStream& stream, const Instance& instance) const { SaveInstanceBinary(instance, stream); }
+
+	void IO::LoadDataBinary(Instance& instance, file::InFileStream& stream)
+	{
+		try
+		{
+			ParseInstanceDeclarationBinary(instance, stream);
+		}
+		catch (const std::exception& error)
+		{
+			throw file::FileException(
+				sys::format("Failed to read the built script class of asset '{}': {}", sys::toUtf8(instance.GetAsset().GetPath()), error.what()));
+		}
+	}
+
+	void IO::SaveUnitBodyBinary(const UnitContext&, file::OutFileStream&) const {}
+
+	// Writing.
+
+	void IO::SaveInstanceBinary(const Instance& instance, file::OutFileStream& stream) const
+	{
+		if (const Instance* base = instance.GetBase(); base && base->ExcludeFromBuild())
+		{
+			const std::string message = sys::format("Instance of asset '{}' (which is excluded from build), is used as base of instance '{}' which is part of build.",
+				sys::toUtf8(asset2::makeAssetIdentifier(base->GetAsset())), sys::toUtf8(asset2::makeAssetIdentifier(instance.GetAsset())));
+			Log::Error(nullptr, "{}", message);
+			throw VLBuildError(message);
+		}
+		// Refused before the first byte, so that a refused class leaves nothing behind.
+		const std::pair<std::size_t, const char*> counts[] = {{instance.GetMethods().size(), "methods"}, {instance.GetMacros().size(), "macros"},
+			{instance.GetVariables().Size(), "variables"}, {instance.GetCustomTrigger().size(), "custom triggers"},
+			{instance.GetDelegates().size(), "delegates"}};
+		for (const auto& [count, kind] : counts)
+			if (count > 255)
+				writeBinaryIOCount(stream, count, instance, kind);
+
+		if (instance.HasOwner())
+			SaveUnitBodyBinary(UnitContext(instance, false), stream);
+		SaveUnitBodyBinary(UnitContext(instance, true), stream);
+
+		writeBinaryIOCount(stream, instance.GetMethods().size(), instance, "methods");
+		for (const auto& [name, method] : instance.GetMethods())
+		{
+			stream.WriteWideStringView(method->GetName());
+			SaveMethodDeclarationBinary(*method, stream);
+			if (!method->IsPureVirtual())
+				SaveUnitBodyBinary(UnitContext(*method), stream);
+		}
+		writeBinaryIOCount(stream, instance.GetMacros().size(), instance, "macros");
+		for (const auto& [name, macro] : instance.GetMacros())
+		{
+			stream.WriteWideStringView(macro->GetName());
+			SaveMacroDeclarationBinary(*macro, stream);
+			SaveUnitBodyBinary(UnitContext(*macro), stream);
+		}
+
+		const bool hasOwner = instance.HasOwner();
+		writeBinaryIOCount(stream, instance.GetVariables().Size(), instance, "variables");
+		for (const sys::Pointer<Variable>& variable : instance.GetVariables())
+		{
+			stream.WriteWideStringView(variable->GetName());
+			stream.WriteBool(variable->IsConst());
+			if (hasOwner)
+				stream.WriteBool(variable->IsStatic());
+			stream.WriteBool(variable->IsSerializable());
+			stream.WriteByte(static_cast<std::uint8_t>(variable->GetVisibility()));
+			stream.WriteByte(static_cast<std::uint8_t>(variable->GetGetterVisibility()));
+			stream.WriteBool(variable->UseOnSpawn());
+			stream.WriteBool(variable->IsExposed());
+			stream.WriteBool(variable->IsConfigurable());
+			stream.WriteBool(variable->IsMarkedVolatile());
+			core::VariableBinaryIO::ToFileWithTypeBinary(variable->GetVariable(), stream, true);
+		}
+		writeBinaryIOCount(stream, instance.GetCustomTrigger().size(), instance, "custom triggers");
+		for (const auto& [name, trigger] : instance.GetCustomTrigger())
+		{
+			stream.WriteWideStringView(trigger->GetName());
+			if (hasOwner)
+				stream.WriteBool(trigger->IsStatic());
+			stream.WriteBool(trigger->IsInterruptible());
+			stream.WriteByte(static_cast<std::uint8_t>(trigger->GetVisibility()));
+			writeAttributeList(trigger->GetAttributes(), stream, true);
+		}
+		writeBinaryIOCount(stream, instance.GetDelegates().size(), instance, "delegates");
+		for (const auto& [name, delegate] : instance.GetDelegates())
+		{
+			stream.WriteWideStringView(delegate->GetName());
+			stream.WriteBool(delegate->IsStatic());
+			stream.WriteByte(static_cast<std::uint8_t>(delegate->GetVisibility()));
+			writeAttributeList(delegate->GetAttributes(), stream, true);
+		}
+	}
+
+	void IO::SaveMethodDeclarationBinary(const Method& method, file::OutFileStream& stream) const
+	{
+		const bool isConst = method.IsConst();
+		stream.WriteBool(isConst);
+		stream.WriteByte(static_cast<std::uint8_t>(method.GetType()));
+		stream.WriteByte(static_cast<std::uint8_t>(method.GetOverrideState()));
+		if (!isConst)
+		{
+			stream.WriteBool(method.DoCallConst());
+			if (!method.DoCallConst())
+				stream.WriteBool(method.CanYield());
+		}
+		if (method.CanHaveFinalizer())
+			stream.WriteBool(method.HasFinalizer());
+		writeBinaryIOSignature(stream, method, false);
+		if (!method.IsVirtual())
+			stream.WriteWideStringView(method.HasUsedData() ? method.GetUsedDeclaration().GetName() : sys::WStringView());
+		if (method.CanHaveLocalVariables())
+		{
+			writeBinaryIOCount(stream, method.GetLocalVariables().Size(), method.GetInstance(), "local variables of one method");
+			for (const auto& [localName, local] : method.GetLocalVariables())
+			{
+				stream.WriteWideStringView(local->GetName());
+				core::VariableBinaryIO::ToFileWithTypeBinary(local->GetVariable(), stream, true);
+			}
+		}
+		if (method.CanBeInvokable())
+			stream.WriteBool(method.IsInvokable());
+	}
+
+	void IO::SaveMacroDeclarationBinary(const Macro& macro, file::OutFileStream& stream) const
+	{
+		stream.WriteByte(static_cast<std::uint8_t>(macro.GetType()));
+		writeBinaryIOSignature(stream, macro, true);
+		stream.WriteByte(macro.GetInputs().Size());
+		for (const InputDeclaration& input : macro.GetInputs())
+			stream.WriteWideStringView(input.GetName());
+		stream.WriteByte(macro.GetOutputs().Size());
+		for (const OutputDeclaration& output : macro.GetOutputs())
+			stream.WriteWideStringView(output.GetName());
+	}
+
+	// Reading.
+
+	void IO::ParseInstanceDeclarationBinary(Instance& instance, file::InFileStream& stream)
+	{
+		const bool hasOwner = instance.HasOwner();
+		const std::uint8_t methodCount = readByteField(stream, "the method count");
+		for (std::uint8_t index = 0; index < methodCount; ++index)
+			ParseMethodDeclarationBinary(instance, stream, readBinaryIOMemberName(stream, instance, ObjectType::Method, "method name"));
+		const std::uint8_t macroCount = readByteField(stream, "the macro count");
+		for (std::uint8_t index = 0; index < macroCount; ++index)
+			ParseMacroDeclarationBinary(instance, stream, readBinaryIOMemberName(stream, instance, ObjectType::Macro, "macro name"));
+
+		const std::uint8_t variableCount = readByteField(stream, "the variable count");
+		for (std::uint8_t index = 0; index < variableCount; ++index)
+		{
+			std::u16string name = readBinaryIOMemberName(stream, instance, ObjectType::Variable, "variable name");
+			const bool isConst = readBinaryIOFlag(stream, "a variable's const flag");
+			const bool isStatic = !hasOwner || readBinaryIOFlag(stream, "a variable's static flag");
+			const bool isSerializable = readBinaryIOFlag(stream, "a variable's serializable flag");
+			const auto visibility = readBinaryIOEnum<Visibility>(stream, "a variable's visibility", 3);
+			const auto getter = readBinaryIOEnum<GetterVisibility>(stream, "a variable's getter visibility", 4);
+			const bool useOnSpawn = readBinaryIOFlag(stream, "a variable's use-on-spawn flag");
+			const bool isExposed = readBinaryIOFlag(stream, "a variable's exposed flag");
+			const bool isConfigurable = readBinaryIOFlag(stream, "a variable's configurable flag");
+			const bool isVolatile = readBinaryIOFlag(stream, "a variable's volatile flag");
+			core::Variable value = readBinaryIOValue(stream, "a variable's value");
+			auto variable = sys::Pointer<Variable>(new Variable(std::move(name), std::move(value), visibility, instance));
+			variable->SetGetterVisibility(getter);
+			variable->SetUseOnSpawn(useOnSpawn);
+			variable->SetIsExposed(isExposed);
+			variable->SetConfigurable(isConfigurable);
+			variable->SetVolatile(isVolatile);
+			addNewVariable(instance, std::move(variable), isConst, isStatic, isSerializable);
+		}
+
+		const std::uint8_t triggerCount = readByteField(stream, "the custom trigger count");
+		for (std::uint8_t index = 0; index < triggerCount; ++index)
+		{
+			std::u16string name = readBinaryIOMemberName(stream, instance, ObjectType::CustomTrigger, "custom trigger name");
+			const bool isStatic = !hasOwner || readBinaryIOFlag(stream, "a custom trigger's static flag");
+			const bool isInterruptible = readBinaryIOFlag(stream, "a custom trigger's interruptible flag");
+			const auto visibility = readBinaryIOEnum<Visibility>(stream, "a custom trigger's visibility", 3);
+			AttributeContainer::Attributes attributes = readAttributeList(stream, true);
+			CustomTrigger& trigger = instance.AddCustomTrigger(std::move(name), isStatic, isInterruptible);
+			trigger.SetVisibility(visibility);
+			trigger.SetAttributes(std::move(attributes));
+		}
+
+		const std::uint8_t delegateCount = readByteField(stream, "the delegate count");
+		for (std::uint8_t index = 0; index < delegateCount; ++index)
+		{
+			std::u16string name = readBinaryIOMemberName(stream, instance, ObjectType::Delegate, "delegate name");
+			const bool isStatic = readBinaryIOFlag(stream, "a delegate's static flag");
+			const auto visibility = readBinaryIOEnum<Visibility>(stream, "a delegate's visibility", 3);
+			AttributeContainer::Attributes attributes = readAttributeList(stream, true);
+			Delegate& delegate = instance.AddDelegate(std::move(name), isStatic);
+			delegate.SetVisibility(visibility);
+			delegate.SetAttributes(std::move(attributes));
+		}
+	}
+
+	Method& IO::ParseMethodDeclarationBinary(Instance& instance, file::InFileStream& stream, std::u16string&& name)
+	{
+		const bool isConst = readBinaryIOFlag(stream, "a method's const flag");
+		const auto type = readBinaryIOEnum<MethodType>(stream, "a method type", 4);
+		const std::uint8_t overrideState = readByteField(stream, "a method's override state");
+		Method& method = instance.AddMethod(std::move(name), isConst, type, 0);
+		if (overrideState != 0)
+			method.MarkOverride();
+		if (overrideState > 1)
+			method.SetFinal(true);
+		if (!isConst)
+		{
+			if (readBinaryIOFlag(stream, "a method's call-const flag"))
+				method.SetCallConst(true);
+			else
+				method.SetCanYield(readBinaryIOFlag(stream, "a method's can-yield flag"));
+		}
+		if (method.CanHaveFinalizer())
+			method.SetFinalizer(readBinaryIOFlag(stream, "a method's finalizer flag"));
+		readBinaryIOSignature(stream, method, false);
+		if (!method.IsVirtual())
+		{
+			const std::u16string usedData = readWideStringField(stream, "a method's used data");
+			if (!usedData.empty())
+				method.SetUsedData(CommandDataRegistry::TryGetDeclaration(usedData));
+		}
+		if (method.CanHaveLocalVariables())
+		{
+			const std::uint8_t localCount = readByteField(stream, "a method's local variable count");
+			for (std::uint8_t index = 0; index < localCount; ++index)
+			{
+				std::u16string localName = readWideStringField(stream, "a local variable name");
+				core::Variable value = readBinaryIOValue(stream, "a local variable's value");
+				method.AddLocalVariable(sys::Pointer<LocalVariable>(new LocalVariable(std::move(localName), std::move(value), method)));
+			}
+		}
+		if (method.CanBeInvokable())
+			method.SetInvokable(readBinaryIOFlag(stream, "a method's invokable flag"));
+		return method;
+	}
+
+	Macro& IO::ParseMacroDeclarationBinary(Instance& instance, file::InFileStream& stream, std::u16string&& name)
+	{
+		const auto type = readBinaryIOEnum<MacroType>(stream, "a macro type", 2);
+		Macro& macro = instance.AddMacro(std::move(name), 0, type);
+		readBinaryIOSignature(stream, macro, true);
+		const std::uint8_t inputCount = readByteField(stream, "a macro's input count");
+		for (std::uint8_t index = 0; index < inputCount; ++index)
+			macro.AddInput(readWideStringField(stream, "a macro input name"));
+		const std::uint8_t outputCount = readByteField(stream, "a macro's output count");
+		for (std::uint8_t index = 0; index < outputCount; ++index)
+			macro.AddOutput(readWideStringField(stream, "a macro output name"));
+		return macro;
+	}
+
+	// Nodes to build.
+
+	std::vector<const Command*> IO::QueryNodesToBuild(const UnitContext& unit)
+	{
+		const ExecutionUnit& graph = unit.GetUnit();
+		auto isEntry = [&unit](const Command& node) {
+			const auto target = static_cast<TargetType>(node.GetTargetType());
+			switch (unit.GetType())
+			{
+			case UnitContext::Type::Main:
+				return target == TargetType::Trigger || target == TargetType::CustomTrigger;
+			case UnitContext::Type::Macro:
+				return target == TargetType::MacroIn || target == TargetType::MacroOut;
+			case UnitContext::Type::Method:
+				return unit.GetMember()->IsConst() ? target == TargetType::MethodOut : target == TargetType::MethodIn;
+			}
+			return false;
+		};
+
+		std::vector<const Command*> reached;
+		std::unordered_set<std::uint32_t> seen;
+		seen.reserve(graph.GetNodes().size());
+		for (const auto& [uid, node] : graph.GetNodes())
+			if (isEntry(*node) && seen.insert(uid).second)
+				reached.push_back(node.Get());
+		// Breadth first over the list itself: each reached node adds its sources and targets once.
+		for (std::size_t index = 0; index < reached.size(); ++index)
+		{
+			const Command& node = *reached[index];
+			for (const PinType kind : {PinType::Attribute, PinType::Output})
+				for (const core::InputTarget& target : node.GetConnections(kind))
+				{
+					if (target == core::BaseNode::INVALID_TARGET)
+						continue;
+					const Command* next = graph.FindNode(target.m_node);
+					if (next && seen.insert(target.m_node).second)
+						reached.push_back(next);
+				}
+		}
+		if (reached.size() != graph.GetNodes().size())
+			Log::Warning(nullptr, "Unused commands detected when building unit in instance '{}'.", sys::toUtf8(unit.GetInstance().GetName()));
+		return reached;
+	}
+}
