@@ -1,5 +1,7 @@
 #include "engine/Event/Bytecode/CompilerMessage.h"
 
+#include "engine/Event/Binding/RuntimeCommand.h"
+
 #include "sdk/System/Format.h"
 
 #include <array>
@@ -73,22 +75,22 @@ namespace vl::event
 		return PIN_KIND_TEXTS[kind < PIN_KIND_TEXTS.size() ? kind : PIN_KIND_TEXTS.size() - 1];
 	}
 
-	CompilerMessage CompilerMessage::MakeError(CompileError error, sys::WStringView detail, const CompilerMessageNode* node, Pin pin,
-		std::uint64_t assetId, std::u16string ownerName, bool ownerIsMacro, bool unitFlag)
+	CompilerMessage CompilerMessage::MakeError(CompileError error, sys::WStringView detail, const RuntimeCommand* node, Pin pin,
+		std::uint64_t assetId, std::u16string ownerName, bool ownerIsMacro, std::uint8_t unitKind)
 	{
 		return Make(true, static_cast<std::uint8_t>(static_cast<std::uint8_t>(error) + 1), getCompileErrorTitle(error), detail, node, pin, assetId,
-			std::move(ownerName), ownerIsMacro, unitFlag);
+			std::move(ownerName), ownerIsMacro, unitKind);
 	}
 
-	CompilerMessage CompilerMessage::MakeWarning(CompileWarning warning, sys::WStringView detail, const CompilerMessageNode* node, Pin pin,
-		std::uint64_t assetId, std::u16string ownerName, bool ownerIsMacro, bool unitFlag)
+	CompilerMessage CompilerMessage::MakeWarning(CompileWarning warning, sys::WStringView detail, const RuntimeCommand* node, Pin pin,
+		std::uint64_t assetId, std::u16string ownerName, bool ownerIsMacro, std::uint8_t unitKind)
 	{
 		return Make(false, static_cast<std::uint8_t>(static_cast<std::uint8_t>(warning) + 1), getCompileWarningTitle(warning), detail, node, pin,
-			assetId, std::move(ownerName), ownerIsMacro, unitFlag);
+			assetId, std::move(ownerName), ownerIsMacro, unitKind);
 	}
 
 	CompilerMessage CompilerMessage::Make(bool isError, std::uint8_t number, sys::WStringView title, sys::WStringView detail,
-		const CompilerMessageNode* node, Pin pin, std::uint64_t assetId, std::u16string ownerName, bool ownerIsMacro, bool unitFlag)
+		const RuntimeCommand* node, Pin pin, std::uint64_t assetId, std::u16string ownerName, bool ownerIsMacro, std::uint8_t unitKind)
 	{
 		CompilerMessage message;
 		message.m_isError = isError;
@@ -98,26 +100,27 @@ namespace vl::event
 		{
 			// The suffix names the reported node and pin, before the move to the container.
 			if (pin.kind == Pin::NO_PIN_KIND)
-				location = sys::format(u" (at '{}' ({}))", node->name, node->sourceUid);
+				location = sys::format(u" (at '{}' ({}))", node->GetName(), node->GetSourceUID());
 			else
-				location = sys::format(u" (at {}-slot '{}' for command '{}' ({}))", pin.index, getPinKindText(pin.kind), node->name, node->sourceUid);
+				location = sys::format(u" (at {}-slot '{}' for command '{}' ({}))", pin.index, getPinKindText(pin.kind), node->GetName(),
+					node->GetSourceUID());
 		}
 		message.m_text = sys::format(u"{}: {}{}", title, detail, location);
 		message.m_pin = pin;
 		if (node)
 		{
-			if (node->owningContainer == core::NO_NODE)
-				message.m_commandId = node->sourceUid;
+			if (node->GetOwningContainerId() == RuntimeCommand::NO_CONTAINER)
+				message.m_commandId = node->GetSourceUID();
 			else
 			{
-				message.m_commandId = node->owningContainer;
+				message.m_commandId = static_cast<std::uint32_t>(node->GetOwningContainerId());
 				message.m_pin = impl::moveToContainer(*node, pin);
 			}
 		}
 		message.m_assetId = assetId;
 		message.m_ownerName = std::move(ownerName);
 		message.m_ownerIsMacro = ownerIsMacro;
-		message.m_unitFlag = unitFlag;
+		message.m_unitKind = unitKind;
 		return message;
 	}
 
@@ -132,25 +135,26 @@ namespace vl::event
 
 	namespace impl
 	{
-		CompilerMessage::Pin moveToContainer(const CompilerMessageNode& node, CompilerMessage::Pin pin) noexcept
+		CompilerMessage::Pin moveToContainer(const RuntimeCommand& node, CompilerMessage::Pin pin) noexcept
 		{
 			const CompilerMessage::Pin none{};
-			sys::ArrayView<const core::InputTarget, std::uint8_t> targets;
+			std::uint8_t containerSlot = 0xFF;
 			switch (pin.kind)
 			{
 			case 2:
-				targets = node.returnTargets;
+				containerSlot = node.GetReturnTarget(pin.index).secondSlot;
 				break;
 			case 1:
 			case 4:
-				targets = node.outputTargets;
+				if (pin.index < node.GetNumOutputTargets())
+					containerSlot = node.GetOutputTarget(pin.index).slot;
 				break;
 			default:
 				return none;
 			}
-			if (pin.index >= targets.Size() || targets[pin.index].m_pin == core::NO_PIN)
+			if (containerSlot == 0xFF)
 				return none;
-			return CompilerMessage::Pin{pin.kind, targets[pin.index].m_pin};
+			return CompilerMessage::Pin{pin.kind, containerSlot};
 		}
 	}
 }

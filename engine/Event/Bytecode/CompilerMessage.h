@@ -3,8 +3,6 @@
 // fixed kinds with their titles, the place they point at (asset, method or
 // macro, node and pin) and a printable number such as E0012 or W0003.
 
-#include "engine/Core/NodeGraph.h"
-#include "sdk/System/ArrayView.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
@@ -62,17 +60,7 @@ namespace vl::event
 	// Values above the last warning give the last warning's title.
 	sys::WStringView getCompileWarningTitle(CompileWarning warning) noexcept;
 
-	// The node a message is reported on, as the compiling unit sees it.
-	struct CompilerMessageNode
-	{
-		sys::WStringView name;
-		std::uint32_t sourceUid = core::NO_NODE;
-		// The container node that owns this node (NO_NODE for none).
-		std::uint32_t owningContainer = core::NO_NODE;
-		// Where the node's attributes read from, and where its outputs lead.
-		sys::ArrayView<const core::InputTarget, std::uint8_t> returnTargets;
-		sys::ArrayView<const core::InputTarget, std::uint8_t> outputTargets;
-	};
+	class RuntimeCommand;
 
 	class CompilerMessage
 	{
@@ -87,11 +75,14 @@ namespace vl::event
 			friend bool operator==(Pin, Pin) = default;
 		};
 
+		// The command id of a message about no node.
+		static constexpr std::uint32_t NO_COMMAND = 0xFFFFFFFF;
+
 		// The message's text and place from the node (none for a message about no node) and pin.
-		static CompilerMessage MakeError(CompileError error, sys::WStringView detail, const CompilerMessageNode* node, Pin pin,
-			std::uint64_t assetId, std::u16string ownerName, bool ownerIsMacro, bool unitFlag);
-		static CompilerMessage MakeWarning(CompileWarning warning, sys::WStringView detail, const CompilerMessageNode* node, Pin pin,
-			std::uint64_t assetId, std::u16string ownerName, bool ownerIsMacro, bool unitFlag);
+		static CompilerMessage MakeError(CompileError error, sys::WStringView detail, const RuntimeCommand* node, Pin pin,
+			std::uint64_t assetId, std::u16string ownerName, bool ownerIsMacro, std::uint8_t unitKind);
+		static CompilerMessage MakeWarning(CompileWarning warning, sys::WStringView detail, const RuntimeCommand* node, Pin pin,
+			std::uint64_t assetId, std::u16string ownerName, bool ownerIsMacro, std::uint8_t unitKind);
 
 		bool IsError() const noexcept { return m_isError; }
 		std::uint8_t GetNumber() const noexcept { return m_number; }
@@ -101,21 +92,22 @@ namespace vl::event
 		std::uint64_t GetAssetId() const noexcept { return m_assetId; }
 		sys::WStringView GetOwnerName() const noexcept { return m_ownerName; }
 		bool IsOwnerMacro() const noexcept { return m_ownerIsMacro; }
-		bool GetUnitFlag() const noexcept { return m_unitFlag; }
+		// 0 none, 1 the main unit, 2 the static unit of the class.
+		std::uint8_t GetUnitKind() const noexcept { return m_unitKind; }
 
 	private:
 		static CompilerMessage Make(bool isError, std::uint8_t number, sys::WStringView title, sys::WStringView detail,
-			const CompilerMessageNode* node, Pin pin, std::uint64_t assetId, std::u16string ownerName, bool ownerIsMacro, bool unitFlag);
+			const RuntimeCommand* node, Pin pin, std::uint64_t assetId, std::u16string ownerName, bool ownerIsMacro, std::uint8_t unitKind);
 
 		bool m_isError = false;
 		std::uint8_t m_number = 0;
 		std::u16string m_text;
-		std::uint32_t m_commandId = core::NO_NODE;
+		std::uint32_t m_commandId = NO_COMMAND;
 		Pin m_pin;
 		std::uint64_t m_assetId = 0;
 		std::u16string m_ownerName;
 		bool m_ownerIsMacro = false;
-		bool m_unitFlag = false;
+		std::uint8_t m_unitKind = 0;
 	};
 
 	// "output", "input", "attribute", "return", "delegate-out", "delegate-in" (any other kind).
@@ -125,9 +117,10 @@ namespace vl::event
 
 	namespace impl
 	{
-		// The pin moved onto the node's owning container: inputs, attributes and
-		// delegate-outs keep their kind with the slot of the target they lead
-		// to; every other pin becomes no pin.
-		CompilerMessage::Pin moveToContainer(const CompilerMessageNode& node, CompilerMessage::Pin pin) noexcept;
+		// The pin moved onto the node's owning container: attributes keep their
+		// kind with the container's slot of the connection they read from,
+		// inputs and delegate-outs with the slot of the target they lead to;
+		// every other pin, and one whose connection names no slot, becomes no pin.
+		CompilerMessage::Pin moveToContainer(const RuntimeCommand& node, CompilerMessage::Pin pin) noexcept;
 	}
 }

@@ -2,7 +2,6 @@
 
 #include "engine/Event/Binding/ExecutionUnit.h"
 #include "engine/Event/Bytecode/EvaluationContext.h"
-#include "engine/Event/Compile/CommandStatusData.h"
 #include "engine/Event/Log.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/RegistryEntry.h"
@@ -235,7 +234,7 @@ namespace vl::event
 		if (plain || !pin.IsBroken())
 			return value.ToView();
 		const auto* structData = static_cast<const unsigned char*>(value.ToView().GetData());
-		return core::ConstVariableView(structData + pin.GetBrokenSource().offset, pin.GetTypeId());
+		return core::ConstVariableView(structData + pin.GetBrokenSource().brokenMarker, pin.GetTypeId());
 	}
 
 	void Command::SetAttributeValue(std::uint8_t slot, core::Variable&& value, bool plain)
@@ -402,11 +401,11 @@ namespace vl::event
 		return !IsConst() && m_declaration.GetNumReturns() == 1 && (m_pinnedCall || GetDeclaration().GetOutput().Size() == 1);
 	}
 
-	void Command::NotifyStatusChanged(const CommandStatusData* status)
+	void Command::NotifyStatusChanged(std::optional<CommandStatusData> status)
 	{
-		m_pStatus = status ? sys::Pointer<CommandStatusData>(new CommandStatusData(*status)) : nullptr;
+		m_status = std::move(status);
 		if (onStatusChanged)
-			onStatusChanged(m_pStatus.Get());
+			onStatusChanged(GetStatus());
 	}
 
 	void Command::SetupDefault()

@@ -12,6 +12,7 @@
 #include "engine/Core/TypeId.h"
 #include "engine/Core/Variable.h"
 #include "engine/Core/VariableView.h"
+#include "engine/Event/Compile/CommandStatusData.h"
 #include "engine/Event/Model/Declaration.h"
 #include "engine/Event/Model/DynamicDeclaration.h"
 #include "engine/Event/Model/FullScope.h"
@@ -27,7 +28,6 @@
 namespace vl::event
 {
 	class BaseCommandData;
-	class CommandStatusData;
 	class ExecutionUnit;
 	class RegistryEntry;
 
@@ -169,8 +169,9 @@ namespace vl::event
 		BaseCommandData* TryGetData() noexcept { return m_pData.Get(); }
 		const BaseCommandData* TryGetData() const noexcept { return m_pData.Get(); }
 
-		const CommandStatusData* GetStatus() const noexcept { return m_pStatus.Get(); }
-		void NotifyStatusChanged(const CommandStatusData* status);
+		const CommandStatusData* GetStatus() const noexcept { return m_status ? &*m_status : nullptr; }
+		// Replaces the status (none clears it) and tells the status listener.
+		void NotifyStatusChanged(std::optional<CommandStatusData> status);
 
 		void SetupDefault();
 
@@ -207,7 +208,7 @@ namespace vl::event
 		bool m_checkReturn = false;
 		bool m_checkReturnSequence = false;
 		bool m_pinnedCall = false;
-		sys::Pointer<CommandStatusData> m_pStatus;
+		std::optional<CommandStatusData> m_status;
 	};
 
 	// The reference rule holds and the attribute's resolved type accepts the return's resolved type.

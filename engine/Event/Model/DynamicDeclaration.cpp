@@ -100,7 +100,7 @@ namespace vl::event
 			return sys::format(u"{}.{}", pin, member);
 		}
 
-		impl::BrokenDeclarationBase::BrokenSource brokenSource(std::uint64_t offset, std::size_t slot) noexcept
+		BrokenSourceData brokenSource(std::uint64_t offset, std::size_t slot) noexcept
 		{
 			return {static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(slot)};
 		}

@@ -539,12 +539,12 @@ namespace vl::event
 		{
 			const AttributeDeclaration& attribute = expanded.GetAttribute(index);
 			const auto source = attribute.GetBrokenSource();
-			const bool isMember = source.offset != impl::BrokenDeclarationBase::NONE;
-			const AttributeDeclaration* structAttribute = isMember ? plain.GetAttributeSafe(source.slot) : nullptr;
+			const bool isMember = source.brokenMarker != impl::BrokenDeclarationBase::NONE;
+			const AttributeDeclaration* structAttribute = isMember ? plain.GetAttributeSafe(source.sourceSlot) : nullptr;
 			if (isMember && !structAttribute)
 				continue;
 			// The first member pin of a broken struct stands for the whole struct value.
-			if (isMember && source.offset == 0)
+			if (isMember && source.brokenMarker == 0)
 				values.EmplaceBack(structAttribute->GetDefault().ToVariable());
 
 			const yaml::BaseNode* valueNode =
@@ -556,7 +556,7 @@ namespace vl::event
 				if (!isMember)
 					values.EmplaceBack(std::move(value));
 				else if (!values.IsEmpty() && values.Back().GetTypeId() == structAttribute->GetTypeId())
-					value.ToView().SetToPointer(static_cast<char*>(values.Back().GetDataPointer()) + source.offset);
+					value.ToView().SetToPointer(static_cast<char*>(values.Back().GetDataPointer()) + source.brokenMarker);
 				continue;
 			}
 			if (isMember)

@@ -4,6 +4,7 @@
 
 #include "CompileTestSupport.h"
 
+#include "engine/Core/NodeGraph.h"
 #include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Compile/CompilationUnitState.h"
 
@@ -141,7 +142,7 @@ namespace vl::event
 
 			BytecodeGenerator generator;
 			CompilationUnitState::WriteDestroyFrameLocals(state.GetRootFrame(), generator);
-			EXPECT_EQ(test::writtenCode(generator), test::writtenCode([&](BytecodeGenerator& g) {
+			EXPECT_EQ(vl::test::writtenCode(generator), vl::test::writtenCode([&](BytecodeGenerator& g) {
 						  text.WriteDestroy(g, unset);
 						  operation.WriteDestroy(g, second);
 						  text.WriteDestroy(g, first);
@@ -151,7 +152,7 @@ namespace vl::event
 			BytecodeGenerator releasing;
 			state.ReleaseLocal(second, operation, &releasing);
 			state.ReleaseLocal(plain, number, &releasing);
-			EXPECT_EQ(test::writtenCode(releasing), test::writtenCode([&](BytecodeGenerator& g) { operation.WriteDestroy(g, second); }));
+			EXPECT_EQ(vl::test::writtenCode(releasing), vl::test::writtenCode([&](BytecodeGenerator& g) { operation.WriteDestroy(g, second); }));
 			EXPECT_EQ(state.AllocateLocal(number, false).GetOffset(), plain.GetOffset());
 			EXPECT_THROW(state.ReleaseLocal(plain, number, nullptr), std::out_of_range);
 		}
@@ -192,11 +193,9 @@ namespace vl::event
 		TEST(UnitCompileRecord, MessagesByCommand)
 		{
 			UnitCompileRecord record;
-			CompilerMessageNode node;
-			node.name = u"Node";
-			node.sourceUid = 7;
-			const auto warning = [&] { return CompilerMessage::MakeWarning(CompileWarning(0), u"", &node, {}, 0, u"Owner", false, false); };
-			const auto error = [&] { return CompilerMessage::MakeError(CompileError(0), u"", nullptr, {}, 0, u"Owner", false, false); };
+			const RuntimeCommand node({}, u"Node", 7);
+			const auto warning = [&] { return CompilerMessage::MakeWarning(CompileWarning(0), u"", &node, {}, 0, u"Owner", false, 0); };
+			const auto error = [&] { return CompilerMessage::MakeError(CompileError(0), u"", nullptr, {}, 0, u"Owner", false, 0); };
 			EXPECT_EQ(record.AddCommandMessage(warning()), 0u);
 			EXPECT_FALSE(record.GetMessages().hasErrors);
 			EXPECT_EQ(record.AddCommandMessage(error()), 1u);

@@ -33,8 +33,8 @@ namespace vl::event
 			EXPECT_EQ(&onSection.Generator(), &generator);
 			onSection.WriteLoadContext();
 			onObject.WriteLoadContext();
-			const std::string written = test::writtenCode(generator);
-			const std::string expected = test::writtenCode([&](BytecodeGenerator& g) {
+			const std::string written = vl::test::writtenCode(generator);
+			const std::string expected = vl::test::writtenCode([&](BytecodeGenerator& g) {
 				g.WriteLoadDword(TargetLocation(StaticLocation{&context, 0}));
 				g.WriteLoadDword(TargetLocation(ThisLocation{8}));
 			});

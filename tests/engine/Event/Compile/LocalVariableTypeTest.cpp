@@ -26,7 +26,7 @@ namespace vl::event
 		const LocalLocation localTypeSlot(24, 3, 0);
 		const LocalLocation localTypeOther(40, 4, 0);
 
-		std::string codeOf(const Write& write) { return test::writtenCode(write); }
+		std::string codeOf(const Write& write) { return vl::test::writtenCode(write); }
 
 		TEST(LocalVariableType, EachKindSizesAndWrites)
 		{
@@ -119,7 +119,7 @@ namespace vl::event
 			EXPECT_THROW(reference.WriteStoreToTarget(generator, ReturnTarget{TargetLocation(ThisLocation{16})}, false), std::bad_variant_access);
 			EXPECT_TRUE(generator.IsEmpty());
 			reference.WriteStoreToTarget(generator, ReturnTarget{TargetLocation(localTypeSlot)}, false);
-			EXPECT_EQ(test::writtenCode(generator), codeOf([](BytecodeGenerator& g) { g.WriteStoreDword(TargetLocation(localTypeSlot)); }));
+			EXPECT_EQ(vl::test::writtenCode(generator), codeOf([](BytecodeGenerator& g) { g.WriteStoreDword(TargetLocation(localTypeSlot)); }));
 		}
 
 		TEST(LocalVariableType, CompatibilityAndKeptByValue)

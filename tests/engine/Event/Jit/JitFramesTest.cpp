@@ -39,7 +39,7 @@ namespace vl::event::impl
 		m_emitter.EndFunction();
 		const JitFunctionRecord& record = LastRecord();
 		// sub rsp, 40; add rsp, 40; ret: no register pushed, RSP 16-byte aligned.
-		EXPECT_EQ(FunctionCode(record), test::bytesOf({0x48, 0x83, 0xec, 0x28, 0x48, 0x83, 0xc4, 0x28, 0xc3}));
+		EXPECT_EQ(FunctionCode(record), vl::test::bytesOf({0x48, 0x83, 0xec, 0x28, 0x48, 0x83, 0xc4, 0x28, 0xc3}));
 		EXPECT_EQ(record.prologueSize, 4);
 		EXPECT_EQ(record.entryAdjustment, 4);
 		EXPECT_EQ(LabelOffset(record.exitLabel), record.start + 4);
@@ -56,7 +56,7 @@ namespace vl::event::impl
 		EXPECT_EQ(record.start, 8u);
 		EXPECT_EQ(Code(0, 8), std::string(8, '\xff'));
 		// push r13; push r12; push rbx; sub rsp, 64; mov rbx, rdi | body | epilogue.
-		EXPECT_EQ(FunctionCode(record), test::bytesOf({0x41, 0x55, 0x41, 0x54, 0x53, 0x48, 0x83, 0xec, 0x40, 0x48, 0x89, 0xfb, 0xb8, 0x07,
+		EXPECT_EQ(FunctionCode(record), vl::test::bytesOf({0x41, 0x55, 0x41, 0x54, 0x53, 0x48, 0x83, 0xec, 0x40, 0x48, 0x89, 0xfb, 0xb8, 0x07,
 														0x00, 0x00, 0x00, 0x48, 0x83, 0xc4, 0x40, 0x5b, 0x41, 0x5c, 0x41, 0x5d, 0xc3}));
 		EXPECT_EQ(record.prologueSize, 9);
 		EXPECT_EQ(record.entryAdjustment, 12);
@@ -70,7 +70,7 @@ namespace vl::event::impl
 		m_emitter.NoteExecutionState();
 		m_emitter.Mov(R::RBX, R::RSI);
 		m_emitter.EndFunction();
-		EXPECT_EQ(FunctionCode(LastRecord()), test::bytesOf({0x48, 0x83, 0xec, 0x28, 0x48, 0x89, 0xde, 0x48, 0x83, 0xc4, 0x28, 0xc3}));
+		EXPECT_EQ(FunctionCode(LastRecord()), vl::test::bytesOf({0x48, 0x83, 0xec, 0x28, 0x48, 0x89, 0xde, 0x48, 0x83, 0xc4, 0x28, 0xc3}));
 		EXPECT_EQ(LastRecord().layout.rbx, 0);
 
 		// With return kind 1 the same body saves and loads it.
@@ -78,7 +78,7 @@ namespace vl::event::impl
 		m_emitter.NoteExecutionState();
 		m_emitter.Mov(R::RBX, R::RSI);
 		m_emitter.EndFunction();
-		EXPECT_EQ(FunctionCode(LastRecord()).substr(0, 8), test::bytesOf({0x53, 0x48, 0x83, 0xec, 0x20, 0x48, 0x89, 0xfb}));
+		EXPECT_EQ(FunctionCode(LastRecord()).substr(0, 8), vl::test::bytesOf({0x53, 0x48, 0x83, 0xec, 0x20, 0x48, 0x89, 0xfb}));
 		EXPECT_EQ(LastRecord().entryAdjustment, 8);
 	}
 
@@ -87,7 +87,7 @@ namespace vl::event::impl
 		m_emitter.BeginFunction(nullptr, 1, 1, 0, 0, 0, 1);
 		m_emitter.JumpToOperand(R::RAX);
 		m_emitter.EndFunction();
-		EXPECT_EQ(FunctionCode(LastRecord()), test::bytesOf({0xff, 0xe0}));
+		EXPECT_EQ(FunctionCode(LastRecord()), vl::test::bytesOf({0xff, 0xe0}));
 		EXPECT_EQ(LastRecord().prologueSize, 0);
 	}
 
@@ -134,10 +134,10 @@ namespace vl::event::impl
 	}
 
 	INSTANTIATE_TEST_SUITE_P(Distances, JitJumpTest,
-							 ::testing::Values(JumpCase{"jmp127", false, 127, test::bytesOf({0xeb}), 1},
-											   JumpCase{"jmp128", false, 128, test::bytesOf({0xe9}), 4},
-											   JumpCase{"jl127", true, 127, test::bytesOf({0x7c}), 1},
-											   JumpCase{"jl128", true, 128, test::bytesOf({0x0f, 0x8c}), 4}),
+							 ::testing::Values(JumpCase{"jmp127", false, 127, vl::test::bytesOf({0xeb}), 1},
+											   JumpCase{"jmp128", false, 128, vl::test::bytesOf({0xe9}), 4},
+											   JumpCase{"jl127", true, 127, vl::test::bytesOf({0x7c}), 1},
+											   JumpCase{"jl128", true, 128, vl::test::bytesOf({0x0f, 0x8c}), 4}),
 							 [](const ::testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
 
 	TEST_F(JitFramesTest, WideningOneJumpCanPushAnotherOutOfReach)
@@ -159,7 +159,7 @@ namespace vl::event::impl
 		ASSERT_EQ(record.vJumps.Size(), 2u);
 		EXPECT_EQ(record.vJumps[0].width, 4);
 		EXPECT_EQ(record.vJumps[1].width, 4);
-		EXPECT_EQ(Code(0, 1), test::bytesOf({0xe9}));
+		EXPECT_EQ(Code(0, 1), vl::test::bytesOf({0xe9}));
 		for (const JitJump& jump : record.vJumps)
 			EXPECT_EQ(jump.offset + 4 + jump.displacement, LabelOffset(jump.label));
 		EXPECT_EQ(LabelOffset(near), 5 + 100 + 5 + 25u);
@@ -177,7 +177,7 @@ namespace vl::event::impl
 
 		const JitJump& jump = LastRecord().vJumps[0];
 		EXPECT_EQ(jump.width, 4);
-		EXPECT_EQ(Code(203, 205), test::bytesOf({0x0f, 0x85}));
+		EXPECT_EQ(Code(203, 205), vl::test::bytesOf({0x0f, 0x85}));
 		EXPECT_EQ(static_cast<std::int64_t>(jump.offset) + 4 + jump.displacement, 3);
 		EXPECT_EQ(jump.displacement, -206);
 	}
@@ -245,6 +245,6 @@ namespace vl::event::impl
 		// The stub's address is loaded by a movabs rsi that finishing patches.
 		ASSERT_EQ(record.vLabelAddresses.Size(), 1u);
 		EXPECT_EQ(record.vLabelAddresses[0].label, record.vStubs[0].first);
-		EXPECT_EQ(Code(record.vLabelAddresses[0].offset - 2, record.vLabelAddresses[0].offset), test::bytesOf({0x48, 0xbe}));
+		EXPECT_EQ(Code(record.vLabelAddresses[0].offset - 2, record.vLabelAddresses[0].offset), vl::test::bytesOf({0x48, 0xbe}));
 	}
 }

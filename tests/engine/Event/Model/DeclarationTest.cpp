@@ -153,7 +153,7 @@ namespace vl::event::test
 		const ReturnDeclaration moved(std::move(returned));
 		EXPECT_EQ(returned.GetTypeId(), core::TypeId());
 		EXPECT_FALSE(returned.IsBroken());
-		EXPECT_EQ(moved.GetBrokenSource().offset, 4u);
+		EXPECT_EQ(moved.GetBrokenSource().brokenMarker, 4u);
 
 		const core::Variable empty(STRING);
 		EXPECT_TRUE(checkNotNullRequirementFulfilled(attribute(u"s", STRING, false, false, true), empty.ToView()));

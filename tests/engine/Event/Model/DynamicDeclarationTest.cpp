@@ -119,9 +119,9 @@ namespace vl::event::test
 		EXPECT_EQ(broken.GetAttribute(0).GetTypeId(), FLOAT);
 		EXPECT_EQ(*static_cast<const float*>(broken.GetAttribute(0).GetDefault().GetData()), 1.5f);
 		EXPECT_EQ(*static_cast<const float*>(broken.GetAttribute(1).GetDefault().GetData()), -2.0f);
-		EXPECT_EQ(broken.GetAttribute(1).GetBrokenSource(), (impl::BrokenDeclarationBase::BrokenSource{4, 0}));
+		EXPECT_EQ(broken.GetAttribute(1).GetBrokenSource(), (BrokenSourceData{4, 0}));
 		// A pin after a broken one records its own slot of the unexpanded list.
-		EXPECT_EQ(broken.GetAttribute(2).GetBrokenSource(), (impl::BrokenDeclarationBase::BrokenSource{0xFF, 1}));
+		EXPECT_EQ(broken.GetAttribute(2).GetBrokenSource(), (BrokenSourceData{0xFF, 1}));
 		EXPECT_EQ(command.GetSourceAttributeSlot(2), 1u);
 		EXPECT_EQ(command.GetAttributes().Size(), 3u);
 		EXPECT_EQ(command.GetAttributeValues().Size(), 2u);
