@@ -1,5 +1,5 @@
 #pragma once
-// Inert game systems and game extensions that fill the places of types other
+// Inert game systems, game extensions and scene systems that fill the places of types other
 // suites registered: type indices are process-wide, so a test that builds its
 // own lists puts a filler wherever its index i holds another suite's type.
 // Header only: the suites of several areas include it.
@@ -7,6 +7,8 @@
 #include "engine/Game/BaseGameExtention.h"
 #include "engine/Game/BaseGameSystem.h"
 #include "engine/Game/GameContext.h"
+#include "engine/Game/BaseSceneSystem.h"
+#include "sdk/System/Pointer.h"
 
 #include <cstdint>
 #include <string>
@@ -46,5 +48,21 @@ namespace vl::test::impl
 
 	private:
 		std::uint8_t m_type;
+	};
+
+	class FillerSceneSystem final : public vl::game::BaseSceneSystem
+	{
+	public:
+		static const Declaration& Get()
+		{
+			static const Declaration declaration(u"Filler", {});
+			return declaration;
+		}
+		const Declaration& GetDeclaration() const override { return Get(); }
+		vl::game::ISaveStateIO* GetIO() override { return nullptr; }
+		void Init(const vl::game::SceneContext&) override {}
+		void Start() override {}
+
+		static sys::Pointer<BaseSceneSystem> create() { return sys::makePointer<FillerSceneSystem>(); }
 	};
 }

@@ -32,21 +32,7 @@ namespace vl::test::ecs
 	{
 		using test::impl::FillerExtention;
 		using test::impl::FillerGameSystem;
-
-		class FillerEntitySceneSystem final : public vl::game::BaseSceneSystem
-		{
-		public:
-			static const Declaration& Get()
-			{
-				static const Declaration declaration(u"Filler", {});
-				return declaration;
-			}
-			const Declaration& GetDeclaration() const override { return Get(); }
-			vl::game::ISaveStateIO* GetIO() override { return nullptr; }
-			void Init(const vl::game::SceneContext&) override {}
-			void Start() override {}
-			static sys::Pointer<BaseSceneSystem> create() { return sys::makePointer<FillerEntitySceneSystem>(); }
-		};
+		using test::impl::FillerSceneSystem;
 
 		class FillerEntitySceneExtention final : public vl::game::BaseSceneExtention
 		{
@@ -130,7 +116,7 @@ namespace vl::test::ecs
 			else if (i == entities)
 				vl::ecs::SceneSystem::Register(manager, u"Test");
 			else
-				manager.AddSystem(&FillerEntitySceneSystem::create, FillerEntitySceneSystem::Get());
+				manager.AddSystem(&FillerSceneSystem::create, FillerSceneSystem::Get());
 		}
 
 		const std::uint8_t sceneSettings = SceneGameExtention::GetStaticType();

@@ -20,22 +20,7 @@ namespace vl::test::game
 	{
 		using test::impl::FillerExtention;
 		using test::impl::FillerGameSystem;
-
-		class FillerSceneSystem final : public vl::game::BaseSceneSystem
-		{
-		public:
-			static const Declaration& Get()
-			{
-				static const Declaration declaration(u"Filler", {});
-				return declaration;
-			}
-			const Declaration& GetDeclaration() const override { return Get(); }
-			vl::game::ISaveStateIO* GetIO() override { return nullptr; }
-			void Init(const vl::game::SceneContext&) override {}
-			void Start() override {}
-
-			static sys::Pointer<BaseSceneSystem> create() { return sys::makePointer<FillerSceneSystem>(); }
-		};
+		using test::impl::FillerSceneSystem;
 
 		std::string nameOf(const vl::game::SceneLayer& layer)
 		{
