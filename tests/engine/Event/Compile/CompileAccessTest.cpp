@@ -49,14 +49,14 @@ namespace vl::event
 
 		TEST(FinalizerWarning, LoggedUnderEventWithTheScriptTrace)
 		{
-			test::LogCapture log;
+			vl::test::LogCapture log;
 			impl::logFinalizerExceptionWarning(std::runtime_error("closing failed"));
 			impl::logFinalizerExceptionWarning(std::runtime_error(""));
 			sys::impl::setStackEntryResolver(&finalizerTestDescribe, nullptr);
 			impl::logFinalizerExceptionWarning(std::runtime_error("inside a script"));
 			sys::impl::setStackEntryResolver(nullptr, nullptr);
 			ASSERT_EQ(log.Entries().size(), 3u);
-			for (const test::LoggedEntry& entry : log.Entries())
+			for (const vl::test::LoggedEntry& entry : log.Entries())
 			{
 				EXPECT_EQ(entry.module, "EVENT");
 				EXPECT_EQ(entry.type, sys::LogType::Warning);
