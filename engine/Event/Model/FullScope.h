@@ -26,9 +26,11 @@ namespace vl::event
 	// The scope of every package's and plug-in's script functions.
 	inline constexpr FullScope GLOBAL_SCOPE{u"", u"Global"};
 
+	// Not noexcept on purpose: the standard hash tables then keep each node's
+	// hash, so a lookup does not hash every long scope text of a bucket chain.
 	struct FullScopeHash
 	{
-		std::size_t operator()(const FullScope& scope) const noexcept
+		std::size_t operator()(const FullScope& scope) const
 		{
 			return sys::hashText(scope.block) * 31u ^ sys::hashText(scope.scope);
 		}
