@@ -19,6 +19,7 @@
 #include "engine/YAML/IO.h"
 #include "engine/YAML/MapNode.h"
 #include "sdk/File/SystemPath.h"
+#include "tests/support/GameEngine.h"
 #include "tests/support/GameFillers.h"
 
 #include <algorithm>
@@ -30,7 +31,6 @@ namespace vl::test::ecs
 {
 	namespace
 	{
-		using test::impl::FillerExtention;
 		using test::impl::FillerGameSystem;
 		using test::impl::FillerSceneSystem;
 
@@ -119,20 +119,7 @@ namespace vl::test::ecs
 				manager.AddSystem(&FillerSceneSystem::create, FillerSceneSystem::Get());
 		}
 
-		const std::uint8_t sceneSettings = SceneGameExtention::GetStaticType();
-		const std::uint8_t saveSettings = SaveGameExtention::GetStaticType();
-		Game::Extentions extentions;
-		for (unsigned i = 0; i <= std::max(sceneSettings, saveSettings); ++i)
-		{
-			if (i == sceneSettings)
-				extentions.EmplaceBack(sys::makePointer<SceneGameExtention>(m_engine.context));
-			else if (i == saveSettings)
-				extentions.EmplaceBack(sys::makePointer<SaveGameExtention>());
-			else
-				extentions.EmplaceBack(sys::makePointer<FillerExtention>(static_cast<std::uint8_t>(i)));
-			extentions.Back()->SetGame(m_game);
-		}
-		m_game.AddExtentions(std::move(extentions));
+		addSettingsExtentions(m_game, m_engine.context);
 
 		const std::uint8_t scenes = SceneGameSystem::GetStaticType();
 		const std::uint8_t saves = SaveStateGameSystem::GetStaticType();

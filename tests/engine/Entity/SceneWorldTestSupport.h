@@ -18,6 +18,7 @@
 #include "engine/Game/SceneManager.h"
 #include "engine/Game/SceneStorage.h"
 #include "sdk/System/Pointer.h"
+#include "tests/support/GameEngine.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -42,19 +43,7 @@ namespace vl::ecs
 
 namespace vl::test::ecs
 {
-	struct EntityEngineContext
-	{
-		vl::game::SceneStorage sceneStorage;
-		vl::game::SceneManager sceneManager;
-		vl::game::SceneIO sceneIO{sceneManager, sceneStorage};
-		vl::game::GameManager gameManager;
-		vl::game::Context game{sceneStorage, sceneManager, sceneIO, gameManager};
-		core::BaseContext context;
-
-		EntityEngineContext() { context.game = &game; }
-		EntityEngineContext(const EntityEngineContext&) = delete;
-		EntityEngineContext& operator=(const EntityEngineContext&) = delete;
-	};
+	using EntityEngineContext = vl::test::GameEngineContext;
 
 	class EntityGame
 	{

@@ -17,6 +17,7 @@
 #include "engine/Core/String.h"
 #include "engine/Math/Rect.h"
 #include "sdk/System/StringView.h"
+#include "tests/support/GameEngine.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -36,20 +37,7 @@ namespace vl::test::game
 	// A new, empty folder inside the run folder.
 	fs::path newFolder(const std::string& hint);
 
-	// An engine context whose game entry holds the game services, all empty.
-	struct EngineContext
-	{
-		vl::game::SceneStorage sceneStorage;
-		vl::game::SceneManager sceneManager;
-		vl::game::SceneIO sceneIO{sceneManager, sceneStorage};
-		vl::game::GameManager gameManager;
-		vl::game::Context game{sceneStorage, sceneManager, sceneIO, gameManager};
-		core::BaseContext context;
-
-		EngineContext() { context.game = &game; }
-		EngineContext(const EngineContext&) = delete;
-		EngineContext& operator=(const EngineContext&) = delete;
-	};
+	using EngineContext = vl::test::GameEngineContext;
 
 	// The calls the test extensions receive, in order, as "Notes OnLoad 'text'".
 	std::vector<std::string>& events();

@@ -9,6 +9,7 @@
 #include "sdk/File/SystemPath.h"
 #include "sdk/System/StringConversion.h"
 #include "tests/engine/Game/SceneTestSupport.h"
+#include "tests/support/GameEngine.h"
 #include "tests/support/GameFillers.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ namespace vl::test::game
 {
 	namespace
 	{
-		using test::impl::FillerExtention;
 		using test::impl::FillerGameSystem;
 		using test::impl::FillerSceneSystem;
 
@@ -138,20 +138,7 @@ namespace vl::test::game
 		}
 
 		// Game extensions: the scene and save settings at their indices.
-		const std::uint8_t sceneSettings = SceneGameExtention::GetStaticType();
-		const std::uint8_t saveSettings = SaveGameExtention::GetStaticType();
-		Game::Extentions extentions;
-		for (unsigned i = 0; i <= std::max(sceneSettings, saveSettings); ++i)
-		{
-			if (i == sceneSettings)
-				extentions.EmplaceBack(sys::makePointer<SceneGameExtention>(m_engine.context));
-			else if (i == saveSettings)
-				extentions.EmplaceBack(sys::makePointer<SaveGameExtention>());
-			else
-				extentions.EmplaceBack(sys::makePointer<FillerExtention>(static_cast<std::uint8_t>(i)));
-			extentions.Back()->SetGame(m_game);
-		}
-		m_game.AddExtentions(std::move(extentions));
+		addSettingsExtentions(m_game, m_engine.context);
 		m_pSceneSettings = &SceneGameExtention::Get(m_game);
 		m_pSaveSettings = &SaveGameExtention::Get(m_game);
 
