@@ -22,6 +22,14 @@ namespace vl::game
 		m_vExtentions.Clear();
 	}
 
+	BaseGameExtention* Game::FindExtention(std::uint8_t type) const noexcept
+	{
+		for (const sys::Pointer<BaseGameExtention>& extention : m_vExtentions)
+			if (extention->GetDynamicType() == type)
+				return extention.Get();
+		return nullptr;
+	}
+
 	void Game::AddExtentions(Extentions extentions)
 	{
 		m_vExtentions.Reserve(static_cast<std::size_t>(m_vExtentions.Size()) + extentions.Size());

@@ -58,6 +58,9 @@ namespace vl::game
 		// by type index.
 		void AddExtentions(Extentions extentions);
 		sys::ArrayView<const sys::Pointer<BaseGameExtention>, std::uint8_t> GetExtentions() const noexcept { return m_vExtentions; }
+		// The extension of that type, searched rather than indexed: a game made
+		// without it has another type, or none, at the index. Null when absent.
+		BaseGameExtention* FindExtention(std::uint8_t type) const noexcept;
 
 		// Makes sure the configuration folder can be written, falling back from
 		// the Documents folder to the game's own folder (see the definition).

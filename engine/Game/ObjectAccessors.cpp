@@ -38,12 +38,7 @@ namespace vl::game
 
 	void GlobalLayerAccessor::OnChangeGame(const Game& game)
 	{
-		m_pSceneExtention = nullptr;
-		// Searched, not indexed: a game made without the scene settings has none.
-		const std::uint8_t type = SceneGameExtention::GetStaticType();
-		for (const sys::Pointer<BaseGameExtention>& extention : game.GetExtentions())
-			if (extention->GetDynamicType() == type)
-				m_pSceneExtention = static_cast<SceneGameExtention*>(extention.Get());
+		m_pSceneExtention = static_cast<SceneGameExtention*>(game.FindExtention(SceneGameExtention::GetStaticType()));
 	}
 
 	void GlobalLayerAccessor::OnSceneSettingsDestroyed(const SceneGameExtention& settings) noexcept

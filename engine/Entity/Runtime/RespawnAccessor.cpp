@@ -10,12 +10,7 @@ namespace vl::ecs
 {
 	void RespawnAccessor::OnChangeGame(const game::Game& game)
 	{
-		m_pExtention = nullptr;
-		// Searched, not indexed: a game made without the extension has none at its index.
-		const std::uint8_t type = RespawnGameExtention::GetStaticType();
-		for (const sys::Pointer<game::BaseGameExtention>& extention : game.GetExtentions())
-			if (extention->GetDynamicType() == type)
-				m_pExtention = static_cast<RespawnGameExtention*>(extention.Get());
+		m_pExtention = static_cast<RespawnGameExtention*>(game.FindExtention(RespawnGameExtention::GetStaticType()));
 	}
 
 	void RespawnAccessor::OnExtentionDestroyed(const RespawnGameExtention& extention) noexcept
