@@ -297,6 +297,15 @@ namespace vl::ecs::impl
 			}
 			return value;
 		}
+
+		// An entity entry without "Name" is skipped with an error.
+		bool entryHasName(const yaml::MapNode& entry, std::uint32_t index, int uid)
+		{
+			if (entry.HasNode(u"Name"))
+				return true;
+			Log::Error(nullptr, "World entity entry {} (UID {}) lacks its \"Name\"; the entry is skipped.", index, uid);
+			return false;
+		}
 	}
 
 	int readWorldInt(sys::WStringView text) noexcept
@@ -480,11 +489,8 @@ namespace vl::ecs::impl
 			const std::optional<int> entityUid = entryUid(entry, i, seen);
 			if (!entityUid)
 				continue;
-			if (!entry->HasNode(u"Name"))
-			{
-				Log::Error(nullptr, "World entity entry {} (UID {}) lacks its \"Name\"; the entry is skipped.", i, *entityUid);
+			if (!entryHasName(*entry, i, *entityUid))
 				continue;
-			}
 			// A view into the document: the created callback stores the name
 			// where it must outlive the document.
 			const sys::WStringView name = worldText(*entry, u"Name");
@@ -563,11 +569,8 @@ namespace vl::ecs::impl
 			Entity* entity = nullptr;
 			if (isTemporary(*entityUid))
 			{
-				if (!entry->HasNode(u"Name"))
-				{
-					Log::Error(nullptr, "World entity entry {} (UID {}) lacks its \"Name\"; the entry is skipped.", i, *entityUid);
+				if (!entryHasName(*entry, i, *entityUid))
 					continue;
-				}
 				if (manager.GetEntityByUID(*entityUid))
 				{
 					Log::Error(nullptr, "World entity entry {} repeats UID {}; the entry is skipped.", i, *entityUid);
