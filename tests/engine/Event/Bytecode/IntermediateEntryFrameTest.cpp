@@ -12,6 +12,7 @@
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
 #include "engine/Event/Bytecode/StackTraceInformation.h"
 #include "sdk/File/FileStream.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,11 @@ namespace vl::event
 		std::ostringstream out;
 		file::OutFileStream stream(out, false);
 		BytecodeSerializeStream serialize(stream, false);
+		vl::test::LogCapture serialLog;
 		EXPECT_THROW(frame.Serialize(serialize, [](const BaseInstruction&) { throw std::runtime_error("disk full"); }), std::runtime_error);
+		ASSERT_EQ(serialLog.Entries().size(), 1u);
+		EXPECT_EQ(serialLog.Entries()[0].type, sys::LogType::Error);
+		EXPECT_EQ(serialLog.Entries()[0].message, "Error while serializing entry-frame 'Broken'.");
 	}
 
 	TEST(IntermediateEntryFrame, ListingHeaderAndSymbols)
