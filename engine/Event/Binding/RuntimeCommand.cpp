@@ -1,6 +1,7 @@
 #include "engine/Event/Binding/RuntimeCommand.h"
 
 #include "engine/Event/Binding/RuntimeDeclaration.h"
+#include "engine/Event/Model/RegistryEntry.h"
 #include "sdk/System/Errors.h"
 
 namespace vl::event
@@ -11,6 +12,23 @@ namespace vl::event
 		if (slot >= 32)
 			sys::throwOutOfRange(slot, 32);
 		return (m_links.brokenAttributes >> slot) & 1u;
+	}
+
+	bool RuntimeCommand::IsReturnBroken(std::uint8_t slot) const
+	{
+		if (slot >= 32)
+			sys::throwOutOfRange(slot, 32);
+		return (m_links.brokenReturns >> slot) & 1u;
+	}
+
+	std::uint8_t RuntimeCommand::GetScopedType() const
+	{
+		return m_links.entry ? static_cast<std::uint8_t>(m_links.entry->CheckScopedCommand(*this)) : 0;
+	}
+
+	bool RuntimeCommand::IsConditionalAttributeSlot(std::uint8_t slot) const
+	{
+		return m_links.entry && m_links.entry->CheckIsConditionalAttributeSlot(ConditionalSlotContext{this, slot});
 	}
 
 	std::uint8_t RuntimeCommand::GetSourceAttributeSlot(std::uint8_t slot) const

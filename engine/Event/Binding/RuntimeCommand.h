@@ -54,6 +54,10 @@ namespace vl::event
 			bool isIntrinsic = false;
 			bool isScoped = false;
 			bool isWildcardReference = false;
+			bool canYield = false;
+			bool isTrivial = false;
+			// Attribute 0 is the object the node operates on.
+			bool instanceAttribute = false;
 		};
 
 		struct Links
@@ -65,13 +69,19 @@ namespace vl::event
 			const RuntimeDeclaration* fullDeclaration = nullptr;
 			core::TypeId wildcardType{};
 			std::uint8_t targetType = 0;
+			// 0 intrinsic, 1 none, 2 bound native; an intrinsic flag makes it 0.
+			std::uint8_t intrinsicType = 1;
 			// Bit n: attribute n was broken into the pins of its struct's members.
 			std::uint32_t brokenAttributes = 0;
+			// Bit n: return n was broken out of a struct return.
+			std::uint32_t brokenReturns = 0;
 			// The constants of the expanded pins and of the declared ones.
 			std::vector<core::ConstVariableView> vAttributeValues{};
 			std::vector<core::ConstVariableView> vFullAttributeValues{};
 			std::vector<RuntimeReturnTarget> vReturnTargets{};
 			std::vector<RuntimeInputTarget> vOutputTargets{};
+			// Per delegate output: the command and delegate slot it comes from.
+			std::vector<RuntimeReturnTarget> vDelegateTargets{};
 		};
 
 		// The id of no owning container.
@@ -92,6 +102,10 @@ namespace vl::event
 		bool IsIntrinsic() const noexcept { return m_flags.isIntrinsic; }
 		bool IsScoped() const noexcept { return m_flags.isScoped; }
 		bool IsWildcardReference() const noexcept { return m_flags.isWildcardReference; }
+		bool CanYield() const noexcept { return m_flags.canYield; }
+		bool IsTrivial() const noexcept { return m_flags.isTrivial; }
+		bool IsInstanceAttributeSlot(std::uint8_t slot) const noexcept { return slot == 0 && m_flags.instanceAttribute; }
+		std::uint8_t GetIntrinsicType() const noexcept { return m_flags.isIntrinsic ? 0 : m_links.intrinsicType; }
 
 		const std::u16string& GetName() const noexcept { return m_name; }
 		std::uint32_t GetSourceUID() const noexcept { return m_sourceUID; }
@@ -115,6 +129,10 @@ namespace vl::event
 		{
 			return slot < m_links.vReturnTargets.size() ? m_links.vReturnTargets[slot] : RuntimeReturnTarget{};
 		}
+		RuntimeReturnTarget GetDelegateTarget(std::uint8_t slot) const noexcept
+		{
+			return slot < m_links.vDelegateTargets.size() ? m_links.vDelegateTargets[slot] : RuntimeReturnTarget{};
+		}
 		core::ConstVariableView GetAttributeValue(std::uint8_t slot, bool full) const
 		{
 			return (full ? m_links.vFullAttributeValues : m_links.vAttributeValues).at(slot);
@@ -122,6 +140,11 @@ namespace vl::event
 
 		// Slot 32 or above throws std::out_of_range.
 		bool IsAttributeBroken(std::uint8_t slot) const;
+		bool IsReturnBroken(std::uint8_t slot) const;
+		// The entry's scope kind for this node (0 none, 1 scoped, 2 loop, 3 multiplex); 0 without an entry.
+		std::uint8_t GetScopedType() const;
+		// The entry's answer for the slot; false without an entry.
+		bool IsConditionalAttributeSlot(std::uint8_t slot) const;
 		// The runtime declaration's source slot of the attribute.
 		std::uint8_t GetSourceAttributeSlot(std::uint8_t slot) const;
 		// The slot among the expanded pins: each broken attribute below adds its pins less one.
