@@ -51,8 +51,8 @@ namespace vl::event
 	{
 		const CommandEvaluationRecord* pRecord = nullptr;
 		bool needsEvaluation = true;
-		SlotLocationList vReturnLocals;
-		SlotLocationList vDelegateLocals;
+		SlotLocationList vReturnLocals{};
+		SlotLocationList vDelegateLocals{};
 	};
 
 	using CommandStateTable = sys::HashMap<const RuntimeCommand*, CommandEvaluationState>;
@@ -108,7 +108,7 @@ namespace vl::event
 		// The command compiled once when the scope closes; outputs leading to it emit nothing.
 		const RuntimeCommand* pEndCommand = nullptr;
 		CompilationPathRecord* pParent = nullptr;
-		SlotLocalTable table;
+		SlotLocalTable table{};
 		// A table the path shares with its sibling paths; its locals go there instead.
 		SlotLocalTable* pSharedTable = nullptr;
 		// The record of the path's command, whose consumed slot locals a break hands on.
@@ -116,9 +116,9 @@ namespace vl::event
 		std::uint8_t pathState = 0;
 		std::uint8_t canYield = 0;
 		std::uint8_t multiplex = 0;
-		sys::FunctionRef<void()> exitHandler;
+		sys::FunctionRef<void()> exitHandler{};
 		const Label* pBreakLabel = nullptr;
-		sys::Pointer<Label> pPendingBreak;
+		sys::Pointer<Label> pPendingBreak{};
 
 		SlotLocalTable& CurrentTable() noexcept { return pSharedTable ? *pSharedTable : table; }
 	};
