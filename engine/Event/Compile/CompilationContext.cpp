@@ -211,7 +211,7 @@ namespace vl::event
 	void CompilationContext::BreakCurrentFrame()
 	{
 		CompilationPathRecord* loop = m_pPathRecord;
-		while (loop && !(loop->pCommand && loop->pCommand->GetScopedType() == impl::LOOP_SCOPE))
+		while (loop && !(loop->pCommand && loop->pCommand->GetEntry() && static_cast<std::uint8_t>(loop->pCommand->GetScopedType()) == impl::LOOP_SCOPE))
 			loop = loop->pParent;
 		if (!loop)
 			throw std::out_of_range("No enclosing loop to break out of.");

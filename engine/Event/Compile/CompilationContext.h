@@ -34,7 +34,7 @@ namespace vl::event
 	class CompilationUnitState;
 	class RuntimeInstance;
 	class UnitRecord;
-	struct RuntimeReturnTarget;
+	struct RuntimeTarget;
 
 	// Which per-command list a slot key is looked up in.
 	enum class SlotSide : std::uint8_t
@@ -215,7 +215,7 @@ namespace vl::event
 		void JumpToBreakTarget(CompilationPathRecord& target);
 		void PushConstantState(const ConstantAttributeState& constant, std::uint8_t slot, bool canBeNull);
 		void AccessPredefinedObject(const core::Object& object, std::uint8_t slot, bool throwIfNull);
-		std::optional<TargetLocation> ProducerTarget(std::uint8_t slot, const RuntimeReturnTarget& producer);
+		std::optional<TargetLocation> ProducerTarget(std::uint8_t slot, const RuntimeTarget& producer);
 		AttributeState GetBrokenAttributeState(std::uint8_t slot);
 		bool FinalizerStoredAsRef(const CommandSlotKey& key) const;
 

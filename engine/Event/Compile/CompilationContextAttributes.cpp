@@ -85,7 +85,7 @@ namespace vl::event
 		TypeGenerator(value.GetTypeId()).WritePushValueConstant(value);
 	}
 
-	std::optional<TargetLocation> CompilationContext::ProducerTarget(std::uint8_t slot, const RuntimeReturnTarget& producer)
+	std::optional<TargetLocation> CompilationContext::ProducerTarget(std::uint8_t slot, const RuntimeTarget& producer)
 	{
 		const CommandSlotKey key{producer.command, producer.slot};
 		if (!producer.command->IsConst())

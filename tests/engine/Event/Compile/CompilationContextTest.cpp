@@ -25,7 +25,7 @@ namespace vl::event::test
 	{
 		ContextUnit unit;
 		CallbackEntry entry;
-		RuntimeCommand& constant = unit.Add({.isConst = true, .canYield = true}, {.entry = &entry});
+		RuntimeCommand& constant = unit.Add({.canYield = true}, {.entry = &entry}, true);
 		RuntimeCommand& yielding = unit.Add({.canYield = true}, {.entry = &entry});
 		RuntimeCommand& root = unit.Add({}, {.entry = &entry});
 		CompilationContext context = unit.Context(root);
@@ -55,7 +55,7 @@ namespace vl::event::test
 		ContextUnit unit;
 		CallbackEntry entry;
 		RuntimeCommand& command = unit.Add({}, {.entry = &entry});
-		RuntimeCommand& constant = unit.Add({.isConst = true}, {.entry = &entry});
+		RuntimeCommand& constant = unit.Add({}, {.entry = &entry}, true);
 		CompilationContext context = unit.Context(command);
 		const LocalLocation number = context.AllocateLocal(contextInt, CompilationContext::LIFETIME_NONE, true);
 		const LocalLocation text = context.AllocateLocal(contextString, CompilationContext::LIFETIME_NONE, true);
@@ -124,7 +124,7 @@ namespace vl::event::test
 
 	TEST(CompilationContextTest, EntryArgumentsLieAboveTheHeader)
 	{
-		const RuntimeDeclaration arguments({}, {queryReturn(contextInt), queryReturn(contextFloat)});
+		const RuntimeDeclaration arguments({}, {queryReturn(contextInt), queryReturn(contextFloat)}, 1);
 		CallbackEntry entry;
 		{
 			ContextUnit unit;
@@ -159,7 +159,7 @@ namespace vl::event::test
 		}
 		{
 			std::vector<RuntimeReturnDeclaration> many(33, queryReturn(contextInt));
-			const RuntimeDeclaration tooMany({}, std::move(many));
+			const RuntimeDeclaration tooMany({}, std::move(many), 1);
 			ContextUnit unit;
 			RuntimeCommand& method = unit.Add({}, {.entry = &entry, .declaration = &tooMany});
 			try
@@ -179,7 +179,7 @@ namespace vl::event::test
 		ContextUnit unit;
 		CallbackEntry entry;
 		entry.conditionalSlots = {1, 2};
-		RuntimeCommand& producer = unit.Add({.isConst = true}, {.entry = &entry});
+		RuntimeCommand& producer = unit.Add({}, {.entry = &entry}, true);
 		RuntimeCommand& command = unit.Add({}, {.entry = &entry});
 		const CommandEvaluationRecord evaluation{};
 		unit.Record(command).mCommandStates[&producer] = CommandEvaluationState{.pRecord = &evaluation};

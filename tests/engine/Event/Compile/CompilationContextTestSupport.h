@@ -87,12 +87,13 @@ namespace vl::event::test
 		{
 		}
 
-		// A command with a compile record of its own (visited once).
-		RuntimeCommand& Add(RuntimeCommand::Flags flags, RuntimeCommand::Links links)
+		// A command with a compile record of its own (visited once). Without
+		// a declaration of its own it gets an execution input unless constant.
+		RuntimeCommand& Add(RuntimeCommand::Flags flags, RuntimeCommand::Links links, bool constant = false)
 		{
 			RuntimeCommand& command = commands.emplace_back(flags, u"Node", static_cast<std::uint32_t>(commands.size() + 1));
 			if (links.declaration == nullptr)
-				links.declaration = &empty;
+				links.declaration = constant ? &empty : &executed;
 			if (links.fullDeclaration == nullptr)
 				links.fullDeclaration = links.declaration;
 			links.id = static_cast<std::uint32_t>(commands.size());
@@ -114,6 +115,7 @@ namespace vl::event::test
 
 		QueryClass world;
 		RuntimeDeclaration empty;
+		RuntimeDeclaration executed{{}, {}, 1, 1};
 		UnitCompileRecord compileRecord;
 		CompilationUnitState state;
 		UnitCompileDriverRecord driver;
