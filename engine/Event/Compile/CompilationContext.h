@@ -217,6 +217,8 @@ namespace vl::event
 		void AccessPredefinedObject(const core::Object& object, std::uint8_t slot, bool throwIfNull);
 		std::optional<TargetLocation> ProducerTarget(std::uint8_t slot, const RuntimeTarget& producer);
 		AttributeState GetBrokenAttributeState(std::uint8_t slot);
+		// The state of an expanded pin, its broken bit not consulted.
+		AttributeState GetPinState(std::uint8_t slot);
 		bool FinalizerStoredAsRef(const CommandSlotKey& key) const;
 
 		UnitRecord* m_pUnitRecord;

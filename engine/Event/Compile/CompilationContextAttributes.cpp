@@ -135,7 +135,8 @@ namespace vl::event
 				typed.WriteInitDataValue(TargetVariableLocation(memberLocation), constant->value);
 			else
 			{
-				const AttributeState memberState = GetAttributeState(pin);
+				// A member pin is read as an intact pin: the broken bits count the declared attributes.
+				const AttributeState memberState = GetPinState(pin);
 				LoadAttributeState(pin, memberState, false);
 				typed.WriteStoreValue(TargetLocation(memberLocation), !destroy);
 			}
@@ -150,9 +151,14 @@ namespace vl::event
 
 	AttributeState CompilationContext::GetAttributeState(std::uint8_t slot)
 	{
-		const RuntimeCommand& command = GetCommand();
-		if (command.IsAttributeBroken(slot))
+		if (GetCommand().IsAttributeBroken(slot))
 			return GetBrokenAttributeState(slot);
+		return GetPinState(slot);
+	}
+
+	AttributeState CompilationContext::GetPinState(std::uint8_t slot)
+	{
+		const RuntimeCommand& command = GetCommand();
 		const RuntimeAttributeDeclaration& attribute = GetDeclaration(false).GetAttribute(slot);
 		AttributeState state;
 		if (const std::optional<ConstantAttributeState> constant = QueryAttributeState(slot, false))
