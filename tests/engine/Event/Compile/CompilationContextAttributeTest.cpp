@@ -93,6 +93,38 @@ namespace vl::event::test
 		EXPECT_THROW(context.AccessAttribute(1), std::out_of_range);
 	}
 
+	TEST(CompilationContextAttributeTest, AttributesForACall)
+	{
+		ContextUnit unit;
+		CallbackEntry entry;
+		const core::TypeId thing = attributeThingType();
+		void* self = core::ObjectHelper<AttributeContextThing>::GetSelfObject();
+		const core::ConstVariableView selfView(&self, thing);
+		std::int32_t two = 2, three = 3;
+		const core::ConstVariableView twoView(&two, attributeInt), threeView(&three, attributeInt);
+		const RuntimeDeclaration produced({}, {queryReturn(thing)}, 1);
+		RuntimeCommand& producer = unit.Add({}, {.entry = &entry, .declaration = &produced});
+		const RuntimeDeclaration call({nullableAttribute(thing, true), queryAttribute(attributeInt), queryAttribute(attributeInt)}, {}, 1);
+		RuntimeCommand& onSelf = unit.Add({}, {.entry = &entry,
+			.declaration = &call,
+			.vAttributeValues = {selfView, twoView, threeView},
+			.vFullAttributeValues = {selfView, twoView, threeView}});
+		RuntimeCommand& onOther = unit.Add({}, {.entry = &entry,
+			.declaration = &call,
+			.vAttributeValues = {{}, twoView, threeView},
+			.vFullAttributeValues = {{}, twoView, threeView},
+			.vReturnTargets = {{&producer, 0}}});
+		CompilationContext selfContext = unit.Context(onSelf);
+		const LocalLocation object = selfContext.AllocateLocal(thing, CompilationContext::LIFETIME_NONE, false);
+		unit.state.GetSlotLocals().AddValueSlotLocal({&producer, 0}, SlotLocal{thing, object}, 0);
+
+		EXPECT_TRUE(selfContext.AccessAttributesForCall(false, 8));
+		EXPECT_EQ(unit.Code(), (Lines{"PushIntConst 2", "PushIntConst 3", "PushObjectConst 0x0000000000000000(RAW)"}));
+		const std::uint32_t mark = unit.Mark();
+		EXPECT_FALSE(unit.Context(onOther).AccessAttributesForCall(false, 8));
+		EXPECT_EQ(unit.Code(mark), (Lines{"LoadDword " + object.Format(), "PushIntConst 2", "PushIntConst 3", "MoveDwordToTop 8", "SwapThis"}));
+	}
+
 	TEST(CompilationContextAttributeTest, ConstantProducerOnTheStackIsCompiledOncePerPath)
 	{
 		ContextUnit unit;
