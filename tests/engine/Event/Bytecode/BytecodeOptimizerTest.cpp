@@ -107,8 +107,8 @@ namespace vl::event
 			optimizer.Run();
 		}
 
-		TargetLocation frameSlot(std::int32_t offset, std::uint16_t index) { return TargetLocation(optimizerLocal(offset, index)); }
-		TargetVariableLocation frameVariable(std::int32_t offset, std::uint16_t index) { return TargetVariableLocation(optimizerLocal(offset, index)); }
+		TargetLocation optimizerSlot(std::int32_t offset, std::uint16_t index) { return TargetLocation(optimizerLocal(offset, index)); }
+		TargetVariableLocation optimizerVariable(std::int32_t offset, std::uint16_t index) { return TargetVariableLocation(optimizerLocal(offset, index)); }
 	}
 
 	TEST(BytecodeOptimizer, RewritesAsListsBeforeAndAfter)
@@ -163,27 +163,27 @@ namespace vl::event
 			 "PushIntConst 1; PushIntConst 2; AddFloat; Return", "PushIntConst 1; PushIntConst 2; AddFloat; Return"},
 			{"InitWord 8 then 4 merge",
 			 [](OptimizerProgram& p)
-			 { p.Add<InitWordInstruction>(frameVariable(8, 1)).Add<InitWordInstruction>(frameVariable(4, 0)).Add<ReturnInstruction>(); },
+			 { p.Add<InitWordInstruction>(optimizerVariable(8, 1)).Add<InitWordInstruction>(optimizerVariable(4, 0)).Add<ReturnInstruction>(); },
 			 "InitWord %rbp-8; InitWord %rbp-4; Return", "InitDword %rbp-8; Return"},
 			{"InitWord 4 then 8 merge",
 			 [](OptimizerProgram& p)
-			 { p.Add<InitWordInstruction>(frameVariable(4, 0)).Add<InitWordInstruction>(frameVariable(8, 1)).Add<ReturnInstruction>(); },
+			 { p.Add<InitWordInstruction>(optimizerVariable(4, 0)).Add<InitWordInstruction>(optimizerVariable(8, 1)).Add<ReturnInstruction>(); },
 			 "InitWord %rbp-4; InitWord %rbp-8; Return", "InitDword %rbp-8; Return"},
 			{"two adjacent InitByte stay",
 			 [](OptimizerProgram& p)
-			 { p.Add<InitByteInstruction>(frameVariable(8, 1)).Add<InitByteInstruction>(frameVariable(7, 1)).Add<ReturnInstruction>(); },
+			 { p.Add<InitByteInstruction>(optimizerVariable(8, 1)).Add<InitByteInstruction>(optimizerVariable(7, 1)).Add<ReturnInstruction>(); },
 			 "InitByte %rbp-8; InitByte %rbp-7; Return", "InitByte %rbp-8; InitByte %rbp-7; Return"},
 			{"a string Init is no zero word",
 			 [](OptimizerProgram& p)
-			 { p.Add<InitStringInstruction>(frameVariable(40, 9)).Add<InitDwordInstruction>(frameVariable(32, 9)).Add<ReturnInstruction>(); },
+			 { p.Add<InitStringInstruction>(optimizerVariable(40, 9)).Add<InitDwordInstruction>(optimizerVariable(32, 9)).Add<ReturnInstruction>(); },
 			 "InitString %rbp-40; InitDword %rbp-32; Return", "InitString %rbp-40; InitDword %rbp-32; Return"},
 			{"a store never read becomes a pop",
-			 [&](OptimizerProgram& p) { p.Add<CallNativeInstruction>(native).Add<StoreWordInstruction>(frameSlot(8, 1)).Add<ReturnInstruction>(); },
+			 [&](OptimizerProgram& p) { p.Add<CallNativeInstruction>(native).Add<StoreWordInstruction>(optimizerSlot(8, 1)).Add<ReturnInstruction>(); },
 			 "CallNative InstrNative; StoreWord %rbp-8; Return", "CallNative InstrNative; Pop 4; Return"},
 			{"a store and its only load go together",
 			 [&](OptimizerProgram& p)
 			 {
-				 p.Add<CallNativeInstruction>(native).Add<StoreWordInstruction>(frameSlot(8, 1)).Add<LoadWordInstruction>(frameSlot(8, 1));
+				 p.Add<CallNativeInstruction>(native).Add<StoreWordInstruction>(optimizerSlot(8, 1)).Add<LoadWordInstruction>(optimizerSlot(8, 1));
 				 p.Add<CallNativeInstruction>(native);
 			 },
 			 "CallNative InstrNative; StoreWord %rbp-8; LoadWord %rbp-8; CallNative InstrNative", "CallNative InstrNative; CallNative InstrNative"},
@@ -228,9 +228,9 @@ namespace vl::event
 			{"a read through a fresh reference is a load",
 			 [&](OptimizerProgram& p)
 			 {
-				 p.Add<LoadAsRefInstruction>(frameSlot(16, 7)).Add<LoadWordInstruction>(TargetLocation(IndirectLocation{0}));
+				 p.Add<LoadAsRefInstruction>(optimizerSlot(16, 7)).Add<LoadWordInstruction>(TargetLocation(IndirectLocation{0}));
 				 p.Add<LoadAsRefInstruction>(TargetLocation(ThisLocation{8})).Add<LoadDwordInstruction>(TargetLocation(IndirectLocation{4}));
-				 p.Add<LoadAsRefInstruction>(frameSlot(20, 7)).Add<IncrementIntInstruction>().Add<CallNativeInstruction>(native);
+				 p.Add<LoadAsRefInstruction>(optimizerSlot(20, 7)).Add<IncrementIntInstruction>().Add<CallNativeInstruction>(native);
 			 },
 			 "LoadAsRef %rbp-16; LoadWord (%rsp)+0; LoadAsRef (%exc)+8; LoadDword (%rsp)+4; LoadAsRef %rbp-20; IncrementInt; CallNative InstrNative",
 			 "LoadWord %rbp-16; LoadDword (%exc)+12; IncrementLocalInt %rbp-20; CallNative InstrNative"},
@@ -263,14 +263,14 @@ namespace vl::event
 			{"a known local value is loaded as a constant",
 			 [&](OptimizerProgram& p)
 			 {
-				 p.Add<InitWordInstruction>(frameVariable(12, 2)).Add<LoadWordInstruction>(frameSlot(12, 2)).Add<CallNativeInstruction>(native);
-				 p.Add<PushIntConstInstruction>(3).Add<StoreWordInstruction>(frameSlot(4, 0)).Add<LoadWordInstruction>(frameSlot(4, 0));
-				 p.Add<LoadWordInstruction>(frameSlot(4, 0)).Add<CallNativeInstruction>(native);
+				 p.Add<InitWordInstruction>(optimizerVariable(12, 2)).Add<LoadWordInstruction>(optimizerSlot(12, 2)).Add<CallNativeInstruction>(native);
+				 p.Add<PushIntConstInstruction>(3).Add<StoreWordInstruction>(optimizerSlot(4, 0)).Add<LoadWordInstruction>(optimizerSlot(4, 0));
+				 p.Add<LoadWordInstruction>(optimizerSlot(4, 0)).Add<CallNativeInstruction>(native);
 			 },
 			 "InitWord %rbp-12; LoadWord %rbp-12; CallNative InstrNative; PushIntConst 3; StoreWord %rbp-4; LoadWord %rbp-4; LoadWord %rbp-4; CallNative InstrNative",
 			 "InitWord %rbp-12; PushFloatConst 0.0; CallNative InstrNative; PushIntConst 3; PushIntConst 3; CallNative InstrNative"},
 			{"an Init followed by the destruction of its local",
-			 [&](OptimizerProgram& p) { p.Add<InitStringInstruction>(frameVariable(40, 9)).Add<DestroyStringInstruction>(frameVariable(40, 9)).Add<ReturnInstruction>(); },
+			 [&](OptimizerProgram& p) { p.Add<InitStringInstruction>(optimizerVariable(40, 9)).Add<DestroyStringInstruction>(optimizerVariable(40, 9)).Add<ReturnInstruction>(); },
 			 "InitString %rbp-40; DestroyString %rbp-40; Return", "Return"},
 			{"a frame set and restored at once", [](OptimizerProgram& p) { p.Add<SetFrameInstruction>().Add<RestoreFrameInstruction>().Add<ReturnInstruction>(); },
 			 "SetFrame; RestoreFrame; Return", "Return"},
