@@ -20,6 +20,7 @@ namespace vl::event
 	class BytecodeFormatStream;
 	class BytecodeLinkStream;
 	class BytecodeSerializeStream;
+	class JitGenerator;
 	class StackTraceAddressMapping;
 	class StackTraceInstanceRecorder;
 	struct OptimizerStats;
@@ -80,6 +81,8 @@ namespace vl::event
 		// failure is logged with the frame's name and passed on.
 		void Serialize(BytecodeSerializeStream& stream, const std::function<void(const BaseInstruction&)>& callback = {}) const;
 		void Format(BytecodeFormatStream& stream) const;
+		// Writes the frame's machine code as one function of the generator.
+		void CompileJIT(JitGenerator& generator) const;
 		// One stack-trace line per run of instructions from one node.
 		void ProduceSymbols(StackTraceInstanceRecorder& recorder, const StackTraceAddressMapping& addresses) const;
 
