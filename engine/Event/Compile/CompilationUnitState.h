@@ -6,7 +6,7 @@
 // unit's compile record (lifetime record, argument and variable lists,
 // compiler messages) that stays with the unit for the optimizer.
 
-#include "engine/Event/Binding/InstructionOptimizer.h"
+#include "engine/Event/Compile/LocalVariableLifetimeRecord.h"
 #include "engine/Event/Bytecode/CompilerMessage.h"
 #include "engine/Event/Bytecode/Label.h"
 #include "engine/Event/Bytecode/Location.h"
