@@ -31,7 +31,7 @@ namespace vl::event
 		}
 
 		// A callable as block data describes it: with its argument and result sizes.
-		std::unique_ptr<CallableAddress> sizedCallable(const char* name, std::uint32_t arguments, std::uint32_t results)
+		std::unique_ptr<CallableAddress> verifierSizedCallable(const char* name, std::uint32_t arguments, std::uint32_t results)
 		{
 			std::ostringstream out;
 			file::OutFileStream stream(out, false);
@@ -57,7 +57,7 @@ namespace vl::event
 				SymbolRegistry::RegisterOrAccessNativeCall("VerifierNativeUnknown", &test::testNative);
 			}
 			test::TestSymbols symbols;
-			std::unique_ptr<CallableAddress> callee = sizedCallable("VerifierCallee", 8, 4);
+			std::unique_ptr<CallableAddress> callee = verifierSizedCallable("VerifierCallee", 8, 4);
 		};
 
 		struct VerifierCase
