@@ -222,6 +222,8 @@ namespace vl::event
 		const core::Variable& GetValue() const noexcept { return m_value; }
 		std::uint8_t GetStructType() const noexcept { return m_value.GetTypeId().GetId(); }
 		bool IsHeldByValue() const noexcept { return !m_pConstant; }
+		// The struct's own size in bytes (a value held by value is pushed in the slot width that fits it).
+		std::uint32_t GetValueSize() const noexcept { return m_size; }
 
 		OpCodes GetOpCode() const override;
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream);

@@ -1,6 +1,6 @@
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
 
-#include "engine/Event/Binding/InstructionOptimizer.h"
+#include "engine/Event/Bytecode/BytecodeOptimizer.h"
 #include "engine/Event/Bytecode/BytecodeFormatStream.h"
 #include "engine/Event/Bytecode/BytecodeLinkStream.h"
 #include "engine/Event/Bytecode/BytecodeStream.h"
