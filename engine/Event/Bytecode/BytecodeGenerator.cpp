@@ -134,7 +134,7 @@ namespace vl::event
 
 	BytecodeGenerator::SourceScope BytecodeGenerator::PushSourceNode(const RuntimeCommand& command, bool nested)
 	{
-		InstructionCommandSourceMapping mapping{command.GetName(), command.GetSourceUID(),
+		InstructionCommandSourceMapping mapping{command.GetName().ToString(), command.GetSourceUID(),
 												static_cast<std::uint8_t>(command.GetOwningContainerId() != RuntimeCommand::NO_CONTAINER ? 1 : 0)};
 		if (nested && !m_vSourceStack.IsEmpty())
 		{

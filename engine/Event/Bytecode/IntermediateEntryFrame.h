@@ -19,7 +19,10 @@ namespace vl::event
 	class BytecodeDeserializeStream;
 	class BytecodeFormatStream;
 	class BytecodeLinkStream;
+	class BytecodeOutputStream;
+	class BytecodePreprocessStream;
 	class BytecodeSerializeStream;
+	class CleanupHandlerInstanceGeneratorFull;
 	class JitGenerator;
 	class StackTraceAddressMapping;
 	class StackTraceInstanceRecorder;
@@ -76,6 +79,15 @@ namespace vl::event
 		// The frame's code address in the linked code; null when the stream
 		// holds none.
 		const void* TryGetTargetAddress(const BytecodeLinkStream& stream) const noexcept;
+
+		// The sizing pass: the frame's header and every instruction's bytes.
+		void Preprocess(BytecodePreprocessStream& stream) const;
+		// The output pass: writes the frame and records where each mapped
+		// instruction starts, an exception entry behind every instruction that
+		// can raise a script error, and an interrupt entry at every resume
+		// mark (at the instruction's start for mark 1, behind it for mark 2).
+		void Generate(BytecodeOutputStream& stream, StackTraceAddressMapping& addresses,
+					  CleanupHandlerInstanceGeneratorFull& cleanup) const;
 
 		// Calls back with each instruction right after it is written. A
 		// failure is logged with the frame's name and passed on.

@@ -215,6 +215,7 @@ namespace vl::event
 		const sys::Vector<FinalizerFrame, std::uint8_t>& GetFinalizers() const noexcept { return m_vFinalizers; }
 
 		UnitCompileRecord& GetRecord() noexcept { return *m_pRecord; }
+		bool IsRecordingVariables() const noexcept { return m_recordVariables; }
 		SlotLocalTable& GetSlotLocals() noexcept { return m_slotLocals; }
 		sys::HashMap<const RuntimeCommand*, LocalLocation>& GetConditionFlags() noexcept { return m_mConditionFlags; }
 		sys::Pointer<Label>& GetExitLabel() noexcept { return m_pExitLabel; }
