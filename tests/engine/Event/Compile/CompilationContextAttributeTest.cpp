@@ -7,6 +7,7 @@
 
 #include "engine/Core/ObjectRegistry.h"
 #include "engine/Core/Variable.h"
+#include "engine/Event/Bytecode/InstructionComposites.h"
 #include "tests/engine/Event/Bytecode/InstructionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,36 @@ namespace vl::event::test
 		EXPECT_EQ(call.vReleaseList.Size(), 1u) << "the slot local lives with the call";
 		context.AccessAttribute(0);
 		EXPECT_EQ(unit.Code().back(), "LoadWord " + local.location.Format());
+	}
+
+	TEST(CompilationContextAttributeTest, DelegatesFromRunningAndConstantProducers)
+	{
+		ContextUnit unit;
+		CallbackEntry entry;
+		CallbackEntry maker([](CompilationContext& context) { context.Generator().WritePushQwordConst(uint128_t{1, 2}); });
+		RuntimeCommand& running = unit.Add({}, {.entry = &entry});
+		RuntimeCommand& constant = unit.Add({}, {.entry = &maker}, true);
+		RuntimeCommand& command = unit.Add({}, {.entry = &entry, .vDelegateTargets = {{&running, 0}, {&constant, 0}, {}}});
+		CommandEvaluationRecord evaluation;
+		evaluation.vDelegateSlots.PushBack(0);
+		evaluation.returnsInTargets = 1;
+		unit.Record(command).mCommandStates[&constant].pRecord = &evaluation;
+		CompilationContext owner = unit.Context(command);
+		CallRecord call = owner.BeginCall();
+		CompilationContext context(owner, call);
+		const LocalLocation held = context.AllocateLocal(LocalVariableType::MakeQword(), CompilationContext::LIFETIME_NONE, false);
+		unit.state.GetSlotLocals().AddQwordSlotLocal({&running, 0}, SlotLocal{LocalVariableType::MakeQword(), held}, 0);
+
+		const std::uint32_t mark = unit.Mark();
+		context.AccessDelegate(0);
+		EXPECT_EQ(unit.Code(mark), Lines{"LoadQword " + held.Format()});
+
+		const std::uint32_t second = unit.Mark();
+		context.AccessDelegate(1);
+		ASSERT_EQ(call.vReleaseList.Size(), 1u);
+		const LocalLocation made = call.vReleaseList[0].location;
+		EXPECT_EQ(unit.Code(second), (Lines{"PushQwordConst", "StoreQword " + made.Format(), "LoadQword " + made.Format()}));
+		EXPECT_THROW(context.AccessDelegate(2), std::out_of_range);
 	}
 
 	TEST(CompilationContextAttributeTest, BrokenStructIsAssembledInALocal)
