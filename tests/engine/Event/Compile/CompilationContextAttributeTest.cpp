@@ -226,6 +226,55 @@ namespace vl::event::test
 		EXPECT_THROW(context.AccessDelegate(2), std::out_of_range);
 	}
 
+	TEST(CompilationContextAttributeTest, AttributeAsLocalCopiesAndAddressesMembers)
+	{
+		ContextUnit unit;
+		CallbackEntry entry;
+		StorageQueryEntry byReference;
+		byReference.returnStorage = {AttributeStorageType::Reference, AttributeStorageType::Reference, AttributeStorageType::Reference};
+		// Returns 1 and 2 are members (at 4 and 0) of a struct return; all three are handed over as pointers.
+		RuntimeReturnDeclaration atFour = queryReturn(attributeInt), atZero = queryReturn(attributeInt);
+		atFour.SetBrokenSource(BrokenSourceData{4, 0});
+		atZero.SetBrokenSource(BrokenSourceData{0, 0});
+		const RuntimeDeclaration plain({}, {queryReturn(attributeInt)}, 1);
+		const RuntimeDeclaration members({}, {queryReturn(attributeInt), atFour, atZero}, 1);
+		RuntimeCommand& value = unit.Add({}, {.entry = &entry, .declaration = &plain});
+		RuntimeCommand& pointer = unit.Add({}, {.entry = &byReference, .declaration = &members});
+		const RuntimeDeclaration three({queryAttribute(attributeInt), queryAttribute(attributeInt), queryAttribute(attributeInt)}, {}, 1);
+		RuntimeCommand& command = unit.Add({}, {.entry = &entry,
+			.declaration = &three,
+			.vReturnTargets = {{&value, 0}, {&pointer, 1}, {&pointer, 2}}});
+		CompilationContext context = unit.Context(command);
+		const LocalLocation number = context.AllocateLocal(attributeInt, CompilationContext::LIFETIME_NONE, false);
+		const LocalLocation address = context.AllocateLocal(LocalVariableType::MakeReference(attributeInt), CompilationContext::LIFETIME_NONE, false);
+		SlotLocalTable& table = unit.state.GetSlotLocals();
+		table.AddValueSlotLocal({&value, 0}, SlotLocal{attributeInt, number}, 0);
+		table.AddValueSlotLocal({&pointer, 1}, SlotLocal{LocalVariableType::MakeReference(attributeInt), address}, 0);
+		table.AddValueSlotLocal({&pointer, 2}, SlotLocal{LocalVariableType::MakeReference(attributeInt), address}, 0);
+
+		// Without the copy flag the producer's own local; with it, a copy (the producer runs again on later paths).
+		AttributeAsLocalState result = context.AccessAttributeAsLocal(0, false);
+		EXPECT_EQ(result.location, number);
+		EXPECT_TRUE(unit.generator.IsEmpty());
+		result = context.AccessAttributeAsLocal(0, true);
+		EXPECT_NE(result.location, number);
+		EXPECT_FALSE(result.isReference);
+		EXPECT_EQ(unit.Code(), (Lines{"LoadWord " + number.Format(), "StoreWord " + result.location.Format()}));
+
+		// A member behind the pointer is read there, not from the pointer local's own bytes.
+		std::uint32_t mark = unit.Mark();
+		result = context.AccessAttributeAsLocal(1, false);
+		EXPECT_FALSE(result.isReference);
+		EXPECT_EQ(unit.Code(mark),
+			(Lines{"LoadDword " + address.Format(), "LoadWord (%rsp)+4", "StoreWord " + result.location.Format()}));
+		// At offset 0 the pointer addresses the member itself.
+		mark = unit.Mark();
+		result = context.AccessAttributeAsLocal(2, false);
+		EXPECT_EQ(result.location, address);
+		EXPECT_TRUE(result.isReference);
+		EXPECT_EQ(unit.Mark(), mark);
+	}
+
 	TEST(CompilationContextAttributeTest, BrokenStructIsAssembledInALocal)
 	{
 		vl::test::registerInstructionTestTypes();
