@@ -23,6 +23,7 @@ namespace vl::event
 	class BytecodePreprocessStream;
 	class BytecodeSerializeStream;
 	class CleanupHandlerInstanceGeneratorFull;
+	class JitGenerator;
 	class StackTraceAddressMapping;
 	class StackTraceInstanceRecorder;
 	struct OptimizerStats;
@@ -92,6 +93,8 @@ namespace vl::event
 		// failure is logged with the frame's name and passed on.
 		void Serialize(BytecodeSerializeStream& stream, const std::function<void(const BaseInstruction&)>& callback = {}) const;
 		void Format(BytecodeFormatStream& stream) const;
+		// Writes the frame's machine code as one function of the generator.
+		void CompileJIT(JitGenerator& generator) const;
 		// One stack-trace line per run of instructions from one node.
 		void ProduceSymbols(StackTraceInstanceRecorder& recorder, const StackTraceAddressMapping& addresses) const;
 
