@@ -8,6 +8,10 @@
 #include "engine/Event/Bytecode/BytecodeStreams.h"
 #include "engine/Event/Bytecode/EntryFrameVerifier.h"
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
+#include "tests/engine/Event/Jit/JitProgramSupport.h"
+
+#include <array>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -78,5 +82,67 @@ namespace vl::event::test
 		EntryFrameVerifyContext verify;
 		verify.argumentSize = 4;
 		EXPECT_NO_THROW(verifyEntryFrame(frame, verify));
+	}
+
+	TEST(CompilationContextUnitTest, CompiledUnitRunsAsGeneratedCode)
+	{
+		const core::TypeId intType(core::VariableType::Int);
+		ContextUnit unit;
+		CallbackEntry start([](CompilationContext& context) { context.CallEntryOutput(); });
+		CallbackEntry product([](CompilationContext& context) {
+			context.Generator().WritePushIntConst(6);
+			context.Generator().WritePushIntConst(7);
+			context.Generator().WriteMulInt();
+		});
+		// Stores its attribute plus one into the object's first word, through a call local, and leaves.
+		CallbackEntry store([&](CompilationContext& context) {
+			CallRecord call = context.BeginCall();
+			CompilationContext body(context, call);
+			const LocalLocation kept = body.AllocateLocal(intType, CompilationContext::LIFETIME_PATH, false);
+			body.Generator().WritePushIntConst(-1);
+			body.Generator().WriteStoreWord(TargetLocation(kept));
+			body.MarkInitialized(kept);
+			body.AccessAttribute(0);
+			body.Generator().WritePushIntConst(1);
+			body.Generator().WriteAddInt();
+			const LocalLocation sum = body.AllocateLocal(intType, CompilationContext::LIFETIME_CALL, false);
+			body.Generator().WriteStoreWord(TargetLocation(sum));
+			body.MarkInitialized(sum);
+			body.Generator().WriteLoadWord(TargetLocation(sum));
+			body.Generator().WriteStoreWord(TargetLocation(ThisLocation{0}));
+			body.ReleaseLocalList(call.vReleaseList, true);
+			body.ExitFrame();
+		});
+		const RuntimeDeclaration productDeclaration({}, {queryReturn(intType)});
+		const RuntimeDeclaration storeDeclaration({queryAttribute(intType)}, {}, 1);
+		RuntimeCommand& multiply = unit.Add({}, {.entry = &product, .declaration = &productDeclaration}, true);
+		RuntimeCommand& keeper = unit.Add({}, {.entry = &store,
+			.declaration = &storeDeclaration,
+			.vFullAttributeValues = {{}},
+			.vReturnTargets = {{&multiply, 0}}});
+		RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&keeper, 0}}});
+		CommandEvaluationRecord evaluation;
+		evaluation.vReturnSlots.PushBack({0, SlotStateList::USED});
+		unit.Record(keeper).mCommandStates[&multiply].pRecord = &evaluation;
+
+		BytecodeGenerator& generator = unit.generator;
+		std::uint32_t& space = generator.WriteAddSpacePlaceholder();
+		unit.Context(entry).CompileCommand(entry);
+		generator.PlaceLabel(std::move(unit.state.GetExitLabel()));
+		space = unit.state.AlignFrameSize(0);
+		generator.WritePop(static_cast<std::uint8_t>(space));
+		generator.WriteReturn();
+		EXPECT_EQ(unit.state.GetRootFrame().GetLocals().size(), 1u) << "the path's local stays until the frame ends";
+
+		JitProgram program;
+		const IntermediateEntryFrame& frame = program.Add(u"OnRun", generator);
+		program.Compile();
+		std::array<std::uint8_t, 16> object{};
+		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+		EXPECT_FALSE(g_interpreter.Start(program.Entry(frame), 0.5f, object.data()));
+		std::int32_t result = 0;
+		std::memcpy(&result, object.data(), 4);
+		EXPECT_EQ(result, 43);
+		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 	}
 }
