@@ -20,7 +20,7 @@ namespace vl::event::test
 {
 	namespace
 	{
-		using Lines = std::vector<std::string>;
+		using AttributeLines = std::vector<std::string>;
 
 		const core::TypeId attributeInt(core::VariableType::Int);
 
@@ -70,7 +70,7 @@ namespace vl::event::test
 		struct Case
 		{
 			std::uint8_t slot;
-			Lines code;
+			AttributeLines code;
 		};
 		const Case cases[] = {
 			{0, {"LoadThis"}},
@@ -120,10 +120,10 @@ namespace vl::event::test
 		unit.state.GetSlotLocals().AddValueSlotLocal({&producer, 0}, SlotLocal{thing, object}, 0);
 
 		EXPECT_TRUE(selfContext.AccessAttributesForCall(false, 8));
-		EXPECT_EQ(unit.Code(), (Lines{"PushIntConst 2", "PushIntConst 3", "PushObjectConst 0x0000000000000000(RAW)"}));
+		EXPECT_EQ(unit.Code(), (AttributeLines{"PushIntConst 2", "PushIntConst 3", "PushObjectConst 0x0000000000000000(RAW)"}));
 		const std::uint32_t mark = unit.Mark();
 		EXPECT_FALSE(unit.Context(onOther).AccessAttributesForCall(false, 8));
-		EXPECT_EQ(unit.Code(mark), (Lines{"LoadDword " + object.Format(), "PushIntConst 2", "PushIntConst 3", "MoveDwordToTop 8", "SwapThis"}));
+		EXPECT_EQ(unit.Code(mark), (AttributeLines{"LoadDword " + object.Format(), "PushIntConst 2", "PushIntConst 3", "MoveDwordToTop 8", "SwapThis"}));
 	}
 
 	TEST(CompilationContextAttributeTest, ConstantProducerOnTheStackIsCompiledOncePerPath)
@@ -150,7 +150,7 @@ namespace vl::event::test
 		CallRecord call = owner.BeginCall();
 		CompilationContext context(owner, call);
 		context.AccessAttributes();
-		EXPECT_EQ(unit.Code(), (Lines{"PushIntConst 1", "PushIntConst 2", "PushIntConst 3", "Pop 4", "Pop 4", "Dup 4"}));
+		EXPECT_EQ(unit.Code(), (AttributeLines{"PushIntConst 1", "PushIntConst 2", "PushIntConst 3", "Pop 4", "Pop 4", "Dup 4"}));
 		EXPECT_EQ(producerEntry.compiles, 1);
 
 		// Evaluated inside a conditional call, it is evaluated again after it.
@@ -189,7 +189,7 @@ namespace vl::event::test
 		const AttributeAsLocalState local = context.AccessAttributeAsLocal(0, false);
 		ASSERT_TRUE(local.location);
 		EXPECT_FALSE(local.isReference);
-		EXPECT_EQ(unit.Code(), (Lines{"PushIntConst 7", "PushIntConst 8", "StoreWord " + local.location.Format(), "Pop 4"}));
+		EXPECT_EQ(unit.Code(), (AttributeLines{"PushIntConst 7", "PushIntConst 8", "StoreWord " + local.location.Format(), "Pop 4"}));
 		EXPECT_TRUE(unit.state.GetRootFrame().IsInitialized(local.location));
 		EXPECT_EQ(call.vReleaseList.Size(), 1u) << "the slot local lives with the call";
 		context.AccessAttribute(0);
@@ -216,13 +216,13 @@ namespace vl::event::test
 
 		const std::uint32_t mark = unit.Mark();
 		context.AccessDelegate(0);
-		EXPECT_EQ(unit.Code(mark), Lines{"LoadQword " + held.Format()});
+		EXPECT_EQ(unit.Code(mark), AttributeLines{"LoadQword " + held.Format()});
 
 		const std::uint32_t second = unit.Mark();
 		context.AccessDelegate(1);
 		ASSERT_EQ(call.vReleaseList.Size(), 1u);
 		const LocalLocation made = call.vReleaseList[0].location;
-		EXPECT_EQ(unit.Code(second), (Lines{"PushQwordConst", "StoreQword " + made.Format(), "LoadQword " + made.Format()}));
+		EXPECT_EQ(unit.Code(second), (AttributeLines{"PushQwordConst", "StoreQword " + made.Format(), "LoadQword " + made.Format()}));
 		EXPECT_THROW(context.AccessDelegate(2), std::out_of_range);
 	}
 
@@ -259,14 +259,14 @@ namespace vl::event::test
 		result = context.AccessAttributeAsLocal(0, true);
 		EXPECT_NE(result.location, number);
 		EXPECT_FALSE(result.isReference);
-		EXPECT_EQ(unit.Code(), (Lines{"LoadWord " + number.Format(), "StoreWord " + result.location.Format()}));
+		EXPECT_EQ(unit.Code(), (AttributeLines{"LoadWord " + number.Format(), "StoreWord " + result.location.Format()}));
 
 		// A member behind the pointer is read there, not from the pointer local's own bytes.
 		std::uint32_t mark = unit.Mark();
 		result = context.AccessAttributeAsLocal(1, false);
 		EXPECT_FALSE(result.isReference);
 		EXPECT_EQ(unit.Code(mark),
-			(Lines{"LoadDword " + address.Format(), "LoadWord (%rsp)+4", "StoreWord " + result.location.Format()}));
+			(AttributeLines{"LoadDword " + address.Format(), "LoadWord (%rsp)+4", "StoreWord " + result.location.Format()}));
 		// At offset 0 the pointer addresses the member itself.
 		mark = unit.Mark();
 		result = context.AccessAttributeAsLocal(2, false);
@@ -304,7 +304,7 @@ namespace vl::event::test
 		EXPECT_FALSE(state.storedAsRef);
 		const LocalLocation local = state.location.GetLocal();
 		EXPECT_EQ(unit.Code(mark),
-			(Lines{"PushIntConst 5", "StoreWord " + local.Format(), "LoadWord " + y.Format(), "StoreWord " + (local + 4).Format()}));
+			(AttributeLines{"PushIntConst 5", "StoreWord " + local.Format(), "LoadWord " + y.Format(), "StoreWord " + (local + 4).Format()}));
 		EXPECT_TRUE(unit.state.GetRootFrame().IsInitialized(local));
 	}
 
