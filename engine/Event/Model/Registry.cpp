@@ -49,6 +49,8 @@ namespace vl::event
 			std::size_t operator()(const FullScope& scope) const { return FullScopeHash()(scope); }
 		};
 
+		using ScopeString = std::basic_string<char16_t, std::char_traits<char16_t>, std::pmr::polymorphic_allocator<char16_t>>;
+
 		using Entries = PooledMap<std::u16string, sys::SharedPtr<RegistryEntry>, StoredTextHash, sys::TextEqual<char16_t>>;
 
 		struct EntryTemp
@@ -74,8 +76,12 @@ namespace vl::event
 
 		struct Tables
 		{
-			// First, so that it outlives every table drawing on it.
-			std::pmr::unsynchronized_pool_resource m_nodePool;
+			// First, so that it outlives every table drawing on it. Its chunks
+			// keep doubling past the standard cap: the pool looks through its
+			// older chunks whenever the newest is full, and with the cap a
+			// large registry had hundreds of them (filing slowed down with
+			// the number of entries already filed).
+			std::pmr::unsynchronized_pool_resource m_nodePool{std::pmr::pool_options{std::size_t(1) << 20, 0}};
 			PooledMap<FullScope, EntryTemp, StoredScopeHash> m_mEntries{&m_nodePool};
 			PooledMap<FullScope, FullScope, StoredScopeHash> m_mRelation{&m_nodePool};
 			// The scope the last entry was filed under (a class files its member
@@ -84,8 +90,11 @@ namespace vl::event
 			std::pair<const FullScope, EntryTemp>* m_pLastFiledScope = nullptr;
 			std::unordered_map<core::TypeId, std::unordered_map<core::TypeId, const RegistryEntry*>> m_mConversion;
 			// The scope names that stored scopes point into; never shrinks, so
-			// an entry's stored scope stays valid after Clear.
-			std::unordered_set<std::u16string, StoredTextHash, sys::TextEqual<char16_t>> s_sScopeStrings;
+			// an entry's stored scope stays valid after Clear. Kept in the pool
+			// too: strings that outlive every class, scattered through the
+			// general heap, cut the room an unloaded block leaves into
+			// fragments that the next load has to search.
+			std::pmr::unordered_set<ScopeString, StoredTextHash, sys::TextEqual<char16_t>> s_sScopeStrings{&m_nodePool};
 			ViewMap<BlockRelationEntry> s_mBlockRelation;
 			std::unordered_map<std::uint16_t, bool> s_mCanTriggerYield;
 			std::unordered_map<std::uint8_t, sys::Pointer<BaseInstanceObjectAccessor>> s_mInstanceObjectAccessors;
