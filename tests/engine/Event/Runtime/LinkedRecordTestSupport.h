@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vl::test
 {
@@ -84,6 +86,65 @@ namespace vl::test
 		out.WriteBool(!trigger.finalizerName.empty());
 		if (!trigger.finalizerName.empty())
 			writeLinkedCallable(out, trigger.finalizerName);
+	}
+
+	struct LinkedMethodSpec
+	{
+		std::uint8_t nameLength = 0;
+		std::uint32_t nameStart = 0;
+		std::uint8_t methodType = 0;
+		bool invokable = false;
+		std::uint8_t virtualSlot = 255;
+		// Arguments: a run of the pool's types.
+		std::uint8_t argumentCount = 0;
+		std::uint32_t argumentStart = 0;
+		// Without body no call addresses follow.
+		bool hasBody = false;
+		// Per call address its key, callable name and yielding flag.
+		std::vector<std::pair<std::uint64_t, std::pair<std::string, bool>>> addresses{};
+		std::uint32_t entryNode = 0xFFFFFFFFu;
+	};
+
+	// `writeBody` writes the linked unit of a method with a body.
+	template <class WriteBody>
+	void writeLinkedMethod(vl::file::OutFileStream& out, const LinkedMethodSpec& method, WriteBody&& writeBody)
+	{
+		writeLinkedHeader(out, method.methodType == 3, method.nameLength, method.nameStart);
+		out.WriteBool(false);
+		out.WriteByte(method.methodType);
+		out.WriteBool(false);
+		out.WriteBool(false);
+		out.WriteBool(false);
+		out.WriteBool(false);
+		out.WriteBool(false);
+		out.WriteBool(false);
+		out.WriteBool(false);
+		out.WriteBool(method.invokable);
+		out.WriteUInt(8);
+		out.WriteUInt(4);
+		out.WriteByte(method.virtualSlot);
+		out.WriteByte(0);
+		out.WriteByte(method.argumentCount);
+		if (method.argumentCount)
+			out.WriteUInt(method.argumentStart);
+		out.WriteByte(1);
+		out.WriteUInt(0);
+		out.WriteByte(0);
+		out.WriteByte(0);
+		out.WriteBool(method.hasBody);
+		if (!method.hasBody)
+			return;
+		writeBody(out);
+		out.WriteUInt64(method.addresses.size());
+		for (const auto& [key, address] : method.addresses)
+		{
+			out.WriteUInt64(key);
+			writeLinkedCallable(out, address.first);
+			out.WriteBool(address.second);
+			out.WriteWideString(u"");
+			out.WriteWideString(u"");
+		}
+		out.WriteUInt(method.entryNode);
 	}
 
 	template <class Write>
