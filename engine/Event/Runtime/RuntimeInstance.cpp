@@ -579,4 +579,35 @@ namespace vl::event
 						return offset.pOffset.get();
 		return nullptr;
 	}
+
+	RuntimeMethod& RuntimeInstance::ResolveMethod(const RuntimeMethod& method) const noexcept
+	{
+		return *m_pLinked->vMethodTable[method.GetVirtualSlot()];
+	}
+
+	const RuntimeInstance& RuntimeInstance::FindSpawnInstance(std::uint8_t typeDepth) const noexcept
+	{
+		const RuntimeInstance* current = this;
+		while (current->GetTypeDepth() != typeDepth)
+			current = current->m_pBase;
+		return *current;
+	}
+
+	const StaticVariableOffset& RuntimeInstance::GetStaticFrameIdentifierByIndex(std::uint8_t index) const noexcept
+	{
+		return *m_pLinked->vStaticTriggerOffsets[index].second.pOffset;
+	}
+
+	const CallableAddress* RuntimeInstance::GetCleanup() const noexcept
+	{
+		for (const RuntimeInstance* current = this; current; current = current->m_pBase)
+			if (current->m_pLinked && current->m_pLinked->pCleanup)
+				return current->m_pLinked->pCleanup.get();
+		return nullptr;
+	}
+
+	const CallableAddress* RuntimeInstance::GetStaticCleanupAddress() const noexcept
+	{
+		return m_pLinked ? m_pLinked->pStaticCleanup.get() : nullptr;
+	}
 }

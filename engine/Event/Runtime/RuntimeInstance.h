@@ -92,6 +92,12 @@ namespace vl::event
 		sys::ArrayView<RuntimeMethod* const, std::uint32_t> GetMethodTable() const noexcept;
 		// This class's method of the name, else the nearest base's; null past the root.
 		const RuntimeMethod* TryGetMethod(sys::WStringView name) const noexcept;
+		// The same where the caller guarantees that the method exists.
+		const RuntimeMethod& GetMethod(sys::WStringView name) const noexcept { return *TryGetMethod(name); }
+		// Virtual dispatch: the method-table entry at the method's slot.
+		RuntimeMethod& ResolveMethod(const RuntimeMethod& method) const noexcept;
+		// This class or the base whose type depth is the given one; the caller guarantees it is in the chain.
+		const RuntimeInstance& FindSpawnInstance(std::uint8_t typeDepth) const noexcept;
 		sys::ArrayView<const RuntimeMacro, std::uint32_t> GetMacros() const noexcept;
 		sys::ArrayView<const RuntimeStaticVariable, std::uint32_t> GetStaticVariables() const noexcept;
 		sys::ArrayView<const RuntimeInstanceVariable* const, std::uint32_t> GetSpawnVariables() const noexcept;
@@ -109,6 +115,14 @@ namespace vl::event
 		bool HasTrigger(TriggerIdentifier id) const noexcept { return TryGetTriggerCommand(id) != nullptr; }
 		// Searched in this class and then its bases; null when none has one.
 		const StaticVariableOffset* TryGetStaticTriggerOffset(TriggerIdentifier id) const noexcept;
+		// The same where the caller guarantees that one exists.
+		const StaticVariableOffset& GetStaticTriggerOffset(TriggerIdentifier id) const noexcept { return *TryGetStaticTriggerOffset(id); }
+		// The static trigger offset entry at the index (not checked).
+		const StaticVariableOffset& GetStaticFrameIdentifierByIndex(std::uint8_t index) const noexcept;
+		// The clean-up callable of this class or the nearest base that has one; null when none has.
+		const CallableAddress* GetCleanup() const noexcept;
+		// This class's own static clean-up callable; null when it has none.
+		const CallableAddress* GetStaticCleanupAddress() const noexcept;
 
 		std::uint32_t GetVariableSize() const noexcept { return m_variableSize; }
 		bool HasVTable() const noexcept { return m_ppVTable != nullptr; }

@@ -35,11 +35,11 @@ namespace vl::event
 		}
 
 		// "Walker": a virtual Step in slot 0, Idle, the variables Speed and
-		// static Count, the delegate OnHit, the custom trigger Tick, trigger 3
-		// in its unit and static trigger 7.
+		// static Count, the delegates OnHit and Bump (records in name order),
+		// the custom trigger Tick, trigger 3 in its unit and static trigger 7.
 		vl::test::LinkedClassSpec walkerRecord()
 		{
-			return {.characters = u"WalkerStepIdleSpeedCountOnHitTick",
+			return {.characters = u"WalkerStepIdleSpeedCountOnHitTickBump",
 				.nameLength = 6,
 				.typeName = u"Walker",
 				.assetUID = 0xA1,
@@ -48,7 +48,7 @@ namespace vl::event
 				.methods = {{.nameLength = 4, .nameStart = 6, .methodType = 1, .virtualSlot = 0}, {.nameLength = 4, .nameStart = 10}},
 				.variables = {{.nameLength = 5, .nameStart = 14, .value = 0, .serializable = true, .offset = 0}},
 				.statics = {{.nameLength = 5, .nameStart = 19, .value = 1, .offset = 64, .symbol = u"Walker.Count"}},
-				.delegates = {{.nameLength = 5, .nameStart = 24, .offset = 8}},
+				.delegates = {{.nameLength = 4, .nameStart = 33, .offset = 16}, {.nameLength = 5, .nameStart = 24, .offset = 8}},
 				.instanceUnit = {.customTriggers = {{.nameLength = 4, .nameStart = 29, .entryName = "WalkerTick", .location = 1}},
 					.bodyCommands = 2,
 					.triggers = {{3, 0}},
@@ -86,6 +86,7 @@ namespace vl::event
 				AddClassVariable(*walker, u"Speed", core::TypeId(core::VariableType::Int));
 				AddClassVariable(*walker, u"Count", core::TypeId(core::VariableType::Int)).SetStatic(true);
 				walker->AddDelegate(u"OnHit", false);
+				walker->AddDelegate(u"Bump", false);
 				walker->AddCustomTrigger(u"Tick", false, false);
 				runner = &MakeClass(u"Runner", walker);
 				runner->AddMethod(u"Step", false, MethodType::Default);
@@ -133,6 +134,8 @@ namespace vl::event
 				EXPECT_EQ(derived->GetMethodTable()[0], &runnerStep);
 				EXPECT_EQ(derived->TryGetMethod(u"Idle"), &base->GetMethods()[1]);
 				EXPECT_EQ(derived->TryGetMethod(u"Fly"), nullptr);
+				EXPECT_EQ(&derived->ResolveMethod(baseStep), &runnerStep);
+				EXPECT_EQ(&derived->FindSpawnInstance(0), base.get());
 
 				// Variables, delegates, custom triggers.
 				EXPECT_EQ(walker->GetVariables()[0]->TryGetRuntime(), &base->GetInstanceVariables()[0]);
@@ -143,6 +146,8 @@ namespace vl::event
 				EXPECT_EQ(derived->GetSpawnVariables()[0], &derived->GetInstanceVariables()[0]);
 				EXPECT_EQ(derived->m_variableSize, 24u);
 				EXPECT_EQ(walker->GetDelegates().at(u"OnHit")->TryGetRuntime()->GetObjectName(), sys::WStringView(u"OnHit"));
+				EXPECT_EQ(walker->GetDelegates().at(u"Bump")->TryGetRuntime()->GetObjectName(), sys::WStringView(u"Bump"));
+				EXPECT_EQ(base->m_vDelegates[0].offset, 16u);
 				ASSERT_EQ(base->FindCustomTrigger(u"Tick"), &base->GetCustomTrigger(false)[0]);
 				EXPECT_EQ(base->GetCustomTrigger(false)[0].GetTriggerNode(), &base->GetExecutionUnit(false)->GetCommand(1));
 
@@ -153,6 +158,9 @@ namespace vl::event
 				EXPECT_EQ(derived->TryGetTriggerCommand({7, 0}), nullptr);
 				EXPECT_EQ(derived->TryGetTriggerCommand({3, 1}), nullptr);
 				EXPECT_EQ(derived->TryGetStaticTriggerOffset({7, 1})->GetOffset(), 8u);
+				EXPECT_EQ(&base->GetStaticFrameIdentifierByIndex(0), derived->TryGetStaticTriggerOffset({7, 1}));
+				EXPECT_EQ(derived->TryGetStaticTriggerOffset({4, 1}), nullptr);
+				EXPECT_EQ(derived->GetCleanup(), nullptr);
 
 				// Class chains: depth + 1, then the indices from the root.
 				EXPECT_EQ(base->GetTypeInfo().Size(), 2);
@@ -177,7 +185,7 @@ namespace vl::event
 	{
 		vl::test::LinkedClassSpec unknown = walkerRecord();
 		unknown.characters += u"Jump";
-		unknown.methods[1].nameStart = 33;
+		unknown.methods[1].nameStart = 37;
 		try
 		{
 			Read(*walker, nullptr, unknown, false);
@@ -198,7 +206,7 @@ namespace vl::event
 		};
 		const Case cases[] = {
 			{"value index", [](vl::test::LinkedClassSpec& spec) { spec.variables[0].value = 2; }},
-			{"name run", [](vl::test::LinkedClassSpec& spec) { spec.delegates[0].nameStart = 30; }},
+			{"name run", [](vl::test::LinkedClassSpec& spec) { spec.delegates[0].nameStart = 35; }},
 			{"trigger node", [](vl::test::LinkedClassSpec& spec) { spec.instanceUnit.triggers[0].second = 2; }},
 			{"custom trigger node", [](vl::test::LinkedClassSpec& spec) { spec.instanceUnit.customTriggerNodes[0] = 5; }},
 			{"virtual slot", [](vl::test::LinkedClassSpec& spec) { spec.methods[0].virtualSlot = 1; }},
