@@ -241,8 +241,10 @@ namespace vl::event
 
 	RuntimeCommand::RuntimeCommand(Flags flags) noexcept
 		: m_intrinsicType(flags.isIntrinsic ? 0 : 1), m_wildcardReference(flags.isWildcardReference), m_checkNullCall(flags.checkNullCall),
-		  m_checkReturn(flags.checkReturn), m_pinnedCall(flags.pinnedCall)
+		  m_checkReturn(flags.checkReturn), m_pinnedCall(flags.pinnedCall), m_canYield(flags.canYield)
 	{
+		m_trivial = flags.isTrivial ? 1 : 0;
+		m_instanceAttribute = flags.instanceAttribute ? 1 : 0;
 	}
 
 	RuntimeCommand::RuntimeCommand(Flags flags, std::u16string name, std::uint32_t sourceUID, std::int32_t owningContainer)
@@ -303,6 +305,9 @@ namespace vl::event
 		m_numReturnTargets = static_cast<std::uint8_t>(kept.vReturnTargets.size());
 		m_pOutputTargets = kept.vOutputTargets.data();
 		m_numOutputTargets = static_cast<std::uint8_t>(kept.vOutputTargets.size());
+		m_brokenReturns = kept.brokenReturns;
+		m_pDelegateTargets = kept.vDelegateTargets.data();
+		m_numDelegateTargets = static_cast<std::uint8_t>(kept.vDelegateTargets.size());
 	}
 
 	RuntimeInputTarget RuntimeCommand::GetOutputTarget(std::uint8_t slot) const

@@ -126,6 +126,10 @@ namespace vl::event
 			bool checkNullCall = false;
 			bool isIntrinsic = false;
 			bool isWildcardReference = false;
+			bool canYield = false;
+			bool isTrivial = false;
+			// Attribute 0 is the object the node operates on.
+			bool instanceAttribute = false;
 		};
 
 		// The links of a directly built node, kept by the node.
@@ -142,10 +146,13 @@ namespace vl::event
 			std::uint8_t targetType = 0;
 			// Bit n: attribute n was broken into the pins of its struct's members.
 			std::uint32_t brokenAttributes = 0;
+			// Bit n: return n was broken out of a struct return.
+			std::uint32_t brokenReturns = 0;
 			std::vector<core::ConstVariableView> vAttributeValues{};
 			std::vector<core::ConstVariableView> vFullAttributeValues{};
 			std::vector<RuntimeReturnTarget> vReturnTargets{};
 			std::vector<RuntimeInputTarget> vOutputTargets{};
+			std::vector<RuntimeDelegateOutTarget> vDelegateTargets{};
 		};
 
 		// The id of no owning container.

@@ -3,7 +3,8 @@
 #include "engine/Core/ValueOperations.h"
 #include "engine/Core/Variable.h"
 #include "engine/Core/VariableView.h"
-#include "engine/Event/Binding/InstructionOptimizer.h"
+#include "engine/Event/Bytecode/BytecodeOptimizer.h"
+#include "engine/Event/Compile/LocalVariableLifetimeRecord.h"
 #include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Binding/FunctorCDataType.h"
 #include "engine/Event/Bytecode/InstructionKinds.h"
@@ -125,7 +126,7 @@ namespace vl::event
 	void BytecodeGenerator::Optimize(sys::WStringView name, LocalVariableLifetimeRecord& lifetimes, OptimizerStats* stats,
 									 sys::FunctionRef<void(const BaseInstruction&, BaseInstruction*)> callback)
 	{
-		InstructionOptimizer optimizer(m_vInstructions, name, lifetimes, stats, callback);
+		BytecodeOptimizer optimizer(m_vInstructions, name, lifetimes, stats, callback);
 		optimizer.Run();
 	}
 

@@ -61,6 +61,7 @@ namespace vl::event
 	void Package::OnRegisterAssets2(asset2::Registry& registry)
 	{
 		registry.RegisterAsset<EventAsset, EventAssetIO>(u"Engine\\Event", EVENT_ASSET_EXTENSIONS, *m_pIO);
+		registerEventAssetScriptType();
 	}
 
 	void Package::HandleBlockLoaded(sys::WStringView) { m_pIO->HandleFinishLoading(); }

@@ -49,6 +49,8 @@ namespace vl::event
 			std::size_t operator()(const FullScope& scope) const { return FullScopeHash()(scope); }
 		};
 
+		using ScopeString = std::basic_string<char16_t, std::char_traits<char16_t>, std::pmr::polymorphic_allocator<char16_t>>;
+
 		using Entries = PooledMap<std::u16string, sys::SharedPtr<RegistryEntry>, StoredTextHash, sys::TextEqual<char16_t>>;
 
 		struct EntryTemp
@@ -74,8 +76,12 @@ namespace vl::event
 
 		struct Tables
 		{
-			// First, so that it outlives every table drawing on it.
-			std::pmr::unsynchronized_pool_resource m_nodePool;
+			// First, so that it outlives every table drawing on it. Its chunks
+			// keep doubling past the standard cap: the pool looks through its
+			// older chunks whenever the newest is full, and with the cap a
+			// large registry had hundreds of them (filing slowed down with
+			// the number of entries already filed).
+			std::pmr::unsynchronized_pool_resource m_nodePool{std::pmr::pool_options{std::size_t(1) << 20, 0}};
 			PooledMap<FullScope, EntryTemp, StoredScopeHash> m_mEntries{&m_nodePool};
 			PooledMap<FullScope, FullScope, StoredScopeHash> m_mRelation{&m_nodePool};
 			// The scope the last entry was filed under (a class files its member
@@ -84,8 +90,11 @@ namespace vl::event
 			std::pair<const FullScope, EntryTemp>* m_pLastFiledScope = nullptr;
 			std::unordered_map<core::TypeId, std::unordered_map<core::TypeId, const RegistryEntry*>> m_mConversion;
 			// The scope names that stored scopes point into; never shrinks, so
-			// an entry's stored scope stays valid after Clear.
-			std::unordered_set<std::u16string, StoredTextHash, sys::TextEqual<char16_t>> s_sScopeStrings;
+			// an entry's stored scope stays valid after Clear. Kept in the pool
+			// too: strings that outlive every class, scattered through the
+			// general heap, cut the room an unloaded block leaves into
+			// fragments that the next load has to search.
+			std::pmr::unordered_set<ScopeString, StoredTextHash, sys::TextEqual<char16_t>> s_sScopeStrings{&m_nodePool};
 			ViewMap<BlockRelationEntry> s_mBlockRelation;
 			std::unordered_map<std::uint16_t, bool> s_mCanTriggerYield;
 			std::unordered_map<std::uint8_t, sys::Pointer<BaseInstanceObjectAccessor>> s_mInstanceObjectAccessors;
@@ -249,20 +258,42 @@ namespace vl::event
 	void Registry::RefreshScope(const FullScope& oldScope, const FullScope& newScope)
 	{
 		RefreshScope(oldScope);
+		const FullScope stored = MakeStoredScope(newScope);
+		RekeyScope(oldScope, stored);
+		ForEachEntry(stored, [&](const RegistryEntry& entry) { const_cast<RegistryEntry&>(entry).OnRegistered(stored); });
+	}
+
+	void Registry::RekeyScope(const FullScope& oldScope, const FullScope& newScope)
+	{
 		Tables& registry = tables();
 		registry.m_pLastFiledScope = nullptr;
 		auto entries = registry.m_mEntries.extract(oldScope);
 		auto relation = registry.m_mRelation.extract(oldScope);
-		const FullScope stored = MakeStoredScope(newScope);
-		entries.key() = stored;
-		for (const auto& [name, entry] : entries.mapped().m_mEntries)
-			entry->OnRegistered(stored);
+		if (!entries.empty())
+			entries.key() = newScope;
 		if (!relation.empty())
 		{
-			relation.key() = stored;
+			relation.key() = newScope;
 			registry.m_mRelation.insert(std::move(relation));
 		}
-		registry.m_mEntries.insert(std::move(entries));
+		if (entries.empty())
+			return;
+		// A taken key leaves the node in the insert result, which drops it and its entries.
+		if (!registry.m_mEntries.insert(std::move(entries)).inserted)
+			Log::Error(nullptr, "Scope '{}' cannot be renamed to '{}', which is filed already: the entries filed there stay and those of the renamed scope are dropped.",
+				scopeText(oldScope), scopeText(newScope));
+	}
+
+	void Registry::ReannounceScope(const FullScope& scope)
+	{
+		const FullScope stored = MakeStoredScope(scope);
+		Tables& registry = tables();
+		auto found = registry.m_mEntries.find(stored);
+		if (found == registry.m_mEntries.end())
+			found = registry.m_mEntries.try_emplace(stored).first;
+		for (const auto& [name, entry] : found->second.m_mEntries)
+			entry->OnRegistered(stored);
+		RefreshScope(stored);
 	}
 
 	void Registry::RegisterBlock(sys::WStringView block, sys::WStringView parent)
@@ -511,7 +542,7 @@ namespace vl::event
 
 	void Registry::SetAsConversion(const RegistryEntry& entry, core::TypeId from, core::TypeId to)
 	{
-		tables().m_mConversion[from].try_emplace(to, &entry);
+		tables().m_mConversion[from].insert_or_assign(to, &entry);
 	}
 
 	const RegistryEntry* Registry::TryGetConversionCommand(core::TypeId from, core::TypeId to) noexcept
@@ -626,20 +657,6 @@ namespace vl::event
 {
 	namespace
 	{
-		// The stored form of a class or member scope: block and name both
-		// interned, so the record outlives renames and moves of the asset.
-		FullScope internedClassScope(const FullScope& scope)
-		{
-			auto& strings = tables().s_sScopeStrings;
-			auto block = strings.find(scope.block);
-			if (block == strings.end())
-				block = strings.emplace(scope.block.Std()).first;
-			auto name = strings.find(scope.scope);
-			if (name == strings.end())
-				name = strings.emplace(scope.scope.Std()).first;
-			return FullScope{*block, *name};
-		}
-
 		// Whether the class holds the scope record of its full scope.
 		bool ownsClassScope(const Instance& instance, const FullScope& scope)
 		{
@@ -727,7 +744,7 @@ namespace vl::event
 	void Registry::RegisterInstance(Instance& instance)
 	{
 		Tables& registry = tables();
-		const FullScope scope = internedClassScope(instance.GetFullScope());
+		const FullScope scope = MakeStoredScope(instance.GetFullScope());
 		Instance* base = instance.GetBase();
 		// A base must be registered before the classes derived from it.
 		auto* baseChildren = base ? &core::impl::findOrThrow(registry.s_mInstanceChilds, base) : nullptr;
@@ -741,7 +758,7 @@ namespace vl::event
 		if (ownsScope)
 		{
 			if (base)
-				RegisterScope(scope, internedClassScope(base->GetFullScope()));
+				RegisterScope(scope, MakeStoredScope(base->GetFullScope()));
 			else
 				RegisterScope(scope);
 			registry.s_mInstances.emplace(scope, &instance);
@@ -786,58 +803,47 @@ namespace vl::event
 			return;
 		addChild(*baseChildren, *base, instance);
 		if (ownsScope)
-			SetParentScope(internedClassScope(scope), internedClassScope(base->GetFullScope()));
+			SetParentScope(MakeStoredScope(scope), MakeStoredScope(base->GetFullScope()));
+	}
+
+	template <class Members>
+	void Registry::RescopeMembers(const FullScope& classScope, const Members& members)
+	{
+		for (const auto& [name, member] : members)
+		{
+			const FullScopeResult oldScope = member->GetFullScope();
+			const FullScope newScope =
+				MakeStoredScope(FullScope{oldScope.GetBlock(), sys::format(u"{}::{}", classScope.scope, member->GetName())});
+			RekeyScope(oldScope.GetValue(), newScope);
+			tables().m_mRelation.insert_or_assign(newScope, classScope);
+		}
 	}
 
 	void Registry::UpdateInstanceName(const Instance& instance, sys::WStringView newName)
 	{
 		Tables& registry = tables();
 		const FullScope oldScope = instance.GetFullScope();
+		// A class that shares its scope with a live class files nothing under it.
 		if (!ownsClassScope(instance, oldScope))
 			return;
-		const FullScope newScope = internedClassScope(instance.MakeFullScope(newName));
-		registry.m_pLastFiledScope = nullptr;
+		const FullScope newScope = MakeStoredScope(instance.MakeFullScope(newName));
 		rekey(registry.s_mInstances, oldScope, newScope);
-		rekey(registry.m_mEntries, oldScope, newScope);
-		rekey(registry.m_mRelation, oldScope, newScope);
-		const auto moveMember = [&](const InstanceObject& member)
-		{
-			const FullScopeResult oldMember = member.GetFullScope();
-			const FullScope newMember =
-				internedClassScope(FullScope{oldMember.GetBlock(), sys::format(u"{}::{}", newName, member.GetName())});
-			rekey(registry.m_mEntries, oldMember.GetValue(), newMember);
-			registry.m_mRelation.erase(oldMember.GetValue());
-			registry.m_mRelation.insert_or_assign(newMember, newScope);
-		};
-		for (const auto& [name, method] : instance.GetMethods())
-			moveMember(*method);
-		for (const auto& [name, macro] : instance.GetMacros())
-			moveMember(*macro);
+		RekeyScope(oldScope, newScope);
+		RescopeMembers(newScope, instance.GetMethods());
+		RescopeMembers(newScope, instance.GetMacros());
 		for (Instance* child : EnumDirectChildInstances(instance))
-		{
-			const auto relation = registry.m_mRelation.find(child->GetFullScope());
-			if (relation != registry.m_mRelation.end())
-				relation->second = newScope;
-		}
+			registry.m_mRelation.insert_or_assign(MakeStoredScope(child->GetFullScope()), newScope);
 	}
 
 	void Registry::PostUpdateInstanceName(const Instance& instance)
 	{
 		for (InstanceObject* member : instance.EnumInstanceObjects())
 			member->NotifyDirty();
-		const auto refresh = [](const FullScope& scope)
-		{
-			const FullScope stored = internedClassScope(scope);
-			if (!IsScopeRegistered(stored))
-				return;
-			ForEachEntry(stored, [&](const RegistryEntry& entry) { const_cast<RegistryEntry&>(entry).OnRegistered(stored); });
-			RefreshScope(stored);
-		};
-		refresh(instance.GetFullScope());
+		ReannounceScope(instance.GetFullScope());
 		for (const auto& [name, method] : instance.GetMethods())
-			refresh(method->GetFullScope());
+			ReannounceScope(method->GetFullScope());
 		for (const auto& [name, macro] : instance.GetMacros())
-			refresh(macro->GetFullScope());
+			ReannounceScope(macro->GetFullScope());
 	}
 
 	void Registry::UpdateInstanceType(Instance& instance)
