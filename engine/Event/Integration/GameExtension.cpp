@@ -9,14 +9,21 @@ namespace vl::event
 
 	game::GameExtentionDeclaration GameExtension::GenerateDeclaration() { return game::GameExtentionDeclaration(u"Event", {}, false); }
 
-	void GameExtension::AddBlock() { m_pBlock = &m_pStorage->AddBlock(u"Game"); }
-
-	void GameExtension::OnPostLoadBinary(file::InFileStream& stream) { m_pBlock->LoadBinary(stream); }
-
-	void GameExtension::OnUnload()
+	namespace
 	{
-		if (m_pBlock)
-			m_pStorage->RemoveBlock(*m_pBlock);
-		m_pBlock = nullptr;
+		constexpr sys::WStringView GAME_BLOCK = u"Game";
 	}
+
+	RuntimeBlock* GameExtension::GetBlock() const noexcept { return m_pStorage->TryGetBlock(GAME_BLOCK); }
+
+	void GameExtension::AddBlock()
+	{
+		// Each load starts from a new block.
+		m_pStorage->RemoveBlock(GAME_BLOCK);
+		m_pStorage->AddBlock(GAME_BLOCK.ToString());
+	}
+
+	void GameExtension::OnPostLoadBinary(file::InFileStream& stream) { m_pStorage->GetBlock(GAME_BLOCK).LoadBinary(stream); }
+
+	void GameExtension::OnUnload() { m_pStorage->RemoveBlock(GAME_BLOCK); }
 }

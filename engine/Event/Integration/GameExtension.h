@@ -4,6 +4,10 @@
 // loaded. Both project forms add the block before they load; only the built
 // (binary) form fills it, from the block data that follows in the project's
 // post-load pass. Unloading removes the block. Nothing is saved.
+//
+// The block is found by its name each time rather than kept by address: a
+// game loaded while another load still holds "Game" replaces that block,
+// and an address kept by the other game's extension would then dangle.
 
 #include "engine/Game/GameExtention.h"
 
@@ -22,8 +26,8 @@ namespace vl::event
 
 		static game::GameExtentionDeclaration GenerateDeclaration();
 
-		// The block added last; null while none is held.
-		RuntimeBlock* GetBlock() const noexcept { return m_pBlock; }
+		// The storage's block "Game"; null while none is there.
+		RuntimeBlock* GetBlock() const noexcept;
 
 		void OnNew() override {}
 		void OnPreLoad() override { AddBlock(); }
@@ -40,6 +44,5 @@ namespace vl::event
 		void AddBlock();
 
 		RuntimeStorage* m_pStorage;
-		RuntimeBlock* m_pBlock = nullptr;
 	};
 }

@@ -98,7 +98,9 @@ namespace vl::event
 		const auto found = m_mBlocks.find(name);
 		if (found == m_mBlocks.end())
 			return;
-		if (sys::WStringView parent; tryGetParentBlock(name, parent))
+		// The block tree is the process's, shared by every storage (one per
+		// script package): another storage may have taken the name out already.
+		if (sys::WStringView parent; tryGetParentBlock(name, parent) && Registry::IsParentBlockOf(parent, name))
 			Registry::UnregisterBlock(found->second.GetName());
 		m_mBlocks.erase(found);
 	}

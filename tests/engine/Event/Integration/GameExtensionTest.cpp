@@ -64,12 +64,14 @@ namespace vl::event
 
 		world.extension.OnUnload();
 		EXPECT_EQ(world.extension.GetBlock(), nullptr);
-		EXPECT_EQ(world.storage.TryGetBlock(u"Game"), nullptr);
 		EXPECT_THROW(world.storage.GetBlock(u"Game"), std::out_of_range);
-		// A later load gets a new block.
+		// A later load gets a new block, also when the earlier one was not unloaded.
 		world.extension.OnPreLoad();
-		EXPECT_NE(world.storage.TryGetBlock(u"Game"), nullptr);
+		world.extension.OnPreLoad();
+		ASSERT_NE(world.extension.GetBlock(), nullptr);
+		EXPECT_EQ(world.storage.GetNumBlocks(), 1u);
 		world.extension.OnUnload();
+		EXPECT_EQ(world.storage.GetNumBlocks(), 0u);
 	}
 
 	TEST(ScriptGameExtensionTest, BinaryProjectsFillTheBlockFromItsData)
