@@ -1,19 +1,26 @@
 #include "engine/Event/Binding/RuntimeCommand.h"
 
 #include "engine/Core/Hash.h"
+#include "engine/Core/ValueOperations.h"
 #include "engine/Core/VariableBinaryIO.h"
 #include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/Model/CommandData.h"
+#include "engine/Event/Model/IO.h"
 #include "engine/Event/Model/FullScope.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/RegistryEntry.h"
 #include "sdk/File/FileStream.h"
 #include "sdk/System/Errors.h"
 #include "sdk/System/Format.h"
+#include "sdk/System/StringConversion.h"
 #include "sdk/System/SharedPtr.h"
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <stdexcept>
 
 namespace vl::event
 {
@@ -31,6 +38,29 @@ namespace vl::event
 			if (count > stream.GetSize() - stream.GetPosition())
 				impl::refuseBlockData(sys::format("{} {} run past the end of the block", count, what));
 			return count;
+		}
+
+		// The size of a kind that has a creator; none for a kind that is only
+		// built in place (a fused kind) or was declared without one.
+		std::optional<std::uint64_t> commandDataSize(const CommandDataDeclaration& declaration)
+		{
+			try
+			{
+				return CommandDataRegistry::CreateData(declaration)->SizeOf();
+			}
+			catch (const std::out_of_range&)
+			{
+				return std::nullopt;
+			}
+		}
+
+		// The size of the largest command data kind, rounded up to the buffer's alignment.
+		std::uint64_t largestCommandDataSize()
+		{
+			std::uint64_t largest = 0;
+			for (const auto& [name, declaration] : CommandDataRegistry::GetRegisteredDeclarations())
+				largest = std::max(largest, commandDataSize(declaration.get()).value_or(0));
+			return (largest + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 		}
 
 		template <class T, class Table>
@@ -62,7 +92,9 @@ namespace vl::event
 
 	RuntimeCommandStorage::RuntimeCommandStorage() noexcept = default;
 
-	RuntimeCommandStorage::RuntimeCommandStorage(file::InFileStream& stream)
+	// Delegating: once the empty storage exists, a refusal part-way runs the
+	// destructor, which deletes the values and command data placed so far.
+	RuntimeCommandStorage::RuntimeCommandStorage(file::InFileStream& stream) : RuntimeCommandStorage()
 	{
 		if (stream.IsDebug())
 			stream.ReadCustomValueCheck(COMMAND_STORAGE_CHECK);
@@ -72,36 +104,8 @@ namespace vl::event
 			if (reserve > stream.GetSize() - stream.GetPosition())
 				impl::refuseBlockData(sys::format("a value stack of {} bytes is larger than the block", reserve));
 			values.Reserve(reserve);
-			const std::uint32_t valueCount = readBoundedCount(stream, "values");
-			vValueTable.Reserve(valueCount);
-			for (std::uint32_t i = 0; i < valueCount; ++i)
-			{
-				const core::Variable value = core::VariableBinaryIO::FromFileWithTypeBinary(stream);
-				const auto data = stream.ReadValue<core::StackVariableData>();
-				const std::uint64_t end = std::uint64_t(data.m_offset) + value.GetTypeId().SizeOf();
-				if (end > reserve || data.m_size < value.GetTypeId().SizeOf())
-					impl::refuseBlockData(sys::format("value {} at {} lies outside its value stack of {} bytes", i, data.m_offset, reserve));
-				values.AddVariable(value.ToView(), data);
-				vValueTable.EmplaceBack(ValueEntry{value.GetTypeId(), data});
-			}
-			const std::uint32_t viewCount = readBoundedCount(stream, "value views");
-			vValueViews.Reserve(viewCount);
-			for (std::uint32_t i = 0; i < viewCount; ++i)
-			{
-				if (!stream.ReadBool())
-				{
-					vValueViews.EmplaceBack();
-					continue;
-				}
-				const std::uint32_t position = stream.ReadUInt();
-				const auto type = stream.ReadValue<core::TypeId>();
-				const bool onValue = std::any_of(vValueTable.begin(), vValueTable.end(), [&](const ValueEntry& entry) {
-					return entry.data.m_offset == position && type.SizeOf() <= entry.data.m_size;
-				});
-				if (!onValue)
-					impl::refuseBlockData(sys::format("value view {} at {} names no value of its stack", i, position));
-				vValueViews.EmplaceBack(values.GetVariable(type, position));
-			}
+			impl::readStackVariables(stream, vValueTable, *this, reserve);
+			impl::readAttributeValueViews(stream, vValueViews, *this);
 		}
 		else
 			vValueViews.Resize(readBoundedCount(stream, "value views"));
@@ -110,7 +114,10 @@ namespace vl::event
 
 		dataBufferSize = stream.ReadUInt();
 		const std::uint32_t dataCount = readBoundedCount(stream, "command data");
-		// Without data no buffer is taken, whatever size the block states.
+		// Without data no buffer is taken, whatever size the block states; with
+		// data it holds no more than each datum at an aligned place of its own.
+		if (dataCount != 0 && dataBufferSize > std::uint64_t(dataCount) * largestCommandDataSize())
+			impl::refuseBlockData(sys::format("a command data buffer of {} bytes is larger than {} data can take", dataBufferSize, dataCount));
 		if (dataCount != 0 && dataBufferSize != 0)
 			pDataBuffer = std::make_unique<std::max_align_t[]>((dataBufferSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
 		vCommandData.Reserve(dataCount);
@@ -118,19 +125,23 @@ namespace vl::event
 		{
 			const std::uint32_t offset = stream.ReadUInt();
 			const std::u16string name = stream.ReadWideString();
-			const CommandDataDeclaration& declaration = CommandDataRegistry::GetDeclaration(name);
+			const CommandDataDeclaration* found = CommandDataRegistry::TryGetDeclaration(name);
+			if (!found)
+				impl::refuseBlockData(sys::format("command data {} is of the unknown kind '{}'", i, sys::toUtf8(name)));
+			const CommandDataDeclaration& declaration = *found;
 			// The size comes from a probe of the kind; the buffer must hold it
 			// at an aligned offset that no other data took.
-			const std::uint64_t size = CommandDataRegistry::CreateData(declaration)->SizeOf();
-			if (offset % alignof(std::max_align_t) != 0 || std::uint64_t(offset) + size > dataBufferSize
+			const std::optional<std::uint64_t> size = commandDataSize(declaration);
+			if (!size)
+				impl::refuseBlockData(sys::format("command data {} is of the kind '{}', which is built only in place", i, sys::toUtf8(name)));
+			if (offset % alignof(std::max_align_t) != 0 || std::uint64_t(offset) + *size > dataBufferSize
 				|| std::find(m_vDataOffsets.begin(), m_vDataOffsets.end(), offset) != m_vDataOffsets.end())
 				impl::refuseBlockData(sys::format("command data {} at {} does not fit the {}-byte buffer", i, offset, dataBufferSize));
 			char* place = reinterpret_cast<char*>(pDataBuffer.get()) + offset;
 			BaseCommandData& data = CommandDataRegistry::EmplaceData(declaration, place);
 			vCommandData.EmplaceBack(&data);
 			m_vDataOffsets.push_back(offset);
-			for (const CommandDataEntry& entry : declaration.GetEntries())
-				entry.SetValue(data, core::VariableBinaryIO::FromFileBinary(entry.GetTypeId(), stream));
+			impl::readCommandDataValues(data, declaration, stream);
 		}
 	}
 
@@ -165,6 +176,78 @@ namespace vl::event
 		target.secondSlot = stream.ReadByte();
 	}
 
+	void impl::readStackVariables(file::InFileStream& stream, sys::Vector<RuntimeCommandStorage::ValueEntry, std::uint32_t>& list,
+		RuntimeCommandStorage& unit, std::uint32_t reserve)
+	{
+		const std::uint32_t count = readBoundedCount(stream, "values");
+		list.Clear();
+		list.Reserve(count);
+		// The places taken so far, by offset: a value written over another
+		// one would leave that one's destruction working on broken bytes.
+		std::map<std::uint32_t, std::uint64_t> taken;
+		for (std::uint32_t i = 0; i < count; ++i)
+		{
+			const core::Variable value = core::VariableBinaryIO::FromFileWithTypeBinary(stream);
+			const auto data = stream.ReadValue<core::StackVariableData>();
+			const core::TypeId type = value.GetTypeId();
+			const std::uint64_t end = std::uint64_t(data.m_offset) + type.SizeOf();
+			// A type without bytes (the empty type) has nothing to place on a stack.
+			if (type.SizeOf() == 0 || end > reserve || data.m_size < type.SizeOf())
+				impl::refuseBlockData(sys::format("value {} at {} lies outside its value stack of {} bytes", i, data.m_offset, reserve));
+			const std::uint8_t alignment = core::impl::valueAlignment(type);
+			if (alignment > 1 && data.m_offset % alignment != 0)
+				impl::refuseBlockData(sys::format("value {} at {} is not aligned for its type", i, data.m_offset));
+			const auto next = taken.lower_bound(data.m_offset);
+			const bool overlapsNext = next != taken.end() && next->first < end;
+			const bool overlapsPrevious = next != taken.begin() && std::prev(next)->second > data.m_offset;
+			if (overlapsNext || overlapsPrevious)
+				impl::refuseBlockData(sys::format("value {} at {} overlaps another value of its stack", i, data.m_offset));
+			taken.emplace(data.m_offset, end);
+			unit.values.AddVariable(value.ToView(), data);
+			list.EmplaceBack(RuntimeCommandStorage::ValueEntry{type, data});
+		}
+	}
+
+	void impl::readAttributeValueViews(file::InFileStream& stream, sys::Vector<core::ConstVariableView, std::uint32_t>& list,
+		const RuntimeCommandStorage& unit)
+	{
+		const std::uint32_t count = readBoundedCount(stream, "value views");
+		list.Clear();
+		list.Reserve(count);
+		for (std::uint32_t i = 0; i < count; ++i)
+		{
+			if (!stream.ReadBool())
+			{
+				list.EmplaceBack();
+				continue;
+			}
+			const std::uint32_t position = stream.ReadUInt();
+			const auto type = stream.ReadValue<core::TypeId>();
+			// Another kind read in a value's place would take its bytes for what they are not.
+			const bool onValue = std::any_of(unit.vValueTable.begin(), unit.vValueTable.end(), [&](const RuntimeCommandStorage::ValueEntry& entry) {
+				return entry.data.m_offset == position && entry.type.GetDispatchKey() == type.GetDispatchKey() && entry.type.GetId() == type.GetId();
+			});
+			if (!onValue)
+				impl::refuseBlockData(sys::format("value view {} at {} of type {} names no value of its stack", i, position, type.AsInt()));
+			list.EmplaceBack(unit.values.GetVariable(type, position));
+		}
+	}
+
+	template <class T>
+	const T* RuntimeCommandDeserializationContext::ReadTargets(const sys::Vector<T, std::uint32_t>& table, std::uint8_t& count, const char* field)
+	{
+		count = stream.ReadByte();
+		if (count == 0)
+			return nullptr;
+		const std::uint32_t start = stream.ReadUInt();
+		return tableRun<T>(table, start, count, field);
+	}
+
+	template const RuntimeTarget* RuntimeCommandDeserializationContext::ReadTargets(const sys::Vector<RuntimeTarget, std::uint32_t>&, std::uint8_t&,
+		const char*);
+	template const core::ConstVariableView* RuntimeCommandDeserializationContext::ReadTargets(
+		const sys::Vector<core::ConstVariableView, std::uint32_t>&, std::uint8_t&, const char*);
+
 	// Commands
 
 	struct RuntimeCommand::DirectLinks
@@ -190,7 +273,15 @@ namespace vl::event
 			const std::u16string block = stream.ReadWideString();
 			const std::u16string scope = stream.ReadWideString();
 			const std::u16string name = stream.ReadWideString();
-			m_pEntry = Registry::GetEntry(FullScope{block, scope}, name);
+			try
+			{
+				m_pEntry = Registry::GetEntry(FullScope{block, scope}, name);
+			}
+			catch (const std::out_of_range&)
+			{
+				// The lookup left the scope's block for its parent, and the block is not registered.
+				impl::refuseBlockData(sys::format("a command names the entry '{}' of the unknown block '{}'", sys::toUtf8(name), sys::toUtf8(block)));
+			}
 			if (m_pEntry)
 			{
 				sys::RefCounter<RegistryEntry>::AddRef(m_pEntry);
@@ -220,23 +311,15 @@ namespace vl::event
 		m_id = stream.ReadUInt();
 		m_sourceUID = stream.ReadUInt();
 		m_owningContainerId = stream.ReadInt();
-		stream.CheckDebugSize(4);
-		m_brokenAttributes = stream.ReadRawUInt32();
-		stream.CheckDebugSize(4);
-		m_brokenReturns = stream.ReadRawUInt32();
+		m_brokenAttributes = static_cast<std::uint32_t>(stream.ReadBitSet32().to_ulong());
+		m_brokenReturns = static_cast<std::uint32_t>(stream.ReadBitSet32().to_ulong());
 		m_canYield = stream.ReadBool();
 
-		const auto readRun = [&stream](const auto& table, std::uint8_t& count, const char* what) {
-			using Element = std::remove_cvref_t<decltype(*table.Data())>;
-			count = stream.ReadByte();
-			const std::uint32_t start = count ? stream.ReadUInt() : 0;
-			return tableRun<Element>(table, start, count, what);
-		};
-		m_pFirstValues = readRun(storage.vValueViews, m_numFirstValues, "attribute values");
-		m_pSecondValues = readRun(storage.vValueViews, m_numSecondValues, "attribute values");
-		m_pOutputTargets = readRun(storage.vTargets, m_numOutputTargets, "output targets");
-		m_pReturnTargets = readRun(storage.vTargets, m_numReturnTargets, "return targets");
-		m_pDelegateTargets = readRun(storage.vTargets, m_numDelegateTargets, "delegate targets");
+		m_pFirstValues = context.ReadTargets(storage.vValueViews, m_numFirstValues, "attribute values");
+		m_pSecondValues = context.ReadTargets(storage.vValueViews, m_numSecondValues, "attribute values");
+		m_pOutputTargets = context.ReadTargets(storage.vTargets, m_numOutputTargets, "output targets");
+		m_pReturnTargets = context.ReadTargets(storage.vTargets, m_numReturnTargets, "return targets");
+		m_pDelegateTargets = context.ReadTargets(storage.vTargets, m_numDelegateTargets, "delegate targets");
 	}
 
 	RuntimeCommand::RuntimeCommand(Flags flags) noexcept

@@ -113,7 +113,31 @@ namespace vl::event
 	{
 		file::InFileStream& stream;
 		RuntimeCommandStorage& storage;
+
+		// A command's run of one of the unit's shared tables (its targets, its
+		// value views): a count byte, then, when the count is not 0, the
+		// index of the run's first record. Count 0 is the empty run (null); a
+		// run that leaves the table is refused with a FileException naming it.
+		template <class T>
+		const T* ReadTargets(const sys::Vector<T, std::uint32_t>& table, std::uint8_t& count, const char* field);
 	};
+
+	namespace impl
+	{
+		// The values a unit record keeps on its value stack of `reserve`
+		// bytes: a count, then per value a typed value and its place. A count
+		// larger than the data, or a place that leaves the stack, overlaps
+		// another value or misaligns the value, is refused before anything
+		// is placed for it.
+		void readStackVariables(file::InFileStream& stream, sys::Vector<RuntimeCommandStorage::ValueEntry, std::uint32_t>& list,
+			RuntimeCommandStorage& unit, std::uint32_t reserve);
+		// The attribute-value views into that stack: a count, then per view a
+		// present flag and, when set, the value's offset and type. A view must
+		// name a value of its kind and type index at that offset; an absent
+		// view is empty.
+		void readAttributeValueViews(file::InFileStream& stream, sys::Vector<core::ConstVariableView, std::uint32_t>& list,
+			const RuntimeCommandStorage& unit);
+	}
 
 	class RuntimeCommand
 	{

@@ -28,6 +28,9 @@ namespace vl::event
 		CustomTrigger(const CustomTrigger& other);
 		CustomTrigger& operator=(const CustomTrigger&) = delete;
 
+		// The linked class points the trigger at its record.
+		using InstanceObject::SetRuntime;
+
 		AttributeContainer& GetAttributeContainer() noexcept { return m_arguments; }
 		const AttributeContainer& GetAttributeContainer() const noexcept { return m_arguments; }
 		sys::ArrayView<const AttributeDeclaration, std::uint8_t> GetAttributes() const noexcept { return m_arguments.GetAttributes(); }
@@ -55,6 +58,9 @@ namespace vl::event
 		Delegate(std::u16string&& name, bool isStatic, Instance& instance);
 		Delegate(const Delegate& other);
 		Delegate& operator=(const Delegate&) = delete;
+
+		// The linked class points the delegate at its record.
+		using InstanceObject::SetRuntime;
 
 		AttributeContainer& GetAttributeContainer() noexcept { return m_arguments; }
 		const AttributeContainer& GetAttributeContainer() const noexcept { return m_arguments; }

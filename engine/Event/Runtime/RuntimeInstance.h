@@ -5,27 +5,125 @@
 // the owner type, its static section, its asset UID, its promoted slots, the name, the base class and the records of its own
 // instance variables and delegates.
 //
-// Linking fills it from the block data; until that reader exists the fields
-// are set directly.
+// A class read from its block record (the stream constructor) also carries
+// its methods and method table, macros, custom triggers, the two units'
+// trigger nodes and linked graphs, its static variables, its type
+// information and the pool all these records point into, and binds the
+// model's members to their records. Tools and tests may still build the
+// least form by setting the fields directly.
 
 #include "engine/Core/TypeId.h"
 #include "engine/Event/Bytecode/Location.h"
+#include "engine/Event/Integration/TriggerIdentifier.h"
 #include "engine/Event/Runtime/RuntimeVariable.h"
 #include "engine/Event/Runtime/YieldState.h"
 #include "sdk/System/ArrayView.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace vl::file
+{
+	class InFileStream;
+}
 
 namespace vl::event
 {
+	class CallableAddress;
+	class Instance;
+	class InstanceDeserializationContext;
+	class RuntimeCommand;
+	class RuntimeCustomTrigger;
+	class RuntimeExecutionUnit;
+	class RuntimeMacro;
+	class RuntimeMethod;
 	class StaticSectionID;
+	class TypeInfoData;
 
 	class RuntimeInstance
 	{
 	public:
+		// The trigger node that starts a built-in trigger of a unit.
+		struct TriggerCommand
+		{
+			const RuntimeCommand* pCommand = nullptr;
+			sys::WStringView name;
+			// Null when the trigger has no finalizer.
+			std::unique_ptr<CallableAddress> pFinalizer;
+			std::uint32_t value = 0;
+		};
+		// A delegate's member header and the size of its argument block.
+		struct BaseRuntimeDelegate : RuntimeBaseObject
+		{
+			std::uint32_t argumentSize = 0;
+		};
+
+		RuntimeInstance() noexcept;
+		// Reads the class record and binds the model's methods (and their
+		// locals), macros, variables, delegates and custom triggers to their
+		// records; the base class must have been read before. A record whose
+		// name the model lacks throws std::out_of_range "invalid
+		// unordered_map<K, T> key"; damaged indices throw FileException. On
+		// failure nothing of the class stays registered or bound.
+		RuntimeInstance(const Instance& instance, const RuntimeInstance* base, const StaticSectionID& section, file::InFileStream& stream);
+		RuntimeInstance(const RuntimeInstance&) = delete;
+		RuntimeInstance& operator=(const RuntimeInstance&) = delete;
+		// Unregisters the promoted statics, the static trigger offsets and
+		// the type information; the records unregister themselves.
+		~RuntimeInstance();
+
+		// The queries below need a class read from its record.
+		const Instance* GetInstance() const noexcept { return m_pInstance; }
+		bool IsAbstract() const noexcept;
+		bool IsFinal() const noexcept;
+		std::uint8_t GetTypeDepth() const noexcept;
+		// Type depth + 1, then the class indices from the root down to this class.
+		sys::ArrayView<const std::uint8_t, std::uint8_t> GetTypeInfo() const noexcept;
+		const TypeInfoData* GetTypeInfoData() const noexcept;
+		// True when `other` is this class or derives from it.
+		bool IsBaseOf(const RuntimeInstance& other) const noexcept;
+
+		sys::ArrayView<const RuntimeMethod, std::uint32_t> GetMethods() const noexcept;
+		// Indexed by virtual slot; a slot may be null.
+		sys::ArrayView<RuntimeMethod* const, std::uint32_t> GetMethodTable() const noexcept;
+		// This class's method of the name, else the nearest base's; null past the root.
+		const RuntimeMethod* TryGetMethod(sys::WStringView name) const noexcept;
+		// The same where the caller guarantees that the method exists.
+		const RuntimeMethod& GetMethod(sys::WStringView name) const noexcept { return *TryGetMethod(name); }
+		// Virtual dispatch: the method-table entry at the method's slot.
+		RuntimeMethod& ResolveMethod(const RuntimeMethod& method) const noexcept;
+		// This class or the base whose type depth is the given one; the caller guarantees it is in the chain.
+		const RuntimeInstance& FindSpawnInstance(std::uint8_t typeDepth) const noexcept;
+		sys::ArrayView<const RuntimeMacro, std::uint32_t> GetMacros() const noexcept;
+		sys::ArrayView<const RuntimeStaticVariable, std::uint32_t> GetStaticVariables() const noexcept;
+		sys::ArrayView<const RuntimeInstanceVariable* const, std::uint32_t> GetSpawnVariables() const noexcept;
+		sys::ArrayView<const RuntimeInstanceVariable* const, std::uint32_t> GetExposedVariables() const noexcept;
+		const RuntimeSerializableData<RuntimeInstanceVariable>& GetSerializableVariables() const noexcept;
+		// The model class's variable of the name, then its record; null when the model has none.
+		const RuntimeVariable* FindVariable(sys::WStringView name) const noexcept;
+		const RuntimeCustomTrigger* FindCustomTrigger(sys::WStringView name) const noexcept;
+
+		const RuntimeExecutionUnit* GetExecutionUnit(bool isStatic) const noexcept;
+		sys::ArrayView<const std::pair<std::uint8_t, TriggerCommand>, std::uint32_t> GetTrigger(bool isStatic) const noexcept;
+		sys::ArrayView<const RuntimeCustomTrigger, std::uint32_t> GetCustomTrigger(bool isStatic) const noexcept;
+		// The unit the identifier's static flag selects, in this class and then each base; null when none has it.
+		const TriggerCommand* TryGetTriggerCommand(TriggerIdentifier id) const noexcept;
+		bool HasTrigger(TriggerIdentifier id) const noexcept { return TryGetTriggerCommand(id) != nullptr; }
+		// Searched in this class and then its bases; null when none has one.
+		const StaticVariableOffset* TryGetStaticTriggerOffset(TriggerIdentifier id) const noexcept;
+		// The same where the caller guarantees that one exists.
+		const StaticVariableOffset& GetStaticTriggerOffset(TriggerIdentifier id) const noexcept { return *TryGetStaticTriggerOffset(id); }
+		// The static trigger offset entry at the index (not checked).
+		const StaticVariableOffset& GetStaticFrameIdentifierByIndex(std::uint8_t index) const noexcept;
+		// The clean-up callable of this class or the nearest base that has one; null when none has.
+		const CallableAddress* GetCleanup() const noexcept;
+		// This class's own static clean-up callable; null when it has none.
+		const CallableAddress* GetStaticCleanupAddress() const noexcept;
+
 		std::uint32_t GetVariableSize() const noexcept { return m_variableSize; }
 		bool HasVTable() const noexcept { return m_ppVTable != nullptr; }
 		// The first method slot; the word before it points at the class's type information.
@@ -87,5 +185,15 @@ namespace vl::event
 		const RuntimeInstance* m_pBase = nullptr;
 		std::vector<RuntimeInstanceVariable> m_vVariables;
 		std::vector<RuntimeInstanceDelegate> m_vDelegates;
+
+	private:
+		struct LinkedData;
+		struct BaseData;
+
+		void ReadBaseData(BaseData& data, InstanceDeserializationContext& context, const StaticSectionID& section);
+		void Bind();
+
+		const Instance* m_pInstance = nullptr;
+		std::unique_ptr<LinkedData> m_pLinked;
 	};
 }

@@ -64,12 +64,14 @@ namespace vl::event
 
 		world.extension.OnUnload();
 		EXPECT_EQ(world.extension.GetBlock(), nullptr);
-		EXPECT_EQ(world.storage.TryGetBlock(u"Game"), nullptr);
 		EXPECT_THROW(world.storage.GetBlock(u"Game"), std::out_of_range);
-		// A later load gets a new block.
+		// A later load gets a new block, also when the earlier one was not unloaded.
 		world.extension.OnPreLoad();
-		EXPECT_NE(world.storage.TryGetBlock(u"Game"), nullptr);
+		world.extension.OnPreLoad();
+		ASSERT_NE(world.extension.GetBlock(), nullptr);
+		EXPECT_EQ(world.storage.GetNumBlocks(), 1u);
 		world.extension.OnUnload();
+		EXPECT_EQ(world.storage.GetNumBlocks(), 0u);
 	}
 
 	TEST(ScriptGameExtensionTest, BinaryProjectsFillTheBlockFromItsData)
@@ -109,6 +111,24 @@ namespace vl::event
 		world.extension.OnPostSaveBinary(out, core::BuildTarget{});
 		EXPECT_EQ(out.GetData().Size(), file::BinaryFileHeaderSize);
 		world.extension.OnUnload();
+	}
+
+	// The build tool loads a project and its built form into one engine: the
+	// project loaded last holds "Game", and unloading the other leaves it.
+	TEST(ScriptGameExtensionTest, ProjectLoadedLastHoldsTheBlock)
+	{
+		ScriptGameWorld world;
+		GameExtension second{world.context};
+		world.extension.OnPreLoad();
+		second.OnPreLoad();
+		EXPECT_EQ(world.extension.GetBlock(), nullptr);
+		ASSERT_NE(second.GetBlock(), nullptr);
+		EXPECT_EQ(world.storage.TryGetBlock(u"Game"), second.GetBlock());
+
+		world.extension.OnUnload();
+		EXPECT_EQ(world.storage.TryGetBlock(u"Game"), second.GetBlock());
+		second.OnUnload();
+		EXPECT_EQ(world.storage.GetNumBlocks(), 0u);
 	}
 
 	TEST(ScriptGameExtensionTest, BlocksAreKeptByName)

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vl::test
 {
@@ -84,6 +86,246 @@ namespace vl::test
 		out.WriteBool(!trigger.finalizerName.empty());
 		if (!trigger.finalizerName.empty())
 			writeLinkedCallable(out, trigger.finalizerName);
+	}
+
+	struct LinkedMethodSpec
+	{
+		std::uint8_t nameLength = 0;
+		std::uint32_t nameStart = 0;
+		std::uint8_t methodType = 0;
+		bool invokable = false;
+		std::uint8_t virtualSlot = 255;
+		// Arguments: a run of the pool's types.
+		std::uint8_t argumentCount = 0;
+		std::uint32_t argumentStart = 0;
+		// Without body no call addresses follow.
+		bool hasBody = false;
+		// Per call address its key, callable name and yielding flag.
+		std::vector<std::pair<std::uint64_t, std::pair<std::string, bool>>> addresses{};
+		std::uint32_t entryNode = 0xFFFFFFFFu;
+	};
+
+	// `writeBody` writes the linked unit of a method with a body.
+	template <class WriteBody>
+	void writeLinkedMethod(vl::file::OutFileStream& out, const LinkedMethodSpec& method, WriteBody&& writeBody)
+	{
+		writeLinkedHeader(out, method.methodType == 3, method.nameLength, method.nameStart);
+		out.WriteBool(false);
+		out.WriteByte(method.methodType);
+		out.WriteBool(false);
+		out.WriteBool(false);
+		out.WriteBool(false);
+		out.WriteBool(false);
+		out.WriteBool(false);
+		out.WriteBool(false);
+		out.WriteBool(false);
+		out.WriteBool(method.invokable);
+		out.WriteUInt(8);
+		out.WriteUInt(4);
+		out.WriteByte(method.virtualSlot);
+		out.WriteByte(0);
+		out.WriteByte(method.argumentCount);
+		if (method.argumentCount)
+			out.WriteUInt(method.argumentStart);
+		out.WriteByte(1);
+		out.WriteUInt(0);
+		out.WriteByte(0);
+		out.WriteByte(0);
+		out.WriteBool(method.hasBody);
+		if (!method.hasBody)
+			return;
+		writeBody(out);
+		out.WriteUInt64(method.addresses.size());
+		for (const auto& [key, address] : method.addresses)
+		{
+			out.WriteUInt64(key);
+			writeLinkedCallable(out, address.first);
+			out.WriteBool(address.second);
+			out.WriteWideString(u"");
+			out.WriteWideString(u"");
+		}
+		out.WriteUInt(method.entryNode);
+	}
+
+	struct LinkedVariableSpec
+	{
+		std::uint8_t nameLength = 0;
+		std::uint32_t nameStart = 0;
+		std::uint8_t value = 0;
+		bool serializable = false;
+		std::uint32_t offset = 0;
+		bool spawn = false;
+		std::u16string symbol{};
+	};
+
+	struct LinkedDelegateSpec
+	{
+		std::uint8_t nameLength = 0;
+		std::uint32_t nameStart = 0;
+		std::uint32_t offset = 0;
+		std::u16string symbol{};
+	};
+
+	// One unit: its custom triggers and, with a body of `bodyCommands`
+	// commands, its triggers {id, node index} and the custom triggers' nodes.
+	struct LinkedUnitDataSpec
+	{
+		std::vector<LinkedTriggerSpec> customTriggers{};
+		std::uint32_t bodyCommands = 0;
+		std::vector<std::pair<std::uint8_t, std::uint32_t>> triggers{};
+		std::vector<std::uint32_t> customTriggerNodes{};
+	};
+
+	struct LinkedClassSpec
+	{
+		std::u16string characters;
+		std::uint8_t nameLength = 0;
+		std::uint8_t typeDepth = 0;
+		std::u16string typeName{};
+		std::uint64_t assetUID = 0;
+		std::vector<std::int32_t> values{};
+		std::uint32_t methodTableSize = 0;
+		std::vector<LinkedMethodSpec> methods{};
+		std::vector<LinkedVariableSpec> variables{};
+		std::vector<LinkedVariableSpec> statics{};
+		std::vector<LinkedDelegateSpec> delegates{};
+		std::vector<LinkedDelegateSpec> staticDelegates{};
+		LinkedUnitDataSpec instanceUnit{};
+		LinkedUnitDataSpec staticUnit{};
+		// Per static trigger its symbol and offset.
+		std::vector<std::pair<std::u16string, std::uint32_t>> staticTriggerOffsets{};
+		std::vector<std::pair<std::u16string, std::uint32_t>> promotedStatics{};
+		std::uint32_t objectSize = 0;
+	};
+
+	template <class WriteUnit>
+	void writeLinkedUnitData(vl::file::OutFileStream& out, const LinkedUnitDataSpec& unit, WriteUnit&& writeUnit)
+	{
+		out.WriteByte(4);
+		out.WriteUInt64(0);
+		out.WriteByte(static_cast<std::uint8_t>(unit.customTriggers.size()));
+		for (const LinkedTriggerSpec& trigger : unit.customTriggers)
+			writeLinkedTrigger(out, trigger);
+		out.WriteBool(unit.bodyCommands != 0);
+		if (unit.bodyCommands == 0)
+			return;
+		writeUnit(out, unit.bodyCommands);
+		out.WriteByte(static_cast<std::uint8_t>(unit.triggers.size()));
+		for (const auto& [id, node] : unit.triggers)
+		{
+			out.WriteByte(id);
+			out.WriteUInt(node);
+			out.WriteUInt(0);
+			out.WriteBool(false);
+		}
+		for (const std::uint32_t node : unit.customTriggerNodes)
+			out.WriteUInt(node);
+	}
+
+	template <class WriteUnit>
+	void writeLinkedClass(vl::file::OutFileStream& out, const LinkedClassSpec& spec, WriteUnit&& writeUnit)
+	{
+		const auto header = [&out](std::uint8_t length, std::uint32_t start, bool isStatic) { writeLinkedHeader(out, isStatic, length, start); };
+		out.WriteBool(false);
+		out.WriteBool(false);
+		out.WriteBool(!spec.typeName.empty());
+		out.WriteByte(spec.typeDepth);
+		out.WriteUInt64(spec.assetUID);
+		std::vector<std::uint16_t> units(spec.characters.begin(), spec.characters.end());
+		out.WriteArrayView(vl::sys::ArrayView<const std::uint16_t, std::uint32_t>(units.data(), static_cast<std::uint32_t>(units.size())));
+		out.WriteByte(spec.nameLength);
+		out.WriteUInt(2);
+		out.WriteValue(vl::core::TypeId(vl::core::VariableType::Int));
+		out.WriteValue(vl::core::TypeId(vl::core::VariableType::Float));
+		out.WriteUInt(static_cast<std::uint32_t>(spec.values.size() * 4));
+		out.WriteByte(static_cast<std::uint8_t>(spec.values.size()));
+		for (std::size_t i = 0; i < spec.values.size(); ++i)
+		{
+			const vl::core::Variable value = vl::core::Variable::FromValue(std::int32_t(spec.values[i]));
+			vl::core::VariableBinaryIO::ToFileWithTypeBinary(value.ToView(), out, false);
+			out.WriteValue(vl::core::StackVariableData{4, 0, static_cast<std::uint32_t>(i * 4)});
+		}
+		out.WriteUInt(spec.methodTableSize);
+		out.WriteByte(4);
+		out.WriteByte(4);
+		out.WriteUInt(4);
+		if (!spec.typeName.empty())
+			out.WriteWideString(spec.typeName);
+		out.WriteUInt(0);
+		out.WriteUInt(static_cast<std::uint32_t>(spec.methods.size()));
+		for (const LinkedMethodSpec& method : spec.methods)
+			writeLinkedMethod(out, method, [](vl::file::OutFileStream&) {});
+		out.WriteUInt(0);
+		out.WriteUInt(static_cast<std::uint32_t>(spec.variables.size()));
+		for (const LinkedVariableSpec& variable : spec.variables)
+		{
+			header(variable.nameLength, variable.nameStart, false);
+			out.WriteByte(variable.value);
+			out.WriteBool(false);
+			out.WriteBool(variable.serializable);
+			out.WriteBool(false);
+			out.WriteBool(false);
+			out.WriteByte(0);
+			out.WriteUInt(variable.offset);
+			out.WriteBool(variable.spawn);
+			out.WriteBool(false);
+		}
+		out.WriteByte(4);
+		out.WriteUInt(spec.objectSize);
+		out.WriteUInt(0);
+		out.WriteUInt(0);
+		out.WriteByte(2);
+		out.WriteUInt(static_cast<std::uint32_t>(spec.statics.size()));
+		for (const LinkedVariableSpec& variable : spec.statics)
+		{
+			header(variable.nameLength, variable.nameStart, true);
+			out.WriteByte(variable.value);
+			out.WriteBool(false);
+			out.WriteBool(variable.serializable);
+			out.WriteBool(false);
+			out.WriteBool(false);
+			out.WriteByte(0);
+			out.WriteWideString(variable.symbol);
+			out.WriteUInt(variable.offset);
+			out.WriteBool(false);
+		}
+		out.WriteByte(0);
+		out.WriteByte(static_cast<std::uint8_t>(spec.delegates.size()));
+		for (const LinkedDelegateSpec& delegate : spec.delegates)
+		{
+			header(delegate.nameLength, delegate.nameStart, false);
+			out.WriteUInt(8);
+			out.WriteUInt(delegate.offset);
+		}
+		out.WriteByte(static_cast<std::uint8_t>(spec.staticDelegates.size()));
+		for (const LinkedDelegateSpec& delegate : spec.staticDelegates)
+		{
+			header(delegate.nameLength, delegate.nameStart, true);
+			out.WriteUInt(8);
+			out.WriteWideString(delegate.symbol);
+			out.WriteUInt(delegate.offset);
+		}
+		writeLinkedUnitData(out, spec.instanceUnit, writeUnit);
+		out.WriteByte(0);
+		writeLinkedUnitData(out, spec.staticUnit, writeUnit);
+		for (std::size_t i = 0; i < spec.staticUnit.triggers.size(); ++i)
+		{
+			out.WriteByte(spec.staticUnit.triggers[i].first);
+			out.WriteWideString(spec.staticTriggerOffsets[i].first);
+			out.WriteUInt(spec.staticTriggerOffsets[i].second);
+		}
+		out.WriteUInt(0);
+		out.WriteUInt(0);
+		out.WriteUInt(static_cast<std::uint32_t>(spec.promotedStatics.size()));
+		for (const auto& [symbol, offset] : spec.promotedStatics)
+		{
+			out.WriteValue(vl::core::TypeId(vl::core::VariableType::Int));
+			out.WriteWideString(symbol);
+			out.WriteUInt(offset);
+		}
+		out.WriteUInt(0);
+		out.WriteBool(false);
+		out.WriteBool(false);
 	}
 
 	template <class Write>
