@@ -200,6 +200,9 @@ namespace vl::event
 			ViewMap<sys::Pointer<IMethodDecorator>> s_mDecorator;
 			std::unordered_map<FullScope, Instance*, FullScopeHash> s_mInstances;
 			std::unordered_map<core::SpecificType, Instance*, SpecificTypeHash> s_mInstancesByType;
+			// The types each class holds a record of in s_mInstancesByType, so
+			// that unregistering a class does not search every record.
+			std::unordered_map<const Instance*, std::vector<core::SpecificType>> s_mInstanceTypes;
 			std::unordered_map<const Instance*, sys::Vector<Instance*, std::uint16_t>> s_mInstanceChilds;
 			// The class whose child list holds a class, so that unregistering
 			// a class does not search every child list.
@@ -775,6 +778,17 @@ namespace vl::event
 				children->second.Erase(child);
 		}
 
+		// A type already held by another class stays with that class.
+		void fileInstanceType(Instance& instance)
+		{
+			const core::SpecificType type = instance.GetOwnerType();
+			if (!type.HasSubType())
+				return;
+			Tables& registry = tables();
+			if (registry.s_mInstancesByType.try_emplace(type, &instance).second)
+				registry.s_mInstanceTypes[&instance].push_back(type);
+		}
+
 		void addChild(sys::Vector<Instance*, std::uint16_t>& children, const Instance& parent, Instance& instance)
 		{
 			children.EmplaceBack(&instance);
@@ -860,8 +874,7 @@ namespace vl::event
 			registry.s_mInstances.emplace(scope, &instance);
 		}
 		registry.s_mInstanceChilds.try_emplace(&instance);
-		if (instance.GetOwnerType().HasSubType())
-			registry.s_mInstancesByType.try_emplace(instance.GetOwnerType(), &instance);
+		fileInstanceType(instance);
 		registry.s_mInstanceAssets.try_emplace(instance.GetAssetUID(), &instance);
 		onInstanceRegistered.Emit(instance);
 	}
@@ -881,7 +894,14 @@ namespace vl::event
 			registry.s_mInstances.erase(scope);
 		}
 		// Every type the class was filed under (a retyped class keeps its old record).
-		std::erase_if(registry.s_mInstancesByType, [&](const auto& record) { return record.second == &instance; });
+		if (const auto types = registry.s_mInstanceTypes.find(&instance); types != registry.s_mInstanceTypes.end())
+		{
+			for (const core::SpecificType type : types->second)
+				if (const auto record = registry.s_mInstancesByType.find(type);
+					record != registry.s_mInstancesByType.end() && record->second == &instance)
+					registry.s_mInstancesByType.erase(record);
+			registry.s_mInstanceTypes.erase(types);
+		}
 		onInstanceUnregistered.Emit(instance);
 	}
 
@@ -953,11 +973,7 @@ namespace vl::event
 			refresh(macro->GetFullScope());
 	}
 
-	void Registry::UpdateInstanceType(Instance& instance)
-	{
-		if (instance.GetOwnerType().HasSubType())
-			tables().s_mInstancesByType.try_emplace(instance.GetOwnerType(), &instance);
-	}
+	void Registry::UpdateInstanceType(Instance& instance) { fileInstanceType(instance); }
 
 	Instance* Registry::GetInstance(const FullScope& scope) noexcept
 	{
