@@ -6,10 +6,13 @@
 namespace vl::event
 {
 	class IO;
+	class RuntimeStorage;
 
 	struct Context
 	{
 		// The one reader and writer of script class documents (owned by the package).
 		IO* io = nullptr;
+		// The runtime blocks of compiled scripts (owned by the package).
+		RuntimeStorage* runtimeStorage = nullptr;
 	};
 }

@@ -21,6 +21,7 @@ namespace vl::sample
 		m_context.game = &m_game;
 		m_context.engineIO = &m_engineIO;
 		m_context.asset2 = &m_assetPackage.GetContext();
+		m_context.event = &m_eventPackage.GetContext();
 
 		// Script class documents name the plain types as the core package registers them.
 		for (const auto& [name, kind] : {std::pair{u"Bool", core::VariableType::Bool}, std::pair{u"Float", core::VariableType::Float},
@@ -39,8 +40,9 @@ namespace vl::sample
 				{{u"Default", core::ClassUsage::Default}, {u"Abstract", core::ClassUsage::Abstract}, {u"Final", core::ClassUsage::Final}});
 		m_ecsPackage.OnRegisterTypes(m_context);
 		m_ecsPackage.OnRegisterAssets2(*m_assetPackage.GetContext().registry);
-		// The asset package's extensions, the entity package's, then the core
-		// package's, then the game package's.
+		// The script package's extensions, the asset package's, the entity
+		// package's, then the core package's, then the game package's.
+		m_eventPackage.OnAddExtentions(m_context);
 		m_assetPackage.OnAddExtentions(m_context);
 		m_ecsPackage.OnAddExtentions(m_context);
 		core::GameExtention::Register(m_context, true);

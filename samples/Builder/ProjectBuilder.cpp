@@ -4,6 +4,9 @@
 #include "engine/Core/BuildTarget.h"
 #include "engine/Core/Variable.h"
 #include "engine/Core/VariableBinaryIO.h"
+#include "engine/Event/Bytecode/BytecodeStream.h"
+#include "engine/Event/Bytecode/IntermediateEntryFrame.h"
+#include "engine/Event/Integration/GameExtension.h"
 #include "engine/Game/BaseGameExtention.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/Game.h"
@@ -35,8 +38,25 @@ namespace vl::sample
 
 		using ExtentionList = std::vector<const game::BaseGameExtention*>;
 
+		// The game's script block while the sample has no scripts: no static
+		// data, no script classes, and the code section of four empty entry
+		// frames (construct, reset, destroy, finalize).
+		void writeEmptyScriptBlock(file::OutFileStream& stream)
+		{
+			stream.WriteUInt(0);
+			stream.WriteUInt(0);
+			stream.WriteByte(0);
+			stream.WriteUInt(0);
+			stream.WriteUInt(0);
+			event::BytecodeSerializeStream code(stream, false);
+			for (int frame = 0; frame < 4; ++frame)
+				event::IntermediateEntryFrame().Serialize(code);
+			code.Finish();
+		}
+
 		// The four passes over one creation group. The scene settings leave
-		// their data to the build step: the list of the project's scenes.
+		// their data to the build step (the list of the project's scenes), and
+		// the script extension its block.
 		void writeGroup(std::span<const game::BaseGameExtention* const> group, const core::BaseContext& context, file::OutFileStream& stream)
 		{
 			const core::BuildTarget target{};
@@ -64,6 +84,8 @@ namespace vl::sample
 			for (const game::BaseGameExtention* extention : group)
 			{
 				writeName(*extention);
+				if (dynamic_cast<const event::GameExtension*>(extention))
+					writeEmptyScriptBlock(stream);
 				extention->OnPostSaveBinary(stream, target);
 			}
 		}

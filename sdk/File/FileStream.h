@@ -28,6 +28,7 @@
 #include "sdk/System/Vector.h"
 
 #include <bit>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
@@ -76,6 +77,16 @@ namespace vl::file
 		{
 			writeScalar(value);
 		}
+
+		// An enumerator as one byte: [debug: size 1] the value.
+		template <class Enum>
+			requires(std::is_enum_v<Enum> && sizeof(Enum) == 1)
+		void WriteEnum(Enum value)
+		{
+			writeScalar(static_cast<std::uint8_t>(value));
+		}
+		// Bit n of the word stands for slot n: [debug: size 4] four bytes.
+		void WriteBitSet32(std::bitset<32> slots) { writeScalar(static_cast<std::uint32_t>(slots.to_ulong())); }
 
 		// Four bytes as they are, never with a debug size.
 		void WriteRaw(std::uint32_t value) { writeBytes(&value, sizeof(value)); }
@@ -229,6 +240,14 @@ namespace vl::file
 		{
 			return readScalar<T>();
 		}
+		// One byte taken as the enumerator of that value, unchecked (0 past the end).
+		template <class Enum>
+			requires(std::is_enum_v<Enum> && sizeof(Enum) == 1)
+		Enum ReadEnum()
+		{
+			return static_cast<Enum>(readScalar<std::uint8_t>());
+		}
+		std::bitset<32> ReadBitSet32() { return std::bitset<32>(readScalar<std::uint32_t>()); }
 
 		// Values alone, without debug checks.
 		std::uint32_t ReadRawUInt32() noexcept { return readRaw<std::uint32_t>(); }

@@ -1,14 +1,18 @@
 // The built form of script classes on arbitrary bytes. The first byte picks
-// the stream form (bit 0: debug) and whether the class has an owner type
-// (bit 1); the rest is the class record, read into a fresh class. One method
-// decorator and one command data kind are registered, as a game registers
-// its own. Reading may fail only with FileException; a class that was read
-// is written again.
+// the stream form (bit 0: debug), whether the class has an owner type (bit 1)
+// and the reader (bits 2-4): 0 the class record, read into a fresh class;
+// 1-5 one of the records the class readers share (in-delegate arguments, an
+// attribute list, attribute pin values with the connected pins of bits 5-7,
+// command data values, a watched attribute). One method decorator and one
+// command data kind are registered, as a game registers its own. Reading may
+// fail only with FileException; a class that was read is written again.
 //
 // With VL_SCRIPT_CLASS_FUZZ_SEEDS naming a folder, classes written by the
 // writer are put there first, as seeds of the corpus.
 
 #include "engine/Asset2/Asset.h"
+#include "engine/Core/NodeGraph.h"
+#include "engine/Event/Bytecode/AttributeList.h"
 #include "engine/Core/String.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/CustomTrigger.h"
@@ -102,13 +106,66 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 	return 0;
 }
 
+namespace
+{
+	// One shared record reader on the stream; FileException is its only refusal.
+	void readFuzzRecord(unsigned reader, unsigned connected, file::InFileStream& stream)
+	{
+		switch (reader)
+		{
+		case 1:
+			(void)impl::readDelegateArguments(stream);
+			return;
+		case 2:
+			(void)readAttributeList(stream, (connected & 1) != 0);
+			return;
+		case 3:
+		{
+			core::InputTarget targets[3];
+			for (unsigned pin = 0; pin < 3; ++pin)
+				if (connected & (1u << pin))
+					targets[pin] = core::InputTarget(pin, 0);
+			(void)impl::readInputPinValues(stream, {targets, 3});
+			return;
+		}
+		case 4:
+		{
+			BlockingCommandData data;
+			impl::readCommandDataValues(data, BlockingCommandData::GetStaticDeclaration(), stream);
+			return;
+		}
+		case 5:
+		{
+			const impl::WatchedAttribute watched = impl::readWatchedAttribute(stream);
+			(void)impl::answerWatchedAttribute(0, watched, 0);
+			return;
+		}
+		default:
+			return;
+		}
+	}
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
 	if (size == 0)
 		return 0;
 	const bool debug = (data[0] & 1) != 0;
 	const bool owner = (data[0] & 2) != 0;
+	const unsigned reader = (data[0] >> 2) & 7u;
 	const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+	if (reader != 0)
+	{
+		file::InFileStream stream(bytes, debug);
+		try
+		{
+			readFuzzRecord(reader, data[0] >> 5, stream);
+		}
+		catch (const file::FileException&)
+		{
+		}
+		return 0;
+	}
 	sys::Pointer<Instance> instance = makeFuzzClass(owner);
 	IO io;
 	file::InFileStream stream(bytes, debug);

@@ -28,17 +28,26 @@ namespace vl::event
 	{
 		Declaration::Attributes attributes;
 		const std::uint8_t count = readByteField(stream, "the attribute count");
-		attributes.Reserve(count);
-		for (std::uint8_t index = 0; index < count; ++index)
-		{
-			std::u16string name = readWideStringField(stream, "an attribute name");
-			requireDataField(stream, "an attribute default value");
-			core::Variable value = core::VariableBinaryIO::FromFileWithTypeBinary(stream);
-			const bool notNull = readByteField(stream, "an attribute's not-null flag") != 0;
-			const bool reference = withReferenceFlags && readByteField(stream, "an attribute's reference flag") != 0;
-			attributes.EmplaceBack(AttributeContainer::MakeAttributeDeclaration(std::move(name), std::move(value), notNull, reference));
-		}
+		impl::readAttributeDeclarations(stream, withReferenceFlags, 0, count, attributes);
 		return attributes;
+	}
+
+	AttributeDeclaration impl::readAttributeDeclaration(file::InFileStream& stream, bool withReferenceFlags)
+	{
+		std::u16string name = readWideStringField(stream, "an attribute name");
+		requireDataField(stream, "an attribute default value");
+		core::Variable value = core::VariableBinaryIO::FromFileWithTypeBinary(stream);
+		const bool notNull = readByteField(stream, "an attribute's not-null flag") != 0;
+		const bool reference = withReferenceFlags && readByteField(stream, "an attribute's reference flag") != 0;
+		return AttributeContainer::MakeAttributeDeclaration(std::move(name), std::move(value), notNull, reference);
+	}
+
+	void impl::readAttributeDeclarations(file::InFileStream& stream, bool withReferenceFlags, std::uint8_t first, std::uint8_t last,
+		Declaration::Attributes& attributes)
+	{
+		attributes.Reserve(static_cast<std::uint8_t>(last > first ? last - first : 0));
+		for (std::uint8_t index = first; index < last; ++index)
+			attributes.EmplaceBack(readAttributeDeclaration(stream, withReferenceFlags));
 	}
 }
 

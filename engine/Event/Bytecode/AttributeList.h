@@ -26,6 +26,16 @@ namespace vl::event
 	// Data cut short throws vl::file::FileException.
 	Declaration::Attributes readAttributeList(file::InFileStream& stream, bool withReferenceFlags);
 
+	namespace impl
+	{
+		// One attribute of a list: name, typed default value, not-null byte
+		// and, when the list carries them, reference byte (else no reference).
+		AttributeDeclaration readAttributeDeclaration(file::InFileStream& stream, bool withReferenceFlags);
+		// The attributes [first, last) of a list whose count the caller read; room is made for them first.
+		void readAttributeDeclarations(file::InFileStream& stream, bool withReferenceFlags, std::uint8_t first, std::uint8_t last,
+			Declaration::Attributes& attributes);
+	}
+
 	// Field readers for records that must not take the zeros a stream yields
 	// past its end: data cut short throws vl::file::FileException
 	// "Unexpected end of data in {field}.".

@@ -2,6 +2,7 @@
 
 #include "engine/Core/String.h"
 #include "engine/Core/ValueOperations.h"
+#include "engine/Core/ValueOperations.h"
 #include "engine/Event/Binding/FunctorCDataType.h"
 #include "engine/Event/Bytecode/ArrayBytecodeOperations.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
@@ -122,40 +123,39 @@ namespace vl::event
 			return table;
 		}
 
-		template <VariableType V>
-		void registerBaseArrayEntriesOf()
+		// The three functors of one array type; the type rides along in each call's function.
+		void registerArrayFunctors(const std::string& store, const std::string& copy, const std::string& destroy, TypeId arrayType)
 		{
-			const BaseArrayEntries& entries = baseArrayEntryTable()[static_cast<std::size_t>(V)];
 			// The target arrives resolved: its location form and init flag pick the code path.
 			registerFunctor<TargetLocationInitParam>(
-				entries.store,
-				[](const ExecutionState& state, const auto& target)
+				store,
+				[arrayType](const ExecutionState& state, const auto& target)
 				{
 					char* destination = arrayEntryAddress(target.location, state);
 					const char* source = state.pStack->template Pop<char*>();
 					if constexpr (std::remove_cvref_t<decltype(target)>::IsInit)
-						core::impl::initCopyValue(arrayTypeOf<V>(), destination, source);
+						core::impl::initCopyValue(arrayType, destination, source);
 					else
-						core::impl::copyValue(arrayTypeOf<V>(), destination, source);
+						core::impl::copyValue(arrayType, destination, source);
 				},
 				FunctorStackEffect{8, 0});
 			registerFunctor<FunctorInitParam>(
-				entries.copy,
-				[](const ExecutionState& state, const auto& flag)
+				copy,
+				[arrayType](const ExecutionState& state, const auto& flag)
 				{
 					const char* source = state.pStack->template Pop<char*>();
 					char* destination = state.pStack->template Pop<char*>();
 					if constexpr (std::remove_cvref_t<decltype(flag)>::IsInit)
-						core::impl::initCopyValue(arrayTypeOf<V>(), destination, source);
+						core::impl::initCopyValue(arrayType, destination, source);
 					else
-						core::impl::copyValue(arrayTypeOf<V>(), destination, source);
+						core::impl::copyValue(arrayType, destination, source);
 				},
 				FunctorStackEffect{16, 0});
 			registerFunctor<TargetVariableLocation>(
-				entries.destroy,
-				[](const TargetVariableLocation& variable)
+				destroy,
+				[arrayType](const TargetVariableLocation& variable)
 				{
-					DestroyArrayCall call{LocalLocation(), arrayTypeOf<V>(), 0};
+					DestroyArrayCall call{LocalLocation(), arrayType, 0};
 					if (const LocalLocation* local = std::get_if<LocalLocation>(&variable.GetStorage()))
 						call.local = *local;
 					else
@@ -163,9 +163,59 @@ namespace vl::event
 					return call;
 				},
 				FunctorStackEffect{0, 0});
+		}
+
+		template <VariableType V>
+		void registerBaseArrayEntriesOf()
+		{
+			const BaseArrayEntries& entries = baseArrayEntryTable()[static_cast<std::size_t>(V)];
+			registerArrayFunctors(entries.store, entries.copy, entries.destroy, arrayTypeOf<V>());
 			SymbolRegistry::RegisterNativeCall(std::string(entries.equals), &equalsArray<V>);
 			SymbolRegistry::RegisterNativeCall(std::string(entries.notEquals), &notEqualsArray<V>);
 		}
+
+		// Elements of counted object types are equal when they are the same object.
+		bool sameObjects(const core::ArrayRecord& a, const core::ArrayRecord& b) noexcept
+		{
+			if (a.m_count != b.m_count)
+				return false;
+			const auto* first = static_cast<void* const*>(a.m_pElements);
+			const auto* second = static_cast<void* const*>(b.m_pElements);
+			for (std::uint32_t index = 0; index < a.m_count; ++index)
+				if (first[index] != second[index])
+					return false;
+			return true;
+		}
+
+		void equalsObjectArray(const ExecutionState& state)
+		{
+			const auto* second = state.pStack->Pop<const core::ArrayRecord*>();
+			const auto* first = state.pStack->Pop<const core::ArrayRecord*>();
+			state.pStack->Push<std::uint32_t>(sameObjects(*first, *second) ? 1u : 0u);
+		}
+
+		void notEqualsObjectArray(const ExecutionState& state)
+		{
+			const auto* second = state.pStack->Pop<const core::ArrayRecord*>();
+			const auto* first = state.pStack->Pop<const core::ArrayRecord*>();
+			state.pStack->Push<std::uint32_t>(sameObjects(*first, *second) ? 0u : 1u);
+		}
+	}
+
+	ArrayBytecodeOperations registerObjectArrayOperations(std::uint8_t objectType, sys::StringView typeName)
+	{
+		const std::string name = typeName.ToString();
+		const std::string store = formatTemplateCall("StoreArray", name);
+		const std::string copy = formatTemplateCall("CopyArray", name);
+		const std::string destroy = formatTemplateCall("~Array", name);
+		registerArrayFunctors(store, copy, destroy, TypeId(VariableType::Object, objectType, true));
+		ArrayBytecodeOperations operations;
+		operations.store = SymbolRegistry::GetFunctor(store).name;
+		operations.copy = SymbolRegistry::GetFunctor(copy).name;
+		operations.destroy = SymbolRegistry::GetFunctor(destroy).name;
+		operations.equals = SymbolRegistry::RegisterNativeCall(formatTemplateCall("EqualsArray", name), &equalsObjectArray);
+		operations.notEquals = SymbolRegistry::RegisterNativeCall(formatTemplateCall("NotEqualsArray", name), &notEqualsObjectArray);
+		return operations;
 	}
 
 	const BaseArrayEntries* getBaseArrayEntries(core::VariableType elementType) noexcept

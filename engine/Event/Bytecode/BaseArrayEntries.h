@@ -19,6 +19,10 @@
 //   built in the local, which holds no value before.
 
 #include "engine/Core/TypeId.h"
+#include "engine/Event/Bytecode/ArrayBytecodeOperations.h"
+#include "sdk/System/StringView.h"
+
+#include <cstdint>
 
 #include <string>
 
@@ -42,6 +46,12 @@ namespace vl::event
 
 	// The entries of arrays of Bool, Float, Int, Byte or String; null for other element kinds.
 	const BaseArrayEntries* getBaseArrayEntries(core::VariableType elementType) noexcept;
+	// The same three functors and two natives for arrays of a counted object
+	// type whose elements compare by address, named with the type's name
+	// (a name registered before keeps its first function). The names in the
+	// result are the symbol registry's; the two functions are left to the caller.
+	ArrayBytecodeOperations registerObjectArrayOperations(std::uint8_t objectType, sys::StringView typeName);
+
 	// Registers the functors and natives above with the symbol registry:
 	// Int, Float, Byte, Bool (with BoolToDisplayString), then String. Runs once.
 	void registerBaseArrayEntries();

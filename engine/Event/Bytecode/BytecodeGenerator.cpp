@@ -3,7 +3,8 @@
 #include "engine/Core/ValueOperations.h"
 #include "engine/Core/Variable.h"
 #include "engine/Core/VariableView.h"
-#include "engine/Event/Binding/InstructionOptimizer.h"
+#include "engine/Event/Bytecode/BytecodeOptimizer.h"
+#include "engine/Event/Compile/LocalVariableLifetimeRecord.h"
 #include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Binding/FunctorCDataType.h"
 #include "engine/Event/Bytecode/InstructionKinds.h"
@@ -125,7 +126,7 @@ namespace vl::event
 	void BytecodeGenerator::Optimize(sys::WStringView name, LocalVariableLifetimeRecord& lifetimes, OptimizerStats* stats,
 									 sys::FunctionRef<void(const BaseInstruction&, BaseInstruction*)> callback)
 	{
-		InstructionOptimizer optimizer(m_vInstructions, name, lifetimes, stats, callback);
+		BytecodeOptimizer optimizer(m_vInstructions, name, lifetimes, stats, callback);
 		optimizer.Run();
 	}
 
@@ -133,7 +134,7 @@ namespace vl::event
 
 	BytecodeGenerator::SourceScope BytecodeGenerator::PushSourceNode(const RuntimeCommand& command, bool nested)
 	{
-		InstructionCommandSourceMapping mapping{command.GetName(), command.GetSourceUID(),
+		InstructionCommandSourceMapping mapping{command.GetName().ToString(), command.GetSourceUID(),
 												static_cast<std::uint8_t>(command.GetOwningContainerId() != RuntimeCommand::NO_CONTAINER ? 1 : 0)};
 		if (nested && !m_vSourceStack.IsEmpty())
 		{

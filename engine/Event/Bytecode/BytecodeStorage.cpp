@@ -70,9 +70,10 @@ namespace vl::event
 		list.RunActions();
 	}
 
-	CallableAddress::CallableAddress(BytecodeDeserializeStream& serial)
+	CallableAddress::CallableAddress(BytecodeDeserializeStream& serial) : CallableAddress(serial.GetStream()) {}
+
+	CallableAddress::CallableAddress(file::InFileStream& stream)
 	{
-		file::InFileStream& stream = serial;
 		m_name = stream.ReadString();
 		m_argumentSize = stream.ReadUInt();
 		m_resultSize = stream.ReadUInt();

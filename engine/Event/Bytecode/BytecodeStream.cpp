@@ -49,6 +49,7 @@ namespace vl::event
 			Refuse(sys::format("{} label records stand for {} labels", recordCount, labelCount));
 		RequireData(std::uint64_t(labelCount) * 2, "the label records");
 		const char* records = stream.GetRemaining().Data();
+		m_recordsEnd = stream.GetPosition() + std::uint64_t(recordCount) * 2;
 		m_vLabels.resize(labelCount);
 		for (std::uint32_t number = 0; number < labelCount; ++number)
 		{
@@ -63,6 +64,8 @@ namespace vl::event
 	}
 
 	BytecodeDeserializeStream::~BytecodeDeserializeStream() = default;
+
+	void BytecodeDeserializeStream::Finish() noexcept { m_pStream->SetPosition(m_recordsEnd); }
 
 	void BytecodeDeserializeStream::Refuse(const std::string& problem)
 	{

@@ -114,6 +114,10 @@ namespace vl::event
 				m_callback(instruction);
 		}
 
+		// Moves the stream past the label records behind the body, where the
+		// data that follows the block starts.
+		void Finish() noexcept;
+
 		// Throws FileException when fewer than `size` bytes of the body are left.
 		void RequireData(std::uint64_t size, const char* what) const;
 		// Throws FileException naming the damage.
@@ -149,6 +153,7 @@ namespace vl::event
 		std::uint32_t m_listStart = 0;
 		// Readers never read into the label records behind the body.
 		std::uint64_t m_bodyEnd = 0;
+		std::uint64_t m_recordsEnd = 0;
 		std::function<void(BaseInstruction&)> m_callback;
 	};
 }

@@ -1,6 +1,13 @@
 #include "engine/Event/Bytecode/CDataEntries.h"
 
 #include "engine/Core/String.h"
+#include "engine/Core/StructDeclaration.h"
+#include "engine/Core/StructRegistry.h"
+#include "engine/Core/TypeRegistry.h"
+#include "engine/Core/VariableText.h"
+#include "engine/Event/Bytecode/BytecodeFormatStream.h"
+#include "engine/Event/Bytecode/InstructionComposites.h"
+#include "sdk/System/StringConversion.h"
 #include "engine/Core/TypeSupplier.h"
 #include "engine/Core/ValueOperations.h"
 #include "engine/Core/VariableBinaryIO.h"
@@ -8,12 +15,48 @@
 #include "engine/Event/Bytecode/BytecodeTypeFunctions.h"
 #include "sdk/System/Format.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 
 namespace vl::event
 {
+	namespace
+	{
+		// The listing texts of constant elements.
+		std::string listedText(std::uint8_t value) { return std::to_string(value); }
+		std::string listedText(std::int32_t value) { return std::to_string(value); }
+		std::string listedText(float value) { return impl::formatFloatText(value); }
+		std::string listedText(const std::u16string& value) { return sys::format("\"{}\"", sys::toUtf8(value)); }
+
+		const char* listedTypeWord(std::uint8_t) { return "Byte"; }
+		const char* listedTypeWord(std::int32_t) { return "Int"; }
+		const char* listedTypeWord(float) { return "Float"; }
+		const char* listedTypeWord(const std::u16string&) { return "String"; }
+
+		// A reference without object type as its address, else the object's display text.
+		std::string listedObjectText(const void* const* reference, std::uint8_t type)
+		{
+			if (type == core::NO_SPECIFIC_TYPE)
+			{
+				char digits[17];
+				std::snprintf(digits, sizeof(digits), "%016llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(*reference)));
+				return sys::format("0x{}", sys::StringView(digits, 16));
+			}
+			std::u16string text;
+			core::impl::appendDisplayText(text, core::ConstVariableView(reference, core::TypeId(core::VariableType::Object, type)));
+			return sys::toUtf8(text);
+		}
+
+		std::string listedDisplayText(core::ConstVariableView value)
+		{
+			std::u16string text;
+			core::impl::appendDisplayText(text, value);
+			return sys::toUtf8(text);
+		}
+	}
+
 	namespace impl
 	{
 		std::uint8_t nextCDataKind() noexcept
@@ -216,6 +259,13 @@ namespace vl::event
 		return true;
 	}
 
+	template <class T, bool Table>
+	sys::Generator<CDataFormatEntry> ElementsCDataEntry<T, Table>::EnumFormatEntries(BytecodeFormatStream&) const
+	{
+		for (const T& element : m_vElements)
+			co_yield CDataFormatEntry(listedTypeWord(element), listedText(element));
+	}
+
 	template class ElementsCDataEntry<std::int32_t, false>;
 	template class ElementsCDataEntry<float, false>;
 	template class ElementsCDataEntry<std::uint8_t, false>;
@@ -407,5 +457,46 @@ namespace vl::event
 			if (others[i] != m_vLabels[i])
 				return false;
 		return true;
+	}
+
+	// Listing entries
+
+	sys::Generator<CDataFormatEntry> StringCDataEntry::EnumFormatEntries(BytecodeFormatStream&) const
+	{
+		co_yield CDataFormatEntry("String", listedText(m_value));
+	}
+
+	sys::Generator<CDataFormatEntry> ValuesCDataEntry::EnumFormatEntries(BytecodeFormatStream&) const
+	{
+		const core::TypeId element = arrayElementType(m_values);
+		const auto* record = static_cast<const core::ArrayRecord*>(m_values.GetDataPointer());
+		const std::uint32_t size = valueSize(element);
+		const bool objects = element.GetType() == core::VariableType::Object;
+		const std::string structName = objects ? std::string() : sys::toUtf8(core::TypeRegistry<core::Struct>::GetName(element.GetId()));
+		for (std::uint32_t i = 0; i < record->m_count; ++i)
+		{
+			const char* value = static_cast<const char*>(record->m_pElements) + i * size;
+			if (objects)
+				co_yield CDataFormatEntry("Object", listedObjectText(reinterpret_cast<const void* const*>(value), element.GetId()));
+			else
+				co_yield CDataFormatEntry(structName, listedDisplayText(core::ConstVariableView(value, element)));
+		}
+	}
+
+	sys::Generator<CDataFormatEntry> StructCDataEntry::EnumFormatEntries(BytecodeFormatStream&) const
+	{
+		const core::StructDeclaration* declaration = core::StructMethodTable::GetMethods(GetStructType()).m_pDeclaration;
+		if (!declaration)
+			co_return;
+		const auto* data = static_cast<const unsigned char*>(m_value.GetDataPointer());
+		for (const core::StructEntry& member : declaration->GetEntries())
+			co_yield CDataFormatEntry(sys::toUtf8(member.GetTypeId().ToString()),
+									  listedDisplayText(core::ConstVariableView(data + member.GetOffset(), member.GetTypeId())));
+	}
+
+	sys::Generator<CDataFormatEntry> JumpTableCDataEntry::EnumFormatEntries(BytecodeFormatStream& stream) const
+	{
+		for (const Label* label : m_vLabels)
+			co_yield CDataFormatEntry("address", stream.GetLabelName(*label));
 	}
 }

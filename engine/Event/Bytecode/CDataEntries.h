@@ -34,6 +34,8 @@ namespace vl::event
 		void Destroy(char* target) const noexcept override;
 		void SerializeData(BytecodeSerializeStream& stream) const override;
 		const char* GetLabel() const noexcept override { return "CSTRING"; }
+		// ("String", the text in double quotes).
+		sys::Generator<CDataFormatEntry> EnumFormatEntries(BytecodeFormatStream& stream) const override;
 
 	protected:
 		std::uint64_t GetContentHash() const noexcept override;
@@ -68,6 +70,8 @@ namespace vl::event
 		void Destroy(char* target) const noexcept override;
 		void SerializeData(BytecodeSerializeStream& stream) const override;
 		const char* GetLabel() const noexcept override { return Table ? "CTABLE" : "CARRAY"; }
+		// One ("Byte", "Int", "Float" or "String", text) per element.
+		sys::Generator<CDataFormatEntry> EnumFormatEntries(BytecodeFormatStream& stream) const override;
 
 	protected:
 		std::uint64_t GetContentHash() const noexcept override;
@@ -112,6 +116,8 @@ namespace vl::event
 		void Destroy(char* target) const noexcept override;
 		void SerializeData(BytecodeSerializeStream& stream) const override;
 		const char* GetLabel() const noexcept override { return m_table ? "CTABLE" : "CARRAY"; }
+		// One pair per value: ("Object", the reference's text) or (the struct's name, its display text).
+		sys::Generator<CDataFormatEntry> EnumFormatEntries(BytecodeFormatStream& stream) const override;
 
 	protected:
 		std::uint64_t GetContentHash() const noexcept override;
@@ -137,6 +143,8 @@ namespace vl::event
 		void Destroy(char* target) const noexcept override;
 		void SerializeData(BytecodeSerializeStream& stream) const override;
 		const char* GetLabel() const noexcept override { return "CSTRUCT"; }
+		// One (type name, display text) per member, in declaration order.
+		sys::Generator<CDataFormatEntry> EnumFormatEntries(BytecodeFormatStream& stream) const override;
 
 	protected:
 		std::uint64_t GetContentHash() const noexcept override;
@@ -164,6 +172,8 @@ namespace vl::event
 		void Write(const CDataEvaluationContext& context, char* target) const override;
 		void SerializeData(BytecodeSerializeStream& stream) const override;
 		const char* GetLabel() const noexcept override { return "JTABLE"; }
+		// One ("address", the label's listing name) per label.
+		sys::Generator<CDataFormatEntry> EnumFormatEntries(BytecodeFormatStream& stream) const override;
 
 	protected:
 		std::uint64_t GetContentHash() const noexcept override;

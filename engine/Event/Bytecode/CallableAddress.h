@@ -11,6 +11,11 @@
 #include <string>
 #include <utility>
 
+namespace vl::file
+{
+	class InFileStream;
+}
+
 namespace vl::event
 {
 	class BytecodeDeserializeStream;
@@ -25,6 +30,8 @@ namespace vl::event
 		explicit CallableAddress(std::string name) noexcept : m_name(std::move(name)) {}
 		// Reads name, argument size, result size, slot and can-yield, then registers itself.
 		explicit CallableAddress(BytecodeDeserializeStream& stream);
+		// The same from the records of a linked class.
+		explicit CallableAddress(file::InFileStream& stream);
 		CallableAddress(const CallableAddress&) = delete;
 		CallableAddress& operator=(const CallableAddress&) = delete;
 		// Unregisters itself when it has a name (only the registered object is removed).

@@ -277,6 +277,7 @@ namespace vl::event
 	public:
 		EqualsValueComposite(bool objects, std::uint8_t type);
 		std::uint8_t GetType() const noexcept { return m_type; }
+		const void* GetFunction() const noexcept { return m_pFunction; }
 
 		void Process(BytecodeProcessStream& stream) const override { stream.Write(m_pFunction); }
 		void Serialize(BytecodeSerializeStream& stream) const override;
@@ -296,6 +297,7 @@ namespace vl::event
 		explicit IsObjectValidComposite(std::uint8_t type);
 		std::uint8_t GetType() const noexcept { return m_type; }
 		bool HasCustomFunction() const noexcept { return m_pFunction != nullptr; }
+		const void* GetFunction() const noexcept { return m_pFunction; }
 
 		void Process(BytecodeProcessStream& stream) const override
 		{

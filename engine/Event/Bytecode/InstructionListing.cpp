@@ -171,6 +171,21 @@ namespace vl::event
 		impl::formatObjectTypeAppendix(stream, m_type);
 	}
 
+	void PushStructValueInstruction::FormatOperands(BytecodeFormatStream& stream) const
+	{
+		if (!IsHeldByValue())
+			return;
+		std::u16string text;
+		core::impl::appendDisplayText(text, m_value);
+		stream.WriteData(sys::toUtf8(text));
+		stream.WriteAppendix(sys::narrowString(core::TypeRegistry<core::Struct>::GetName(GetStructType())));
+	}
+
+	void LoadTableStructInstruction::FormatOperands(BytecodeFormatStream& stream) const
+	{
+		impl::formatStructTypeAppendix(stream, m_pEntry->GetValues().GetTypeId().GetId());
+	}
+
 	void CallNativeInstruction::FormatOperands(BytecodeFormatStream& stream) const
 	{
 		stream.WriteData(m_name);

@@ -65,12 +65,6 @@ namespace vl::event
 		return true;
 	}
 
-	void OpcodeInstruction::CompileJIT(JitGenerator&) const
-	{
-		// The code templates of the instruction families join the code generator later.
-		throw std::logic_error(sys::format("no machine code template for instruction {}", m_name));
-	}
-
 	namespace impl
 	{
 		sys::StringView opcodeName(std::uint8_t opcode)

@@ -222,6 +222,8 @@ namespace vl::event
 		const core::Variable& GetValue() const noexcept { return m_value; }
 		std::uint8_t GetStructType() const noexcept { return m_value.GetTypeId().GetId(); }
 		bool IsHeldByValue() const noexcept { return !m_pConstant; }
+		// The struct's own size in bytes (a value held by value is pushed in the slot width that fits it).
+		std::uint32_t GetValueSize() const noexcept { return m_size; }
 
 		OpCodes GetOpCode() const override;
 		static sys::Pointer<BaseInstruction> Read(BytecodeDeserializeStream& stream);
@@ -229,6 +231,9 @@ namespace vl::event
 	protected:
 		void WriteOperands(BytecodeProcessStream& stream) const override;
 		void OnSerialize(BytecodeSerializeStream& stream) const override;
+		// Held by value: the value's display text, then the bare struct name;
+		// otherwise the constant operand lists the entry's label.
+		void FormatOperands(BytecodeFormatStream& stream) const override;
 
 	private:
 		core::Variable m_value;
@@ -347,6 +352,7 @@ namespace vl::event
 
 	protected:
 		void OnSerialize(BytecodeSerializeStream& stream) const override { serializeStructType(stream, m_type); }
+		void FormatOperands(BytecodeFormatStream& stream) const override { impl::formatStructTypeAppendix(stream, m_type); }
 
 	private:
 		FunctionComposite m_function;
@@ -520,6 +526,8 @@ namespace vl::event
 
 	protected:
 		void WriteOperands(BytecodeProcessStream& stream) const override;
+		// "({struct})".
+		void FormatOperands(BytecodeFormatStream& stream) const override;
 
 	private:
 		const ValuesCDataEntry* m_pEntry;
@@ -605,6 +613,13 @@ namespace vl::event
 
 	protected:
 		void OnSerialize(BytecodeSerializeStream& stream) const override;
+		void FormatOperands(BytecodeFormatStream& stream) const override
+		{
+			if constexpr (Objects)
+				impl::formatObjectTypeAppendix(stream, m_type);
+			else
+				impl::formatStructTypeAppendix(stream, m_type);
+		}
 
 	private:
 		VariableLocationInstructionComposite m_location;

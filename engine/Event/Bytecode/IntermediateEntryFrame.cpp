@@ -1,6 +1,6 @@
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
 
-#include "engine/Event/Binding/InstructionOptimizer.h"
+#include "engine/Event/Bytecode/BytecodeOptimizer.h"
 #include "engine/Event/Bytecode/BytecodeFormatStream.h"
 #include "engine/Event/Bytecode/BytecodeLinkStream.h"
 #include "engine/Event/Bytecode/BytecodeStream.h"
@@ -8,6 +8,8 @@
 #include "engine/Event/Bytecode/Instructions.h"
 #include "engine/Event/Bytecode/SourceLineMapping.h"
 #include "engine/Event/Bytecode/StackTraceInformation.h"
+#include "engine/Event/Bytecode/BytecodeStreams.h"
+#include "engine/Event/Compile/CleanupHandlerInformation.h"
 #include "engine/Event/Log.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
@@ -78,6 +80,37 @@ namespace vl::event
 	const void* IntermediateEntryFrame::TryGetTargetAddress(const BytecodeLinkStream& stream) const noexcept
 	{
 		return stream.TryGetAddress(this);
+	}
+
+	void IntermediateEntryFrame::Preprocess(BytecodePreprocessStream& stream) const
+	{
+		stream.AddFrame(*this);
+		BytecodeProcessStream sizing(stream);
+		for (const auto& instruction : m_vInstructions)
+			instruction->Process(sizing);
+	}
+
+	void IntermediateEntryFrame::Generate(BytecodeOutputStream& stream, StackTraceAddressMapping& addresses,
+										  CleanupHandlerInstanceGeneratorFull& cleanup) const
+	{
+		stream.ValidateBytecodeHeader();
+		BytecodeProcessStream writing(stream);
+		const std::uint8_t operand = m_isStatic ? 1 : 0;
+		for (const auto& pointer : m_vInstructions)
+		{
+			const BaseInstruction& instruction = *pointer;
+			const char* start = stream.GetCurrentAddress();
+			if (instruction.HasSourceMapping())
+				addresses.AddAddress(&instruction, start);
+			if (instruction.GetYieldMark() == 1)
+				Record(cleanup.GetInterruptRecorder(), instruction, start, operand);
+			instruction.Process(writing);
+			const char* end = stream.GetCurrentAddress();
+			if (instruction.GetNotifyFlag())
+				Record(cleanup.GetExceptionRecorder(), instruction, end, operand);
+			if (instruction.GetYieldMark() == 2)
+				Record(cleanup.GetInterruptRecorder(), instruction, end, operand);
+		}
 	}
 
 	void IntermediateEntryFrame::Serialize(BytecodeSerializeStream& stream, const std::function<void(const BaseInstruction&)>& callback) const

@@ -19,7 +19,11 @@ namespace vl::event
 	class BytecodeDeserializeStream;
 	class BytecodeFormatStream;
 	class BytecodeLinkStream;
+	class BytecodeOutputStream;
+	class BytecodePreprocessStream;
 	class BytecodeSerializeStream;
+	class CleanupHandlerInstanceGeneratorFull;
+	class JitGenerator;
 	class StackTraceAddressMapping;
 	class StackTraceInstanceRecorder;
 	struct OptimizerStats;
@@ -76,10 +80,21 @@ namespace vl::event
 		// holds none.
 		const void* TryGetTargetAddress(const BytecodeLinkStream& stream) const noexcept;
 
+		// The sizing pass: the frame's header and every instruction's bytes.
+		void Preprocess(BytecodePreprocessStream& stream) const;
+		// The output pass: writes the frame and records where each mapped
+		// instruction starts, an exception entry behind every instruction that
+		// can raise a script error, and an interrupt entry at every resume
+		// mark (at the instruction's start for mark 1, behind it for mark 2).
+		void Generate(BytecodeOutputStream& stream, StackTraceAddressMapping& addresses,
+					  CleanupHandlerInstanceGeneratorFull& cleanup) const;
+
 		// Calls back with each instruction right after it is written. A
 		// failure is logged with the frame's name and passed on.
 		void Serialize(BytecodeSerializeStream& stream, const std::function<void(const BaseInstruction&)>& callback = {}) const;
 		void Format(BytecodeFormatStream& stream) const;
+		// Writes the frame's machine code as one function of the generator.
+		void CompileJIT(JitGenerator& generator) const;
 		// One stack-trace line per run of instructions from one node.
 		void ProduceSymbols(StackTraceInstanceRecorder& recorder, const StackTraceAddressMapping& addresses) const;
 

@@ -155,6 +155,19 @@ namespace vl::event
 		return symbols().s_mNativeCalls.contains(name);
 	}
 
+	bool SymbolRegistry::SetNativeCallStackEffect(sys::StringView name, std::uint32_t popped, std::uint32_t pushed) noexcept
+	{
+		auto& natives = symbols().s_mNativeCalls;
+		const auto found = natives.find(name);
+		if (found == natives.end())
+			return false;
+		NativeCallEntry* entry = &found->second;
+		entry->hasStackEffect = true;
+		entry->popped = popped;
+		entry->pushed = pushed;
+		return true;
+	}
+
 	sys::StringView SymbolRegistry::RegisterFunctorImpl(std::string&& name, sys::Pointer<BaseFunctorSymbolEntry>&& entry)
 	{
 		auto& functors = symbols().s_mFunctors;

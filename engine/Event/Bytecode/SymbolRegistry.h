@@ -49,6 +49,11 @@ namespace vl::event
 			NativeCallFunction function = nullptr;
 			bool isNoExcept = false;
 			sys::StringView name;
+			// The bytes one call takes from the script stack and leaves on it;
+			// frames from block data that call a native without them are refused.
+			bool hasStackEffect = false;
+			std::uint32_t popped = 0;
+			std::uint32_t pushed = 0;
 		};
 
 		struct FunctorEntry
@@ -73,6 +78,8 @@ namespace vl::event
 		static const NativeCallEntry* TryGetNativeCall(sys::StringView name) noexcept;
 		static NativeCallEntry GetNativeCall(sys::StringView name);
 		static bool IsNativeCallRegistered(sys::StringView name) noexcept;
+		// Records what a registered native does to the script stack; false for an unknown name.
+		static bool SetNativeCallStackEffect(sys::StringView name, std::uint32_t popped, std::uint32_t pushed) noexcept;
 
 		// Functors: a new name takes the entry over; a taken name leaves it with the caller.
 		static sys::StringView RegisterFunctorImpl(std::string&& name, sys::Pointer<BaseFunctorSymbolEntry>&& entry);

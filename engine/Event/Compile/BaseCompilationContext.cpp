@@ -125,7 +125,7 @@ namespace vl::event
 
 	std::uint8_t BaseOutputCompilationContext::GetNumOutputs() const noexcept { return GetCommand().GetNumOutputTargets(); }
 
-	const RuntimeInputTarget& BaseOutputCompilationContext::GetOutputTarget(std::uint8_t slot) const { return GetCommand().GetOutputTarget(slot); }
+	RuntimeInputTarget BaseOutputCompilationContext::GetOutputTarget(std::uint8_t slot) const { return GetCommand().GetOutputTarget(slot); }
 
 	bool BaseOutputCompilationContext::IsOutputConnected(std::uint8_t slot) const { return GetOutputTarget(slot).command != nullptr; }
 

@@ -26,7 +26,8 @@ namespace vl::event
 	class RuntimeInstance;
 	class RuntimeMethod;
 	class StaticSectionID;
-	struct RuntimeInputTarget;
+	struct RuntimeTarget;
+	using RuntimeInputTarget = RuntimeTarget;
 	struct RuntimeReturnDeclaration;
 
 	class BaseCompilationContext
@@ -94,7 +95,7 @@ namespace vl::event
 		using BaseCompilationContext::BaseCompilationContext;
 
 		std::uint8_t GetNumOutputs() const noexcept;
-		const RuntimeInputTarget& GetOutputTarget(std::uint8_t slot) const;
+		RuntimeInputTarget GetOutputTarget(std::uint8_t slot) const;
 		bool IsOutputConnected(std::uint8_t slot) const;
 		bool IsAnyOutputConnected() const;
 	};

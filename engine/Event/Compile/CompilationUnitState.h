@@ -6,7 +6,7 @@
 // unit's compile record (lifetime record, argument and variable lists,
 // compiler messages) that stays with the unit for the optimizer.
 
-#include "engine/Event/Binding/InstructionOptimizer.h"
+#include "engine/Event/Compile/LocalVariableLifetimeRecord.h"
 #include "engine/Event/Bytecode/CompilerMessage.h"
 #include "engine/Event/Bytecode/Label.h"
 #include "engine/Event/Bytecode/Location.h"
@@ -215,6 +215,7 @@ namespace vl::event
 		const sys::Vector<FinalizerFrame, std::uint8_t>& GetFinalizers() const noexcept { return m_vFinalizers; }
 
 		UnitCompileRecord& GetRecord() noexcept { return *m_pRecord; }
+		bool IsRecordingVariables() const noexcept { return m_recordVariables; }
 		SlotLocalTable& GetSlotLocals() noexcept { return m_slotLocals; }
 		sys::HashMap<const RuntimeCommand*, LocalLocation>& GetConditionFlags() noexcept { return m_mConditionFlags; }
 		sys::Pointer<Label>& GetExitLabel() noexcept { return m_pExitLabel; }

@@ -22,6 +22,7 @@
 namespace vl::event
 {
 	class BaseCommandData;
+	class CallableAddress;
 	class RuntimeCommand;
 	class RuntimeExecutionUnit;
 	class RuntimeInstance;
@@ -82,6 +83,10 @@ namespace vl::event
 		UnitConstantData constants;
 		sys::HashMap<CommandSlotKey, std::uint8_t> mPromotedDelegates;
 		sys::HashMap<CommandSlotKey, std::uint8_t> mPromotedVariables;
+		// Commands whose secondary execution input is a promoted variable's flag, with its number.
+		sys::HashMap<const RuntimeCommand*, std::uint8_t> mPromotedInputSignals;
+		// Delegate outputs that name methods of the current class, with their addresses.
+		sys::HashMap<CommandSlotKey, const CallableAddress*> mMethodAddresses;
 		sys::HashMap<const RuntimeCommand*, CommandAnalysis> mAnalysis;
 		CompilerMessageSink messages;
 

@@ -7,6 +7,7 @@
 #include "engine/Core/BaseContext.h"
 #include "engine/Core/EnumRegistry.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Integration/GameExtension.h"
 #include "engine/Event/Model/EventAsset.h"
 #include "engine/Event/Model/IO.h"
 #include "engine/Event/Model/Instance.h"
@@ -14,12 +15,14 @@
 #include "engine/Event/Model/Method.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/Variable.h"
+#include "engine/Event/Runtime/RuntimeStorage.h"
 
 namespace vl::event
 {
-	Package::Package() : m_pIO(new IO())
+	Package::Package() : m_pIO(new IO()), m_pRuntimeStorage(new RuntimeStorage())
 	{
 		m_context.io = m_pIO.Get();
+		m_context.runtimeStorage = m_pRuntimeStorage.Get();
 		Registry::RegisterScope(GLOBAL_SCOPE);
 		// The root block is its own parent: the empty name.
 		Registry::RegisterBlock(u"", u"");
@@ -44,7 +47,11 @@ namespace vl::event
 		}
 	}
 
-	void Package::OnAddExtentions(const core::BaseContext&) { m_pIO->SetInstanceChangedHook({this, &Package::ReportInstanceChanged}); }
+	void Package::OnAddExtentions(const core::BaseContext& context)
+	{
+		m_pIO->SetInstanceChangedHook({this, &Package::ReportInstanceChanged});
+		GameExtension::Register(context, false);
+	}
 
 	namespace
 	{
@@ -54,6 +61,7 @@ namespace vl::event
 	void Package::OnRegisterAssets2(asset2::Registry& registry)
 	{
 		registry.RegisterAsset<EventAsset, EventAssetIO>(u"Engine\\Event", EVENT_ASSET_EXTENSIONS, *m_pIO);
+		registerEventAssetScriptType();
 	}
 
 	void Package::HandleBlockLoaded(sys::WStringView) { m_pIO->HandleFinishLoading(); }

@@ -18,6 +18,7 @@ namespace vl::asset2
 namespace vl::event
 {
 	class Instance;
+	class RuntimeStorage;
 
 	class Package : public core::BasePackage
 	{
@@ -30,10 +31,12 @@ namespace vl::event
 		void OnRegisterTypes(const core::BaseContext&) override;
 		void OnRegisterEvents() override {}
 		void OnAddExtentions(const core::BaseContext&) override;
+		// Adds the project extension "Event".
 		// The "Event" asset type (files "*.event") on this package's script IO.
 		void OnRegisterAssets2(asset2::Registry& registry) override;
 
 		IO& GetIO() noexcept { return *m_pIO; }
+		RuntimeStorage& GetRuntimeStorage() noexcept { return *m_pRuntimeStorage; }
 
 	private:
 		void HandleBlockLoaded(sys::WStringView block);
@@ -41,6 +44,7 @@ namespace vl::event
 
 		Context m_context;
 		sys::Pointer<IO> m_pIO;
+		sys::Pointer<RuntimeStorage> m_pRuntimeStorage;
 		asset2::IO* m_pAssetIO = nullptr;
 	};
 

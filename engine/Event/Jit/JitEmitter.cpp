@@ -541,9 +541,11 @@ namespace vl::event::impl
 	void JitEmitter::ConvertFloatToInt(JitOperand src, JitOperand dst)
 	{
 		NoteRegister(dst);
-		if (getRegisterEncoding(dst.reg).size != 8)
+		const std::uint8_t size = getRegisterEncoding(dst.reg).size;
+		if (size != 8 && size != 4)
 			unsupported("ConvertFloatToInt");
-		WriteInstruction(0xF3, true, getRegisterEncoding(dst.reg), src, {0x0F, 0x2C});
+		// The 4-byte form gives 0x80000000 for NaN and values outside the Int range.
+		WriteInstruction(0xF3, size == 8, getRegisterEncoding(dst.reg), src, {0x0F, 0x2C});
 	}
 
 	void JitEmitter::PushRegister(JitRegister reg)

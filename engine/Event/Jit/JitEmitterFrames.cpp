@@ -4,6 +4,7 @@
 #include "engine/Event/Bytecode/ConstantData.h"
 #include "engine/Event/Bytecode/Label.h"
 #include "engine/Event/Jit/JitEmitter.h"
+#include "engine/Event/Jit/JitExceptions.h"
 #include "engine/Event/Jit/JitModule.h"
 
 #include <cstring>
@@ -200,6 +201,21 @@ namespace vl::event::impl
 			if (state.returnKind == 0 && record.frameKind == 0 && state.flagC == 0 && state.flagD == 0)
 				state.layout.rbx = 0;
 			WriteEpilogue();
+			// The pad runs with the body's frame (the unwinder restored RSP and
+			// RBX): RAX holds the exception, RDX the failing code address.
+			if (state.layout.rbx)
+			{
+				Label* pad = NewLabel(0);
+				Label* padEnd = NewLabel(0);
+				BindLabel(pad);
+				Mov(JitRegister::RBX, JitRegister::RDI);
+				Mov(JitRegister::RAX, JitRegister::RSI);
+				CallAddress(reinterpret_cast<const void*>(&handleJitLandingPad));
+				JumpToOperand(JitRegister::RAX);
+				BindLabel(padEnd);
+				GetRecord().landingPad = pad;
+				GetRecord().landingPadEnd = padEnd;
+			}
 			Label* epilogueEnd = NewLabel(0);
 			BindLabel(epilogueEnd);
 			GetRecord().epilogueEnd = epilogueEnd;

@@ -160,6 +160,10 @@ namespace vl::event::impl
 		// (labels of the function, so that insertions move them too).
 		const Label* exitLabel = nullptr;
 		const Label* epilogueEnd = nullptr;
+		// The landing pad behind the epilogue, inside the function's unwind
+		// range; null for functions that do not hold the execution state.
+		const Label* landingPad = nullptr;
+		const Label* landingPadEnd = nullptr;
 		sys::Vector<std::pair<const Label*, const Label*>, std::uint32_t> vStubs;
 
 		// Adds n to every recorded offset at or above `from`; true when a label moved.

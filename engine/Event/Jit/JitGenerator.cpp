@@ -3,6 +3,7 @@
 #include "engine/Event/Bytecode/Location.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Jit/JitModule.h"
+#include "engine/Event/Jit/JitRoutines.h"
 
 #include <algorithm>
 
@@ -14,6 +15,8 @@ namespace vl::event
 		constexpr std::int32_t kFrameBaseOffset = 8;
 		constexpr std::int32_t kObjectOffset = 16;
 		constexpr std::int32_t kStaticSectionsOffset = 40;
+		// The stack's lower limit behind its top word.
+		constexpr std::int32_t kStackLimitOffset = 8;
 	}
 
 	void JitGenerator::BeginFunction(const IntermediateEntryFrame* entry, std::uint8_t returnKind, std::uint8_t a, std::uint8_t b,
@@ -90,9 +93,7 @@ namespace vl::event
 	void JitGenerator::WritePushFromRegister(std::uint32_t n)
 	{
 		const std::uint32_t slotSize = std::max<std::uint32_t>(n, 4);
-		LoadStackHolder(JitRegister::RCX);
-		m_emitter.SubImmediate(static_cast<std::int32_t>(slotSize), jitMemory(JitRegister::RCX), 8);
-		m_emitter.Mov(jitMemory(JitRegister::RCX), JitRegister::RAX, 8);
+		WriteReserve(slotSize);
 		if (n > 8)
 		{
 			m_emitter.Mov(jitMemory(JitRegister::RDX), JitRegister::XMM0, 16);
@@ -103,6 +104,26 @@ namespace vl::event
 			m_emitter.MovZeroExtend(registerOfSize(JitRegister::RDX, static_cast<std::uint8_t>(n)), JitRegister::EDX);
 		m_emitter.Mov(registerOfSize(JitRegister::RDX, static_cast<std::uint8_t>(slotSize)), jitMemory(JitRegister::RAX),
 					  static_cast<std::uint8_t>(slotSize));
+	}
+
+	void JitGenerator::WriteReserve(std::uint32_t size)
+	{
+		// The new top is tested against the stack's lower limit before
+		// anything is written: an overflow leaves the stack as it was.
+		LoadStackHolder(JitRegister::RCX);
+		m_emitter.Mov(jitMemory(JitRegister::RCX), JitRegister::RAX, 8);
+		m_emitter.SubImmediate(static_cast<std::int32_t>(size), JitRegister::RAX, 8);
+		m_emitter.Compare(jitMemory(JitRegister::RCX, kStackLimitOffset), JitRegister::RAX, 8);
+		Label* fits = m_emitter.NewLabel(0);
+		m_emitter.JumpIf(fits, JitCondition::AboveEqual);
+		WriteRaise(reinterpret_cast<const void*>(&impl::raiseStackOverflow));
+		m_emitter.BindLabel(fits);
+		m_emitter.Mov(JitRegister::RAX, jitMemory(JitRegister::RCX), 8);
+	}
+
+	void JitGenerator::WriteRaise(const void* routine)
+	{
+		m_emitter.CallAddress(routine);
 	}
 
 	JitOperand JitGenerator::ResolveLocation(const TargetLocation& location, JitRegister reg)
@@ -180,6 +201,13 @@ namespace vl::event
 		m_emitter.NoteExecutionState();
 		m_emitter.Mov(jitMemory(JitRegister::RBX, kStaticSectionsOffset), reg, 8);
 		m_emitter.Mov(jitMemory(reg, static_cast<std::int32_t>(index * 8)), reg, 8);
+		// A section that is not loaded is a script error, not a read through null.
+		m_emitter.Test(reg, reg, 8);
+		Label* loaded = m_emitter.NewLabel(0);
+		m_emitter.JumpIf(loaded, JitCondition::NotEqual);
+		m_emitter.MovImmediate(static_cast<std::int32_t>(index), JitRegister::EDI);
+		WriteRaise(reinterpret_cast<const void*>(&impl::throwEmptyStaticSection));
+		m_emitter.BindLabel(loaded);
 	}
 
 	namespace impl

@@ -24,7 +24,12 @@ namespace vl::event
 {
 	class BaseCDataEntry;
 	class BaseInstruction;
+	class CallableAddress;
 	class CDataCreationStream;
+	class JumpTableCDataEntry;
+	class TargetVariableLocation;
+	class TypeInfoData;
+	struct uint128_t;
 	class CDataEvaluationContext;
 	class IntermediateEntryFrame;
 	class TargetLocation;
@@ -115,12 +120,81 @@ namespace vl::event
 		void LoadObject(JitRegister reg);
 		void LoadStaticSection(std::uint32_t index, JitRegister reg);
 
+		// Instruction templates. Pushes test the stack's lower limit and raise
+		// StackOverflowException through a routine; every error a template
+		// raises leaves through a call, so that its return address lies in
+		// the instruction's code.
+
+		// Constants and the stack.
+		void WritePushConstant32(std::uint32_t value);
+		void WritePushConstantFloat(float value);
+		void WritePushConstant64(std::uint64_t value);
+		void WritePushConstant128(const uint128_t& value);
+		void WritePushAddress(const CallableAddress& callable);
+		void WritePop(std::uint32_t size);
+		void WriteDup(std::uint32_t size);
+		void WriteAddSpace(std::uint32_t size);
+		void WriteCopyDwordToTop(std::uint8_t distance);
+		void WriteMoveDwordToTop(std::uint8_t distance);
+		void WriteSwap(std::uint32_t size);
+		void WriteNoOp();
+
+		// Frames, the current object and the delta time.
+		void WriteSetFrame();
+		void WriteRestoreFrame();
+		void WriteLoadThis();
+		void WriteStoreThis();
+		void WriteSwapThis();
+		void WriteLoadDt();
+
+		// Values by address and by location; a width of 255 loads the address.
+		void WriteRead(std::uint32_t width);
+		void WriteCopyValue(std::uint32_t width);
+		void WriteLoadValue(const TargetLocation& location, std::uint32_t width);
+		void WriteStoreValue(const TargetLocation& location, std::uint32_t width);
+		void WriteInitValue(const TargetVariableLocation& location, std::uint32_t width);
+
+		// Arithmetic (operation 0 add, 1 subtract, 2 multiply, 3 divide, 4
+		// remainder, 5 exclusive or), comparisons and conversions.
+		void WriteArithmetic(std::uint8_t operation, bool isInt);
+		void WriteInvertBool();
+		void WriteIncrement(bool increment);
+		void WriteIncrementLocal(std::int32_t offset, bool increment);
+		// Raw comparison of two values of 4, 8 or 16 bytes.
+		void WriteEquals(std::uint32_t size, bool equals);
+		// A comparison routine (right, left) → bool for values passed by address or reference.
+		void WriteEqualsThrough(const void* compare, bool equals);
+		void WriteCompareWord(bool greater, bool orEqual);
+		void WriteIsObjectValid(const void* validity, bool valid);
+		void WriteConvert(bool toInt);
+		void WriteTypeCheck(const TypeInfoData& type);
+		void WriteTypeCast(const TypeInfoData& type, bool owner, bool throwing);
+		// Argument number for the error, or a guard label (then the null is dropped and the code jumps).
+		void WriteCheckNullRef(std::uint8_t argument, const Label* guard);
+
+		// Control flow.
+		void WriteJump(const Label& label);
+		void WriteConditionalJump(const Label& label, bool whenNotZero, bool inspect);
+		void WriteJumpTable(const JumpTableCDataEntry& table);
+		void WriteReturn();
+		// A native routine called with the state: void(const ExecutionState&).
+		void WriteCallNative(const void* routine);
+		void WriteStackUnwind(const Label* guard, bool interleaved, bool largeYield);
+
 		// Scratch scopes never nest.
 		void BeginScratch() { m_emitter.BeginScratch(); }
 		JitOperand AllocateScratch(std::uint32_t size) { return m_emitter.AllocateScratch(size); }
 		void EndScratch() { m_emitter.EndScratch(); }
 
 	private:
+		// Calls a routine that only returns by throwing.
+		void WriteRaise(const void* routine);
+		// Pops two values of `size` bytes, compares the left with the right one and pushes the condition.
+		void WriteCompare(std::uint32_t size, JitCondition condition);
+		// Moves the stack top down by `size` after testing the limit; leaves
+		// the stack holder in RCX and the new top in RAX.
+		void WriteReserve(std::uint32_t size);
+
 		impl::JitEmitter m_emitter;
 		bool m_lastInstruction = false;
 		std::uint8_t m_returnKind = 0;

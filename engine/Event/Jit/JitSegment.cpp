@@ -6,7 +6,9 @@
 #include "engine/Event/Bytecode/ConstantData.h"
 #include "engine/Event/Bytecode/Label.h"
 #include "engine/Event/Compile/CleanupHandlerInformation.h"
+#include "engine/Event/Jit/JitExceptions.h"
 #include "engine/Event/Jit/JitModule.h"
+#include "engine/Event/Jit/JitRoutines.h"
 #include "engine/Event/Jit/JitSourceAddresses.h"
 #include "engine/Event/Jit/JitUnwind.h"
 #include "engine/Event/Log.h"
@@ -19,7 +21,10 @@ namespace vl::event::impl
 {
 	namespace
 	{
-		JitFallbackRoutines s_fallbacks;
+		JitFallbackRoutines s_fallbacks = {
+			{reinterpret_cast<const void*>(&defaultExceptionHandler), reinterpret_cast<const void*>(&defaultExceptionHandlerLarge)},
+			{reinterpret_cast<const void*>(&leaveScriptFrameRestoring), reinterpret_cast<const void*>(&leaveScriptFrame)},
+		};
 
 		std::uint32_t roundUp(std::uint32_t value, std::uint32_t granularity)
 		{
@@ -185,6 +190,12 @@ namespace vl::event::impl
 		{
 			JitUnwindRecord record;
 			record.flagB = functions[index].flagB;
+			if (const Label* pad = functions[index].landingPad)
+			{
+				const std::uint32_t padOffset = functions[index].mLabels.at(pad);
+				record.landingPad = reinterpret_cast<std::uint64_t>(base + padOffset);
+				record.landingPadSize = functions[index].mLabels.at(functions[index].landingPadEnd) - padOffset;
+			}
 			std::memcpy(base + recordsOffset + index * sizeof(JitUnwindRecord), &record, sizeof(record));
 			functions[index].unwindOffset = static_cast<std::int32_t>(index * sizeof(JitUnwindRecord));
 		}

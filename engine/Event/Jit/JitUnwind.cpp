@@ -289,11 +289,4 @@ namespace vl::event::impl
 	{
 		__deregister_frame(const_cast<void*>(image));
 	}
-
-	int jitPersonality(int version, int, std::uint64_t, _Unwind_Exception*, _Unwind_Context*)
-	{
-		if (version != 1)
-			return _URC_FATAL_PHASE1_ERROR;
-		return _URC_CONTINUE_UNWIND;
-	}
 }

@@ -20,7 +20,8 @@ namespace vl::event::impl
 		// Where the unwinder lands in the function's frame; 0 for none.
 		std::uint64_t landingPad = 0;
 		std::uint8_t flagB = 0;
-		std::uint8_t reserved[7] = {};
+		std::uint8_t reserved[3] = {};
+		std::uint32_t landingPadSize = 0;
 	};
 	static_assert(sizeof(JitUnwindRecord) == 16);
 
@@ -35,7 +36,7 @@ namespace vl::event::impl
 	bool registerEhFrame(const void* image) noexcept;
 	void deregisterEhFrame(const void* image) noexcept;
 
-	// The personality routine that every FDE of generated code names: it
-	// lets exceptions and forced unwinds pass through the frame.
+	// The personality routine that every FDE of generated code names (the
+	// rules of script errors across generated frames, JitExceptions.cpp).
 	int jitPersonality(int version, int actions, std::uint64_t exceptionClass, _Unwind_Exception* exception, _Unwind_Context* context);
 }

@@ -1,6 +1,9 @@
 #include "engine/Event/Model/EventAsset.h"
 
 #include "engine/Core/AttributeFunctions.h"
+#include "engine/Core/ValueOperations.h"
+#include "engine/Event/Bytecode/BaseArrayEntries.h"
+#include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
 #include "engine/Event/Model/IO.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
@@ -30,6 +33,71 @@ namespace vl::event
 				sys::makePointer<core::AttributePolymorphicFunctions<asset2::BaseAsset, Inner>>(Inner(&EventAsset::m_pBase))},
 			std::uint8_t(1));
 		return asset2::AssetDeclaration(u"Event", std::move(attributes), false, false);
+	}
+
+	namespace
+	{
+		void retainEventAsset(void* asset) { sys::RefCounter<EventAsset>::AddRef(static_cast<EventAsset*>(asset)); }
+		void releaseEventAsset(void* asset)
+		{
+			if (asset)
+				sys::RefCounter<EventAsset>::Release(static_cast<EventAsset*>(asset));
+		}
+
+		core::TypeId eventAssetArrayType() noexcept { return core::TypeId(core::VariableType::Object, EventAsset::GetStaticType(), true); }
+
+		// The two array functions of the type's array record: an array value
+		// ends its life, and one array value is assigned another.
+		void destroyEventAssetArray(void* array) noexcept { core::impl::destroyValue(eventAssetArrayType(), array); }
+		void assignEventAssetArray(void* target, const void* source) { core::impl::copyValue(eventAssetArrayType(), target, source); }
+	}
+
+	void registerEventAssetScriptType()
+	{
+		static const bool registered = []
+		{
+			const std::uint8_t type = EventAsset::GetStaticType();
+			if (!core::ObjectHelper<EventAsset>::IsRegistered())
+				core::ObjectHelper<EventAsset>::Register();
+			ObjectBytecodeRegistry::Entry entry;
+			entry.m_name = EventAsset::GetStaticDeclaration().GetName();
+			entry.m_refCountable = 1;
+			entry.m_retain = &retainEventAsset;
+			entry.m_release = &releaseEventAsset;
+			entry.m_releaseVariable = [](void* variable) { releaseEventAsset(*static_cast<void**>(variable)); };
+			entry.m_releaseChecked = &releaseEventAsset;
+			// The new reference is taken before the old one goes: both may be the same asset.
+			entry.m_assign = [](void** destination, void* asset)
+			{
+				if (asset)
+					retainEventAsset(asset);
+				void* old = *destination;
+				*destination = asset;
+				releaseEventAsset(old);
+			};
+			entry.m_initCopy = [](void** destination, void* asset)
+			{
+				if (asset)
+					retainEventAsset(asset);
+				*destination = asset;
+			};
+			entry.m_copyVariable = [](void** destination, void* const* source)
+			{
+				if (destination == source)
+					return;
+				if (*source)
+					retainEventAsset(*source);
+				void* old = *destination;
+				*destination = *source;
+				releaseEventAsset(old);
+			};
+			entry.m_arrayOperations = registerObjectArrayOperations(type, sys::narrowString(entry.m_name));
+			entry.m_arrayOperations.first = reinterpret_cast<ArrayBytecodeOperations::Function>(&destroyEventAssetArray);
+			entry.m_arrayOperations.second = reinterpret_cast<ArrayBytecodeOperations::Function>(&assignEventAssetArray);
+			ObjectBytecodeRegistry::Register(type, entry);
+			return true;
+		}();
+		(void)registered;
 	}
 
 	void EventAssetIO::OnPreLoad(EventAsset& asset) const

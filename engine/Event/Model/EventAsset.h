@@ -32,6 +32,13 @@ namespace vl::event
 		sys::SharedPtr<EventAsset> m_pBase;
 	};
 
+	// Makes the asset a script value type (once): its object bytecode entry
+	// "Event" with the counted-reference operations and the array operations
+	// "StoreArray<Event>", "CopyArray<Event>", "~Array<Event>",
+	// "EqualsArray<Event>" and "NotEqualsArray<Event>" (elements equal when
+	// they are the same asset).
+	void registerEventAssetScriptType();
+
 	class EventAssetIO final : public asset2::AssetIO<EventAsset>
 	{
 	public:

@@ -7,6 +7,7 @@
 #include "sdk/System/StringView.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -26,14 +27,33 @@ namespace vl::event
 	// The scope of every package's and plug-in's script functions.
 	inline constexpr FullScope GLOBAL_SCOPE{u"", u"Global"};
 
+	// FNV-1a over the view's UTF-16 code units taken as little-endian bytes.
+	constexpr std::uint64_t hashScopeText(sys::WStringView text) noexcept
+	{
+		std::uint64_t hash = 0xCBF29CE484222325ull;
+		for (const char16_t unit : text)
+		{
+			hash = (hash ^ static_cast<std::uint8_t>(unit & 0xFF)) * 0x100000001B3ull;
+			hash = (hash ^ static_cast<std::uint8_t>(unit >> 8)) * 0x100000001B3ull;
+		}
+		return hash;
+	}
+
+	// The block name's hash, then the scope name's, each folded into the seed
+	// as seed ^= h + 0x9E3779B9 + (seed << 6) + (seed >> 2).
+	constexpr std::uint64_t hashFullScope(const FullScope& scope) noexcept
+	{
+		std::uint64_t seed = 0;
+		seed ^= hashScopeText(scope.block) + 0x9E3779B9ull + (seed << 6) + (seed >> 2);
+		seed ^= hashScopeText(scope.scope) + 0x9E3779B9ull + (seed << 6) + (seed >> 2);
+		return seed;
+	}
+
 	// Not noexcept on purpose: the standard hash tables then keep each node's
 	// hash, so a lookup does not hash every long scope text of a bucket chain.
 	struct FullScopeHash
 	{
-		std::size_t operator()(const FullScope& scope) const
-		{
-			return sys::hashText(scope.block) * 31u ^ sys::hashText(scope.scope);
-		}
+		std::size_t operator()(const FullScope& scope) const { return static_cast<std::size_t>(hashFullScope(scope)); }
 	};
 
 	class FullScopeResult

@@ -13,8 +13,11 @@
 #include "engine/Event/Model/AttributeContainer.h"
 #include "engine/Event/Model/InstanceObject.h"
 #include "engine/YAML/Doc.h"
+#include "sdk/System/Format.h"
 #include "sdk/System/FunctionRef.h"
 #include "sdk/System/Pointer.h"
+#include "sdk/System/SharedPtr.h"
+#include "sdk/System/StringConversion.h"
 #include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
 
@@ -42,6 +45,11 @@ namespace vl::yaml
 namespace vl::core
 {
 	class VariableParseContext;
+}
+
+namespace vl::sys
+{
+	class BaseLogContextObject;
 }
 
 namespace vl::file
@@ -229,6 +237,56 @@ namespace vl::event
 		// (warning logged, data read, the old type's setting applied); null
 		// and false when no rule matches or the new node type is not registered.
 		std::pair<sys::Pointer<Command>, bool> convertLegacyCommand(const FullScope& scope, sys::WStringView name, const yaml::MapNode& node);
+
+		// Built form. A build error goes to the log ("EVENT", level Error)
+		// before it is thrown as vl::VLBuildError, so it is recorded whoever
+		// catches it. Wide arguments are narrowed byte by byte.
+		[[noreturn]] void raiseBuildErrorMessage(sys::SharedPtr<sys::BaseLogContextObject> context, std::string message);
+		template <class... Args>
+		[[noreturn]] void raiseBuildError(sys::SharedPtr<sys::BaseLogContextObject> context, sys::StringView format, const Args&... args)
+		{
+			raiseBuildErrorMessage(std::move(context), sys::format(format, sys::narrowString(sys::WStringView(args))...));
+		}
+		template <class... Args>
+		[[noreturn]] void raiseBuildError(sys::StringView format, const Args&... args)
+		{
+			raiseBuildError(sys::SharedPtr<sys::BaseLogContextObject>(), format, args...);
+		}
+
+		// Count byte, then per value its name, TypeId and (with the switch) reference byte.
+		void writeReturnDeclarations(sys::ArrayView<const ReturnDeclaration, std::uint8_t> returns, file::OutFileStream& stream,
+			bool referenceFlags);
+		// The arguments of one in-delegate: count byte, then name, TypeId and
+		// reference byte each. Data cut short throws vl::file::FileException.
+		DelegateArgument readDelegateArgument(file::InFileStream& stream);
+		DelegateDeclaration::Arguments readDelegateArguments(file::InFileStream& stream);
+		// One value per attribute pin: a typed value for an unconnected pin,
+		// an empty value (nothing stored) for a connected one.
+		sys::Vector<core::Variable, std::uint8_t> readInputPinValues(file::InFileStream& stream,
+			sys::ArrayView<const core::InputTarget, std::uint8_t> targets);
+		// One value per attribute of the data's declaration, in declaration
+		// order, each of the attribute's own type, set into the data.
+		void readCommandDataValues(BaseCommandData& data, const CommandDataDeclaration& declaration, file::InFileStream& stream);
+
+		// A node's stored watched attribute: its value, or only its type.
+		struct WatchedAttribute
+		{
+			core::Variable value;
+			core::TypeId type;
+			bool hasValue = false;
+		};
+		// A bool, then a typed value (1) or a TypeId alone (0).
+		WatchedAttribute readWatchedAttribute(file::InFileStream& stream);
+		// The answer to an attribute query while the node is recreated: none
+		// for another slot; the stored value, or an empty view of the stored
+		// type, for the watched slot.
+		std::optional<core::ConstVariableView> answerWatchedAttribute(std::uint8_t watchedSlot, const WatchedAttribute& stored,
+			std::uint8_t slot) noexcept;
+		// Adds the nodes the targets lead to, each once, and from each newly
+		// added node the nodes its attributes and outputs lead to; the
+		// unconnected target is never looked up.
+		void visitTargets(const ExecutionUnit& unit, std::unordered_set<const Command*>& nodes,
+			sys::ArrayView<const core::InputTarget, std::uint8_t> targets);
 
 		// (name, member) pairs sorted by UTF-16 code units, a prefix first.
 		template <class Map>

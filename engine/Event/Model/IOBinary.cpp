@@ -27,6 +27,7 @@
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_set>
 
@@ -92,22 +93,16 @@ namespace vl::event
 		void writeBinaryIOCount(file::OutFileStream& stream, std::size_t count, const Instance& instance, sys::StringView kind)
 		{
 			if (count > 255)
-				throw VLBuildError(sys::format("Script class '{}' has {} {}; its built form holds at most 255.", sys::toUtf8(instance.GetName()), count, kind));
+				impl::raiseBuildErrorMessage(nullptr,
+					sys::format("Script class '{}' has {} {}; its built form holds at most 255.", sys::toUtf8(instance.GetName()), count, kind));
 			stream.WriteByte(static_cast<std::uint8_t>(count));
 		}
 
 		void writeBinaryIOSignature(file::OutFileStream& stream, const BaseMethod& method, bool referenceFlags)
 		{
-			stream.WriteByte(static_cast<std::uint8_t>(method.GetVisibility()));
+			stream.WriteEnum(method.GetVisibility());
 			writeAttributeList(method.GetAttributes(), stream, referenceFlags);
-			stream.WriteByte(method.GetReturns().Size());
-			for (const ReturnDeclaration& value : method.GetReturns())
-			{
-				stream.WriteWideStringView(value.GetName());
-				core::VariableBinaryIO::WriteTypeIdBinary(value.GetTypeId(), stream);
-				if (referenceFlags)
-					stream.WriteBool(value.IsReference());
-			}
+			impl::writeReturnDeclarations(method.GetReturns(), stream, referenceFlags);
 			stream.WriteByte(method.GetInDelegates().Size());
 			for (const DelegateDeclaration& delegate : method.GetInDelegates())
 			{
@@ -140,18 +135,7 @@ namespace vl::event
 			for (std::uint8_t index = 0; index < delegateCount; ++index)
 			{
 				std::u16string name = readWideStringField(stream, "an in-delegate name");
-				DelegateDeclaration::Arguments arguments;
-				const std::uint8_t argumentCount = readByteField(stream, "the in-delegate argument count");
-				arguments.Reserve(argumentCount);
-				for (std::uint8_t argument = 0; argument < argumentCount; ++argument)
-				{
-					std::u16string argumentName = readWideStringField(stream, "an in-delegate argument name");
-					requireDataField(stream, "an in-delegate argument type");
-					const core::TypeId type = core::VariableBinaryIO::TypeIdFromFileBinary(stream);
-					const bool reference = readBinaryIOFlag(stream, "an in-delegate argument's reference flag");
-					arguments.EmplaceBack(DelegateArgument{std::move(argumentName), type, reference});
-				}
-				method.AddInDelegate(std::move(name), std::move(arguments));
+				method.AddInDelegate(std::move(name), impl::readDelegateArguments(stream));
 			}
 			const std::u16string decorator = readWideStringField(stream, "the decorator name");
 			if (!decorator.empty())
@@ -187,10 +171,8 @@ namespace vl::event
 	{
 		if (const Instance* base = instance.GetBase(); base && base->ExcludeFromBuild())
 		{
-			const std::string message = sys::format("Instance of asset '{}' (which is excluded from build), is used as base of instance '{}' which is part of build.",
-				sys::toUtf8(asset2::makeAssetIdentifier(base->GetAsset())), sys::toUtf8(asset2::makeAssetIdentifier(instance.GetAsset())));
-			Log::Error(nullptr, "{}", message);
-			throw VLBuildError(message);
+			impl::raiseBuildError("Instance of asset '{}' (which is excluded from build), is used as base of instance '{}' which is part of build.",
+				asset2::makeAssetIdentifier(base->GetAsset()), asset2::makeAssetIdentifier(instance.GetAsset()));
 		}
 		// Refused before the first byte, so that a refused class leaves nothing behind.
 		const std::pair<std::size_t, const char*> counts[] = {{instance.GetMethods().size(), "methods"}, {instance.GetMacros().size(), "macros"},
@@ -229,8 +211,8 @@ namespace vl::event
 			if (hasOwner)
 				stream.WriteBool(variable->IsStatic());
 			stream.WriteBool(variable->IsSerializable());
-			stream.WriteByte(static_cast<std::uint8_t>(variable->GetVisibility()));
-			stream.WriteByte(static_cast<std::uint8_t>(variable->GetGetterVisibility()));
+			stream.WriteEnum(variable->GetVisibility());
+			stream.WriteEnum(variable->GetGetterVisibility());
 			stream.WriteBool(variable->UseOnSpawn());
 			stream.WriteBool(variable->IsExposed());
 			stream.WriteBool(variable->IsConfigurable());
@@ -244,7 +226,7 @@ namespace vl::event
 			if (hasOwner)
 				stream.WriteBool(trigger->IsStatic());
 			stream.WriteBool(trigger->IsInterruptible());
-			stream.WriteByte(static_cast<std::uint8_t>(trigger->GetVisibility()));
+			stream.WriteEnum(trigger->GetVisibility());
 			writeAttributeList(trigger->GetAttributes(), stream, true);
 		}
 		writeBinaryIOCount(stream, instance.GetDelegates().size(), instance, "delegates");
@@ -252,7 +234,7 @@ namespace vl::event
 		{
 			stream.WriteWideStringView(delegate->GetName());
 			stream.WriteBool(delegate->IsStatic());
-			stream.WriteByte(static_cast<std::uint8_t>(delegate->GetVisibility()));
+			stream.WriteEnum(delegate->GetVisibility());
 			writeAttributeList(delegate->GetAttributes(), stream, true);
 		}
 	}
@@ -261,8 +243,8 @@ namespace vl::event
 	{
 		const bool isConst = method.IsConst();
 		stream.WriteBool(isConst);
-		stream.WriteByte(static_cast<std::uint8_t>(method.GetType()));
-		stream.WriteByte(static_cast<std::uint8_t>(method.GetOverrideState()));
+		stream.WriteEnum(method.GetType());
+		stream.WriteEnum(method.GetOverrideState());
 		if (!isConst)
 		{
 			stream.WriteBool(method.DoCallConst());
@@ -289,7 +271,7 @@ namespace vl::event
 
 	void IO::SaveMacroDeclarationBinary(const Macro& macro, file::OutFileStream& stream) const
 	{
-		stream.WriteByte(static_cast<std::uint8_t>(macro.GetType()));
+		stream.WriteEnum(macro.GetType());
 		writeBinaryIOSignature(stream, macro, true);
 		stream.WriteByte(macro.GetInputs().Size());
 		for (const InputDeclaration& input : macro.GetInputs())
@@ -325,7 +307,7 @@ namespace vl::event
 			const bool isConfigurable = readBinaryIOFlag(stream, "a variable's configurable flag");
 			const bool isVolatile = readBinaryIOFlag(stream, "a variable's volatile flag");
 			core::Variable value = readBinaryIOValue(stream, "a variable's value");
-			auto variable = sys::Pointer<Variable>(new Variable(std::move(name), std::move(value), visibility, instance));
+			auto variable = sys::makePointer<Variable>(std::move(name), std::move(value), visibility, instance);
 			variable->SetGetterVisibility(getter);
 			variable->SetUseOnSpawn(useOnSpawn);
 			variable->SetIsExposed(isExposed);
@@ -393,7 +375,7 @@ namespace vl::event
 			{
 				std::u16string localName = readWideStringField(stream, "a local variable name");
 				core::Variable value = readBinaryIOValue(stream, "a local variable's value");
-				method.AddLocalVariable(sys::Pointer<LocalVariable>(new LocalVariable(std::move(localName), std::move(value), method)));
+				method.AddLocalVariable(sys::makePointer<LocalVariable>(std::move(localName), std::move(value), method));
 			}
 		}
 		if (method.CanBeInvokable())
@@ -434,28 +416,129 @@ namespace vl::event
 			return false;
 		};
 
-		std::vector<const Command*> reached;
-		std::unordered_set<std::uint32_t> seen;
-		seen.reserve(graph.GetNodes().size());
+		std::unordered_set<const Command*> nodes;
+		nodes.reserve(graph.GetNodes().size());
 		for (const auto& [uid, node] : graph.GetNodes())
-			if (isEntry(*node) && seen.insert(uid).second)
-				reached.push_back(node.Get());
-		// Breadth first over the list itself: each reached node adds its sources and targets once.
-		for (std::size_t index = 0; index < reached.size(); ++index)
-		{
-			const Command& node = *reached[index];
-			for (const PinType kind : {PinType::Attribute, PinType::Output})
-				for (const core::InputTarget& target : node.GetConnections(kind))
-				{
-					if (target == core::BaseNode::INVALID_TARGET)
-						continue;
-					const Command* next = graph.FindNode(target.m_node);
-					if (next && seen.insert(target.m_node).second)
-						reached.push_back(next);
-				}
-		}
+			if (isEntry(*node) && nodes.insert(node.Get()).second)
+			{
+				impl::visitTargets(graph, nodes, node->GetConnections(PinType::Attribute));
+				impl::visitTargets(graph, nodes, node->GetConnections(PinType::Output));
+			}
+		// The set's order differs from run to run; the UIDs give a stable one.
+		std::vector<const Command*> reached(nodes.begin(), nodes.end());
+		std::sort(reached.begin(), reached.end(), [](const Command* a, const Command* b) { return a->GetUID() < b->GetUID(); });
 		if (reached.size() != graph.GetNodes().size())
 			Log::Warning(nullptr, "Unused commands detected when building unit in instance '{}'.", sys::toUtf8(unit.GetInstance().GetName()));
 		return reached;
+	}
+}
+
+namespace vl::event
+{
+	void impl::raiseBuildErrorMessage(sys::SharedPtr<sys::BaseLogContextObject> context, std::string message)
+	{
+		Log::Error(std::move(context), "{}", message);
+		throw VLBuildError(std::move(message));
+	}
+
+	void impl::writeReturnDeclarations(sys::ArrayView<const ReturnDeclaration, std::uint8_t> returns, file::OutFileStream& stream,
+		bool referenceFlags)
+	{
+		stream.WriteByte(returns.Size());
+		for (const ReturnDeclaration& value : returns)
+		{
+			stream.WriteWideStringView(value.GetName());
+			core::VariableBinaryIO::WriteTypeIdBinary(value.GetTypeId(), stream);
+			if (referenceFlags)
+				stream.WriteBool(value.IsReference());
+		}
+	}
+
+	DelegateArgument impl::readDelegateArgument(file::InFileStream& stream)
+	{
+		std::u16string name = readWideStringField(stream, "an in-delegate argument name");
+		requireDataField(stream, "an in-delegate argument type");
+		const core::TypeId type = core::VariableBinaryIO::TypeIdFromFileBinary(stream);
+		const bool reference = readBinaryIOFlag(stream, "an in-delegate argument's reference flag");
+		return DelegateArgument{std::move(name), type, reference};
+	}
+
+	DelegateDeclaration::Arguments impl::readDelegateArguments(file::InFileStream& stream)
+	{
+		DelegateDeclaration::Arguments arguments;
+		const std::uint8_t count = readByteField(stream, "the in-delegate argument count");
+		arguments.Reserve(count);
+		for (std::uint8_t index = 0; index < count; ++index)
+			arguments.EmplaceBack(readDelegateArgument(stream));
+		return arguments;
+	}
+
+	sys::Vector<core::Variable, std::uint8_t> impl::readInputPinValues(file::InFileStream& stream,
+		sys::ArrayView<const core::InputTarget, std::uint8_t> targets)
+	{
+		sys::Vector<core::Variable, std::uint8_t> values;
+		values.Reserve(targets.Size());
+		for (const core::InputTarget& target : targets)
+		{
+			if (target == core::BaseNode::INVALID_TARGET)
+				values.EmplaceBack(readBinaryIOValue(stream, "an attribute pin's value"));
+			else
+				values.EmplaceBack();
+		}
+		return values;
+	}
+
+	void impl::readCommandDataValues(BaseCommandData& data, const CommandDataDeclaration& declaration, file::InFileStream& stream)
+	{
+		for (const CommandDataEntry& entry : declaration.GetEntries())
+			entry.SetValue(data, core::VariableBinaryIO::FromFileBinary(entry.GetTypeId(), stream));
+	}
+
+	impl::WatchedAttribute impl::readWatchedAttribute(file::InFileStream& stream)
+	{
+		WatchedAttribute stored;
+		stored.hasValue = readBinaryIOFlag(stream, "the watched attribute's value flag");
+		requireDataField(stream, "the watched attribute");
+		if (stored.hasValue)
+		{
+			stored.value = core::VariableBinaryIO::FromFileWithTypeBinary(stream);
+			stored.type = stored.value.GetTypeId();
+		}
+		else
+			stored.type = core::VariableBinaryIO::TypeIdFromFileBinary(stream);
+		return stored;
+	}
+
+	std::optional<core::ConstVariableView> impl::answerWatchedAttribute(std::uint8_t watchedSlot, const WatchedAttribute& stored,
+		std::uint8_t slot) noexcept
+	{
+		if (slot != watchedSlot)
+			return std::nullopt;
+		if (stored.hasValue)
+			return core::ConstVariableView(stored.value);
+		return core::ConstVariableView(stored.type);
+	}
+
+	void impl::visitTargets(const ExecutionUnit& unit, std::unordered_set<const Command*>& nodes,
+		sys::ArrayView<const core::InputTarget, std::uint8_t> targets)
+	{
+		// A work list instead of recursion: a long chain of nodes must not run out of stack.
+		std::vector<sys::ArrayView<const core::InputTarget, std::uint8_t>> pending{targets};
+		while (!pending.empty())
+		{
+			const auto view = pending.back();
+			pending.pop_back();
+			for (const core::InputTarget& target : view)
+			{
+				if (target == core::BaseNode::INVALID_TARGET)
+					continue;
+				const Command* node = unit.FindNode(target.m_node);
+				if (!node || !nodes.insert(node).second)
+					continue;
+				// Outputs below attributes: the attributes are walked first.
+				pending.push_back(node->GetConnections(PinType::Output));
+				pending.push_back(node->GetConnections(PinType::Attribute));
+			}
+		}
 	}
 }

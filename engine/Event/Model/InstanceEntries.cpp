@@ -60,15 +60,6 @@ namespace vl::event
 
 	namespace
 	{
-		// Whether code of the unit's class may use a member of that visibility of the member's class.
-		bool memberVisibleFrom(const UnitContext& unit, const Instance& owner, Visibility visibility) noexcept
-		{
-			const Instance& user = unit.GetInstance();
-			if (&user == &owner || visibility == Visibility::Public)
-				return true;
-			return visibility == Visibility::Protected && owner.IsBaseOf(user);
-		}
-
 		// In and Out nodes: only in the member's own body; a const method
 		// takes any number of In nodes and one Out node, any other method any
 		// number of Out nodes and one In node, a macro one of each.
@@ -281,10 +272,10 @@ namespace vl::event
 				std::move(returns), copyDelegates(member.GetInDelegates()));
 		}
 
+		// Members of unrelated classes are offered when Public (the foreign path).
 		bool memberCallCanAdd(const UnitContext& unit, const InstanceObject& member, bool isConst) noexcept
 		{
-			return unit.IsStateCompatible(isConst, member.IsStatic()) &&
-				   memberVisibleFrom(unit, member.GetInstance(), member.GetVisibility());
+			return unit.IsStateCompatible(isConst, member.IsStatic()) && unit.BelongsToInstance(member.GetInstance(), member.GetVisibility(), true);
 		}
 	}
 
@@ -307,11 +298,12 @@ namespace vl::event
 	const CustomTrigger& CustomTriggerEntry::GetCustomTrigger() const noexcept { return static_cast<const CustomTrigger&>(GetObject()); }
 
 	// The handler sits in the main or static unit (as the trigger is static
-	// or not) of the trigger's class or a class derived from it.
+	// or not) of the trigger's class or of a class derived from it, where a
+	// Private trigger stays hidden.
 	bool CustomTriggerEntry::CanAdd(const UnitContext& unit) const
 	{
 		const CustomTrigger& trigger = GetCustomTrigger();
-		return unit.IsMain() && unit.IsStatic() == trigger.IsStatic() && trigger.GetInstance().IsBaseOf(unit.GetInstance());
+		return unit.IsMain() && unit.IsStatic() == trigger.IsStatic() && unit.BelongsToInstance(trigger.GetInstance(), trigger.GetVisibility(), false);
 	}
 
 	std::optional<std::u16string> CustomTriggerEntry::QueryPendingName() const { return GetCustomTrigger().GetName().ToString(); }
@@ -337,7 +329,8 @@ namespace vl::event
 	{
 		const Macro& macro = GetMacro();
 		// A macro cannot expand inside its own body.
-		return &unit.GetUnit() != &macro.GetExecutionUnit() && memberCallCanAdd(unit, macro, macro.IsConst());
+		return &unit.GetUnit() != &macro.GetExecutionUnit() &&
+			   unit.CanAdd(macro.IsConst(), macro.IsStatic(), macro.GetInstance(), macro.GetVisibility(), true);
 	}
 
 	Declaration MacroNodeEntry::GenerateDeclaration() const { return callDeclaration(GetMacro()); }
@@ -390,7 +383,7 @@ namespace vl::event
 				[member](const UnitContext& unit)
 				{
 					return unit.IsStateCompatible(true, member->IsStatic()) &&
-						   memberVisibleFrom(unit, member->GetInstance(), member->EvaluateGetterVisibility());
+						   unit.BelongsToInstance(member->GetInstance(), member->EvaluateGetterVisibility(), true);
 				})));
 		fileMemberEntry(&variable, variable.GetInstanceScope(),
 			(new ClassMemberEntry(
@@ -405,7 +398,7 @@ namespace vl::event
 				[member](const UnitContext& unit)
 				{
 					return !member->IsConst() && unit.IsStateCompatible(false, member->IsStatic()) &&
-						   memberVisibleFrom(unit, member->GetInstance(), member->GetVisibility());
+						   unit.BelongsToInstance(member->GetInstance(), member->GetVisibility(), true);
 				})));
 	}
 

@@ -365,20 +365,42 @@ namespace vl::event
 	void Registry::RefreshScope(const FullScope& oldScope, const FullScope& newScope)
 	{
 		RefreshScope(oldScope);
+		const FullScope stored = MakeStoredScope(newScope);
+		RekeyScope(oldScope, stored);
+		ForEachEntry(stored, [&](const RegistryEntry& entry) { const_cast<RegistryEntry&>(entry).OnRegistered(stored); });
+	}
+
+	void Registry::RekeyScope(const FullScope& oldScope, const FullScope& newScope)
+	{
 		Tables& registry = tables();
 		registry.m_pLastFiledScope = nullptr;
 		auto entries = registry.m_mEntries.extract(oldScope);
 		auto relation = registry.m_mRelation.extract(oldScope);
-		const FullScope stored = MakeStoredScope(newScope);
-		entries.key() = stored;
-		for (const auto& [name, entry] : entries.mapped().m_mEntries)
-			entry->OnRegistered(stored);
+		if (!entries.empty())
+			entries.key() = newScope;
 		if (!relation.empty())
 		{
-			relation.key() = stored;
+			relation.key() = newScope;
 			registry.m_mRelation.insert(std::move(relation));
 		}
-		registry.m_mEntries.insert(std::move(entries));
+		if (entries.empty())
+			return;
+		// A taken key leaves the node in the insert result, which drops it and its entries.
+		if (!registry.m_mEntries.insert(std::move(entries)).inserted)
+			Log::Error(nullptr, "Scope '{}' cannot be renamed to '{}', which is filed already: the entries filed there stay and those of the renamed scope are dropped.",
+				scopeText(oldScope), scopeText(newScope));
+	}
+
+	void Registry::ReannounceScope(const FullScope& scope)
+	{
+		const FullScope stored = MakeStoredScope(scope);
+		Tables& registry = tables();
+		auto found = registry.m_mEntries.find(stored);
+		if (found == registry.m_mEntries.end())
+			found = registry.m_mEntries.try_emplace(stored).first;
+		for (const auto& [name, entry] : found->second.m_mEntries)
+			entry->OnRegistered(stored);
+		RefreshScope(stored);
 	}
 
 	void Registry::RegisterBlock(sys::WStringView block, sys::WStringView parent)
@@ -627,7 +649,7 @@ namespace vl::event
 
 	void Registry::SetAsConversion(const RegistryEntry& entry, core::TypeId from, core::TypeId to)
 	{
-		tables().m_mConversion[from].try_emplace(to, &entry);
+		tables().m_mConversion[from].insert_or_assign(to, &entry);
 	}
 
 	const RegistryEntry* Registry::TryGetConversionCommand(core::TypeId from, core::TypeId to) noexcept
@@ -742,20 +764,6 @@ namespace vl::event
 {
 	namespace
 	{
-		// The stored form of a class or member scope: block and name both
-		// interned, so the record outlives renames and moves of the asset.
-		FullScope internedClassScope(const FullScope& scope)
-		{
-			auto& strings = tables().s_sScopeStrings;
-			auto block = strings.find(scope.block);
-			if (block == strings.end())
-				block = strings.emplace(scope.block.Std()).first;
-			auto name = strings.find(scope.scope);
-			if (name == strings.end())
-				name = strings.emplace(scope.scope.Std()).first;
-			return FullScope{*block, *name};
-		}
-
 		// Whether the class holds the scope record of its full scope.
 		bool ownsClassScope(const Instance& instance, const FullScope& scope)
 		{
@@ -854,7 +862,7 @@ namespace vl::event
 	void Registry::RegisterInstance(Instance& instance)
 	{
 		Tables& registry = tables();
-		const FullScope scope = internedClassScope(instance.GetFullScope());
+		const FullScope scope = MakeStoredScope(instance.GetFullScope());
 		Instance* base = instance.GetBase();
 		// A base must be registered before the classes derived from it.
 		auto* baseChildren = base ? &core::impl::findOrThrow(registry.s_mInstanceChilds, base) : nullptr;
@@ -868,7 +876,7 @@ namespace vl::event
 		if (ownsScope)
 		{
 			if (base)
-				RegisterScope(scope, internedClassScope(base->GetFullScope()));
+				RegisterScope(scope, MakeStoredScope(base->GetFullScope()));
 			else
 				RegisterScope(scope);
 			registry.s_mInstances.emplace(scope, &instance);
@@ -919,58 +927,47 @@ namespace vl::event
 			return;
 		addChild(*baseChildren, *base, instance);
 		if (ownsScope)
-			SetParentScope(internedClassScope(scope), internedClassScope(base->GetFullScope()));
+			SetParentScope(MakeStoredScope(scope), MakeStoredScope(base->GetFullScope()));
+	}
+
+	template <class Members>
+	void Registry::RescopeMembers(const FullScope& classScope, const Members& members)
+	{
+		for (const auto& [name, member] : members)
+		{
+			const FullScopeResult oldScope = member->GetFullScope();
+			const FullScope newScope =
+				MakeStoredScope(FullScope{oldScope.GetBlock(), sys::format(u"{}::{}", classScope.scope, member->GetName())});
+			RekeyScope(oldScope.GetValue(), newScope);
+			tables().m_mRelation.insert_or_assign(newScope, classScope);
+		}
 	}
 
 	void Registry::UpdateInstanceName(const Instance& instance, sys::WStringView newName)
 	{
 		Tables& registry = tables();
 		const FullScope oldScope = instance.GetFullScope();
+		// A class that shares its scope with a live class files nothing under it.
 		if (!ownsClassScope(instance, oldScope))
 			return;
-		const FullScope newScope = internedClassScope(instance.MakeFullScope(newName));
-		registry.m_pLastFiledScope = nullptr;
+		const FullScope newScope = MakeStoredScope(instance.MakeFullScope(newName));
 		rekey(registry.s_mInstances, oldScope, newScope);
-		rekey(registry.m_mEntries, oldScope, newScope);
-		rekey(registry.m_mRelation, oldScope, newScope);
-		const auto moveMember = [&](const InstanceObject& member)
-		{
-			const FullScopeResult oldMember = member.GetFullScope();
-			const FullScope newMember =
-				internedClassScope(FullScope{oldMember.GetBlock(), sys::format(u"{}::{}", newName, member.GetName())});
-			rekey(registry.m_mEntries, oldMember.GetValue(), newMember);
-			registry.m_mRelation.erase(oldMember.GetValue());
-			registry.m_mRelation.insert_or_assign(newMember, newScope);
-		};
-		for (const auto& [name, method] : instance.GetMethods())
-			moveMember(*method);
-		for (const auto& [name, macro] : instance.GetMacros())
-			moveMember(*macro);
+		RekeyScope(oldScope, newScope);
+		RescopeMembers(newScope, instance.GetMethods());
+		RescopeMembers(newScope, instance.GetMacros());
 		for (Instance* child : EnumDirectChildInstances(instance))
-		{
-			const auto relation = registry.m_mRelation.find(child->GetFullScope());
-			if (relation != registry.m_mRelation.end())
-				relation->second = newScope;
-		}
+			registry.m_mRelation.insert_or_assign(MakeStoredScope(child->GetFullScope()), newScope);
 	}
 
 	void Registry::PostUpdateInstanceName(const Instance& instance)
 	{
 		for (InstanceObject* member : instance.EnumInstanceObjects())
 			member->NotifyDirty();
-		const auto refresh = [](const FullScope& scope)
-		{
-			const FullScope stored = internedClassScope(scope);
-			if (!IsScopeRegistered(stored))
-				return;
-			ForEachEntry(stored, [&](const RegistryEntry& entry) { const_cast<RegistryEntry&>(entry).OnRegistered(stored); });
-			RefreshScope(stored);
-		};
-		refresh(instance.GetFullScope());
+		ReannounceScope(instance.GetFullScope());
 		for (const auto& [name, method] : instance.GetMethods())
-			refresh(method->GetFullScope());
+			ReannounceScope(method->GetFullScope());
 		for (const auto& [name, macro] : instance.GetMacros())
-			refresh(macro->GetFullScope());
+			ReannounceScope(macro->GetFullScope());
 	}
 
 	void Registry::UpdateInstanceType(Instance& instance) { fileInstanceType(instance); }

@@ -74,8 +74,12 @@ namespace vl::event
 		static FullScope GetParentScope(const FullScope& scope) noexcept;
 		// Re-files the entries whose names changed; an unregistered scope throws std::out_of_range.
 		static void RefreshScope(const FullScope& scope);
-		// Moves the scope's entries and parent to the new scope.
+		// Moves the scope's entries and parent to the new scope (as RekeyScope) and tells the entries.
 		static void RefreshScope(const FullScope& oldScope, const FullScope& newScope);
+		// Moves the scope's entries and parent under the new (stored) scope.
+		// Tables are never merged: an element whose new key is filed already
+		// is dropped and the filed one stays; for the entries that is logged.
+		static void RekeyScope(const FullScope& oldScope, const FullScope& newScope);
 
 		// Blocks. The names are views whose text the caller keeps alive.
 		// A parent that is not registered throws std::out_of_range; a parent
@@ -129,7 +133,7 @@ namespace vl::event
 		// block tree, interned names, yield records, suppliers and decorators stay.
 		static void Clear() noexcept;
 
-		// Conversions: the first entry filed for a pair stays.
+		// Conversions: a second entry filed for a pair replaces the first.
 		static void SetAsConversion(const RegistryEntry& entry, core::TypeId from, core::TypeId to);
 		// Falls back to the wildcard source type with from's array flag.
 		static const RegistryEntry* TryGetConversionCommand(core::TypeId from, core::TypeId to) noexcept;
@@ -189,6 +193,12 @@ namespace vl::event
 
 	private:
 		static FullScope MakeStoredScope(const FullScope& scope);
+		// Re-keys each member's scope to "{class}::{member}" under the new
+		// class scope and makes the class scope its parent (methods and macros alike).
+		template <class Members>
+		static void RescopeMembers(const FullScope& classScope, const Members& members);
+		// Tells every entry of the scope where it is filed, then re-files renamed entries.
+		static void ReannounceScope(const FullScope& scope);
 		static void SetParentScope(const FullScope& scope, const FullScope& parent);
 		static const RegistryEntry* GetParentEntry(const FullScope& scope, sys::WStringView name);
 	};

@@ -29,9 +29,35 @@ namespace vl::event
 
 	const Macro* UnitContext::GetMacro() const noexcept { return m_type == Type::Macro ? static_cast<const Macro*>(m_pMember) : nullptr; }
 
+	bool UnitContext::BelongsToInstance(const Instance& owner, Visibility visibility, bool foreign) const noexcept
+	{
+		if (&owner == m_pInstance)
+			return true;
+		if (owner.IsBaseOf(*m_pInstance))
+			return visibility != Visibility::Private;
+		return foreign && visibility == Visibility::Public;
+	}
+
+	bool UnitContext::CanAdd(bool isConst, bool isStatic, const Instance& owner, Visibility visibility, bool foreign) const noexcept
+	{
+		if (!IsStateCompatible(isConst, isStatic) || !BelongsToInstance(owner, visibility, foreign))
+			return false;
+		return !(foreign && visibility == Visibility::Public && owner.GetBlockName() == u"Game" && m_pInstance->GetBlockName() == u"Scene");
+	}
+
 	std::u16string UnitContext::GetScope() const
 	{
-		return m_pMember ? m_pMember->GetScope() : m_pInstance->GetName().ToString();
+		const sys::WStringView className = m_pInstance->GetName();
+		const sys::WStringView memberName = m_pMember ? m_pMember->GetName() : sys::WStringView();
+		std::u16string scope;
+		scope.reserve(className.Size() + (memberName.IsEmpty() ? 0 : 2 + memberName.Size()));
+		scope.append(className.Data(), className.Size());
+		if (!memberName.IsEmpty())
+		{
+			scope += u"::";
+			scope.append(memberName.Data(), memberName.Size());
+		}
+		return scope;
 	}
 
 	FullScopeResult UnitContext::GetFullScope() const { return FullScopeResult(m_pInstance->GetScopeBlock(), GetScope()); }

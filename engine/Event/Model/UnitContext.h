@@ -16,6 +16,7 @@ namespace vl::event
 	class Instance;
 	class Macro;
 	class Method;
+	enum class Visibility : std::uint8_t;
 
 	class UnitContext
 	{
@@ -48,6 +49,16 @@ namespace vl::event
 		{
 			return (isConst || !m_isConst) && (isStatic || !m_isStatic);
 		}
+
+		// Whether an entry of that visibility owned by `owner` is visible from
+		// the unit's class: always from the owner itself, from a derived
+		// class unless Private, from any other class only when `foreign` is
+		// set and it is Public.
+		bool BelongsToInstance(const Instance& owner, Visibility visibility, bool foreign) const noexcept;
+		// Whether a node of the entry may be placed in the unit: the const
+		// and static rules, then visibility, and public members of a "Game"
+		// class are not offered to "Scene" classes through the foreign path.
+		bool CanAdd(bool isConst, bool isStatic, const Instance& owner, Visibility visibility, bool foreign) const noexcept;
 
 		// The unit's own scope name: the class name, or "{class}::{member}".
 		std::u16string GetScope() const;

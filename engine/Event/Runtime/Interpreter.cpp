@@ -2,6 +2,7 @@
 
 #include "engine/Event/Bytecode/StackTraceInformation.h"
 #include "engine/Event/Compile/CleanupHandlerInformation.h"
+#include "engine/Event/Jit/JitExceptions.h"
 #include "engine/Event/Log.h"
 #include "engine/Event/Runtime/MultiplexYieldState.h"
 #include "engine/Event/Runtime/StaticSectionData.h"
@@ -18,8 +19,6 @@ namespace vl::event
 
 	namespace
 	{
-		using PendingRuntimeError = sys::Pointer<RuntimeException, void>;
-
 		constexpr std::uint32_t initialStaticSectionRoom = 256;
 
 		const char* entryTypeWord(EntryType type) noexcept
@@ -51,16 +50,43 @@ namespace vl::event
 			return state;
 		}
 
-		template <class Call>
-		auto callGeneratedCode(Call&& call)
+		// A pending error that the state still holds when generated code is
+		// left (the code gave up on it) is freed with the state.
+		struct PendingErrorRelease
 		{
+			ExecutionState& state;
+			~PendingErrorRelease()
+			{
+				delete state.pException;
+				state.pException = nullptr;
+			}
+		};
+
+		// Script errors leave generated code as the pending error thrown out of
+		// the outermost frame, or forwarded past it when the handler code of the
+		// failing position gave no resume address; then a framed entry's stack
+		// goes back to where the run began.
+		template <class Call>
+		auto callGeneratedCode(ExecutionState& state, bool framed, Call&& call)
+		{
+			PendingErrorRelease release{state};
 			try
 			{
 				return call();
 			}
-			catch (const PendingRuntimeError& error)
+			catch (const impl::PendingRuntimeError& error)
 			{
 				throw RuntimeException(*error);
+			}
+			catch (const impl::JitForwardedError&)
+			{
+				if (framed)
+					state.pStack->SetPosition(state.pEntryFrame + 8);
+				const impl::PendingRuntimeError pending(state.pException);
+				state.pException = nullptr;
+				if (!pending)
+					throw RuntimeException(nullptr, "Script error without a pending exception.", nullptr);
+				throw RuntimeException(*pending);
 			}
 		}
 	}
@@ -81,7 +107,7 @@ namespace vl::event
 	{
 		ExecutionState executionState =
 			makeEntryState(stack, entryFrame, frame, object, dt, multiplex, m_vStaticSections.Data(), state);
-		return callGeneratedCode([&] { return entry(&executionState); });
+		return callGeneratedCode(executionState, true, [&] { return entry(&executionState); });
 	}
 
 	bool Interpreter::StartRun(CodeEntry entry, void* object, float dt, Stack& stack, YieldState* state)
@@ -156,14 +182,14 @@ namespace vl::event
 		char* const frame = m_primaryStack.GetPosition();
 		ExecutionState state = makeEntryState(m_primaryStack, frame, frame, object, dt, nullptr, m_vStaticSections.Data(), nullptr);
 		state.pUserData = userData;
-		callGeneratedCode([&] { return entry(&state, arguments); });
+		callGeneratedCode(state, false, [&] { return entry(&state, arguments); });
 	}
 
 	bool Interpreter::CallGenericEntryJIT(GenericCodeEntry entry, float dt, void* object, const void* const* arguments)
 	{
 		char* const frame = m_primaryStack.GetPosition();
 		ExecutionState state = makeEntryState(m_primaryStack, frame, frame, object, dt, nullptr, m_vStaticSections.Data(), nullptr);
-		return callGeneratedCode([&] { return entry(&state, arguments); });
+		return callGeneratedCode(state, false, [&] { return entry(&state, arguments); });
 	}
 
 	void Interpreter::CallGenericYieldingJIT(GenericCodeEntry entry, float dt, void* object, YieldState& yieldState, const void* const* arguments,
@@ -176,7 +202,7 @@ namespace vl::event
 		bool suspended;
 		try
 		{
-			suspended = callGeneratedCode([&] { return entry(&state, arguments); });
+			suspended = callGeneratedCode(state, false, [&] { return entry(&state, arguments); });
 		}
 		catch (...)
 		{
@@ -216,7 +242,7 @@ namespace vl::event
 		bool suspended;
 		try
 		{
-			suspended = callGeneratedCode([&] { return yieldState.pResume(&state); });
+			suspended = callGeneratedCode(state, false, [&] { return yieldState.pResume(&state); });
 		}
 		catch (...)
 		{
@@ -321,7 +347,7 @@ namespace vl::event
 				sys::appendStackEntry(text, entry);
 				return true;
 			},
-			5);
+			1);
 		return line;
 	}
 

@@ -165,7 +165,9 @@ namespace vl::event
 	struct StackLayout
 	{
 		static constexpr std::size_t positionOffset = offsetof(Stack, m_pStack);
+		static constexpr std::size_t limitOffset = offsetof(Stack, m_pBuffer);
 	};
 	static_assert(StackLayout::positionOffset == 0);
+	static_assert(StackLayout::limitOffset == 8);
 	static_assert(sizeof(Stack) == 24);
 }

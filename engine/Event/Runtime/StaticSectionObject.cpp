@@ -1,5 +1,8 @@
 #include "engine/Event/Runtime/StaticSectionObject.h"
 
+#include "engine/Event/Bytecode/StaticVariableOffset.h"
+#include "engine/Event/Runtime/RuntimeCustomTrigger.h"
+
 #include "engine/Event/Log.h"
 #include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeVariable.h"
@@ -117,8 +120,10 @@ namespace vl::event
 
 	void StaticSectionObject::InterruptCustomTrigger(const RuntimeCustomTrigger& trigger) noexcept
 	{
-		if (trigger.sectionIndex == -1 || trigger.staticSlot == -1)
+		// Only a static trigger has a place in a section's frame storage.
+		if (!trigger.IsStatic())
 			return;
-		g_interpreter.GetStaticFrameStorage(static_cast<std::uint32_t>(trigger.sectionIndex)).Interrupt(static_cast<std::uint32_t>(trigger.staticSlot));
+		const StaticVariableOffset& location = trigger.GetStaticLocation();
+		g_interpreter.GetStaticFrameStorage(location.GetSection().GetIndex()).Interrupt(location.GetOffset());
 	}
 }

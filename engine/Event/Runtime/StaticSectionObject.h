@@ -21,7 +21,7 @@ namespace vl::event
 	class StaticSectionData;
 	class RuntimeStaticVariable;
 	struct RuntimeStaticDelegate;
-	struct RuntimeCustomTrigger;
+	class RuntimeCustomTrigger;
 
 	class StaticSectionObject
 	{

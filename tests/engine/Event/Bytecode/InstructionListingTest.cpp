@@ -1,5 +1,6 @@
 // Listing lines of instructions and the line-to-node map the listing keeps.
 
+#include "engine/Core/BaseTypeRegistry.h"
 #include "engine/Event/Bytecode/BytecodeFormatStream.h"
 #include "engine/Event/Bytecode/CDataEntries.h"
 #include "engine/Event/Bytecode/Instructions.h"
@@ -70,6 +71,89 @@ namespace vl::event
 		EXPECT_EQ(impl::formatFloatText(2.5), "2.5");
 	}
 
+	TEST(InstructionListing, TypedOperandsCastsAndCallForms)
+	{
+		test::registerInstructionTestTypes();
+		const test::TestSymbols symbols;
+		const TargetVariableLocation slot(LocalLocation(8, LocalLocation::NO_IDENTITY, LocalLocation::FIXED));
+		const auto pairs = [] { return core::Variable::FromValue(sys::Vector<test::Pair8, std::uint32_t>{test::Pair8{1, 2}}); };
+		struct Case
+		{
+			const char* what;
+			std::function<sys::Pointer<BaseInstruction>()> make;
+			std::string text;
+		};
+		const std::vector<Case> cases = {
+			{"throwing cast", [&] { return sys::Pointer<BaseInstruction>(new TypeCastInstruction(symbols.enemy, true)); },
+			 "\t\tTypeCast            [Throw][TypeInfo_InstrEnemy]\n"},
+			{"plain owner cast", [&] { return sys::Pointer<BaseInstruction>(new TypeCastOwnerInstruction(symbols.enemy, false)); },
+			 "\t\tTypeCastOwner       [TypeInfo_InstrEnemy]\n"},
+			{"entry on an object", [&] { return sys::Pointer<BaseInstruction>(new CallInstruction(symbols.target, 0)); },
+			 "\t\tCall                [Entry], InstrTarget\n"},
+			{"entry on this", [&] { return sys::Pointer<BaseInstruction>(new CallInstruction(symbols.target, 1)); },
+			 "\t\tCall                [Entry[This]], InstrTarget\n"},
+			{"static entry", [&] { return sys::Pointer<BaseInstruction>(new CallInstruction(symbols.target, 2)); },
+			 "\t\tCall                [Entry[Static]], InstrTarget\n"},
+			{"script call", [&] { return sys::Pointer<BaseInstruction>(new CallInstruction(symbols.target, 3)); },
+			 "\t\tCall                InstrTarget\n"},
+			{"finalizer", [&] { return sys::Pointer<BaseInstruction>(new CallInstruction(symbols.target, 4)); },
+			 "\t\tCall                [Finalizer], InstrTarget\n"},
+			{"struct init", [&] { return sys::Pointer<BaseInstruction>(new InitStructInstruction(slot, test::pairType())); },
+			 "\t\tInitStruct          (InstrPair8), %rbp-8\n"},
+			{"struct destroy", [&] { return sys::Pointer<BaseInstruction>(new DestroyStructInstruction(slot, test::pairType())); },
+			 "\t\tDestroyStruct       (InstrPair8), %rbp-8\n"},
+			{"object release", [&] { return sys::Pointer<BaseInstruction>(new DestroyObjectInstruction(slot, test::thingType())); },
+			 "\t\tDestroyObject       (InstrThing), %rbp-8\n"},
+			{"raw pointer release", [&] { return sys::Pointer<BaseInstruction>(new DestroyObjectInstruction(slot, core::NO_SPECIFIC_TYPE)); },
+			 "\t\tDestroyObject       (RAW), %rbp-8\n"},
+			{"struct by value", [] { return sys::Pointer<BaseInstruction>(new PushStructValueInstruction(core::Variable::FromValue(test::Pair8{3, -4}))); },
+			 "\t\tPushStructConst     {X=3,Y=-4}InstrPair8\n"},
+			{"struct table", [&] { return sys::Pointer<BaseInstruction>(new LoadTableStructInstruction(sys::makePointer<ValuesCDataEntry>(pairs(), true))); },
+			 "\t\tLoadTableStruct     (InstrPair8), .CTABLE0\nCData:\n\t.CTABLE0:\n\t\t.InstrPair8 {X=1,Y=2}\n"},
+		};
+		for (const Case& c : cases)
+			EXPECT_EQ(listInstruction(*c.make()), c.text) << c.what;
+	}
+
+	TEST(InstructionListing, ConstantSectionListsEveryElement)
+	{
+		test::registerInstructionTestTypes();
+		// Member lines name their types as the engine registers them.
+		if (core::BaseTypeRegistry::TypeIdFromString(u"Int") == core::TypeId::Empty())
+			core::BaseTypeRegistry::RegisterType(u"Int", core::TypeId(core::VariableType::Int));
+		sys::Pointer<Label> target(new Label());
+		const Label& targetRef = *target;
+		InstructionList code;
+		code.PushBack(sys::Pointer<BaseInstruction>(new PlaceLabelInstruction(std::move(target))));
+		code.PushBack(sys::Pointer<BaseInstruction>(new PushIntArrayValueInstruction(ArrayCDataEntry<std::int32_t>({1, -2}))));
+		code.PushBack(sys::Pointer<BaseInstruction>(new LoadTableFloatInstruction(TableCDataEntry<float>({0.5f}))));
+		code.PushBack(sys::Pointer<BaseInstruction>(new PushByteArrayValueInstruction(ArrayCDataEntry<std::uint8_t>({255}))));
+		code.PushBack(sys::Pointer<BaseInstruction>(new LoadTableStringInstruction(TableCDataEntry<std::u16string>({u"a b", u""}))));
+		code.PushBack(sys::Pointer<BaseInstruction>(new PushStructArrayValueInstruction(
+			sys::makePointer<ValuesCDataEntry>(core::Variable::FromValue(sys::Vector<test::Pair8, std::uint32_t>{test::Pair8{1, 2}}), false))));
+		code.PushBack(sys::Pointer<BaseInstruction>(new PushStructValueInstruction(core::Variable::FromValue(test::Wide24{1, 2, 3, 4, 5, -6}))));
+		code.PushBack(sys::Pointer<BaseInstruction>(new JumpTableInstruction(JumpTableCDataEntry({&targetRef, &targetRef}))));
+		BytecodeFormatStream listing;
+		for (const auto& instruction : code)
+			instruction->Format(listing);
+		EXPECT_EQ(listing.Format(), ".L0:\n"
+									"\t\tPushArrayConst      .CARRAY0\n"
+									"\t\tLoadTableFloat      .CTABLE0\n"
+									"\t\tPushArrayConst      .CARRAY1\n"
+									"\t\tLoadTableString     .CTABLE1\n"
+									"\t\tPushArrayConst      .CARRAY2\n"
+									"\t\tPushStructConst     .CSTRUCT0\n"
+									"\t\tJumpTable           .JTABLE0\n"
+									"CData:\n"
+									"\t.CARRAY0:\n\t\t.Int 1\n\t\t.Int -2\n"
+									"\t.CTABLE0:\n\t\t.Float 0.5\n"
+									"\t.CARRAY1:\n\t\t.Byte 255\n"
+									"\t.CTABLE1:\n\t\t.String \"a b\"\n\t\t.String \"\"\n"
+									"\t.CARRAY2:\n\t\t.InstrPair8 {X=1,Y=2}\n"
+									"\t.CSTRUCT0:\n\t\t.Int 1\n\t\t.Int 2\n\t\t.Int 3\n\t\t.Int 4\n\t\t.Int 5\n\t\t.Int -6\n"
+									"\t.JTABLE0:\n\t\t.address .L0\n\t\t.address .L0\n");
+	}
+
 	TEST(InstructionListing, FrameOfLabelsAndConstantsKeepsTheLineMapInStep)
 	{
 		sys::Pointer<Label> target(new Label());
@@ -102,11 +186,13 @@ namespace vl::event
 						"\t\tInvokeDelegate\n"
 						"CData:\n"
 						"\t.CSTRING0:\n"
-						"\t.CSTRING1:\n");
+						"\t\t.String \"hi\"\n"
+						"\t.CSTRING1:\n"
+						"\t\t.String \"other\"\n");
 
 		// One map line per text line, plus the open one at the end.
-		ASSERT_EQ(mapping.GetLineCount(), 13u);
-		EXPECT_EQ(mapping.GetCommandForLine(13), nullptr);
+		ASSERT_EQ(mapping.GetLineCount(), 15u);
+		EXPECT_EQ(mapping.GetCommandForLine(15), nullptr);
 		const auto uidOf = [&](std::uint32_t line) {
 			const SourceLineMappingEntry* entry = mapping.GetCommandForLine(line);
 			return entry->sources.Size() == 0 ? 0u : entry->sources[0].sourceUID;
@@ -120,7 +206,9 @@ namespace vl::event
 		// The shared constant gathered both nodes once each; its line carries them.
 		EXPECT_EQ(uidOf(10), 11u);
 		EXPECT_EQ(mapping.GetCommandForLine(10)->sources.Size(), 2u);
-		EXPECT_EQ(uidOf(11), 0u); // "other" came from an instruction without sources
+		EXPECT_EQ(mapping.GetCommandForLine(11)->sources.Size(), 2u); // its element line too
+		EXPECT_EQ(uidOf(12), 0u); // "other" came from an instruction without sources
+		EXPECT_EQ(uidOf(13), 0u);
 	}
 
 	TEST(SourceLineMapping, ClearedMapAndConstantSources)

@@ -2,16 +2,23 @@
 // stack-trace symbols.
 
 #include "engine/Event/Bytecode/BytecodeFormatStream.h"
+#include "engine/Event/Bytecode/BytecodeLinkStream.h"
+#include "engine/Event/Bytecode/BytecodeStorage.h"
+#include "engine/Event/Bytecode/BytecodeStreams.h"
+#include "engine/Event/Compile/CleanupHandlerInformation.h"
 #include "engine/Event/Bytecode/BytecodeStream.h"
 #include "engine/Event/Bytecode/InstructionKinds.h"
 #include "engine/Event/Bytecode/Instructions.h"
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
 #include "engine/Event/Bytecode/StackTraceInformation.h"
 #include "sdk/File/FileStream.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 namespace vl::event
@@ -109,7 +116,11 @@ namespace vl::event
 		std::ostringstream out;
 		file::OutFileStream stream(out, false);
 		BytecodeSerializeStream serialize(stream, false);
+		vl::test::LogCapture serialLog;
 		EXPECT_THROW(frame.Serialize(serialize, [](const BaseInstruction&) { throw std::runtime_error("disk full"); }), std::runtime_error);
+		ASSERT_EQ(serialLog.Entries().size(), 1u);
+		EXPECT_EQ(serialLog.Entries()[0].type, sys::LogType::Error);
+		EXPECT_EQ(serialLog.Entries()[0].message, "Error while serializing entry-frame 'Broken'.");
 	}
 
 	TEST(IntermediateEntryFrame, ListingHeaderAndSymbols)
@@ -135,5 +146,73 @@ namespace vl::event
 		// An instruction code generation did not place is an error.
 		StackTraceAddressMapping none;
 		EXPECT_THROW(frame.ProduceSymbols(instance, none), std::out_of_range);
+	}
+
+	TEST(IntermediateEntryFrame, GenerateRecordsSourcesExceptionAndInterruptEntries)
+	{
+		// NoOp (mapped, resume at start) 1 byte; CallVirtual (can throw) 2
+		// bytes; NoOp (resume behind) 1 byte; CallVirtual (can throw, resume
+		// behind) 2 bytes.
+		InstructionList code;
+		code.PushBack(impl::makeInstruction<NoOpInstruction>());
+		code.PushBack(impl::makeInstruction<CallVirtualInstruction>(std::uint8_t(3)));
+		code.PushBack(impl::makeInstruction<NoOpInstruction>());
+		code.PushBack(impl::makeInstruction<CallVirtualInstruction>(std::uint8_t(4)));
+		InstructionSourceList sources;
+		sources.PushBack(InstructionCommandSourceMapping{u"Wait", 3, 0});
+		code[0]->SetSource(std::move(sources));
+		code[0]->MarkAsYield(true);
+		code[2]->MarkAsYield(false);
+		code[3]->MarkAsYield(false);
+		const IntermediateEntryFrame frame(u"Run", std::move(code), 0, EntryFrameType(0), true, EntryFrameCallType(1), true);
+		const IntermediateEntryFrame handler(u"Handler");
+		const auto instructions = frame.GetInstructions();
+
+		BytecodePreprocessStream preprocess;
+		frame.Preprocess(preprocess);
+		EXPECT_EQ(preprocess.GetCodeSize(), 8u + 6u);
+		EXPECT_EQ(preprocess.GetFrameOffset(frame), 8u);
+
+		BytecodeStorage storage;
+		BytecodeOutputStream output(preprocess, storage);
+		BytecodeLinkStream link;
+		const char handlerCode[4] = {};
+		link.AddAddress(&handler, handlerCode);
+		CleanupHandlerInformation exceptions, interrupts;
+		CleanupHandlerGeneratorFull full(exceptions, interrupts, link);
+		std::vector<std::pair<const BaseInstruction*, bool>> lookups;
+		const auto lookup = [&](const BaseInstruction& instruction, bool exception) -> const IntermediateEntryFrame*
+		{
+			lookups.emplace_back(&instruction, exception);
+			return &instruction == instructions[1].Get() ? &handler : nullptr;
+		};
+		CleanupHandlerInstanceGeneratorFull cleanup(full, lookup);
+		StackTraceAddressMapping addresses;
+		frame.Generate(output, addresses, cleanup);
+
+		const char* block = storage.GetData();
+		EXPECT_EQ(output.GetCurrentAddress(), block + 14);
+		EXPECT_EQ(static_cast<std::uint8_t>(block[8]), 207);
+		EXPECT_EQ(static_cast<std::uint8_t>(block[9]), 193);
+		EXPECT_EQ(static_cast<std::uint8_t>(block[10]), 3);
+		EXPECT_EQ(addresses.GetAddress(instructions[0].Get()), block + 8);
+		EXPECT_THROW(addresses.GetAddress(instructions[1].Get()), std::out_of_range);
+
+		// Exception entries behind each call; the first call's cleanup is
+		// the handler frame's code, the other's the static default stub.
+		ASSERT_EQ(exceptions.GetEntries().Size(), 2u);
+		EXPECT_EQ(exceptions.GetEntries()[0].address, block + 11);
+		EXPECT_EQ(exceptions.GetEntries()[0].handler, handlerCode);
+		EXPECT_EQ(exceptions.GetEntries()[1].address, block + 14);
+		EXPECT_EQ(exceptions.GetEntries()[1].handler, impl::getDefaultCleanupHandler(true, true));
+		// Interrupt entries: at the start of mark 1, behind marks 2.
+		ASSERT_EQ(interrupts.GetEntries().Size(), 3u);
+		EXPECT_EQ(interrupts.GetEntries()[0].address, block + 8);
+		EXPECT_EQ(interrupts.GetEntries()[1].address, block + 12);
+		EXPECT_EQ(interrupts.GetEntries()[2].address, block + 14);
+		EXPECT_EQ(interrupts.GetEntries()[2].handler, impl::getDefaultCleanupHandler(false, true));
+		EXPECT_EQ(lookups.size(), 5u);
+		EXPECT_EQ(full.GetExceptionPart().pFirstAddress, block + 11);
+		EXPECT_EQ(full.GetInterruptPart().pLastAddress, block + 14);
 	}
 }

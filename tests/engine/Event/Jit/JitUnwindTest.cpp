@@ -164,7 +164,9 @@ namespace vl::event
 		impl::JitEmitter& emit = generator.GetEmitter();
 		IntermediateEntryFrame throwing(u"Throwing");
 		generator.BeginFunction(&throwing, 1, 1, 0, 0, 0);
-		// Clobber the callee-saved registers the frame saved, then call the thrower.
+		// Clobber the callee-saved registers the frame saved, then call the
+		// thrower. With RBX cleared the frame holds no execution state, so the
+		// exception is not made a script error and passes the frame.
 		emit.MovImmediate(0x1234, R::R12);
 		emit.MovImmediate(0x5678, R::R13);
 		generator.CopyExecutionState(R::RDI);

@@ -1,6 +1,8 @@
 #include "ClassTestSupport.h"
 #include "EventModelTestSupport.h"
 
+#include "tests/support/LogCapture.h"
+
 #include "engine/Asset2/Asset.h"
 #include "engine/Core/BaseTypeRegistry.h"
 #include "engine/Core/String.h"
@@ -295,6 +297,7 @@ namespace vl::event::test
 		Instance& base = MakeClass(u"BinaryBase");
 		Instance& derived = MakeClass(u"BinaryDerived", &base);
 		const_cast<asset2::BaseAsset&>(base.GetAsset()).SetExcludeFromBuild(true);
+		vl::test::LogCapture log;
 		file::OutFileStreamStoreMemory store(false);
 		const std::size_t header = store.GetData().Size();
 		try
@@ -308,6 +311,13 @@ namespace vl::event::test
 													  sys::toUtf8(asset2::makeAssetIdentifier(base.GetAsset())), sys::toUtf8(asset2::makeAssetIdentifier(derived.GetAsset()))));
 		}
 		const_cast<asset2::BaseAsset&>(base.GetAsset()).SetExcludeFromBuild(false);
+		// Logged before it was thrown, though the caller caught it.
+		ASSERT_EQ(log.Entries().size(), 1u);
+		EXPECT_EQ(log.Entries()[0].module, "EVENT");
+		EXPECT_EQ(log.Entries()[0].type, sys::LogType::Error);
+		EXPECT_EQ(log.Entries()[0].message, sys::format("Instance of asset '{}' (which is excluded from build), is used as base of instance '{}' which is part of build.",
+												 sys::toUtf8(asset2::makeAssetIdentifier(base.GetAsset())), sys::toUtf8(asset2::makeAssetIdentifier(derived.GetAsset()))));
+		log.Clear();
 
 		Instance& crowded = MakeClass(u"BinaryCrowded");
 		for (int i = 0; i < 256; ++i)
@@ -320,6 +330,7 @@ namespace vl::event::test
 		catch (const VLBuildError& error)
 		{
 			EXPECT_NE(std::string(error.what()).find("'BinaryCrowded' has 256 delegates"), std::string::npos) << error.what();
+			EXPECT_EQ(log.Messages("EVENT"), (std::vector<std::string>{"Error: " + std::string(error.what())}));
 		}
 		EXPECT_EQ(store.GetData().Size(), header);
 	}

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -548,6 +549,27 @@ namespace vl::event::test
 			uids.push_back(node->GetUID());
 		EXPECT_EQ(uids, (std::vector<std::uint32_t>{1, 2, 3}));
 		EXPECT_TRUE(graphTestLogged(log.Messages("EVENT"), "Warning: Unused commands detected when building unit in instance 'GraphBuild'."));
+	}
+
+	// Node 4 feeds both attributes of node 3 (two paths) and is taken once;
+	// the unconnected pins of node 4 are never looked up, though a node
+	// carries the UID that an unconnected target names.
+	TEST_F(ClassGraphTest, TheWalkTakesANodeOfTwoPathsOnceAndLooksUpNoUnconnectedTarget)
+	{
+		const Instance& instance = Load(graphTestDocument(graphTestNode("CGTrigger", 1, "            Output:\n              - Target: {UID: 2, Slot: 0}\n") +
+				graphTestNode("CGStep", 2, "            Attribute:\n              - Target: {UID: 3, Slot: 0}\n") +
+				graphTestNode("CGAdd", 3, "            Attribute:\n              - Target: {UID: 4, Slot: 0}\n              - Target: {UID: 4, Slot: 0}\n") +
+				graphTestNode("CGAdd", 4, graphTestPins(2)) + "        - CGValue:\n            UID: 4294967295\n            Comment: ''\n"),
+			u"GraphWalk");
+		ASSERT_NE(instance.GetMainExecutionUnit().FindNode(0xFFFFFFFFu), nullptr);
+		std::unordered_set<const Command*> nodes;
+		const Command& trigger = graphTestFind(instance, 1);
+		impl::visitTargets(instance.GetMainExecutionUnit(), nodes, trigger.GetConnections(PinType::Output));
+		std::vector<std::uint32_t> uids;
+		for (const Command* node : nodes)
+			uids.push_back(node->GetUID());
+		std::sort(uids.begin(), uids.end());
+		EXPECT_EQ(uids, (std::vector<std::uint32_t>{2, 3, 4}));
 	}
 }
 

@@ -255,6 +255,41 @@ namespace vl::event::test
 		EXPECT_EQ(base.GetMethodSafe(u"Blast"), &fire);
 	}
 
+	TEST_F(ClassInstanceTest, RenameMovesMacroScopesAddsMissingChildParentsAndKeepsAFiledScope)
+	{
+		Instance& base = MakeClass(u"RekeyOld");
+		Instance& child = MakeClass(u"RekeyChild", &base);
+		Macro& spin = base.AddMacro(u"Spin", 0, MacroType::Instance);
+		base.AddMethod(u"Turn", false, MethodType::Default);
+		// A child whose parent record went missing gets one.
+		Registry::UnregisterScope(child.GetFullScope(), true);
+
+		Registry::UpdateInstanceName(base, u"RekeyNew");
+		const FullScope newScope{u"Game", u"RekeyNew"};
+		EXPECT_EQ(Registry::GetParentScope({u"Game", u"RekeyNew::Spin"}), newScope);
+		EXPECT_EQ(Registry::GetParentScope({u"Game", u"RekeyNew::Turn"}), newScope);
+		EXPECT_TRUE(Registry::IsScopeRegistered({u"Game", u"RekeyNew::Spin"}));
+		EXPECT_FALSE(Registry::IsScopeRegistered({u"Game", u"RekeyOld::Spin"}));
+		EXPECT_EQ(Registry::GetParentScope(child.GetFullScope()), newScope);
+		const_cast<asset2::BaseAsset&>(base.GetAsset()).GetAssetData().Rename(u"RekeyNew");
+		Registry::PostUpdateInstanceName(base);
+		ASSERT_NE(Registry::GetEntry({u"Game", u"RekeyNew::Spin"}, u"In"), nullptr);
+		EXPECT_EQ(Registry::GetEntry({u"Game", u"RekeyNew::Spin"}, u"In")->GetFullScope(), (FullScope{u"Game", u"RekeyNew::Spin"}));
+		EXPECT_EQ(spin.GetFullScope().GetValue(), (FullScope{u"Game", u"RekeyNew::Spin"}));
+
+		// Onto a scope that is filed already: its entries stay, the error names both scopes.
+		Registry::Register({u"Game", u"RekeyTaken"}, TestEntry::MakeFixed(Declaration::CreateConst(u"Resident", {}, {})), u"Tests");
+		vl::test::LogCapture log;
+		Registry::UpdateInstanceName(base, u"RekeyTaken");
+		EXPECT_NE(Registry::GetEntry({u"Game", u"RekeyTaken"}, u"Resident"), nullptr);
+		EXPECT_EQ(Registry::GetEntry({u"Game", u"RekeyTaken"}, u"Turn"), nullptr);
+		EXPECT_EQ(log.Messages("EVENT"),
+			(std::vector<std::string>{"Error: Scope 'Game::RekeyNew' cannot be renamed to 'Game::RekeyTaken', which is filed already: the "
+									  "entries filed there stay and those of the renamed scope are dropped."}));
+		const_cast<asset2::BaseAsset&>(base.GetAsset()).GetAssetData().Rename(u"RekeyTaken");
+		Registry::PostUpdateInstanceName(base);
+	}
+
 	TEST_F(ClassInstanceTest, EnumerationsOfClassesAndBlocks)
 	{
 		Instance& root = MakeClass(u"EnumRoot");

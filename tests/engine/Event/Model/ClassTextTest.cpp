@@ -17,6 +17,8 @@
 #include "engine/Event/Model/Variable.h"
 #include "sdk/File/FileException.h"
 
+#include "tests/support/GameEngine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -357,7 +359,9 @@ namespace vl::event::test
 		{
 			asset2::Package assets;
 			Package scripts;
-			core::BaseContext context;
+			// The package adds its project extension to the game manager.
+			vl::test::GameEngineContext engine;
+			core::BaseContext& context = engine.context;
 			context.asset2 = &assets.GetContext();
 			context.event = &scripts.GetContext();
 			scripts.OnRegisterTypes(context);

@@ -1,6 +1,7 @@
 #include "EventModelTestSupport.h"
 
 #include "engine/Event/Binding/RuntimeCommand.h"
+#include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/BytecodeBindEntry.h"
 #include "engine/Event/Model/RegistryEntry.h"
 
@@ -162,7 +163,10 @@ namespace vl::event::test
 		const auto entry = TestEntry::MakeFixed(Declaration::CreateNonConst(u"Get", {}, {}));
 		const RuntimeCommand checked({.checkReturn = true});
 		const RuntimeCommand plain({});
-		const RuntimeCommand constant({.isConst = true});
+		// No execution pins and no outputs: a constant node.
+		const RuntimeDeclaration noPins;
+		RuntimeCommand constant({});
+		constant.SetLinks({.declaration = &noPins, .fullDeclaration = &noPins});
 		EXPECT_TRUE(entry->CheckIsConditionalOutputSlot({&checked, 1}));
 		EXPECT_FALSE(entry->CheckIsConditionalOutputSlot({&checked, 2}));
 		EXPECT_FALSE(entry->CheckIsConditionalOutputSlot({&plain, 0}));

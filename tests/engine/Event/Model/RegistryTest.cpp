@@ -244,19 +244,93 @@ namespace vl::event::test
 	{
 		const auto toFloat = node(u"RT_IntToFloat");
 		const auto anyToString = node(u"RT_AnyArrayToString");
+		const auto second = node(u"RT_Second");
 		Registry::SetAsConversion(*toFloat, INT, FLOAT);
-		Registry::SetAsConversion(*node(u"RT_Second"), INT, FLOAT);
+		Registry::SetAsConversion(*second, INT, FLOAT);
 		Registry::SetAsConversion(*anyToString, WILDCARD.AsArray(), STRING);
+		// A second filing for a pair replaces the first.
+		EXPECT_EQ(Registry::TryGetConversionCommand(INT, FLOAT), second.Get());
+		Registry::SetAsConversion(*toFloat, INT, FLOAT);
 		EXPECT_EQ(Registry::TryGetConversionCommand(INT, FLOAT), toFloat.Get());
 		EXPECT_EQ(Registry::TryGetConversionCommand(INT.AsArray(), STRING), anyToString.Get());
 		EXPECT_EQ(Registry::TryGetConversionCommand(INT, STRING), nullptr);
 		EXPECT_TRUE(Registry::HasConversion(BOOL.AsArray(), STRING));
 		EXPECT_FALSE(Registry::HasConversion(FLOAT, INT));
 
+		// The wildcard source with the array flag clear serves every single
+		// source without its own conversion to the target, and no array.
+		const auto anyToBool = node(u"RT_AnyToBool");
+		const auto floatToBool = node(u"RT_FloatToBool");
+		Registry::SetAsConversion(*anyToBool, WILDCARD, BOOL);
+		Registry::SetAsConversion(*floatToBool, FLOAT, BOOL);
+		for (const core::TypeId source : {INT, STRING, BOOL, core::TypeId(core::VariableType::Byte)})
+			EXPECT_EQ(Registry::TryGetConversionCommand(source, BOOL), anyToBool.Get()) << source.AsInt();
+		EXPECT_EQ(Registry::TryGetConversionCommand(FLOAT, BOOL), floatToBool.Get());
+		for (const core::TypeId source : {INT.AsArray(), FLOAT.AsArray(), STRING.AsArray()})
+		{
+			EXPECT_EQ(Registry::TryGetConversionCommand(source, BOOL), nullptr) << source.AsInt();
+			EXPECT_FALSE(Registry::HasConversion(source, BOOL));
+		}
+
 		Registry::RegisterTriggerCanYield(201, 3, true);
 		Registry::RegisterTriggerCanYield(201, 3, false);
 		EXPECT_TRUE(Registry::CanTriggerYield(201, 3));
 		EXPECT_THROW(Registry::CanTriggerYield(201, 4), std::out_of_range);
+	}
+
+	TEST(RegistryTest, ScopeKeysCompareCodeUnitsAndHashByTheSeedFormula)
+	{
+		// Worked out by hand: FNV-1a over the UTF-16LE bytes of "Game" and of
+		// "Basket", each folded into the seed with the golden-ratio constant.
+		EXPECT_EQ(hashScopeText(u""), 0xCBF29CE484222325ull);
+		EXPECT_EQ(hashScopeText(u"Game"), 0x5BED80B5FA91B5EBull);
+		EXPECT_EQ(hashFullScope(FullScope{u"Game", u"Basket"}), 0xD15766D6CEAF7565ull);
+		EXPECT_EQ(FullScopeHash()(FullScope{u"Game", u"Basket"}), static_cast<std::size_t>(0xD15766D6CEAF7565ull));
+
+		// Letter case makes another key; so does moving text between block and scope.
+		EXPECT_FALSE((FullScope{u"Game", u"RT_Case"} == FullScope{u"Game", u"rt_case"}));
+		EXPECT_FALSE((FullScope{u"Ga", u"meX"} == FullScope{u"Gam", u"eX"}));
+		const auto upper = node(u"RT_Node");
+		const auto lower = node(u"RT_Node");
+		registerEntry({u"Game", u"RT_Case"}, sys::SharedPtr<RegistryEntry>(upper), u"Tests");
+		registerEntry({u"Game", u"rt_case"}, sys::SharedPtr<RegistryEntry>(lower), u"Tests");
+		EXPECT_EQ(Registry::GetEntry({u"Game", u"RT_Case"}, u"RT_Node"), upper.Get());
+		EXPECT_EQ(Registry::GetEntry({u"Game", u"rt_case"}, u"RT_Node"), lower.Get());
+		// A scope without a recorded parent has the empty parent.
+		EXPECT_EQ(Registry::GetParentScope({u"Game", u"RT_Case"}), FullScope{});
+	}
+
+	TEST_F(RegistryScopeTest, RekeyingOntoAFiledScopeKeepsItsEntriesAndLogs)
+	{
+		const auto moved = node(u"RT_Moved");
+		const auto resident = node(u"RT_Resident");
+		const FullScope from{u"Game", u"RT_From"};
+		const FullScope onto{u"Game", u"RT_Onto"};
+		Registry::RegisterScope(from, {u"Game", u"RT_FromParent"});
+		registerEntry(from, sys::SharedPtr<RegistryEntry>(moved), u"Tests");
+		registerEntry(onto, sys::SharedPtr<RegistryEntry>(resident), u"Tests");
+
+		vl::test::LogCapture log;
+		Registry::RekeyScope(from, onto);
+		EXPECT_FALSE(Registry::IsScopeRegistered(from));
+		EXPECT_EQ(Registry::GetEntry(onto, u"RT_Resident"), resident.Get());
+		EXPECT_EQ(Registry::GetEntry(onto, u"RT_Moved"), nullptr);
+		// The dropped element took its reference to the moved entry along.
+		EXPECT_EQ(moved->NumRefs(), 1u);
+		// The relation had no element under the new key, so it moved.
+		EXPECT_EQ(Registry::GetParentScope(onto), (FullScope{u"Game", u"RT_FromParent"}));
+		EXPECT_EQ(log.Messages("EVENT"),
+			(std::vector<std::string>{"Error: Scope 'Game::RT_From' cannot be renamed to 'Game::RT_Onto', which is filed already: the entries "
+									  "filed there stay and those of the renamed scope are dropped."}));
+
+		// A scope with a parent and no entries moves only the parent, silently.
+		log.Clear();
+		Registry::RegisterScope(onto, {u"Game", u"RT_Other"});
+		Registry::UnregisterScope(onto, false);
+		Registry::RekeyScope(onto, {u"Game", u"RT_Lone"});
+		EXPECT_FALSE(Registry::IsScopeRegistered({u"Game", u"RT_Lone"}));
+		EXPECT_EQ(Registry::GetParentScope({u"Game", u"RT_Lone"}), (FullScope{u"Game", u"RT_FromParent"}));
+		EXPECT_TRUE(log.Messages().empty());
 	}
 
 	TEST_F(RegistryScopeTest, CommandsFromResolvedNames)

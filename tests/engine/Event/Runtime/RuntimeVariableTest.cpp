@@ -1,7 +1,9 @@
 #include "engine/Core/NativeType.h"
 #include "engine/Core/Object.h"
 #include "engine/Core/String.h"
+#include "engine/Event/Runtime/InstanceDeserializationContext.h"
 #include "engine/Event/Runtime/Interpreter.h"
+#include "engine/Event/Runtime/RuntimeCustomTrigger.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
 #include "engine/Event/Runtime/RuntimeInstanceObject.h"
 #include "engine/Event/Runtime/RuntimeVariable.h"
@@ -9,6 +11,7 @@
 #include "engine/Event/Runtime/StaticSectionObject.h"
 #include "engine/Game/SceneContext.h"
 #include "sdk/System/Exception.h"
+#include "tests/engine/Event/Runtime/LinkedRecordTestSupport.h"
 #include "tests/engine/Event/Runtime/RuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -181,7 +184,7 @@ namespace vl::event
 		StaticSectionObject::ResetGlobalDelegate(delegate);
 		EXPECT_TRUE(slot.IsEmpty());
 
-		// Only a trigger with both a section and a static slot interrupts anything.
+		// Only a static trigger interrupts a frame of its section.
 		const CodeEntry resumes[] = {points.Add(&memberTestFinishes, &memberTestInterruptSlot0),
 			points.Add(&memberTestFinishes, &memberTestInterruptSlot1)};
 		LargeYieldStateStorage& frames = section->GetFrameStorage();
@@ -192,11 +195,25 @@ namespace vl::event
 			state.pFrame = state.pEntryFrame = state.stack.GetPosition();
 			state.pResume = resumes[slotIndex];
 		}
+		// An instance trigger holds an object slot, no place in a section.
+		vl::test::LinkedRecordPool names(u"Tick");
+		const auto readTrigger = [&](const vl::test::LinkedTriggerSpec& spec, std::string& bytes)
+		{
+			bytes = vl::test::writtenLinkedRecord(false, [&](file::OutFileStream& out) { vl::test::writeLinkedTrigger(out, spec); });
+			file::InFileStream stream(bytes, false);
+			InstanceDeserializationContext reader(stream, names.pool);
+			return RuntimeCustomTrigger(reader, definition.GetID());
+		};
+		std::string objectBytes;
+		std::string staticBytes;
+		const RuntimeCustomTrigger objectTrigger =
+			readTrigger({.nameLength = 4, .entryName = "MemberTestObjectTick", .location = 1}, objectBytes);
+		const RuntimeCustomTrigger staticTrigger = readTrigger(
+			{.isStatic = true, .nameLength = 4, .entryName = "MemberTestStaticTick", .symbol = u"Game.Tick", .location = 1}, staticBytes);
 		g_memberTestInterrupted.clear();
-		StaticSectionObject::InterruptCustomTrigger({-1, 1, 0});
-		StaticSectionObject::InterruptCustomTrigger({std::int32_t(index), -1, 0});
+		StaticSectionObject::InterruptCustomTrigger(objectTrigger);
 		EXPECT_TRUE(g_memberTestInterrupted.empty());
-		StaticSectionObject::InterruptCustomTrigger({std::int32_t(index), 1, 0});
+		StaticSectionObject::InterruptCustomTrigger(staticTrigger);
 		EXPECT_EQ(g_memberTestInterrupted, std::vector<std::uint32_t>{1});
 		EXPECT_FALSE(frames.IsActive(1));
 		EXPECT_TRUE(frames.IsActive(0));

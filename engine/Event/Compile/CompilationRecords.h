@@ -1,0 +1,178 @@
+#pragma once
+// The records a unit's compile driver prepares before the commands of a
+// unit are compiled, and the records the compilation context keeps while it
+// compiles them: per command what its compile consumes and how often it
+// runs, per consumed constant command how its returns reach the consumer,
+// the per-call copy of those evaluation states, the code paths opened by
+// scoped commands, and the cleanup record of every instruction that can
+// raise a script error.
+
+#include "engine/Event/Bytecode/BaseInstruction.h"
+#include "engine/Event/Bytecode/Label.h"
+#include "engine/Event/Bytecode/Location.h"
+#include "engine/Event/Compile/LocalVariableType.h"
+#include "engine/Event/Compile/SlotLocalTable.h"
+#include "sdk/System/FunctionRef.h"
+#include "sdk/System/HashMap.h"
+#include "sdk/System/Pointer.h"
+#include "sdk/System/StringView.h"
+#include "sdk/System/Vector.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace vl::event
+{
+	class CompilationUnitState;
+	class RuntimeCommand;
+	class UnitCompileRecord;
+
+	// How a consumed constant command hands its returns to the commands that read them.
+	struct CommandEvaluationRecord
+	{
+		// The consumed return slots with their use (1 used, 2 used by reference).
+		sys::Vector<SlotStateList::Entry, std::uint8_t> vReturnSlots;
+		sys::Vector<std::uint8_t, std::uint8_t> vDelegateSlots;
+		// The command stores its returns into slot locals made before its code.
+		std::uint8_t returnsInTargets = 0;
+		// The command's returns are found in slot locals it made itself.
+		std::uint8_t targetsFromSlotLocals = 0;
+		// How often the last consumed return is duplicated on the stack for later consumers.
+		std::uint8_t duplicateCount = 0;
+		std::uint8_t duplicateAsDword = 0;
+		// Bit n: return n is never stored as a reference.
+		std::uint32_t keptByValue = 0;
+	};
+
+	using SlotLocationList = sys::Vector<std::pair<std::uint8_t, LocalLocation>, std::uint8_t>;
+
+	// One consumed command's state within one call.
+	struct CommandEvaluationState
+	{
+		const CommandEvaluationRecord* pRecord = nullptr;
+		bool needsEvaluation = true;
+		SlotLocationList vReturnLocals{};
+		SlotLocationList vDelegateLocals{};
+	};
+
+	using CommandStateTable = sys::HashMap<const RuntimeCommand*, CommandEvaluationState>;
+
+	// A slot local a command consumes; with keep set it stays until the command's last visit.
+	struct ConsumedSlotKey
+	{
+		CommandSlotKey key;
+		std::uint8_t keep = 0;
+	};
+
+	// A slot of a constant command whose local receives its value from a slot of the consuming command.
+	struct ForwardedSlot
+	{
+		CommandSlotKey key;
+		std::uint8_t targetSlot = 0;
+	};
+
+	// What the scope contexts precompute for a scoped command; only the no-destroy byte is read here.
+	struct CommandScopeData
+	{
+		std::uint8_t noDestroy = 0;
+	};
+
+	// The per-command record the unit's compile driver prepares.
+	struct CommandCompilationRecord
+	{
+		SlotStateList returnUsage;
+		sys::Vector<std::uint8_t, std::uint8_t> vUsedDelegates;
+		// The initial evaluation state of each consumed constant command; every call starts from a copy.
+		CommandStateTable mCommandStates;
+		sys::Vector<ConsumedSlotKey, std::uint8_t> vValueKeys;
+		sys::Vector<ConsumedSlotKey, std::uint8_t> vQwordKeys;
+		const CommandScopeData* pScopeData = nullptr;
+		sys::Vector<ForwardedSlot, std::uint8_t> vForwardedReturns;
+		sys::Vector<ForwardedSlot, std::uint8_t> vForwardedAttributes;
+		std::uint8_t expectedVisits = 1;
+		std::uint32_t keptByValue = 0;
+	};
+
+	// The state of one call being compiled; its locals of call lifetime are released when the call ends.
+	struct CallRecord
+	{
+		SlotLocalTable::ReleaseList vReleaseList;
+		const CommandCompilationRecord* pRecord = nullptr;
+		CommandStateTable mCommandStates;
+	};
+
+	// A code path opened by a scoped command; records link to the enclosing one.
+	struct CompilationPathRecord
+	{
+		const RuntimeCommand* pCommand = nullptr;
+		// The command compiled once when the scope closes; outputs leading to it emit nothing.
+		const RuntimeCommand* pEndCommand = nullptr;
+		CompilationPathRecord* pParent = nullptr;
+		SlotLocalTable table{};
+		// A table the path shares with its sibling paths; its locals go there instead.
+		SlotLocalTable* pSharedTable = nullptr;
+		// The record of the path's command, whose consumed slot locals a break hands on.
+		const CommandCompilationRecord* pCommandRecord = nullptr;
+		std::uint8_t pathState = 0;
+		std::uint8_t canYield = 0;
+		std::uint8_t multiplex = 0;
+		sys::FunctionRef<void()> exitHandler{};
+		const Label* pBreakLabel = nullptr;
+		sys::Pointer<Label> pPendingBreak{};
+
+		SlotLocalTable& CurrentTable() noexcept { return pSharedTable ? *pSharedTable : table; }
+	};
+
+	// The instructions and locals an error passing one instruction must clean up.
+	struct ExceptionHandlingEntry
+	{
+		using LocalList = sys::Vector<SlotLocal, std::uint64_t>;
+
+		sys::WStringView entryName;
+		std::uint8_t callTypeAbove1 = 0;
+		std::uint8_t isStatic = 0;
+		// The finalizer code, in generation order.
+		InstructionList vInstructions;
+		LocalList vLocals;
+		// The compile record that receives method variables; null when the unit does not record them.
+		const UnitCompileRecord* pVariableRecording = nullptr;
+		std::uint8_t finalizer = 0;
+		// Filled by the stages that build exception entry frames.
+		std::uint64_t reserved[3] = {};
+	};
+
+	using CleanupRecordMap = sys::HashMap<const BaseInstruction*, sys::Pointer<ExceptionHandlingEntry>>;
+
+	// What the unit's compile driver keeps for the context: the unit state,
+	// whether the unit is a finalizer, the per-command records, the unit's
+	// entry description and the cleanup records made while it compiles.
+	class UnitCompileDriverRecord
+	{
+	public:
+		// A local in finalizer code standing for a local of the entry's frame.
+		struct SharedLocal
+		{
+			LocalLocation location;
+			LocalLocation shared;
+		};
+
+		UnitCompileDriverRecord(CompilationUnitState& state, bool finalizer) noexcept : m_pState(&state), m_finalizer(finalizer) {}
+		UnitCompileDriverRecord(const UnitCompileDriverRecord&) = delete;
+		UnitCompileDriverRecord& operator=(const UnitCompileDriverRecord&) = delete;
+
+		CompilationUnitState& GetState() const noexcept { return *m_pState; }
+		bool IsFinalizer() const noexcept { return m_finalizer; }
+		// std::out_of_range for a command without a record.
+		const CommandCompilationRecord& GetCommandRecord(const RuntimeCommand& command) const { return mCommandRecords.at(&command); }
+
+		sys::HashMap<const RuntimeCommand*, CommandCompilationRecord> mCommandRecords;
+		sys::WStringView entryName;
+		std::uint8_t entryCallType = 0;
+		sys::Vector<SharedLocal, std::uint32_t> vSharedLocals;
+		CleanupRecordMap mCleanupRecords;
+
+	private:
+		CompilationUnitState* m_pState;
+		bool m_finalizer;
+	};
+}

@@ -1,0 +1,113 @@
+// Machine code of jumps, the jump table, returns and the stack unwinds that
+// end cleanup code.
+
+#include "engine/Event/Bytecode/CDataEntries.h"
+#include "engine/Event/Bytecode/Label.h"
+#include "engine/Event/Jit/JitExceptions.h"
+#include "engine/Event/Jit/JitGenerator.h"
+#include "engine/Event/Jit/JitRoutines.h"
+
+#include <stdexcept>
+
+namespace vl::event
+{
+	namespace
+	{
+		using R = JitRegister;
+	}
+
+	void JitGenerator::WriteJump(const Label& label)
+	{
+		m_emitter.Jump(&label);
+	}
+
+	void JitGenerator::WriteConditionalJump(const Label& label, bool whenNotZero, bool inspect)
+	{
+		if (inspect)
+		{
+			// The routine keeps the value for the jump target and drops it otherwise.
+			LoadStackHolder(R::RDI);
+			m_emitter.CallAddress(whenNotZero ? impl::routineAddress(&impl::inspectNotZero) : impl::routineAddress(&impl::inspectZero));
+			m_emitter.Test(R::AL, R::AL, 1);
+			m_emitter.JumpIf(&label, JitCondition::NotEqual);
+			return;
+		}
+		WritePopToRegister(4);
+		m_emitter.Test(R::EAX, R::EAX, 4);
+		m_emitter.JumpIf(&label, whenNotZero ? JitCondition::NotEqual : JitCondition::Equal);
+	}
+
+	void JitGenerator::WriteJumpTable(const JumpTableCDataEntry& table)
+	{
+		// An index outside the table is a script error, not a jump through the memory behind it.
+		WritePopToRegister(4);
+		Label* inRange = m_emitter.NewLabel(0);
+		const std::uint32_t count = table.GetLabels().Size();
+		m_emitter.MovImmediate(static_cast<std::int32_t>(count), R::EDX);
+		m_emitter.Compare(R::EDX, R::EAX, 4);
+		m_emitter.JumpIf(inRange, JitCondition::Below);
+		m_emitter.Mov(R::RAX, R::RDI);
+		m_emitter.Mov(R::RDX, R::RSI);
+		WriteRaise(impl::routineAddress(&impl::throwTableIndexOutOfRange));
+		m_emitter.BindLabel(inRange);
+		m_emitter.MulImmediate(8, R::RAX, R::RAX);
+		m_emitter.MovCDataAddress(table, R::RCX);
+		m_emitter.Add(R::RAX, R::RCX, 8);
+		m_emitter.JumpToOperand(jitMemory(R::RCX));
+	}
+
+	void JitGenerator::WriteReturn()
+	{
+		const Label* exit = m_emitter.GetState().exitLabel;
+		switch (m_returnKind)
+		{
+		case 0:
+		{
+			const bool frame = m_emitter.GetRecord().frameKind != 0;
+			CopyExecutionState(R::RDI);
+			m_emitter.CallAddress(frame ? impl::routineAddress(&impl::popReturnAddress) : impl::routineAddress(&impl::popYieldStack));
+			if (frame)
+			{
+				m_emitter.JumpToOperand(R::RAX);
+				return;
+			}
+			break;
+		}
+		case 1:
+			WritePop(8);
+			m_emitter.MovImmediate(0, R::AL);
+			break;
+		default:
+			CopyExecutionState(R::RDI);
+			m_emitter.CallAddress(m_returnKind == 2 ? impl::routineAddress(&impl::finishYieldingEntry) : impl::routineAddress(&impl::finishLargeYieldingEntry));
+			m_emitter.MovImmediate(0, R::AL);
+			break;
+		}
+		if (!m_lastInstruction)
+			m_emitter.Jump(exit);
+	}
+
+	void JitGenerator::WriteCallNative(const void* native)
+	{
+		CopyExecutionState(R::RDI);
+		m_emitter.CallAddress(native);
+	}
+
+	void JitGenerator::WriteStackUnwind(const Label* guard, bool interleaved, bool largeYield)
+	{
+		CopyExecutionState(R::RDI);
+		if (guard)
+		{
+			// The error is logged and dropped; the failing function resumes at the guard label.
+			m_emitter.CallAddress(impl::routineAddress(&impl::logGuardedException));
+			m_emitter.MovLabelAddress(guard, R::RAX, 0);
+		}
+		else
+		{
+			m_emitter.CallAddress(interleaved ? impl::selectUnwindScriptFrame(largeYield) : impl::selectUnwindScriptFrameAndHandle(largeYield));
+			m_emitter.MovImmediate(std::int64_t(0), R::RAX);
+		}
+		if (!m_lastInstruction)
+			m_emitter.Jump(m_emitter.GetState().exitLabel);
+	}
+}
