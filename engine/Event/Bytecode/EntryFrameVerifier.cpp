@@ -2,6 +2,7 @@
 
 #include "engine/Event/Binding/FunctorSymbolEntry.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
+#include "engine/Event/Bytecode/CDataEntries.h"
 #include "engine/Event/Bytecode/Instructions.h"
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -166,6 +168,31 @@ namespace vl::event
 		}
 
 		constexpr std::array<FrameOpEffect, 256> frameOpEffects = makeFrameOpEffects();
+
+		// The entries of the table an index selects (table loads and jump
+		// tables, which do not check the index themselves); -1 for other instructions.
+		std::int64_t frameTableCount(const BaseInstruction& instruction, std::uint8_t opcode)
+		{
+			if (opcode != 182 && (opcode < 97 || opcode > 102))
+				return -1;
+			for (const BaseInstructionComposite* operand : instruction.GetOperands())
+			{
+				if (const auto* jumps = dynamic_cast<const CDataComposite<JumpTableCDataEntry>*>(operand))
+					return jumps->GetEntry().GetLabels().Size();
+				if (const auto* bytes = dynamic_cast<const CDataComposite<TableCDataEntry<std::uint8_t>>*>(operand))
+					return bytes->GetEntry().GetElements().Size();
+				if (const auto* ints = dynamic_cast<const CDataComposite<TableCDataEntry<std::int32_t>>*>(operand))
+					return ints->GetEntry().GetElements().Size();
+				if (const auto* floats = dynamic_cast<const CDataComposite<TableCDataEntry<float>>*>(operand))
+					return floats->GetEntry().GetElements().Size();
+				if (const auto* strings = dynamic_cast<const CDataComposite<TableCDataEntry<std::u16string>>*>(operand))
+					return strings->GetEntry().GetElements().Size();
+				if (const auto* pointer = dynamic_cast<const CDataPointerComposite*>(operand))
+					if (const auto* values = dynamic_cast<const ValuesCDataEntry*>(&pointer->GetEntry()))
+						return values->GetCount();
+			}
+			return -1;
+		}
 
 		struct FrameFlowState
 		{
@@ -506,6 +533,7 @@ namespace vl::event
 					else if (const auto* global = dynamic_cast<const StaticVariableComposite*>(operand))
 						CheckStatic(index, global->GetLocation());
 				}
+				CheckTableIndex(index, instruction, opcode);
 				switch (opcode)
 				{
 				case 201:
@@ -532,6 +560,27 @@ namespace vl::event
 					break;
 				default:
 					break;
+				}
+			}
+
+			// An index checked or pushed right before a table access must lie in the table.
+			void CheckTableIndex(std::uint32_t index, const BaseInstruction& instruction, std::uint8_t opcode) const
+			{
+				const std::int64_t count = frameTableCount(instruction, opcode);
+				if (count < 0 || index == 0)
+					return;
+				const BaseInstruction& previous = *m_instructions[index - 1];
+				if (count == 0)
+					Refuse(index, "table without entries");
+				if (const auto* range = dynamic_cast<const InspectInRangeInstruction*>(&previous))
+				{
+					if (range->GetBound() > count)
+						Refuse(index, sys::format("range check admits {} entries of a table of {}", range->GetBound(), count));
+				}
+				else if (const auto* constant = dynamic_cast<const PushIntConstInstruction*>(&previous))
+				{
+					if (constant->GetValue() < 0 || constant->GetValue() >= count)
+						Refuse(index, sys::format("index {} outside a table of {}", constant->GetValue(), count));
 				}
 			}
 

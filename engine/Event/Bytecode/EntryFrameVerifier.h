@@ -5,7 +5,8 @@
 // same frame, the script stack must have one depth at every instruction on
 // every path and never reach into the frame link or the caller's data, and
 // every index an instruction carries (locals, entry slots, virtual slots,
-// static variables, jump tables) must address something that exists.
+// static variables, jump tables, a table index checked or given right before
+// a table access) must address something that exists.
 //
 // Depths are counted in bytes below the frame base (the frame link). A frame
 // starts at depth 0; its locals are reserved by AddSpace and must be popped

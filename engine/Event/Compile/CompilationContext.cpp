@@ -540,7 +540,7 @@ namespace vl::event
 
 	namespace
 	{
-		bool isCompiledAsCall(const RuntimeCommand& command) noexcept { return !command.IsConst() || command.GetTargetType() == 7; }
+		bool isCompileCallCommand(const RuntimeCommand& command) noexcept { return !command.IsConst() || command.GetTargetType() == 7; }
 
 		// The use of a return slot, none when the command's lists do not hold it.
 		std::optional<std::uint8_t> findCompileReturnUsage(const CommandCompilationRecord* record, const CommandEvaluationRecord* evaluation,
@@ -562,7 +562,7 @@ namespace vl::event
 
 	std::optional<std::uint8_t> CompilationContext::GetReturnUsage(const CommandSlotKey& key) const
 	{
-		const bool call = isCompiledAsCall(*key.command);
+		const bool call = isCompileCallCommand(*key.command);
 		return findCompileReturnUsage(call ? &GetCommandRecord(*key.command) : nullptr, call ? nullptr : FindEvaluationRecord(*key.command), key.slot);
 	}
 
@@ -570,7 +570,7 @@ namespace vl::event
 
 	bool CompilationContext::IsDelegateSlotUsed(const CommandSlotKey& key) const
 	{
-		if (isCompiledAsCall(*key.command))
+		if (isCompileCallCommand(*key.command))
 			return GetCommandRecord(*key.command).vUsedDelegates.Contains(key.slot);
 		const CommandEvaluationRecord* evaluation = FindEvaluationRecord(*key.command);
 		return evaluation && evaluation->vDelegateSlots.Contains(key.slot);
@@ -585,7 +585,7 @@ namespace vl::event
 
 	bool CompilationContext::IsAnyReturnUsed() const
 	{
-		if (isCompiledAsCall(GetCommand()))
+		if (isCompileCallCommand(GetCommand()))
 			return GetCommandRecord(GetCommand()).returnUsage.AnyUsed();
 		if (const CommandEvaluationRecord* evaluation = FindEvaluationRecord(GetCommand()))
 			for (const SlotStateList::Entry& entry : evaluation->vReturnSlots)

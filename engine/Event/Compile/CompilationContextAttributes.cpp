@@ -27,12 +27,12 @@ namespace vl::event
 {
 	namespace
 	{
-		bool isObjectValue(const core::ConstVariableView& value) noexcept
+		bool isAttributeObjectValue(const core::ConstVariableView& value) noexcept
 		{
 			return value.GetType() == core::VariableType::Object && !value.IsArray() && value.GetDataPointer();
 		}
 
-		LocalLocation findSlotLocation(const SlotLocationList& list, std::uint8_t slot) noexcept
+		LocalLocation findEvaluatedSlotLocation(const SlotLocationList& list, std::uint8_t slot) noexcept
 		{
 			for (const auto& [listed, location] : list)
 				if (listed == slot)
@@ -40,13 +40,13 @@ namespace vl::event
 			return LocalLocation();
 		}
 
-		void addSlotLocation(SlotLocationList& list, std::uint8_t slot, const LocalLocation& location)
+		void addEvaluatedSlotLocation(SlotLocationList& list, std::uint8_t slot, const LocalLocation& location)
 		{
-			if (location && !findSlotLocation(list, slot))
+			if (location && !findEvaluatedSlotLocation(list, slot))
 				list.PushBack({slot, location});
 		}
 
-		std::int16_t memberOffsetOf(const RuntimeReturnDeclaration& declared) noexcept
+		std::int16_t returnMemberOffset(const RuntimeReturnDeclaration& declared) noexcept
 		{
 			const std::uint8_t marker = declared.GetBrokenSource().brokenMarker;
 			return marker == BrokenSourceData::NONE ? std::int16_t(-1) : std::int16_t(marker);
@@ -70,7 +70,7 @@ namespace vl::event
 	void CompilationContext::PushConstantState(const ConstantAttributeState& constant, std::uint8_t slot, bool canBeNull)
 	{
 		const core::ConstVariableView& value = constant.value;
-		if (isObjectValue(value))
+		if (isAttributeObjectValue(value))
 		{
 			const core::Object object = value.ToObject();
 			const BytecodeGenerator::SourceScope source = Generator().PushSourceNode(*constant.command, true);
@@ -179,7 +179,7 @@ namespace vl::event
 		state.storedAsRef = IsReturnStoredAsRef(key);
 		state.sourceCommand = producer.command;
 		state.sourceSlot = producer.slot;
-		state.memberOffset = memberOffsetOf(producer.command->GetDeclaration(false).GetReturn(producer.slot));
+		state.memberOffset = returnMemberOffset(producer.command->GetDeclaration(false).GetReturn(producer.slot));
 		state.sourceValid = true;
 		return state;
 	}
@@ -254,7 +254,7 @@ namespace vl::event
 		bool fromPlace = false;
 		if (const std::optional<ConstantAttributeState> constant = QueryAttributeState(slot, false))
 		{
-			const core::Object object = isObjectValue(constant->value) ? constant->value.ToObject() : core::Object();
+			const core::Object object = isAttributeObjectValue(constant->value) ? constant->value.ToObject() : core::Object();
 			if (object.IsSelf())
 			{
 				Generator().WriteLoadThis();
@@ -427,9 +427,9 @@ namespace vl::event
 				if (command.IsTrivial())
 					state.needsEvaluation = true;
 				for (const SlotStateList::Entry& consumed : record.vReturnSlots)
-					addSlotLocation(state.vReturnLocals, consumed.first, LookupValueSlotLocal(CommandSlotKey{&command, consumed.first}));
+					addEvaluatedSlotLocation(state.vReturnLocals, consumed.first, LookupValueSlotLocal(CommandSlotKey{&command, consumed.first}));
 				for (const std::uint8_t consumed : record.vDelegateSlots)
-					addSlotLocation(state.vDelegateLocals, consumed, LookupQwordSlotLocal(CommandSlotKey{&command, consumed}));
+					addEvaluatedSlotLocation(state.vDelegateLocals, consumed, LookupQwordSlotLocal(CommandSlotKey{&command, consumed}));
 			}
 		}
 		else if (record.returnsInTargets)
@@ -442,11 +442,11 @@ namespace vl::event
 				};
 				const auto makeReturn = [&](std::uint8_t slot) {
 					if (const std::optional<SlotLocal> made = MakeValueSlotLocal(CommandSlotKey{&command, slot}, false, false))
-						addSlotLocation(state.vReturnLocals, slot, made->location);
+						addEvaluatedSlotLocation(state.vReturnLocals, slot, made->location);
 				};
 				const auto makeDelegate = [&](std::uint8_t slot) {
 					if (const std::optional<SlotLocal> made = MakeQwordSlotLocal(CommandSlotKey{&command, slot}, false, false))
-						addSlotLocation(state.vDelegateLocals, slot, made->location);
+						addEvaluatedSlotLocation(state.vDelegateLocals, slot, made->location);
 				};
 				std::uint8_t delegateEnd = 0;
 				for (const std::uint8_t consumed : record.vDelegateSlots)
@@ -477,7 +477,7 @@ namespace vl::event
 					// Delegates lie above the returns, the last one on top.
 					for (std::uint8_t slot = delegateEnd; slot-- > 0;)
 					{
-						const LocalLocation local = findSlotLocation(state.vDelegateLocals, slot);
+						const LocalLocation local = findEvaluatedSlotLocation(state.vDelegateLocals, slot);
 						if (local)
 							generator.WriteStoreQword(TargetLocation(local));
 						else if (intrinsic == 1)
@@ -489,7 +489,7 @@ namespace vl::event
 						const CommandSlotKey returnKey{&command, slot};
 						const core::TypeId type = declaration.GetReturn(slot).type;
 						const LocalVariableType localType(type, IsReturnStoredAsRef(returnKey) ? LocalVariableKind::Reference : LocalVariableKind::Value);
-						const LocalLocation local = findSlotLocation(state.vReturnLocals, slot);
+						const LocalLocation local = findEvaluatedSlotLocation(state.vReturnLocals, slot);
 						if (!local)
 						{
 							if (intrinsic == 1)
@@ -543,7 +543,7 @@ namespace vl::event
 		}
 
 		const LocalLocation found =
-			findSlotLocation(side == SlotSide::Delegate ? state.vDelegateLocals : state.vReturnLocals, key.slot);
+			findEvaluatedSlotLocation(side == SlotSide::Delegate ? state.vDelegateLocals : state.vReturnLocals, key.slot);
 		if (!found)
 			return std::nullopt;
 		return TargetLocation(found);
@@ -609,7 +609,7 @@ namespace vl::event
 	bool CompilationContext::IsAttributeSelf(std::uint8_t slot) const
 	{
 		const std::optional<ConstantAttributeState> constant = QueryAttributeState(slot, false);
-		return constant && isObjectValue(constant->value) && constant->value.ToObject().IsSelf();
+		return constant && isAttributeObjectValue(constant->value) && constant->value.ToObject().IsSelf();
 	}
 
 	bool CompilationContext::IsAttributeValueSteady(std::uint8_t slot) const
@@ -632,7 +632,7 @@ namespace vl::event
 			return Registry::GetInstanceByType(type).TryGetRuntime();
 		}
 		const core::ConstVariableView value = GetCommand().GetAttributeValue(slot, false);
-		if (!isObjectValue(value))
+		if (!isAttributeObjectValue(value))
 			return nullptr;
 		const core::Object object = value.ToObject();
 		if (object.IsNull())

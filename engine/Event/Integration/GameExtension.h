@@ -3,7 +3,8 @@
 // game-wide compiled scripts the runtime block "Game" while a project is
 // loaded. Both project forms add the block before they load; only the built
 // (binary) form fills it, from the block data that follows in the project's
-// post-load pass. Unloading removes the block. Nothing is saved.
+// post-load pass. Unloading removes the block. Nothing is saved. With two
+// projects loaded in one engine, the one loaded last holds the block.
 
 #include "engine/Game/GameExtention.h"
 
@@ -19,6 +20,7 @@ namespace vl::event
 	public:
 		// Takes the script area's runtime storage from the context.
 		explicit GameExtension(const core::BaseContext& context) noexcept;
+		~GameExtension() override;
 
 		static game::GameExtentionDeclaration GenerateDeclaration();
 
@@ -37,7 +39,9 @@ namespace vl::event
 		void OnPostSaveBinary(file::OutFileStream&, core::BuildTarget) const override {}
 
 	private:
+		// Adds "Game", taking it over from another loaded project that holds it.
 		void AddBlock();
+		void ReleaseBlock();
 
 		RuntimeStorage* m_pStorage;
 		RuntimeBlock* m_pBlock = nullptr;

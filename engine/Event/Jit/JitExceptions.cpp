@@ -135,10 +135,7 @@ namespace vl::event::impl
 				handler(&state);
 			return false;
 		}
-	}
 
-	namespace
-	{
 		// The pending error keeps the thrown object it was made from alive, so
 		// that no later exception takes that object's address while the error
 		// is pending: the address is what recognises a rethrow of the same object.

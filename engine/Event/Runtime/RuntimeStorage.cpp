@@ -98,7 +98,10 @@ namespace vl::event
 		const auto found = m_mBlocks.find(name);
 		if (found == m_mBlocks.end())
 			return;
-		if (sys::WStringView parent; tryGetParentBlock(name, parent))
+		// The block relation is the process's; another engine's storage (the
+		// build tool loads a project and its built form side by side) may have
+		// removed the same name from it already.
+		if (sys::WStringView parent; tryGetParentBlock(name, parent) && Registry::IsBlockRegistered(name))
 			Registry::UnregisterBlock(found->second.GetName());
 		m_mBlocks.erase(found);
 	}

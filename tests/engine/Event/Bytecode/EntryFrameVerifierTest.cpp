@@ -31,7 +31,7 @@ namespace vl::event
 		}
 
 		// A callable as block data describes it: with its argument and result sizes.
-		std::unique_ptr<CallableAddress> sizedCallable(const char* name, std::uint32_t arguments, std::uint32_t results)
+		std::unique_ptr<CallableAddress> verifierSizedCallable(const char* name, std::uint32_t arguments, std::uint32_t results)
 		{
 			std::ostringstream out;
 			file::OutFileStream stream(out, false);
@@ -57,7 +57,7 @@ namespace vl::event
 				SymbolRegistry::RegisterOrAccessNativeCall("VerifierNativeUnknown", &test::testNative);
 			}
 			test::TestSymbols symbols;
-			std::unique_ptr<CallableAddress> callee = sizedCallable("VerifierCallee", 8, 4);
+			std::unique_ptr<CallableAddress> callee = verifierSizedCallable("VerifierCallee", 8, 4);
 		};
 
 		struct VerifierCase
@@ -196,6 +196,28 @@ namespace vl::event
 				 g.WriteReturn();
 			 },
 			 nullptr, 4},
+			{"range check wider than its table", 0,
+			 [](BytecodeGenerator& g)
+			 {
+				 g.WritePushIntConst(0);
+				 g.WriteInspectInRange(3);
+				 BytecodeGenerator::LabelList& targets = g.BeginWriteJumpTable();
+				 sys::Pointer<Label> a = g.AddFutureLabel(false);
+				 targets.PushBack(a.Get());
+				 targets.PushBack(a.Get());
+				 g.PlaceLabel(std::move(a));
+				 g.WriteReturn();
+			 },
+			 "instruction 2 (JumpTable): range check admits 3 entries of a table of 2"},
+			{"constant index outside a table", 0,
+			 [](BytecodeGenerator& g)
+			 {
+				 g.WritePushIntConst(2);
+				 g.WriteLoadTableInt(sys::Vector<std::int32_t, std::uint8_t>{5, 6});
+				 g.WritePop(4);
+				 g.WriteReturn();
+			 },
+			 "instruction 1 (LoadTableInt): index 2 outside a table of 2"},
 			{"jump to another frame's label", 0,
 			 [&](BytecodeGenerator& g)
 			 {

@@ -7,6 +7,7 @@
 
 #include "engine/Core/ObjectRegistry.h"
 #include "engine/Core/Variable.h"
+#include "engine/Event/Bytecode/InstructionComposites.h"
 #include "tests/engine/Event/Bytecode/InstructionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace vl::event::test
 {
 	namespace
 	{
-		using Lines = std::vector<std::string>;
+		using AttributeLines = std::vector<std::string>;
 
 		const core::TypeId attributeInt(core::VariableType::Int);
 
@@ -69,7 +70,7 @@ namespace vl::event::test
 		struct Case
 		{
 			std::uint8_t slot;
-			Lines code;
+			AttributeLines code;
 		};
 		const Case cases[] = {
 			{0, {"LoadThis"}},
@@ -119,10 +120,10 @@ namespace vl::event::test
 		unit.state.GetSlotLocals().AddValueSlotLocal({&producer, 0}, SlotLocal{thing, object}, 0);
 
 		EXPECT_TRUE(selfContext.AccessAttributesForCall(false, 8));
-		EXPECT_EQ(unit.Code(), (Lines{"PushIntConst 2", "PushIntConst 3", "PushObjectConst 0x0000000000000000(RAW)"}));
+		EXPECT_EQ(unit.Code(), (AttributeLines{"PushIntConst 2", "PushIntConst 3", "PushObjectConst 0x0000000000000000(RAW)"}));
 		const std::uint32_t mark = unit.Mark();
 		EXPECT_FALSE(unit.Context(onOther).AccessAttributesForCall(false, 8));
-		EXPECT_EQ(unit.Code(mark), (Lines{"LoadDword " + object.Format(), "PushIntConst 2", "PushIntConst 3", "MoveDwordToTop 8", "SwapThis"}));
+		EXPECT_EQ(unit.Code(mark), (AttributeLines{"LoadDword " + object.Format(), "PushIntConst 2", "PushIntConst 3", "MoveDwordToTop 8", "SwapThis"}));
 	}
 
 	TEST(CompilationContextAttributeTest, ConstantProducerOnTheStackIsCompiledOncePerPath)
@@ -149,7 +150,7 @@ namespace vl::event::test
 		CallRecord call = owner.BeginCall();
 		CompilationContext context(owner, call);
 		context.AccessAttributes();
-		EXPECT_EQ(unit.Code(), (Lines{"PushIntConst 1", "PushIntConst 2", "PushIntConst 3", "Pop 4", "Pop 4", "Dup 4"}));
+		EXPECT_EQ(unit.Code(), (AttributeLines{"PushIntConst 1", "PushIntConst 2", "PushIntConst 3", "Pop 4", "Pop 4", "Dup 4"}));
 		EXPECT_EQ(producerEntry.compiles, 1);
 
 		// Evaluated inside a conditional call, it is evaluated again after it.
@@ -188,11 +189,90 @@ namespace vl::event::test
 		const AttributeAsLocalState local = context.AccessAttributeAsLocal(0, false);
 		ASSERT_TRUE(local.location);
 		EXPECT_FALSE(local.isReference);
-		EXPECT_EQ(unit.Code(), (Lines{"PushIntConst 7", "PushIntConst 8", "StoreWord " + local.location.Format(), "Pop 4"}));
+		EXPECT_EQ(unit.Code(), (AttributeLines{"PushIntConst 7", "PushIntConst 8", "StoreWord " + local.location.Format(), "Pop 4"}));
 		EXPECT_TRUE(unit.state.GetRootFrame().IsInitialized(local.location));
 		EXPECT_EQ(call.vReleaseList.Size(), 1u) << "the slot local lives with the call";
 		context.AccessAttribute(0);
 		EXPECT_EQ(unit.Code().back(), "LoadWord " + local.location.Format());
+	}
+
+	TEST(CompilationContextAttributeTest, DelegatesFromRunningAndConstantProducers)
+	{
+		ContextUnit unit;
+		CallbackEntry entry;
+		CallbackEntry maker([](CompilationContext& context) { context.Generator().WritePushQwordConst(uint128_t{1, 2}); });
+		RuntimeCommand& running = unit.Add({}, {.entry = &entry});
+		RuntimeCommand& constant = unit.Add({}, {.entry = &maker}, true);
+		RuntimeCommand& command = unit.Add({}, {.entry = &entry, .vDelegateTargets = {{&running, 0}, {&constant, 0}, {}}});
+		CommandEvaluationRecord evaluation;
+		evaluation.vDelegateSlots.PushBack(0);
+		evaluation.returnsInTargets = 1;
+		unit.Record(command).mCommandStates[&constant].pRecord = &evaluation;
+		CompilationContext owner = unit.Context(command);
+		CallRecord call = owner.BeginCall();
+		CompilationContext context(owner, call);
+		const LocalLocation held = context.AllocateLocal(LocalVariableType::MakeQword(), CompilationContext::LIFETIME_NONE, false);
+		unit.state.GetSlotLocals().AddQwordSlotLocal({&running, 0}, SlotLocal{LocalVariableType::MakeQword(), held}, 0);
+
+		const std::uint32_t mark = unit.Mark();
+		context.AccessDelegate(0);
+		EXPECT_EQ(unit.Code(mark), AttributeLines{"LoadQword " + held.Format()});
+
+		const std::uint32_t second = unit.Mark();
+		context.AccessDelegate(1);
+		ASSERT_EQ(call.vReleaseList.Size(), 1u);
+		const LocalLocation made = call.vReleaseList[0].location;
+		EXPECT_EQ(unit.Code(second), (AttributeLines{"PushQwordConst", "StoreQword " + made.Format(), "LoadQword " + made.Format()}));
+		EXPECT_THROW(context.AccessDelegate(2), std::out_of_range);
+	}
+
+	TEST(CompilationContextAttributeTest, AttributeAsLocalCopiesAndAddressesMembers)
+	{
+		ContextUnit unit;
+		CallbackEntry entry;
+		StorageQueryEntry byReference;
+		byReference.returnStorage = {AttributeStorageType::Reference, AttributeStorageType::Reference, AttributeStorageType::Reference};
+		// Returns 1 and 2 are members (at 4 and 0) of a struct return; all three are handed over as pointers.
+		RuntimeReturnDeclaration atFour = queryReturn(attributeInt), atZero = queryReturn(attributeInt);
+		atFour.SetBrokenSource(BrokenSourceData{4, 0});
+		atZero.SetBrokenSource(BrokenSourceData{0, 0});
+		const RuntimeDeclaration plain({}, {queryReturn(attributeInt)}, 1);
+		const RuntimeDeclaration members({}, {queryReturn(attributeInt), atFour, atZero}, 1);
+		RuntimeCommand& value = unit.Add({}, {.entry = &entry, .declaration = &plain});
+		RuntimeCommand& pointer = unit.Add({}, {.entry = &byReference, .declaration = &members});
+		const RuntimeDeclaration three({queryAttribute(attributeInt), queryAttribute(attributeInt), queryAttribute(attributeInt)}, {}, 1);
+		RuntimeCommand& command = unit.Add({}, {.entry = &entry,
+			.declaration = &three,
+			.vReturnTargets = {{&value, 0}, {&pointer, 1}, {&pointer, 2}}});
+		CompilationContext context = unit.Context(command);
+		const LocalLocation number = context.AllocateLocal(attributeInt, CompilationContext::LIFETIME_NONE, false);
+		const LocalLocation address = context.AllocateLocal(LocalVariableType::MakeReference(attributeInt), CompilationContext::LIFETIME_NONE, false);
+		SlotLocalTable& table = unit.state.GetSlotLocals();
+		table.AddValueSlotLocal({&value, 0}, SlotLocal{attributeInt, number}, 0);
+		table.AddValueSlotLocal({&pointer, 1}, SlotLocal{LocalVariableType::MakeReference(attributeInt), address}, 0);
+		table.AddValueSlotLocal({&pointer, 2}, SlotLocal{LocalVariableType::MakeReference(attributeInt), address}, 0);
+
+		// Without the copy flag the producer's own local; with it, a copy (the producer runs again on later paths).
+		AttributeAsLocalState result = context.AccessAttributeAsLocal(0, false);
+		EXPECT_EQ(result.location, number);
+		EXPECT_TRUE(unit.generator.IsEmpty());
+		result = context.AccessAttributeAsLocal(0, true);
+		EXPECT_NE(result.location, number);
+		EXPECT_FALSE(result.isReference);
+		EXPECT_EQ(unit.Code(), (AttributeLines{"LoadWord " + number.Format(), "StoreWord " + result.location.Format()}));
+
+		// A member behind the pointer is read there, not from the pointer local's own bytes.
+		std::uint32_t mark = unit.Mark();
+		result = context.AccessAttributeAsLocal(1, false);
+		EXPECT_FALSE(result.isReference);
+		EXPECT_EQ(unit.Code(mark),
+			(AttributeLines{"LoadDword " + address.Format(), "LoadWord (%rsp)+4", "StoreWord " + result.location.Format()}));
+		// At offset 0 the pointer addresses the member itself.
+		mark = unit.Mark();
+		result = context.AccessAttributeAsLocal(2, false);
+		EXPECT_EQ(result.location, address);
+		EXPECT_TRUE(result.isReference);
+		EXPECT_EQ(unit.Mark(), mark);
 	}
 
 	TEST(CompilationContextAttributeTest, BrokenStructIsAssembledInALocal)
@@ -224,7 +304,7 @@ namespace vl::event::test
 		EXPECT_FALSE(state.storedAsRef);
 		const LocalLocation local = state.location.GetLocal();
 		EXPECT_EQ(unit.Code(mark),
-			(Lines{"PushIntConst 5", "StoreWord " + local.Format(), "LoadWord " + y.Format(), "StoreWord " + (local + 4).Format()}));
+			(AttributeLines{"PushIntConst 5", "StoreWord " + local.Format(), "LoadWord " + y.Format(), "StoreWord " + (local + 4).Format()}));
 		EXPECT_TRUE(unit.state.GetRootFrame().IsInitialized(local));
 	}
 

@@ -15,7 +15,7 @@ namespace vl::event::test
 {
 	namespace
 	{
-		using Lines = std::vector<std::string>;
+		using CleanupLines = std::vector<std::string>;
 
 		const core::TypeId cleanupString(core::VariableType::String);
 
@@ -75,7 +75,7 @@ namespace vl::event::test
 		struct Case
 		{
 			std::uint8_t skip;
-			Lines code;
+			CleanupLines code;
 		};
 		const Case cases[] = {
 			{0, {"PushIntConst 11", "CheckNullRef 2", "PushIntConst 10"}},
@@ -94,7 +94,7 @@ namespace vl::event::test
 			{
 				const BaseInstruction& nestedThrower = *record.vInstructions[1];
 				const ExceptionHandlingEntry& own = *cleanup.unit.driver.mCleanupRecords.at(&nestedThrower);
-				EXPECT_EQ(compactCode(own.vInstructions), Lines{"PushIntConst 10"});
+				EXPECT_EQ(compactCode(own.vInstructions), CleanupLines{"PushIntConst 10"});
 			}
 		}
 		EXPECT_EQ(cleanup.unit.Mark(), mark) << "finalizer code stays in the records";
@@ -119,14 +119,14 @@ namespace vl::event::test
 
 		CleanupRecordMap records;
 		const ExceptionHandlingEntry& nested = context.MakeNestedCleanupRecord(cleanup.Thrower(0), records);
-		EXPECT_EQ(compactCode(nested.vInstructions), Lines{"PushIntConst 11"});
+		EXPECT_EQ(compactCode(nested.vInstructions), CleanupLines{"PushIntConst 11"});
 		ASSERT_EQ(nested.vLocals.Size(), 1u);
 		EXPECT_EQ(nested.vLocals[0].location, innerText);
 		EXPECT_TRUE(cleanup.unit.driver.mCleanupRecords.empty());
 
 		// Filled in full, every frame and both finalizers count.
 		const ExceptionHandlingEntry& full = context.MakeFilledCleanupRecord(cleanup.Thrower(0), 0);
-		EXPECT_EQ(compactCode(full.vInstructions), (Lines{"PushIntConst 11", "PushIntConst 10"}));
+		EXPECT_EQ(compactCode(full.vInstructions), (CleanupLines{"PushIntConst 11", "PushIntConst 10"}));
 		EXPECT_EQ(full.vLocals.Size(), 2u);
 	}
 }

@@ -14,7 +14,7 @@ namespace vl::event::test
 {
 	namespace
 	{
-		using Lines = std::vector<std::string>;
+		using ContextLines = std::vector<std::string>;
 
 		const core::TypeId contextInt(core::VariableType::Int);
 		const core::TypeId contextFloat(core::VariableType::Float);
@@ -66,7 +66,7 @@ namespace vl::event::test
 		context.ExitFrame();
 		unit.Context(constant).ExitFrame();
 		EXPECT_EQ(unit.state.m_pathState, PathState::LEFT_FRAME);
-		EXPECT_EQ(unit.Code(mark), (Lines{"DestroyString " + later.Format(), "DestroyString " + text.Format(), "Jump .L0",
+		EXPECT_EQ(unit.Code(mark), (ContextLines{"DestroyString " + later.Format(), "DestroyString " + text.Format(), "Jump .L0",
 								   "DestroyString " + later.Format(), "DestroyString " + text.Format(), "Jump .L0",
 								   "DestroyString " + later.Format(), "DestroyString " + text.Format()}));
 		EXPECT_TRUE(unit.state.GetRootFrame().GetLocals().contains(number)) << "the locals stay allocated";
@@ -78,7 +78,7 @@ namespace vl::event::test
 		CompilationPathRecord inner{.pCommand = &command, .pParent = &outer, .exitHandler = innerExit};
 		const std::uint32_t multiplexMark = unit.Mark();
 		unit.Context(command, nullptr, &inner).ExitFrame();
-		EXPECT_EQ(unit.Code(multiplexMark), Lines{"ExitMultiplex"});
+		EXPECT_EQ(unit.Code(multiplexMark), ContextLines{"ExitMultiplex"});
 		EXPECT_EQ(handled, (std::vector<int>{2, 1}));
 		EXPECT_EQ(inner.pathState, PathState::LEFT_FRAME);
 	}
@@ -115,7 +115,7 @@ namespace vl::event::test
 		context.CallOutputSlot(4);  // the loop's secondary input without a signal: a break as well
 		EXPECT_EQ(branchPath.pathState, PathState::BROKE_OUT);
 		EXPECT_EQ(loopPath.pathState, PathState::GOES_ON);
-		EXPECT_EQ(unit.Code(mark), (Lines{"PushByteConst 1", "StoreByte " + flag.Format(), "DestroyString " + text.Format(), "Jump .L0",
+		EXPECT_EQ(unit.Code(mark), (ContextLines{"PushByteConst 1", "StoreByte " + flag.Format(), "DestroyString " + text.Format(), "Jump .L0",
 								   "DestroyString " + text.Format(), "Jump .L0"}));
 
 		// Outside any loop there is nothing to break out of.
@@ -148,7 +148,7 @@ namespace vl::event::test
 			EXPECT_TRUE(local.IsInFrame());
 			EXPECT_TRUE(unit.state.GetRootFrame().IsInitialized(local));
 			EXPECT_EQ(unit.state.GetSlotLocals().FindValueSlotLocal({&trigger, 1}).Format(), "%rbp+8");
-			EXPECT_EQ(unit.Code(), (Lines{"LoadWord %rbp+12", "StoreWord " + local.Format()}));
+			EXPECT_EQ(unit.Code(), (ContextLines{"LoadWord %rbp+12", "StoreWord " + local.Format()}));
 		}
 		{
 			// A finalizer unit declares nothing.

@@ -97,6 +97,7 @@ namespace vl::event
 			{"cvtsi2ss xmm0, [rcx]", [](JitEmitter& e) { e.ConvertIntToFloat(jitMemory(R::RCX), R::XMM0); },
 			 vl::test::bytesOf({0xf3, 0x0f, 0x2a, 0x01})},
 			{"cvttss2si rax, xmm0", [](JitEmitter& e) { e.ConvertFloatToInt(R::XMM0, R::RAX); }, vl::test::bytesOf({0xf3, 0x48, 0x0f, 0x2c, 0xc0})},
+			{"cvttss2si edx, xmm0", [](JitEmitter& e) { e.ConvertFloatToInt(R::XMM0, R::EDX); }, vl::test::bytesOf({0xf3, 0x0f, 0x2c, 0xd0})},
 			{"push r12", [](JitEmitter& e) { e.PushRegister(R::R12); }, vl::test::bytesOf({0x41, 0x54})},
 			{"pop rbx", [](JitEmitter& e) { e.PopRegister(R::RBX); }, vl::test::bytesOf({0x5b})},
 			{"jmp rax", [](JitEmitter& e) { e.JumpToOperand(R::RAX); }, vl::test::bytesOf({0xff, 0xe0})},

@@ -3,6 +3,7 @@
 // interpreter. Each program leaves its results in the current object and
 // the stack balanced.
 
+#include "engine/Core/String.h"
 #include "engine/Event/Bytecode/InstructionComposites.h"
 #include "engine/Event/Bytecode/Location.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
@@ -241,6 +242,33 @@ namespace vl::event
 	TEST(JitValueProgram, ConstantStackAndLocationInstructions) { runCases(stackCases()); }
 
 	TEST(JitValueProgram, ArithmeticComparisonAndConversionInstructions) { runCases(computingCases()); }
+
+	TEST(JitValueProgram, StringEqualityComparesCodeUnits)
+	{
+		const core::String upper(u"Abc"), lower(u"abc"), same(u"abc"), empty, otherEmpty;
+		const auto compare = [](const core::String& left, const core::String& right, bool equals)
+		{
+			ValueObject object;
+			object.fill(0xAB);
+			runValueProgram(
+				[&](BytecodeGenerator& w)
+				{
+					w.WritePushDwordConst(reinterpret_cast<std::uint64_t>(&left));
+					w.WritePushDwordConst(reinterpret_cast<std::uint64_t>(&right));
+					if (equals)
+						w.WriteEqualsString();
+					else
+						w.WriteNotEqualsString();
+					w.WriteStoreWord(self(0));
+				},
+				object.data());
+			return word(object, 0);
+		};
+		EXPECT_EQ(compare(upper, lower, true), 0u);
+		EXPECT_EQ(compare(same, lower, true), 1u);
+		EXPECT_EQ(compare(empty, otherEmpty, true), 1u);
+		EXPECT_EQ(compare(upper, lower, false), 1u);
+	}
 
 	TEST(JitValueProgram, CurrentObjectIsLoadedStoredAndSwapped)
 	{
