@@ -17,10 +17,12 @@
 #include "sdk/System/StringConversion.h"
 #include "sdk/System/Vector.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory_resource>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace vl::event
@@ -49,7 +51,103 @@ namespace vl::event
 			std::size_t operator()(const FullScope& scope) const { return FullScopeHash()(scope); }
 		};
 
-		using ScopeString = std::basic_string<char16_t, std::char_traits<char16_t>, std::pmr::polymorphic_allocator<char16_t>>;
+		// The interned scope names: each text stored once and never removed,
+		// so the views of stored scopes stay valid for the program's life.
+		// Open addressing over slots that hold a text's hash and place: a
+		// lookup reads a slot and, when the hash matches, the text (a node
+		// table reads a bucket, the node before, the node and the text, each
+		// a cache miss in a large registry). The texts come from the pool.
+		class ScopeNameSet
+		{
+		public:
+			// A stored text, or none (end()); stays valid while the set lives.
+			class Iterator
+			{
+			public:
+				Iterator() noexcept = default;
+				Iterator(const char16_t* data, std::uint32_t size) noexcept : m_pData(data), m_size(size) {}
+				sys::WStringView operator*() const noexcept { return sys::WStringView(m_pData, m_size); }
+				friend bool operator==(Iterator a, Iterator b) noexcept { return a.m_pData == b.m_pData; }
+
+			private:
+				const char16_t* m_pData = nullptr;
+				std::uint32_t m_size = 0;
+			};
+
+			explicit ScopeNameSet(std::pmr::memory_resource& texts) noexcept : m_texts(texts) {}
+			ScopeNameSet(const ScopeNameSet&) = delete;
+			ScopeNameSet& operator=(const ScopeNameSet&) = delete;
+
+			Iterator end() const noexcept { return {}; }
+
+			Iterator find(sys::WStringView text) const noexcept
+			{
+				if (m_slots.empty())
+					return end();
+				const Slot* slot = probe(m_slots, text, hashOf(text));
+				return slot->data ? Iterator(slot->data, slot->size) : end();
+			}
+
+			std::pair<Iterator, bool> emplace(sys::WStringView text)
+			{
+				if (const Iterator found = find(text); !(found == end()))
+					return {found, false};
+				// At most three quarters full, so that probes stay short.
+				if ((m_count + 1) * 4 > m_slots.size() * 3)
+					grow();
+				const std::uint32_t size = static_cast<std::uint32_t>(text.Size());
+				auto* copy = static_cast<char16_t*>(m_texts.allocate(std::max<std::size_t>(size, 1) * sizeof(char16_t), alignof(char16_t)));
+				std::char_traits<char16_t>::copy(copy, text.Data(), size);
+				const std::uint32_t hash = hashOf(text);
+				*const_cast<Slot*>(probe(m_slots, text, hash)) = Slot{copy, size, hash};
+				++m_count;
+				return {Iterator(copy, size), true};
+			}
+
+		private:
+			struct Slot
+			{
+				// Null while the slot is free.
+				const char16_t* data;
+				std::uint32_t size;
+				std::uint32_t hash;
+			};
+
+			// The text hash's bits mixed, so that its low bits alone pick a slot well.
+			static std::uint32_t hashOf(sys::WStringView text) noexcept
+			{
+				std::uint64_t hash = sys::hashText(text);
+				hash ^= hash >> 33;
+				hash *= 0xFF51AFD7ED558CCDull;
+				hash ^= hash >> 33;
+				return static_cast<std::uint32_t>(hash);
+			}
+
+			// The slot holding the text, or the free slot where it belongs.
+			static const Slot* probe(const std::vector<Slot>& slots, sys::WStringView text, std::uint32_t hash) noexcept
+			{
+				const std::size_t mask = slots.size() - 1;
+				for (std::size_t index = hash & mask;; index = (index + 1) & mask)
+				{
+					const Slot& slot = slots[index];
+					if (!slot.data || (slot.hash == hash && sys::WStringView(slot.data, slot.size) == text))
+						return &slot;
+				}
+			}
+
+			void grow()
+			{
+				std::vector<Slot> slots(m_slots.empty() ? 64 : m_slots.size() * 2, Slot{nullptr, 0, 0});
+				for (const Slot& slot : m_slots)
+					if (slot.data)
+						*const_cast<Slot*>(probe(slots, sys::WStringView(slot.data, slot.size), slot.hash)) = slot;
+				m_slots = std::move(slots);
+			}
+
+			std::pmr::memory_resource& m_texts;
+			std::vector<Slot> m_slots;
+			std::size_t m_count = 0;
+		};
 
 		using Entries = PooledMap<std::u16string, sys::SharedPtr<RegistryEntry>, StoredTextHash, sys::TextEqual<char16_t>>;
 
@@ -90,11 +188,11 @@ namespace vl::event
 			std::pair<const FullScope, EntryTemp>* m_pLastFiledScope = nullptr;
 			std::unordered_map<core::TypeId, std::unordered_map<core::TypeId, const RegistryEntry*>> m_mConversion;
 			// The scope names that stored scopes point into; never shrinks, so
-			// an entry's stored scope stays valid after Clear. Kept in the pool
-			// too: strings that outlive every class, scattered through the
-			// general heap, cut the room an unloaded block leaves into
-			// fragments that the next load has to search.
-			std::pmr::unordered_set<ScopeString, StoredTextHash, sys::TextEqual<char16_t>> s_sScopeStrings{&m_nodePool};
+			// an entry's stored scope stays valid after Clear. Their texts are
+			// kept in the pool: texts that outlive every class, scattered
+			// through the general heap, cut the room an unloaded block leaves
+			// into fragments that the next load has to search.
+			ScopeNameSet s_sScopeStrings{m_nodePool};
 			ViewMap<BlockRelationEntry> s_mBlockRelation;
 			std::unordered_map<std::uint16_t, bool> s_mCanTriggerYield;
 			std::unordered_map<std::uint8_t, sys::Pointer<BaseInstanceObjectAccessor>> s_mInstanceObjectAccessors;
@@ -102,11 +200,20 @@ namespace vl::event
 			ViewMap<sys::Pointer<IMethodDecorator>> s_mDecorator;
 			std::unordered_map<FullScope, Instance*, FullScopeHash> s_mInstances;
 			std::unordered_map<core::SpecificType, Instance*, SpecificTypeHash> s_mInstancesByType;
+			// The types each class holds a record of in s_mInstancesByType, so
+			// that unregistering a class does not search every record.
+			std::unordered_map<const Instance*, std::vector<core::SpecificType>> s_mInstanceTypes;
 			std::unordered_map<const Instance*, sys::Vector<Instance*, std::uint16_t>> s_mInstanceChilds;
 			// The class whose child list holds a class, so that unregistering
 			// a class does not search every child list.
 			std::unordered_map<const Instance*, const Instance*> s_mInstanceParent;
 			std::unordered_map<std::uint64_t, Instance*> s_mInstanceAssets;
+
+			Tables()
+			{
+				m_mEntries.max_load_factor(0.5f);
+				m_mRelation.max_load_factor(0.5f);
+			}
 		};
 
 		Tables& tables()
@@ -679,6 +786,17 @@ namespace vl::event
 				children->second.Erase(child);
 		}
 
+		// A type already held by another class stays with that class.
+		void fileInstanceType(Instance& instance)
+		{
+			const core::SpecificType type = instance.GetOwnerType();
+			if (!type.HasSubType())
+				return;
+			Tables& registry = tables();
+			if (registry.s_mInstancesByType.try_emplace(type, &instance).second)
+				registry.s_mInstanceTypes[&instance].push_back(type);
+		}
+
 		void addChild(sys::Vector<Instance*, std::uint16_t>& children, const Instance& parent, Instance& instance)
 		{
 			children.EmplaceBack(&instance);
@@ -764,8 +882,7 @@ namespace vl::event
 			registry.s_mInstances.emplace(scope, &instance);
 		}
 		registry.s_mInstanceChilds.try_emplace(&instance);
-		if (instance.GetOwnerType().HasSubType())
-			registry.s_mInstancesByType.try_emplace(instance.GetOwnerType(), &instance);
+		fileInstanceType(instance);
 		registry.s_mInstanceAssets.try_emplace(instance.GetAssetUID(), &instance);
 		onInstanceRegistered.Emit(instance);
 	}
@@ -785,7 +902,14 @@ namespace vl::event
 			registry.s_mInstances.erase(scope);
 		}
 		// Every type the class was filed under (a retyped class keeps its old record).
-		std::erase_if(registry.s_mInstancesByType, [&](const auto& record) { return record.second == &instance; });
+		if (const auto types = registry.s_mInstanceTypes.find(&instance); types != registry.s_mInstanceTypes.end())
+		{
+			for (const core::SpecificType type : types->second)
+				if (const auto record = registry.s_mInstancesByType.find(type);
+					record != registry.s_mInstancesByType.end() && record->second == &instance)
+					registry.s_mInstancesByType.erase(record);
+			registry.s_mInstanceTypes.erase(types);
+		}
 		onInstanceUnregistered.Emit(instance);
 	}
 
@@ -846,11 +970,7 @@ namespace vl::event
 			ReannounceScope(macro->GetFullScope());
 	}
 
-	void Registry::UpdateInstanceType(Instance& instance)
-	{
-		if (instance.GetOwnerType().HasSubType())
-			tables().s_mInstancesByType.try_emplace(instance.GetOwnerType(), &instance);
-	}
+	void Registry::UpdateInstanceType(Instance& instance) { fileInstanceType(instance); }
 
 	Instance* Registry::GetInstance(const FullScope& scope) noexcept
 	{

@@ -209,9 +209,18 @@ namespace vl::event::test
 		child.SetBase(nullptr);
 		EXPECT_EQ(Registry::GetEntry(child.GetFullScope(), u"OnlyInB"), nullptr);
 
+		// A retyped class keeps its old record too; unregistering drops both.
+		first.UpdateSubType(5);
+		EXPECT_EQ(&Registry::GetInstanceByType(core::SpecificType(9, 5)), &first);
+		EXPECT_EQ(&Registry::GetInstanceByType(typed), &first);
 		DestroyClass(first);
 		EXPECT_EQ(Registry::GetInstance(FullScope{u"Game", u"FiledFirst"}), nullptr);
 		EXPECT_THROW(Registry::GetInstanceByType(typed), std::out_of_range);
+		EXPECT_THROW(Registry::GetInstanceByType(core::SpecificType(9, 5)), std::out_of_range);
+		// A type another class holds stays with it.
+		Instance& second = MakeClass(u"FiledSecond", nullptr, u"Game", u"Scripts", core::SpecificType(10, 2));
+		DestroyClass(second);
+		EXPECT_EQ(&Registry::GetInstanceByType(core::SpecificType(10, 2)), &untyped);
 	}
 
 	TEST_F(ClassInstanceTest, RenamingAClassMovesItsMemberScopesAndKeepsDerivedClasses)

@@ -82,6 +82,33 @@ namespace vl::event::test
 		EXPECT_EQ(count, 1);
 	}
 
+	// Stored scopes view one registry copy of each name, which outlives the
+	// caller's text and later registrations (the name table grows meanwhile).
+	TEST(RegistryTest, StoredScopesShareOneCopyOfEachName)
+	{
+		std::vector<FullScope> stored;
+		for (int i = 0; i < 300; ++i)
+		{
+			std::u16string name = u"RT_Stored" + sys::fromUtf8(std::to_string(i));
+			std::u16string parent = u"RT_StoredParent" + sys::fromUtf8(std::to_string(i % 7));
+			stored.push_back(Registry::RegisterScope({u"", name}, {u"", parent}));
+			name.assign(name.size(), u'x');
+			parent.assign(parent.size(), u'x');
+		}
+		for (int i = 0; i < 300; ++i)
+		{
+			const std::u16string name = u"RT_Stored" + sys::fromUtf8(std::to_string(i));
+			const std::u16string parent = u"RT_StoredParent" + sys::fromUtf8(std::to_string(i % 7));
+			ASSERT_EQ(stored[i].scope, sys::WStringView(name));
+			EXPECT_EQ(stored[i].block, sys::WStringView(u""));
+			const FullScope again = Registry::RegisterScope({u"", name});
+			EXPECT_EQ(again.scope.Data(), stored[i].scope.Data());
+			const FullScope storedParent = Registry::GetParentScope({u"", name});
+			EXPECT_EQ(storedParent.scope, sys::WStringView(parent));
+			EXPECT_EQ(storedParent.scope.Data(), Registry::GetParentScope(stored[i % 7]).scope.Data());
+		}
+	}
+
 	TEST(RegistryTest, ThePackageRegistersTheGlobalScopeAndTheRoot)
 	{
 		Registry::Clear();
