@@ -10,6 +10,7 @@
 #include "engine/Event/Bytecode/RuntimeInstanceLoading.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Runtime/StaticSectionID.h"
+#include "sdk/File/FileException.h"
 #include "sdk/File/FileStream.h"
 
 #include <gtest/gtest.h>
