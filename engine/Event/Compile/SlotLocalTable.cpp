@@ -1,23 +1,10 @@
 #include "engine/Event/Compile/SlotLocalTable.h"
 
-#include "engine/Core/Hash.h"
-
 #include <algorithm>
 #include <cstring>
 
 namespace vl::event
 {
-	namespace impl
-	{
-		std::uint64_t hashCommandSlot(const RuntimeCommand* command, std::uint8_t slot) noexcept
-		{
-			std::uint64_t seed = 0;
-			sys::hashCombine(seed, core::hashBytes(&command, sizeof(command)));
-			sys::hashCombine(seed, core::hashBytes(&slot, sizeof(slot)));
-			return seed;
-		}
-	}
-
 	// Slot local tables
 
 	void SlotLocalTable::AddQwordSlotLocal(const CommandSlotKey& key, const SlotLocal& local, std::uint8_t flag)

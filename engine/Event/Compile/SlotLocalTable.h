@@ -31,11 +31,8 @@ namespace vl::event
 		friend constexpr bool operator==(const CommandSlotKey&, const CommandSlotKey&) noexcept = default;
 	};
 
-	namespace impl
-	{
-		// FNV-1a of the pointer and of the slot byte, combined.
-		std::uint64_t hashCommandSlot(const RuntimeCommand* command, std::uint8_t slot) noexcept;
-	}
+	// The hash of a {command, slot} key (defined with the runtime commands).
+	std::uint64_t hashCommandSlot(const RuntimeCommand* command, std::uint8_t slot) noexcept;
 }
 
 template <>
@@ -43,7 +40,7 @@ struct std::hash<vl::event::CommandSlotKey>
 {
 	std::size_t operator()(const vl::event::CommandSlotKey& key) const noexcept
 	{
-		return static_cast<std::size_t>(vl::event::impl::hashCommandSlot(key.command, key.slot));
+		return static_cast<std::size_t>(vl::event::hashCommandSlot(key.command, key.slot));
 	}
 };
 
