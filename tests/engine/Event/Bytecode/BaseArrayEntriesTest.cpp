@@ -28,8 +28,6 @@ namespace vl::event
 		using core::TypeId;
 		using core::VariableType;
 
-		using FunctorCall = void (*)(const void* data, const ExecutionState& state);
-
 		std::vector<char> layOutList(const InstructionList& list)
 		{
 			BytecodePreprocessStream preprocess;
@@ -53,29 +51,7 @@ namespace vl::event
 				state.pThis = object;
 			}
 
-			// Lays out the generator's one call and runs it: the call's data
-			// (a reference to its constant, or one or two inline words), then
-			// its function.
-			void Run(BytecodeGenerator& generator)
-			{
-				BytecodePreprocessStream preprocess;
-				BytecodeProcessStream sizing(preprocess);
-				processInstructionList(generator.GetInstructions(), sizing);
-				BytecodeStorage storage;
-				BytecodeOutputStream output(preprocess, storage);
-				BytecodeProcessStream writing(output);
-				processInstructionList(generator.GetInstructions(), writing);
-				const char* code = storage.GetData();
-				const std::uint8_t opcode = static_cast<std::uint8_t>(code[0]);
-				const std::size_t dataSize = opcode == 187 ? 16 : 8;
-				ASSERT_EQ(preprocess.GetCodeSize(), 1 + dataSize + 8);
-				FunctorCall call;
-				std::memcpy(&call, code + 1 + dataSize, 8);
-				const void* data = code + 1;
-				if (opcode == 188)
-					std::memcpy(&data, code + 1, 8);
-				call(data, state);
-			}
+			void Run(BytecodeGenerator& generator) { vl::test::runLaidOutCall(generator, state); }
 			template <class T>
 			T* Slot(std::int32_t offset)
 			{

@@ -110,6 +110,19 @@ namespace vl::event::test
 		}
 
 		// The code written since the mark.
+		// The test driver's frame: its space, the entry compiled in place, the
+		// shared exit; returns the frame's size.
+		std::uint32_t CompileFrame(const RuntimeCommand& entry)
+		{
+			std::uint32_t& space = generator.WriteAddSpacePlaceholder();
+			Context(entry).CompileCommand(entry);
+			generator.PlaceLabel(std::move(state.GetExitLabel()));
+			space = state.AlignFrameSize(0);
+			generator.WritePop(static_cast<std::uint8_t>(space));
+			generator.WriteReturn();
+			return space;
+		}
+
 		std::vector<std::string> Code(std::uint32_t mark = 0) const { return compactCode(generator.GetInstructions(), mark); }
 		std::uint32_t Mark() const noexcept { return generator.GetInstructions().Size(); }
 

@@ -72,14 +72,8 @@ namespace vl::event::test
 		evaluation.vReturnSlots.PushBack({0, SlotStateList::USED});
 		unit.Record(keeper).mCommandStates[&add].pRecord = &evaluation;
 
-		// The driver: the frame's space, the entry compiled in place, the shared exit.
 		BytecodeGenerator& generator = unit.generator;
-		std::uint32_t& space = generator.WriteAddSpacePlaceholder();
-		unit.Context(entry).CompileCommand(entry);
-		generator.PlaceLabel(std::move(unit.state.GetExitLabel()));
-		space = unit.state.AlignFrameSize(0);
-		generator.WritePop(static_cast<std::uint8_t>(space));
-		generator.WriteReturn();
+		const std::uint32_t space = unit.CompileFrame(entry);
 
 		EXPECT_EQ(unit.Code(), (std::vector<std::string>{"AddSpace 40", "LoadWord %rbp+16", "PushIntConst 1", "AddInt", "StoreWord %rbp-4",
 								   "InitString %rbp-40", "DestroyString %rbp-40", "Jump .L0", ".L0:", "Pop 40", "Return"}));
@@ -133,12 +127,7 @@ namespace vl::event::test
 		unit.Record(keeper).mCommandStates[&multiply].pRecord = &evaluation;
 
 		BytecodeGenerator& generator = unit.generator;
-		std::uint32_t& space = generator.WriteAddSpacePlaceholder();
-		unit.Context(entry).CompileCommand(entry);
-		generator.PlaceLabel(std::move(unit.state.GetExitLabel()));
-		space = unit.state.AlignFrameSize(0);
-		generator.WritePop(static_cast<std::uint8_t>(space));
-		generator.WriteReturn();
+		unit.CompileFrame(entry);
 		EXPECT_EQ(unit.state.GetRootFrame().GetLocals().size(), 1u) << "the path's local stays until the frame ends";
 
 		JitProgram program;

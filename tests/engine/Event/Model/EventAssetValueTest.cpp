@@ -3,6 +3,7 @@
 // frame and a script stack as byte code runs them.
 
 #include "ClassTestSupport.h"
+#include "tests/engine/Event/Bytecode/GeneratorTestSupport.h"
 
 #include "tests/support/LogCapture.h"
 
@@ -36,7 +37,6 @@ namespace vl::event::test
 	namespace
 	{
 		using EventAssets = sys::Vector<sys::SharedPtr<EventAsset>, std::uint32_t>;
-		using EventAssetCall = void (*)(const void* data, const ExecutionState& state);
 
 		// A storage whose placeholders of the script asset type are script
 		// assets and of any other type class test assets.
@@ -52,27 +52,7 @@ namespace vl::event::test
 
 			void SetUp() override { m_package.OnRegisterAssets2(m_registry); }
 
-			// Lays out the generator's one functor or native call and runs it on the frame and stack.
-			void Run(BytecodeGenerator& generator)
-			{
-				BytecodePreprocessStream preprocess;
-				BytecodeProcessStream sizing(preprocess);
-				processInstructionList(generator.GetInstructions(), sizing);
-				BytecodeStorage storage;
-				BytecodeOutputStream output(preprocess, storage);
-				BytecodeProcessStream writing(output);
-				processInstructionList(generator.GetInstructions(), writing);
-				const char* code = storage.GetData();
-				const std::uint8_t opcode = static_cast<std::uint8_t>(code[0]);
-				const std::size_t dataSize = opcode == 187 ? 16 : 8;
-				ASSERT_EQ(preprocess.GetCodeSize(), 1 + dataSize + 8);
-				EventAssetCall call;
-				std::memcpy(&call, code + 1 + dataSize, 8);
-				const void* data = code + 1;
-				if (opcode == 188)
-					std::memcpy(&data, code + 1, 8);
-				call(data, m_state);
-			}
+			void Run(BytecodeGenerator& generator) { vl::test::runLaidOutCall(generator, m_state); }
 
 			core::TypeId ArrayType() const { return core::TypeId(core::VariableType::Object, EventAsset::GetStaticType(), true); }
 

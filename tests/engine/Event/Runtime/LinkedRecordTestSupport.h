@@ -256,16 +256,21 @@ namespace vl::test
 		for (const LinkedMethodSpec& method : spec.methods)
 			writeLinkedMethod(out, method, [](vl::file::OutFileStream&) {});
 		out.WriteUInt(0);
-		out.WriteUInt(static_cast<std::uint32_t>(spec.variables.size()));
-		for (const LinkedVariableSpec& variable : spec.variables)
+		// The part of a variable record that instance and static variables share.
+		const auto variableHead = [&](const LinkedVariableSpec& variable, bool isStatic)
 		{
-			header(variable.nameLength, variable.nameStart, false);
+			header(variable.nameLength, variable.nameStart, isStatic);
 			out.WriteByte(variable.value);
 			out.WriteBool(false);
 			out.WriteBool(variable.serializable);
 			out.WriteBool(false);
 			out.WriteBool(false);
 			out.WriteByte(0);
+		};
+		out.WriteUInt(static_cast<std::uint32_t>(spec.variables.size()));
+		for (const LinkedVariableSpec& variable : spec.variables)
+		{
+			variableHead(variable, false);
 			out.WriteUInt(variable.offset);
 			out.WriteBool(variable.spawn);
 			out.WriteBool(false);
@@ -278,13 +283,7 @@ namespace vl::test
 		out.WriteUInt(static_cast<std::uint32_t>(spec.statics.size()));
 		for (const LinkedVariableSpec& variable : spec.statics)
 		{
-			header(variable.nameLength, variable.nameStart, true);
-			out.WriteByte(variable.value);
-			out.WriteBool(false);
-			out.WriteBool(variable.serializable);
-			out.WriteBool(false);
-			out.WriteBool(false);
-			out.WriteByte(0);
+			variableHead(variable, true);
 			out.WriteWideString(variable.symbol);
 			out.WriteUInt(variable.offset);
 			out.WriteBool(false);
