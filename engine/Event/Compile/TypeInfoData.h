@@ -24,6 +24,8 @@ namespace vl::event
 		TypeInfoData& operator=(const TypeInfoData&) = delete;
 
 		const ClassPath& GetClassPath() const noexcept { return m_vClassPath; }
+		// Writes in place: generated code holds the address of the path's elements.
+		void SetClassIndex(std::uint8_t position, std::uint8_t classIndex) noexcept { m_vClassPath[position] = classIndex; }
 		sys::WStringView GetName() const noexcept { return m_name; }
 
 	private:

@@ -111,7 +111,7 @@ namespace vl::event
 		std::uint32_t popSize = 0;
 		std::uint32_t thirdStorageValue = 0;
 		std::vector<RuntimeStaticVariable> vStaticVariables;
-		std::vector<std::pair<const RuntimeVariable*, core::ConstVariableView>> vOverrides;
+		std::vector<DefaultValueOverride> vOverrides;
 		std::vector<BaseRuntimeDelegate> vInstanceDelegates;
 		std::vector<std::pair<BaseRuntimeDelegate, RegisteredOffset>> vStaticDelegates;
 		BaseData instanceData;
@@ -149,6 +149,10 @@ namespace vl::event
 		linked.isAbstract = stream.ReadBool();
 		linked.inheritable = stream.ReadBool();
 		linked.typeDepth = stream.ReadByte();
+		// The chain lookups walk the bases by depth, and the class chain holds depth + 2 bytes.
+		const int chainDepth = base ? base->GetTypeDepth() + 1 : 0;
+		if (linked.typeDepth != chainDepth || linked.typeDepth > 253)
+			impl::refuseBlockData(sys::format("a class of type depth {} below a base chain of depth {}", linked.typeDepth, chainDepth));
 		m_assetUID = stream.ReadUInt64();
 		pool.vCharacters = stream.ReadArray<char16_t, std::uint32_t>();
 		linked.nameLength = stream.ReadByte();
@@ -201,7 +205,7 @@ namespace vl::event
 		{
 			std::u16string typeName = stream.ReadWideString();
 			TypeInfoData::ClassPath path;
-			path.Resize(std::size_t(linked.typeDepth) + 2, 0);
+			path.Resize(std::size_t(linked.typeDepth) + 2, 255);
 			path[0] = static_cast<std::uint8_t>(linked.typeDepth + 1);
 			linked.pTypeInfo = std::make_unique<TypeInfoData>(std::move(path), std::move(typeName));
 			SymbolRegistry::RegisterTypeInfo(*linked.pTypeInfo);
@@ -316,7 +320,7 @@ namespace vl::event
 
 		Bind();
 		for (const auto& [name, value] : overrides)
-			linked.vOverrides.emplace_back(FindVariable(name), value);
+			linked.vOverrides.push_back({FindVariable(name), value});
 	}
 
 	void RuntimeInstance::ReadBaseData(BaseData& data, InstanceDeserializationContext& context, const StaticSectionID& section)
@@ -450,6 +454,42 @@ namespace vl::event
 			return {};
 		const TypeInfoData::ClassPath& path = m_pLinked->pTypeInfo->GetClassPath();
 		return {path.Data(), path.Size()};
+	}
+
+	void RuntimeInstance::ComputeTypeInformation(std::uint8_t typeIndex) noexcept
+	{
+		if (!m_pLinked || !m_pLinked->pTypeInfo)
+			return;
+		TypeInfoData& info = *m_pLinked->pTypeInfo;
+		const std::uint8_t depth = m_pLinked->typeDepth;
+		// A base that is not inheritable (or a record whose depth outruns its
+		// base's) leaves the levels it cannot give at 255, which no cast matches.
+		const TypeInfoData* baseInfo = m_pBase ? m_pBase->GetTypeInfoData() : nullptr;
+		for (std::uint8_t level = 1; level <= depth; ++level)
+		{
+			const bool known = baseInfo && level < baseInfo->GetClassPath().Size();
+			info.SetClassIndex(level, known ? baseInfo->GetClassPath()[level] : 255);
+		}
+		info.SetClassIndex(static_cast<std::uint8_t>(depth + 1), typeIndex);
+	}
+
+	const char* const* RuntimeInstance::GetInstanceTriggerEntries() const noexcept
+	{
+		return m_pLinked ? m_pLinked->instanceData.vTriggerEntries.data() : nullptr;
+	}
+
+	sys::StringView RuntimeInstance::GetDestructorName() const noexcept
+	{
+		if (!m_pLinked || !m_pLinked->pDestructor)
+			return {};
+		return m_pLinked->pDestructor->GetAdressName();
+	}
+
+	sys::ArrayView<const RuntimeInstance::DefaultValueOverride, std::uint32_t> RuntimeInstance::GetDefaultValueOverrides() const noexcept
+	{
+		if (!m_pLinked)
+			return {};
+		return {m_pLinked->vOverrides.data(), static_cast<std::uint32_t>(m_pLinked->vOverrides.size())};
 	}
 
 	const TypeInfoData* RuntimeInstance::GetTypeInfoData() const noexcept { return m_pLinked ? m_pLinked->pTypeInfo.get() : nullptr; }

@@ -81,8 +81,14 @@ namespace vl::event
 		bool IsAbstract() const noexcept;
 		bool IsFinal() const noexcept;
 		std::uint8_t GetTypeDepth() const noexcept;
-		// Type depth + 1, then the class indices from the root down to this class.
+		// Type depth + 1, then the class indices from the root down to this
+		// class (255 until ComputeTypeInformation); empty for a type that is
+		// not inheritable.
 		sys::ArrayView<const std::uint8_t, std::uint8_t> GetTypeInfo() const noexcept;
+		// Fills the chain with the base's indices and the class's own; the
+		// base must have had its own. Does nothing for a type that is not
+		// inheritable.
+		void ComputeTypeInformation(std::uint8_t typeIndex) noexcept;
 		const TypeInfoData* GetTypeInfoData() const noexcept;
 		// True when `other` is this class or derives from it.
 		bool IsBaseOf(const RuntimeInstance& other) const noexcept;
@@ -119,6 +125,20 @@ namespace vl::event
 		const StaticVariableOffset& GetStaticTriggerOffset(TriggerIdentifier id) const noexcept { return *TryGetStaticTriggerOffset(id); }
 		// The static trigger offset entry at the index (not checked).
 		const StaticVariableOffset& GetStaticFrameIdentifierByIndex(std::uint8_t index) const noexcept;
+		// The instance unit's trigger entry addresses, one per trigger slot
+		// (null until linked); a new object keeps this pointer.
+		const char* const* GetInstanceTriggerEntries() const noexcept;
+		// The symbol name of the class's own destructor callable; empty when
+		// the class has none (a class without owner type).
+		sys::StringView GetDestructorName() const noexcept;
+		// A default value the class gives an inherited or own variable; the
+		// variable is null when the model class has none of the read name.
+		struct DefaultValueOverride
+		{
+			const RuntimeVariable* pVariable = nullptr;
+			core::ConstVariableView value;
+		};
+		sys::ArrayView<const DefaultValueOverride, std::uint32_t> GetDefaultValueOverrides() const noexcept;
 		// The clean-up callable of this class or the nearest base that has one; null when none has.
 		const CallableAddress* GetCleanup() const noexcept;
 		// This class's own static clean-up callable; null when it has none.

@@ -196,6 +196,11 @@ namespace vl::test
 		std::vector<std::pair<std::u16string, std::uint32_t>> staticTriggerOffsets{};
 		std::vector<std::pair<std::u16string, std::uint32_t>> promotedStatics{};
 		std::uint32_t objectSize = 0;
+		// Per default-value override the variable's name and its value index.
+		std::vector<std::pair<std::u16string, std::uint8_t>> defaultOverrides{};
+		// Set for a model class with owner type.
+		std::vector<std::string> constructors{};
+		std::string destructor{};
 	};
 
 	template <class WriteUnit>
@@ -288,7 +293,12 @@ namespace vl::test
 			out.WriteUInt(variable.offset);
 			out.WriteBool(false);
 		}
-		out.WriteByte(0);
+		out.WriteByte(static_cast<std::uint8_t>(spec.defaultOverrides.size()));
+		for (const auto& [name, value] : spec.defaultOverrides)
+		{
+			out.WriteWideString(name);
+			out.WriteByte(value);
+		}
 		out.WriteByte(static_cast<std::uint8_t>(spec.delegates.size()));
 		for (const LinkedDelegateSpec& delegate : spec.delegates)
 		{
@@ -323,6 +333,14 @@ namespace vl::test
 			out.WriteUInt(offset);
 		}
 		out.WriteUInt(0);
+		// Only a class with owner type has constructors and a destructor.
+		if (!spec.destructor.empty())
+		{
+			out.WriteByte(static_cast<std::uint8_t>(spec.constructors.size()));
+			for (const std::string& constructor : spec.constructors)
+				writeLinkedCallable(out, constructor);
+			writeLinkedCallable(out, spec.destructor);
+		}
 		out.WriteBool(false);
 		out.WriteBool(false);
 	}

@@ -11,6 +11,7 @@
 #include "engine/Event/Model/Variable.h"
 #include "engine/Event/Runtime/RuntimeCustomTrigger.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
+#include "engine/Event/Runtime/RuntimeInstanceObject.h"
 #include "engine/Event/Runtime/RuntimeMethod.h"
 #include "engine/Event/Runtime/StaticSectionID.h"
 #include "sdk/File/FileException.h"
@@ -162,11 +163,21 @@ namespace vl::event
 				EXPECT_EQ(derived->TryGetStaticTriggerOffset({4, 1}), nullptr);
 				EXPECT_EQ(derived->GetCleanup(), nullptr);
 
-				// Class chains: depth + 1, then the indices from the root.
-				EXPECT_EQ(base->GetTypeInfo().Size(), 2);
-				EXPECT_EQ(base->GetTypeInfo()[0], 1);
-				EXPECT_EQ(derived->GetTypeInfo().Size(), 3);
-				EXPECT_EQ(derived->GetTypeInfo()[0], 2);
+				// Class chains: depth + 1, then the indices from the root, unknown until computed.
+				const auto chain = [](const RuntimeInstance& instance) {
+					const auto info = instance.GetTypeInfo();
+					return std::vector<int>(info.begin(), info.end());
+				};
+				EXPECT_EQ(chain(*base), (std::vector<int>{1, 255}));
+				EXPECT_EQ(chain(*derived), (std::vector<int>{2, 255, 255}));
+				const std::uint8_t* derivedBytes = derived->GetTypeInfo().Data();
+				base->ComputeTypeInformation(4);
+				derived->ComputeTypeInformation(9);
+				EXPECT_EQ(chain(*base), (std::vector<int>{1, 4}));
+				EXPECT_EQ(chain(*derived), (std::vector<int>{2, 4, 9}));
+				EXPECT_EQ(derived->GetTypeInfo().Data(), derivedBytes);
+				EXPECT_TRUE(RuntimeInstanceObject::IsChildOfImpl(base->GetTypeInfo().Data(), derived->GetTypeInfo().Data()));
+				EXPECT_FALSE(RuntimeInstanceObject::IsChildOfImpl(derived->GetTypeInfo().Data(), base->GetTypeInfo().Data()));
 
 				// Registered while the classes live.
 				EXPECT_NE(SymbolRegistry::TryGetStaticVariable(u"Game.Walker.Count"), nullptr);
@@ -210,6 +221,7 @@ namespace vl::event
 			{"trigger node", [](vl::test::LinkedClassSpec& spec) { spec.instanceUnit.triggers[0].second = 2; }},
 			{"custom trigger node", [](vl::test::LinkedClassSpec& spec) { spec.instanceUnit.customTriggerNodes[0] = 5; }},
 			{"virtual slot", [](vl::test::LinkedClassSpec& spec) { spec.methods[0].virtualSlot = 1; }},
+			{"type depth without base", [](vl::test::LinkedClassSpec& spec) { spec.typeDepth = 1; }},
 		};
 		for (const Case& test : cases)
 		{
@@ -218,5 +230,43 @@ namespace vl::event
 			EXPECT_THROW(Read(*walker, nullptr, damaged, false), VLRuntimeError) << test.what;
 			EXPECT_EQ(SymbolRegistry::TryGetStaticVariable(u"Game.Walker.Count"), nullptr) << test.what;
 		}
+	}
+	TEST_F(RuntimeInstanceTest, OwnedClassKeepsItsDestructorEntriesAndDefaultOverrides)
+	{
+		Instance& keeper = MakeClass(u"Keeper", nullptr, u"Game", u"Scripts", core::SpecificType(12));
+		AddClassVariable(keeper, u"Speed", core::TypeId(core::VariableType::Int));
+		const vl::test::LinkedClassSpec record{.characters = u"KeeperSpeed",
+			.nameLength = 6,
+			.values = {5, 7},
+			.variables = {{.nameLength = 5, .nameStart = 6, .value = 0, .offset = 0}},
+			.objectSize = 8,
+			.defaultOverrides = {{u"Speed", 1}, {u"Missing", 0}},
+			.constructors = {"Keeper.Construct"},
+			.destructor = "Keeper.Destruct"};
+		for (const bool debug : {false, true})
+		{
+			SCOPED_TRACE(debug ? "debug" : "plain");
+			const auto owned = Read(keeper, nullptr, record, debug);
+			EXPECT_EQ(owned->GetDestructorName(), sys::StringView("Keeper.Destruct"));
+			EXPECT_TRUE(owned->GetTypeInfo().IsEmpty());
+
+			// The override keeps its value; a name the model lacks keeps no variable.
+			const auto overrides = owned->GetDefaultValueOverrides();
+			ASSERT_EQ(overrides.Size(), 2u);
+			EXPECT_EQ(overrides[0].pVariable, &owned->GetInstanceVariables()[0]);
+			EXPECT_EQ(*static_cast<const std::int32_t*>(overrides[0].value.GetData()), 7);
+			EXPECT_EQ(overrides[1].pVariable, nullptr);
+
+			// One empty entry per trigger slot of the instance unit until linked.
+			const char* const* entries = owned->GetInstanceTriggerEntries();
+			ASSERT_NE(entries, nullptr);
+			for (int slot = 0; slot < 4; ++slot)
+				EXPECT_EQ(entries[slot], nullptr) << slot;
+		}
+
+		// A class without owner type reads no destructor.
+		const auto walkerClass = Read(*walker, nullptr, walkerRecord(), false);
+		EXPECT_TRUE(walkerClass->GetDestructorName().IsEmpty());
+		EXPECT_TRUE(walkerClass->GetDefaultValueOverrides().IsEmpty());
 	}
 }
