@@ -10,6 +10,8 @@
 #include "engine/Event/Bytecode/InstructionKinds.h"
 #include "engine/Event/Jit/JitFunctorHooks.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -57,6 +59,15 @@ namespace vl::event::functor_test
 			calls.push_back(call);
 		}
 		return calls;
+	}
+
+	// Lays out a list of exactly one call and runs it.
+	inline void runOnlyCall(const InstructionList& list, const ExecutionState& state)
+	{
+		BytecodeStorage storage;
+		const std::vector<LaidOutCall> calls = layOut(list, storage);
+		ASSERT_EQ(calls.size(), 1u);
+		calls[0].Run(state);
 	}
 
 	inline InstructionList callList(std::vector<sys::Pointer<IFunctorEntry>> entries, const std::string& name)

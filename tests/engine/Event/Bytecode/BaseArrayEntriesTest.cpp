@@ -2,6 +2,7 @@
 // each call laid out, then its function run on a frame and a script stack.
 
 #include "GeneratorTestSupport.h"
+#include "tests/engine/Event/Binding/FunctorTestSupport.h"
 
 #include "engine/Core/String.h"
 #include "engine/Event/Bytecode/BaseArrayEntries.h"
@@ -51,7 +52,7 @@ namespace vl::event
 				state.pThis = object;
 			}
 
-			void Run(BytecodeGenerator& generator) { vl::test::runLaidOutCall(generator, state); }
+			void Run(BytecodeGenerator& generator) { functor_test::runOnlyCall(generator.GetInstructions(), state); }
 			template <class T>
 			T* Slot(std::int32_t offset)
 			{

@@ -6,14 +6,8 @@
 
 #include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
-#include "engine/Event/Bytecode/BytecodeStorage.h"
-#include "engine/Event/Bytecode/BytecodeStreams.h"
-#include "engine/Event/Runtime/ExecutionState.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -58,29 +52,5 @@ namespace vl::test
 	inline event::RuntimeCommand makeSourceCommand(std::u16string name, std::uint32_t uid, std::int32_t container = event::RuntimeCommand::NO_CONTAINER)
 	{
 		return event::RuntimeCommand(event::RuntimeCommand::Flags{}, std::move(name), uid, container);
-	}
-	// Lays out the generator's one functor or native call and runs it: the
-	// call's data (a reference to its constant, or one or two inline words),
-	// then its function.
-	inline void runLaidOutCall(event::BytecodeGenerator& generator, const event::ExecutionState& state)
-	{
-		using Call = void (*)(const void* data, const event::ExecutionState& state);
-		event::BytecodePreprocessStream preprocess;
-		event::BytecodeProcessStream sizing(preprocess);
-		event::processInstructionList(generator.GetInstructions(), sizing);
-		event::BytecodeStorage storage;
-		event::BytecodeOutputStream output(preprocess, storage);
-		event::BytecodeProcessStream writing(output);
-		event::processInstructionList(generator.GetInstructions(), writing);
-		const char* code = storage.GetData();
-		const std::uint8_t opcode = static_cast<std::uint8_t>(code[0]);
-		const std::size_t dataSize = opcode == 187 ? 16 : 8;
-		ASSERT_EQ(preprocess.GetCodeSize(), 1 + dataSize + 8);
-		Call call;
-		std::memcpy(&call, code + 1 + dataSize, 8);
-		const void* data = code + 1;
-		if (opcode == 188)
-			std::memcpy(&data, code + 1, 8);
-		call(data, state);
 	}
 }

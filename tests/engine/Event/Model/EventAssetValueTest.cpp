@@ -3,7 +3,7 @@
 // frame and a script stack as byte code runs them.
 
 #include "ClassTestSupport.h"
-#include "tests/engine/Event/Bytecode/GeneratorTestSupport.h"
+#include "tests/engine/Event/Binding/FunctorTestSupport.h"
 
 #include "tests/support/LogCapture.h"
 
@@ -52,7 +52,7 @@ namespace vl::event::test
 
 			void SetUp() override { m_package.OnRegisterAssets2(m_registry); }
 
-			void Run(BytecodeGenerator& generator) { vl::test::runLaidOutCall(generator, m_state); }
+			void Run(BytecodeGenerator& generator) { functor_test::runOnlyCall(generator.GetInstructions(), m_state); }
 
 			core::TypeId ArrayType() const { return core::TypeId(core::VariableType::Object, EventAsset::GetStaticType(), true); }
 
