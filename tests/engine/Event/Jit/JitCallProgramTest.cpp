@@ -325,3 +325,121 @@ namespace vl::event
 		}
 	}
 }
+
+namespace vl::event
+{
+	namespace
+	{
+		std::vector<std::string> s_delegateCalls;
+
+		std::string delegateObjectName(const void* object);
+
+		void recordDelegateA(const ExecutionState& state)
+		{
+			s_delegateCalls.push_back("A" + delegateObjectName(state.pThis));
+		}
+		void recordDelegateC(const ExecutionState& state)
+		{
+			s_delegateCalls.push_back("C" + delegateObjectName(state.pThis));
+		}
+
+		std::array<std::uint8_t, 8> s_delegateX, s_delegateY, s_delegateZ;
+
+		std::string delegateObjectName(const void* object)
+		{
+			return object == s_delegateX.data() ? "x" : object == s_delegateY.data() ? "y" : object == s_delegateZ.data() ? "z" : "?";
+		}
+
+		// Pushes the delegate value {code address, object}: the object first, the code on top.
+		void pushDelegateValue(BytecodeGenerator& writer, const CallableAddress& entry, const std::array<std::uint8_t, 8>& object)
+		{
+			writer.WritePushDwordConst(reinterpret_cast<std::uint64_t>(object.data()));
+			writer.WritePushAddress(entry);
+		}
+
+		// The delegate set lies at the start of the current object.
+		const TargetLocationNoLocal s_ownDelegate{ThisLocation{0}};
+	}
+
+	TEST(JitCallProgram, DelegatesAddRemoveAndCallTheirTargetsInOrder)
+	{
+		s_delegateCalls.clear();
+		JitProgram program;
+		CallableAddress a("A"), b("B"), c("C");
+		BytecodeGenerator aWriter, bWriter, cWriter, entry;
+		appendCallNative(aWriter, &recordDelegateA);
+		aWriter.WriteReturn();
+		bWriter.WritePushIntConst(1);
+		bWriter.WritePushIntConst(0);
+		bWriter.WriteDivInt();
+		bWriter.WritePop(4);
+		bWriter.WriteReturn();
+		appendCallNative(cWriter, &recordDelegateC);
+		cWriter.WriteReturn();
+		program.Link(program.Add(u"A", aWriter), a);
+		program.Link(program.Add(u"B", bWriter), b);
+		program.Link(program.Add(u"C", cWriter), c);
+
+		pushDelegateValue(entry, a, s_delegateX);
+		entry.WriteAddDelegate(s_ownDelegate);
+		pushDelegateValue(entry, b, s_delegateY);
+		entry.WriteAddDelegate(s_ownDelegate);
+		pushDelegateValue(entry, c, s_delegateZ);
+		entry.WriteAddDelegate(s_ownDelegate);
+		// Present already: unchanged. The same code with another object is another target.
+		pushDelegateValue(entry, a, s_delegateX);
+		entry.WriteAddDelegate(s_ownDelegate);
+		pushDelegateValue(entry, a, s_delegateY);
+		entry.WriteAddDelegate(s_ownDelegate);
+		entry.WriteCallDelegate(s_ownDelegate);
+		// Removed through the holder's address on the stack; an absent target changes nothing.
+		entry.WriteLoadThis();
+		pushDelegateValue(entry, c, s_delegateZ);
+		entry.WriteRemoveDelegate(TargetLocationNoLocal(IndirectLocation{0}));
+		pushDelegateValue(entry, c, s_delegateX);
+		entry.WriteRemoveDelegate(s_ownDelegate);
+		entry.WriteLoadThis();
+		entry.WriteCallDelegate(TargetLocationNoLocal(IndirectLocation{0}));
+		pushDelegateValue(entry, c, s_delegateZ);
+		entry.WriteInvokeDelegate();
+		entry.WriteReturn();
+		const IntermediateEntryFrame& start = program.Add(u"Start", entry);
+		program.Compile();
+
+		DelegateSlot delegate;
+		vl::test::LogCapture log;
+		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+		EXPECT_EQ(runCallProgram(program.Entry(start), &delegate), "");
+		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		EXPECT_EQ(s_delegateCalls, (std::vector<std::string>{"Ax", "Cz", "Ay", "Ax", "Ay", "Cz"}));
+		// The failing target logged each time and did not stop the others.
+		EXPECT_EQ(log.Messages("EVENT").size(), 2u);
+		ASSERT_EQ(delegate.Size(), 3u);
+		EXPECT_EQ(delegate.begin()[0].pObject, s_delegateX.data());
+		EXPECT_EQ(reinterpret_cast<const void*>(delegate.begin()[0].pEntry), a.GetBytecodeAddress());
+		EXPECT_EQ(delegate.begin()[1].pObject, s_delegateY.data());
+		EXPECT_EQ(delegate.begin()[2].pObject, s_delegateY.data());
+	}
+
+	TEST(JitCallProgram, ADelegateRefusesItsTwoHundredFiftySixthTarget)
+	{
+		JitProgram program;
+		CallableAddress a("A");
+		BytecodeGenerator aWriter, entry;
+		aWriter.WriteReturn();
+		program.Link(program.Add(u"A", aWriter), a);
+		pushDelegateValue(entry, a, s_delegateX);
+		entry.WriteAddDelegate(s_ownDelegate);
+		entry.WriteReturn();
+		const IntermediateEntryFrame& start = program.Add(u"Start", entry);
+		program.Compile();
+
+		std::array<std::uint8_t, 255> objects{};
+		DelegateSlot delegate;
+		for (std::uint8_t& object : objects)
+			delegate.Insert(DelegateEntry{&object, nullptr});
+		const DelegateSlot before = delegate;
+		EXPECT_EQ(runCallProgram(program.Entry(start), &delegate).rfind("A delegate holds at most 255 targets.\n", 0), 0u);
+		EXPECT_TRUE(delegate == before);
+	}
+}
