@@ -5,7 +5,9 @@
 
 #include "engine/Event/Bytecode/Instructions.h"
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
+#include "engine/Event/Jit/JitCallInstructionHooks.h"
 #include "engine/Event/Jit/JitGenerator.h"
+#include "engine/Event/Jit/JitRoutines.h"
 #include "sdk/System/Format.h"
 
 #include <stdexcept>
@@ -80,6 +82,8 @@ namespace vl::event
 	{
 		const std::uint8_t opcode = fromOpCode(GetOpCode());
 		if (compileLocationFamily(*this, opcode, generator))
+			return;
+		if (impl::compileCallAndArrayInstruction(*this, opcode, generator))
 			return;
 		switch (opcode)
 		{
