@@ -267,3 +267,56 @@ namespace vl::event
 		EXPECT_EQ(InterpreterTestAccess::YieldStackPoolSize(), pooled == 0 ? 1u : pooled);
 	}
 }
+
+namespace vl::event
+{
+	TEST(JitMultiplexProgram, DynamicGroupStartsItsCountOfBranchesBehindTheInstruction)
+	{
+		struct DynamicCase
+		{
+			std::int32_t count;
+			bool waits;
+			std::vector<WaitMark> firstTick;
+			std::vector<WaitMark> secondTick;
+		};
+		const std::vector<DynamicCase> cases = {
+			{0, false, {{99, 1.0f}}, {}},
+			// Only the count's low byte counts.
+			{256, false, {{99, 1.0f}}, {}},
+			{2, true, {{5, 1.0f}, {5, 1.0f}}, {{6, 0.5f}, {6, 0.5f}, {99, 0.5f}}},
+		};
+		for (const DynamicCase& entry : cases)
+		{
+			SCOPED_TRACE(entry.count);
+			BytecodeGenerator writer;
+			writer.WriteBeginYieldFrame(0, 8);
+			writer.WriteAddSpace(OuterGroup);
+			writer.WriteInitMultiplex(test::waitLocal(OuterGroup));
+			sys::Pointer<Label> exit = writer.AddFutureLabel(true);
+			writer.WritePushIntConst(entry.count);
+			writer.WriteBeginMultiplexDynamic(test::waitLocal(OuterGroup), *exit);
+			test::writeMark(writer, 5);
+			test::writeYieldHere(writer);
+			test::writeMark(writer, 6);
+			writer.WriteEndMultiplex();
+			writer.PlaceLabel(std::move(exit));
+			test::writeMark(writer, 99);
+			writer.WriteDestroyMultiplex(test::waitLocal(OuterGroup));
+			writer.WritePop(OuterGroup);
+			writer.WriteReturn();
+			JitProgram program;
+			IntermediateEntryFrame& frame = program.Add(u"Dynamic", writer);
+			frame.MarkUsedInYieldingContext();
+			program.Compile();
+
+			WaitingObject object;
+			waitMarks().clear();
+			EXPECT_EQ(g_interpreter.Start(program.Entry(frame), 1.0f, &object), entry.waits);
+			EXPECT_EQ(waitMarks(), entry.firstTick);
+			waitMarks().clear();
+			object.frames.Run(0.5f);
+			EXPECT_EQ(waitMarks(), entry.secondTick);
+			EXPECT_FALSE(object.frames.IsActive(0));
+		}
+	}
+}

@@ -2,13 +2,18 @@
 // resume on a later tick, waiting operations, timers, interrupts of
 // suspended frames and script errors in resumed frames.
 
+#include "engine/Event/Bytecode/StaticVariableOffset.h"
+#include "engine/Event/Runtime/StaticSectionData.h"
+#include "engine/Event/Runtime/StaticSectionObject.h"
 #include "engine/Event/YieldReturn.h"
+#include "engine/Game/SceneContext.h"
 #include "tests/engine/Event/Jit/JitYieldSupport.h"
 #include "tests/engine/Event/Runtime/RuntimeTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -280,5 +285,118 @@ namespace vl::event
 		EXPECT_NE(log.Messages()[0].find("Trying to divide 1 by 0."), std::string::npos) << log.Messages()[0];
 		EXPECT_FALSE(object.frames.IsActive(0));
 		EXPECT_EQ(InterpreterTestAccess::YieldStackPoolSize(), pooled == 0 ? 1u : pooled);
+	}
+}
+
+namespace vl::event
+{
+	namespace
+	{
+		// An entry in `slot` of the object's frames: records `first`, waits at
+		// a resume point whose interrupt routine records `interrupted`, then
+		// records `first` + 10.
+		IntermediateEntryFrame& addMarkedWaitingEntry(test::JitProgram& program, std::uint8_t slot, std::int32_t first,
+													  std::int32_t interrupted, NativeCallFunction beforeWait = nullptr)
+		{
+			BytecodeGenerator writer;
+			writer.WriteBeginYieldFrame(slot, 8);
+			test::writeMark(writer, first);
+			test::writeYieldHere(writer);
+			writer.WriteNoOp();
+			const BaseInstruction& point = test::lastWritten(writer);
+			if (beforeWait)
+				test::appendWaitNative(writer, beforeWait);
+			test::writeMark(writer, first + 10);
+			writer.WriteReturn();
+			IntermediateEntryFrame& frame = program.Add(u"MarkedWaiting", writer);
+			frame.MarkUsedInYieldingContext();
+			program.SetInterruptRoutine(point, test::addMarkingInterruptRoutine(program, u"MarkedInterrupt", interrupted));
+			return frame;
+		}
+
+		CodeEntry s_entryStartedByAResumedFrame = nullptr;
+
+		// A resumed frame starts the entry of slot 1 and interrupts slot 2.
+		void startSlotOneAndInterruptSlotTwo(const ExecutionState& state)
+		{
+			auto* object = static_cast<test::WaitingObject*>(state.pThis);
+			g_interpreter.Start(s_entryStartedByAResumedFrame, state.dt, object);
+			object->frames.Interrupt(2);
+		}
+	}
+
+	TEST(JitYieldProgram, StorageRunLeavesSlotsStartedOrInterruptedDuringThePassAlone)
+	{
+		test::JitProgram program;
+		const IntermediateEntryFrame& starter = addMarkedWaitingEntry(program, 0, 0, 200, &startSlotOneAndInterruptSlotTwo);
+		const IntermediateEntryFrame& started = addMarkedWaitingEntry(program, 1, 1, 201);
+		const IntermediateEntryFrame& interrupted = addMarkedWaitingEntry(program, 2, 2, 202);
+		program.Compile();
+		s_entryStartedByAResumedFrame = program.Entry(started);
+
+		test::WaitingObject object;
+		EXPECT_TRUE(g_interpreter.Start(program.Entry(interrupted), 0.5f, &object));
+		EXPECT_TRUE(g_interpreter.Start(program.Entry(starter), 0.5f, &object));
+		waitMarks().clear();
+		object.frames.Run(0.5f);
+		EXPECT_EQ(waitMarks(), (std::vector<WaitMark>{{1, 0.5f}, {202, 0.0f}, {10, 0.5f}}));
+		EXPECT_TRUE(object.frames.IsActive(1));
+		EXPECT_FALSE(object.frames.IsActive(2));
+		waitMarks().clear();
+		object.frames.Run(0.25f);
+		EXPECT_EQ(waitMarks(), (std::vector<WaitMark>{{11, 0.25f}}));
+	}
+
+	TEST(JitYieldProgram, DestroyedStoragesInterruptTheirFramesHighestSlotFirst)
+	{
+		test::JitProgram program;
+		const IntermediateEntryFrame& low = addMarkedWaitingEntry(program, 0, 0, 300);
+		const IntermediateEntryFrame& high = addMarkedWaitingEntry(program, 1, 1, 301);
+
+		// The same for the frames of a static section, entered through its slots.
+		StaticSectionData data(3, u"WaitingSection");
+		data.m_staticYieldSlots = 2;
+		const StaticVariableOffset slots(data.GetID(), 0, u"WaitingSlots");
+		auto addSectionEntry = [&](std::uint32_t slot, std::int32_t interruptedMarker)
+		{
+			BytecodeGenerator writer;
+			writer.WriteBeginYieldFrameStatic(StaticLocation{&slots, slot}, 8);
+			test::writeYieldHere(writer);
+			writer.WriteNoOp();
+			const BaseInstruction& point = test::lastWritten(writer);
+			writer.WriteReturn();
+			IntermediateEntryFrame& frame = program.Add(u"SectionWaiting", writer, 0, true);
+			frame.MarkUsedInYieldingContext();
+			program.SetInterruptRoutine(point, test::addMarkingInterruptRoutine(program, u"SectionInterrupt", interruptedMarker));
+			return &frame;
+		};
+		const IntermediateEntryFrame* sectionLow = addSectionEntry(0, 310);
+		const IntermediateEntryFrame* sectionHigh = addSectionEntry(1, 311);
+		program.Compile();
+
+		waitMarks().clear();
+		{
+			test::WaitingObject object;
+			EXPECT_TRUE(g_interpreter.Start(program.Entry(low), 0.5f, &object));
+			EXPECT_TRUE(g_interpreter.Start(program.Entry(high), 0.5f, &object));
+		}
+		EXPECT_EQ(waitMarks(), (std::vector<WaitMark>{{0, 0.5f}, {1, 0.5f}, {301, 0.0f}, {300, 0.0f}}));
+
+		waitMarks().clear();
+		const game::SceneContext context;
+		const std::uint32_t sectionCount = g_interpreter.GetStaticSections().Size();
+		g_interpreter.ResizeStaticSections(std::max(sectionCount, 4u));
+		{
+			StaticSectionObject::Pointer section = StaticSectionObject::CreateSection(data, context);
+			g_interpreter.SetStaticSection(*section);
+			EXPECT_TRUE(g_interpreter.Start(program.Entry(*sectionLow), 0.5f, nullptr));
+			EXPECT_TRUE(g_interpreter.Start(program.Entry(*sectionHigh), 0.5f, nullptr));
+			EXPECT_TRUE(section->GetFrameStorage().IsActive(1));
+			// A second start of a waiting static entry ends at once.
+			EXPECT_FALSE(g_interpreter.Start(program.Entry(*sectionHigh), 0.5f, nullptr));
+			g_interpreter.RemoveStaticSection(3);
+		}
+		g_interpreter.ResizeStaticSections(sectionCount);
+		EXPECT_EQ(waitMarks(), (std::vector<WaitMark>{{311, 0.0f}, {310, 0.0f}}));
 	}
 }
