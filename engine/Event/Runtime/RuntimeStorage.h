@@ -10,12 +10,17 @@
 // names script classes is refused until then.
 
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
+#include "engine/Event/Jit/JitSegment.h"
 #include "engine/Event/Runtime/StaticSectionData.h"
+#include "sdk/System/Generator.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace vl::file
 {
@@ -47,6 +52,16 @@ namespace vl::event
 		// entry frames. Stream errors propagate; the block stays flagged for
 		// linking.
 		void LoadBinary(file::InFileStream& stream);
+
+		// What the JIT generation driver reads and writes: the block's code
+		// segment (null without code) and its handler range (both null
+		// without segment), the sequence of the block's own entry frames (an
+		// unset one produces none), and the callback that links the block
+		// against the link stream once its code addresses are known.
+		std::unique_ptr<IJitSegment> pJitSegment;
+		std::pair<const void*, const void*> jitHandlerRange{nullptr, nullptr};
+		std::function<sys::Generator<const IntermediateEntryFrame*>()> queryEntryFrames;
+		impl::JitLinkCallback linkCallback;
 
 	private:
 		StaticSectionData m_section;
