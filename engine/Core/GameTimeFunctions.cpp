@@ -6,6 +6,9 @@
 #include "engine/Event/BindDeclaration.h"
 #include "engine/Event/Binding/FunctorCDataType.h"
 #include "engine/Event/BytecodeBindEntry.h"
+#include "engine/Event/Bytecode/BytecodeGenerator.h"
+#include "engine/Event/Compile/CompilationCallContext.h"
+#include "engine/Event/Compile/CompilationScopeContext.h"
 #include "engine/Event/Nodes/IntrinsicRegistryEntry.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
@@ -14,6 +17,7 @@
 #include "engine/Event/VariableBindEntry.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace vl::core
 {
@@ -29,23 +33,33 @@ namespace vl::core
 		constexpr std::uint8_t FINISHED = 0;
 		constexpr std::uint8_t INTERRUPTED = 1;
 
+		template <class T>
+		std::optional<T> constantInput(const CompilationCallContext& context, std::uint8_t input)
+		{
+			const std::optional<event::ConstantAttributeState> constant = context.QueryAttributeValue(input);
+			if (!constant)
+				return std::nullopt;
+			const T* value = constant->GetValue().TryGetValue<T>();
+			return value ? std::optional<T>(*value) : std::nullopt;
+		}
+
 		// A constant time of zero or less needs no wait (NaN is no such constant).
 		bool isConstantNoWait(const CompilationCallContext& context)
 		{
-			const std::optional<float> time = context.GetConstantFloat(TIME_INPUT);
+			const std::optional<float> time = constantInput<float>(context, TIME_INPUT);
 			return time && *time <= 0.0f;
 		}
 
-		// The time is read once, when the node is reached; the count-down works on that local.
+		// The time is read once, when the node is reached; the count-down works on a copy of it.
 		void beginTimer(CompilationCallContext& context, YieldCompileState& state)
 		{
-			state.timer = context.AccessAttributeAsLocal(TIME_INPUT, true);
+			state.timer = context.AccessAttributeAsLocal(TIME_INPUT, true).location;
 		}
 
 		// Suspends while the timer has not run out within the delta that is left.
 		bool runTimer(CompilationCallContext& context, YieldCompileState& state)
 		{
-			context.WriteRunTimer(state.timer);
+			context.Generator().WriteRunTimer(state.timer);
 			return false;
 		}
 
@@ -62,7 +76,7 @@ namespace vl::core
 
 		StaticYieldResult waitPausableTest(const CompilationCallContext& context)
 		{
-			const std::optional<bool> paused = context.GetConstantBool(CONDITION_INPUT);
+			const std::optional<bool> paused = constantInput<bool>(context, CONDITION_INPUT);
 			if (paused && *paused)
 				return StaticYieldResult::Always;
 			return waitTest(context);
@@ -72,16 +86,16 @@ namespace vl::core
 		// "isPaused" again when it is resumed.
 		bool pausableCondition(CompilationCallContext& context, YieldCompileState& state)
 		{
-			const event::LabelId paused = context.AddLabel(true);
+			const event::Label& paused = context.Generator().AddLabel(true);
 			context.AccessAttribute(CONDITION_INPUT);
 			context.ReleaseLocals();
-			context.WriteYieldIf(paused);
+			context.Generator().WriteYieldIf(paused);
 			return runTimer(context, state);
 		}
 
 		StaticYieldResult waitInterruptibleTest(const CompilationCallContext& context)
 		{
-			const std::optional<bool> valid = context.GetConstantBool(CONDITION_INPUT);
+			const std::optional<bool> valid = constantInput<bool>(context, CONDITION_INPUT);
 			if (valid && !*valid)
 				return StaticYieldResult::Never;
 			return waitTest(context);
@@ -90,7 +104,7 @@ namespace vl::core
 		void interruptibleBegin(CompilationCallContext& context, YieldCompileState& state)
 		{
 			beginTimer(context, state);
-			state.isConstant = context.GetConstantBool(CONDITION_INPUT).has_value();
+			state.isConstant = constantInput<bool>(context, CONDITION_INPUT).has_value();
 		}
 
 		// The check comes before the count on every run and resume: a false
@@ -99,10 +113,9 @@ namespace vl::core
 		{
 			if (!state.isConstant)
 			{
-				context.AddLabel(false);
 				context.AccessAttribute(CONDITION_INPUT);
 				context.ReleaseLocals();
-				state.interrupted = context.BeginWriteJumpIfNot();
+				state.pInterrupted = context.Generator().BeginWriteJumpIfNot();
 			}
 			return runTimer(context, state);
 		}
@@ -111,25 +124,30 @@ namespace vl::core
 		{
 			if (!state.beganRun)
 			{
-				const std::optional<bool> valid = context.GetConstantBool(CONDITION_INPUT);
+				const std::optional<bool> valid = constantInput<bool>(context, CONDITION_INPUT);
+				context.ReleaseLocals();
 				context.CallOutputSlot(valid && !*valid ? INTERRUPTED : FINISHED);
 				return;
 			}
-			context.CallScopedOutputSlot(FINISHED);
+			context.ReleaseLocals();
+			event::CompilationScopeContext scope(context);
+			const event::PathState finished = scope.CompileOutputSlot(FINISHED);
 			if (state.isConstant)
 				return;
-			const event::LabelId skip = context.BeginWriteJump();
-			context.PlaceLabel(state.interrupted);
-			context.CallOutputSlot(INTERRUPTED);
-			context.PlaceLabel(skip);
+			event::BytecodeGenerator& generator = context.Generator();
+			sys::Pointer<event::Label> skip = finished.HasLeftFrame() ? nullptr : generator.BeginWriteJump();
+			generator.PlaceLabel(std::move(state.pInterrupted));
+			scope.CompileOutputSlot(INTERRUPTED);
+			generator.PlaceLabelIf(std::move(skip));
 		}
 
 		// A hidden local holds one configured time step, counted down like a wait.
 		void skipFrameBegin(CompilationCallContext& context, YieldCompileState& state)
 		{
-			state.timer = context.MakeLocalVariable(event::LocalVariableType(core::TypeId(core::VariableType::Float)));
+			state.timer = context.MakeLocalVariable(event::LocalVariableType(core::TypeId(core::VariableType::Float)), false, false);
 			context.WriteLoadContext();
-			context.WriteCallFunctor(state.functor, state.timer);
+			const event::FunctorCDataIdentity<event::LocalLocation> functor(state.functor);
+			context.Generator().WriteCallFunctor(functor.Create(state.timer), state.functor);
 			context.MarkLocalInitialized(state.timer);
 		}
 

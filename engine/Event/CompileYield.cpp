@@ -1,5 +1,15 @@
 #include "engine/Event/CompileYield.h"
 
+#include "engine/Core/TypeId.h"
+#include "engine/Event/Binding/RuntimeDeclaration.h"
+#include "engine/Event/Bytecode/BytecodeGenerator.h"
+#include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Compile/CheckedBranch.h"
+#include "engine/Event/Compile/CompilationCallContext.h"
+#include "engine/Event/Compile/CompilationScopeContext.h"
+
+#include <optional>
+
 namespace vl::event::impl
 {
 	namespace
@@ -11,7 +21,7 @@ namespace vl::event::impl
 			switch (result)
 			{
 			case StaticYieldResult::Always:
-				context.WriteYield(context.AddLabel(true));
+				context.Generator().WriteYield(context.Generator().AddLabel(true));
 				return false;
 			case StaticYieldResult::Never:
 				if (end)
@@ -24,12 +34,35 @@ namespace vl::event::impl
 		}
 
 		// The condition is evaluated again on every resume at the loop label.
-		void writeYieldPoint(CompilationCallContext& context, LabelId loop, bool yieldIf)
+		void writeYieldPoint(CompilationCallContext& context, const Label& loop, bool yieldIf)
 		{
 			if (yieldIf)
-				context.WriteYieldIf(loop);
+				context.Generator().WriteYieldIf(loop);
 			else
-				context.WriteYieldIfNot(loop);
+				context.Generator().WriteYieldIfNot(loop);
+		}
+
+		// The Int on the stack indexes the outputs; an index past them goes on behind the node.
+		void callIndexedOutputSlot(CompilationCallContext& context)
+		{
+			BytecodeGenerator& generator = context.Generator();
+			CompilationScopeContext scope(context);
+			BytecodeGenerator::LabelList& table = generator.BeginWriteJumpTable();
+			sys::Pointer<Label> join = generator.AddFutureLabel(false);
+			sys::Pointer<Label> otherwise = generator.BeginWriteJump();
+			for (std::uint8_t slot = 0; slot < context.GetNumOutputs(); ++slot)
+			{
+				if (!scope.IsOutputConnected(slot))
+				{
+					table.PushBack(join.Get());
+					continue;
+				}
+				table.PushBack(&generator.AddLabel(false));
+				if (!scope.CompileOutputSlot(slot).HasLeftFrame())
+					generator.WriteJump(*join);
+			}
+			generator.PlaceLabel(std::move(otherwise));
+			generator.PlaceLabel(std::move(join));
 		}
 	}
 
@@ -43,7 +76,7 @@ namespace vl::event::impl
 			callbacks.begin(context, state);
 			state.beganRun = true;
 		}
-		const LabelId loop = context.AddLabel(true);
+		const Label& loop = context.Generator().AddLabel(true);
 		writeYieldPoint(context, loop, callbacks.condition && callbacks.condition(context, state));
 		if (callbacks.end)
 			callbacks.end(context, state);
@@ -60,7 +93,7 @@ namespace vl::event::impl
 			scope = callbacks.begin(context, state);
 			state.beganRun = true;
 		}
-		const LabelId loop = context.AddLabel(true);
+		const Label& loop = context.Generator().AddLabel(true);
 		writeYieldPoint(context, loop, callbacks.condition && callbacks.condition(context, scope.Get(), state));
 		scope = nullptr;
 		if (callbacks.end)
@@ -73,11 +106,14 @@ namespace vl::event::impl
 		{
 			const LocalLocation operation = context.MakeLocalVariable(LocalVariableType::MakeYieldOperation());
 			writeCall(context, &operation);
-			sys::Vector<LocalLocation, std::uint32_t> returns;
-			context.PreparePromotedReturns(returns);
-			context.WriteYieldOperation(operation, !quiet);
-			for (const LocalLocation& local : returns)
-				context.MarkLocalInitialized(local);
+			// The operation writes the call's used returns into their targets when it completes.
+			sys::Vector<ReturnTarget, std::uint8_t> returns;
+			for (std::uint8_t n = 0; n < context.GetNumReturns(false); ++n)
+				if (const std::optional<ReturnTarget> target = context.MakeReturnTarget(n, false))
+					returns.PushBack(*target);
+			context.Generator().WriteYieldOperation(operation, !quiet);
+			for (const ReturnTarget& target : returns)
+				context.MarkTargetInitialized(target);
 		}
 		else
 			writeCall(context, nullptr);
@@ -88,10 +124,13 @@ namespace vl::event::impl
 			context.CallOutputSlot(0);
 			break;
 		case YieldCompleteMode::Conditional:
-			context.CallConditionalOutputSlot();
+			if (!context.IsOutputConnected(0) && !context.IsOutputConnected(1))
+				context.TypeGenerator(core::TypeId(core::VariableType::Bool)).WritePopValue(false);
+			else
+				compileCheckedBranch(context, false, [] {}, {});
 			break;
 		case YieldCompleteMode::Indexed:
-			context.CallIndexedOutputSlot();
+			callIndexedOutputSlot(context);
 			break;
 		}
 	}

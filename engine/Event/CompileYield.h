@@ -7,13 +7,19 @@
 //
 // and the script resumes at L until the condition lets it pass.
 
-#include "engine/Event/CompilationCallContext.h"
+#include "engine/Event/Bytecode/Location.h"
 #include "sdk/System/FunctionRef.h"
+#include "sdk/System/Pointer.h"
+#include "sdk/System/StringView.h"
 
 #include <cstdint>
 
 namespace vl::event
 {
+	class CompilationCallContext;
+	class CompilationScopeContext;
+	class Label;
+
 	enum class StaticYieldResult : std::uint8_t
 	{
 		// Decided at run time.
@@ -29,7 +35,8 @@ namespace vl::event
 		// The functor the node calls, when it has one.
 		sys::StringView functor;
 		LocalLocation timer;
-		LabelId interrupted = 0;
+		// Placed by the end callback where the interrupted path starts.
+		sys::Pointer<Label> pInterrupted;
 		bool beganRun = false;
 		bool isConstant = false;
 	};
@@ -59,9 +66,9 @@ namespace vl::event
 	{
 		// Through the first output.
 		Continue = 0,
-		// Through the output the call's bool result selects.
+		// Through the output the call's bool result selects (output 0 for true).
 		Conditional = 1,
-		// Through the output the call's index result selects.
+		// Through the output the call's Int result indexes.
 		Indexed = 2,
 	};
 

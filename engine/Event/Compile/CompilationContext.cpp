@@ -480,9 +480,19 @@ namespace vl::event
 
 	void CompilationContext::ReleaseCommandSlotLocals(const CommandCompilationRecord& record, bool noDestroy)
 	{
+		ReleaseSlotLocalKeys(ScopeReleaseKeysView{record.vValueKeys, record.vQwordKeys}, record.expectedVisits, noDestroy);
+	}
+
+	void CompilationContext::ReleaseSlotLocalKeys(const ScopeReleaseKeys& keys, std::uint8_t expectedVisits, bool noDestroy)
+	{
+		ReleaseSlotLocalKeys(ScopeReleaseKeysView{keys.vValueKeys, keys.vQwordKeys}, expectedVisits, noDestroy);
+	}
+
+	void CompilationContext::ReleaseSlotLocalKeys(const ScopeReleaseKeysView& keys, std::uint8_t expectedVisits, bool noDestroy)
+	{
 		// A constant command is never counted: each of its compiles is its last.
 		const RuntimeCommand& command = GetCommand();
-		const bool releaseAll = command.IsConst() || GetUnitState().GetVisitCount(command) == record.expectedVisits;
+		const bool releaseAll = command.IsConst() || GetUnitState().GetVisitCount(command) == expectedVisits;
 		const std::uint8_t argument = noDestroy ? 0 : 1;
 		const auto resolve = [&](const sys::Vector<ConsumedSlotKey, std::uint8_t>& keys, bool value) {
 			for (std::uint8_t i = keys.Size(); i-- > 0;)
@@ -500,8 +510,8 @@ namespace vl::event
 					resolveIn(GetUnitState().GetSlotLocals());
 			}
 		};
-		resolve(record.vValueKeys, true);
-		resolve(record.vQwordKeys, false);
+		resolve(keys.values, true);
+		resolve(keys.qwords, false);
 	}
 
 	void CompilationContext::ResolveSlotLocalEntry(const SlotLocalTable::HookEntry& entry, bool final, bool argument)

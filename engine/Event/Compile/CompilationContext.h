@@ -115,6 +115,8 @@ namespace vl::event
 		CompilationUnitState& GetUnitState() const noexcept;
 		CallRecord* GetCallTable() const noexcept { return m_pCallTable; }
 		CompilationPathRecord* GetPathRecord() const noexcept { return m_pPathRecord; }
+		// A scope makes its path record current while it is open.
+		void SetPathRecord(CompilationPathRecord* record) noexcept { m_pPathRecord = record; }
 		ConditionalCall::Table* GetConditionalTable() const noexcept { return m_pConditionalTable; }
 		bool IsPinnedCall() const noexcept;
 		bool IsFinalizer() const noexcept;
@@ -159,6 +161,8 @@ namespace vl::event
 		void EnterQwordSlotLocal(const CommandSlotKey& key, const SlotLocal& local);
 		LocalLocation QueryReturnLocalLocation(std::uint8_t slot) const;
 		void ReleaseCommandSlotLocals(const CommandCompilationRecord& record, bool noDestroy);
+		// The same for keys listed elsewhere (a scope's); `expectedVisits` decides whether kept keys go too.
+		void ReleaseSlotLocalKeys(const ScopeReleaseKeys& keys, std::uint8_t expectedVisits, bool noDestroy);
 		// The hook of a path record's slot table.
 		void ResolveSlotLocalEntry(const SlotLocalTable::HookEntry& entry, bool final, bool argument);
 		void RecordMethodVariable(std::uint32_t variable, const SlotLocal& local);
@@ -201,6 +205,13 @@ namespace vl::event
 		void GenerateIntoCleanupRecord(ExceptionHandlingEntry& record, std::uint8_t skip, sys::FunctionRef<void()> finalizer);
 
 	private:
+		struct ScopeReleaseKeysView
+		{
+			const sys::Vector<ConsumedSlotKey, std::uint8_t>& values;
+			const sys::Vector<ConsumedSlotKey, std::uint8_t>& qwords;
+		};
+		void ReleaseSlotLocalKeys(const ScopeReleaseKeysView& keys, std::uint8_t expectedVisits, bool noDestroy);
+
 		ExceptionHandlingEntry& InitCleanupRecord(ExceptionHandlingEntry& record) const;
 		const CommandCompilationRecord& GetCommandRecord(const RuntimeCommand& command) const;
 		// The call record's state of a consumed command (std::out_of_range without one).

@@ -23,6 +23,7 @@
 
 namespace vl::event
 {
+	class BaseCompilationCallContext;
 	class CompilationUnitState;
 	class RuntimeCommand;
 	class UnitCompileRecord;
@@ -71,10 +72,41 @@ namespace vl::event
 		std::uint8_t targetSlot = 0;
 	};
 
-	// What the scope contexts precompute for a scoped command; only the no-destroy byte is read here.
+	// Slot locals a scope resolves when one of its paths, or the scope itself, ends.
+	struct ScopeReleaseKeys
+	{
+		sys::Vector<ConsumedSlotKey, std::uint8_t> vValueKeys;
+		sys::Vector<ConsumedSlotKey, std::uint8_t> vQwordKeys;
+	};
+
+	// How one execution output of a scoped command is compiled.
+	struct ScopeOutputRecord
+	{
+		// The state the output stands for when it leads to the scope's end command.
+		std::uint16_t endState = 0;
+		std::uint8_t multiplex = 0;
+		// The output counts as a branch of the scope (all counted branches leaving leave the scope).
+		std::uint8_t counted = 1;
+		std::uint8_t parallel = 0;
+		ScopeReleaseKeys releaseKeys;
+	};
+
+	// What the unit's compile driver precomputes for a scoped command.
 	struct CommandScopeData
 	{
+		// Slot locals made in advance when the command is first compiled.
+		sys::Vector<CommandSlotKey, std::uint8_t> vValueKeys;
+		sys::Vector<CommandSlotKey, std::uint8_t> vQwordKeys;
+		// Commands entered through a secondary input inside the scope: each gets a flag local.
+		sys::Vector<const RuntimeCommand*, std::uint8_t> vInputSignalCommands;
+		ScopeReleaseKeys releaseKeys;
+		// One per execution output; an output without one uses the default record.
+		sys::Vector<ScopeOutputRecord, std::uint8_t> vOutputs;
+		// Where all outputs meet; compiled once when the scope closes.
+		const RuntimeCommand* pEndCommand = nullptr;
 		std::uint8_t noDestroy = 0;
+		// The outputs are multiplexed branches, each in a local frame of its own.
+		std::uint8_t multiplex = 0;
 	};
 
 	// The per-command record the unit's compile driver prepares.
@@ -170,6 +202,25 @@ namespace vl::event
 		std::uint8_t entryCallType = 0;
 		sys::Vector<SharedLocal, std::uint32_t> vSharedLocals;
 		CleanupRecordMap mCleanupRecords;
+
+		// A call context whose custom exception handler fills the records of
+		// the instructions written while it is the innermost one.
+		struct CleanupRecordMaker
+		{
+			BaseCompilationCallContext* pContext = nullptr;
+			bool plain = false;
+		};
+		sys::Vector<CleanupRecordMaker, std::uint32_t> vCleanupRecordMakers;
+
+		// Code the instance runs when it is cleaned up, compiled by nodes
+		// beside the unit's own code; the frame size covers its locals.
+		struct InstanceCleanupCode
+		{
+			InstructionList vInstructions;
+			std::uint32_t frameSize = 0;
+		};
+		InstanceCleanupCode instanceCleanup;
+		InstanceCleanupCode staticInstanceCleanup;
 
 	private:
 		CompilationUnitState* m_pState;

@@ -25,12 +25,7 @@ namespace vl::event
 		}
 
 		// Writes the node's code.
-		void Compile(CompilationCallContext& context) const
-		{
-			YieldCompileState state;
-			state.functor = m_functor;
-			impl::compileYield(context, m_callbacks, state);
-		}
+		void Compile(CompilationCallContext& context) const;
 
 		bool CanAdd(const UnitContext&) const override { return true; }
 		void CheckIsValidAt(ValidityContext&) const override {}
@@ -40,8 +35,7 @@ namespace vl::event
 
 	private:
 		Declaration GenerateDeclaration() const override { return GetDeclaration(); }
-		// The byte-code compiler drives these nodes through Compile with its call context.
-		void OnCompile(CompilationContext&) const override {}
+		void OnCompile(CompilationContext& context) const override;
 
 		YieldCallbacks m_callbacks;
 		sys::StringView m_functor;

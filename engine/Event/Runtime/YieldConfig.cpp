@@ -1,6 +1,6 @@
 #include "engine/Event/Runtime/YieldConfig.h"
 
-#include "engine/Event/CompilationCallContext.h"
+#include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Model/CommandData.h"
 #include "sdk/System/Exception.h"
 

@@ -10,6 +10,7 @@
 #include "engine/Event/Runtime/ExecutionState.h"
 #include "engine/Event/Runtime/Stack.h"
 #include "tests/engine/Event/Binding/FunctorTestSupport.h"
+#include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/StringConversion.h"
 
@@ -45,63 +46,58 @@ namespace vl::core
 			return *static_cast<const T*>(value.GetDataPointer());
 		}
 
-		// Records what reaches the code a node's compile emits: the inputs it
-		// reads and where the value its timer runs on comes from. Inputs 0
-		// and 1 are constants when the case says so. How the code around is
-		// laid out (labels, jumps, yields) is the generator's business.
-		class RecordingContext final : public event::CompilationCallContext
+		// A registered yielding node compiled in place: its time and condition
+		// inputs are constants when the case gives them, else the returns of a
+		// running producer held in locals; its outputs lead to nodes that push 100 and 200.
+		struct GameTimeCompileUnit
 		{
-		public:
-			RecordingContext(std::optional<float> time, std::optional<bool> condition) : m_time(time), m_condition(condition) {}
-
-			std::optional<float> GetConstantFloat(std::uint8_t input) const override { return input == 0 ? m_time : std::nullopt; }
-			std::optional<bool> GetConstantBool(std::uint8_t input) const override { return input == 1 ? m_condition : std::nullopt; }
-			event::LocalLocation AccessAttributeAsLocal(std::uint8_t input, bool) override
+			GameTimeCompileUnit(const char16_t* name, std::optional<float> time, std::optional<bool> condition)
+				: timeValue(time.value_or(0.0f)), conditionValue(condition.value_or(false))
 			{
-				reached.push_back("input " + std::to_string(input));
-				return MakeLocal("input " + std::to_string(input));
-			}
-			void AccessAttribute(std::uint8_t input) override { reached.push_back("input " + std::to_string(input)); }
-			void WriteLoadContext() override {}
-			event::LocalLocation MakeLocalVariable(event::LocalVariableType) override { return MakeLocal("new local"); }
-			void MarkLocalInitialized(event::LocalLocation) override {}
-			void CallOutputSlot(std::uint8_t) override {}
-			void CallScopedOutputSlot(std::uint8_t) override {}
-			void CallConditionalOutputSlot() override {}
-			void CallIndexedOutputSlot() override {}
-			void ReleaseLocals() override {}
-			sys::Pointer<event::CompilationScopeContext> BeginScope() override { return nullptr; }
-			const event::BaseCommandData* GetCommandData() const override { return nullptr; }
-			void PreparePromotedReturns(sys::Vector<event::LocalLocation, std::uint32_t>&) override {}
-			event::LabelId AddLabel(bool) override { return m_nextLabel++; }
-			void WriteYield(event::LabelId) override {}
-			void WriteYieldIf(event::LabelId) override {}
-			void WriteYieldIfNot(event::LabelId) override {}
-			void WriteYieldOperation(event::LocalLocation, bool) override {}
-			event::LabelId BeginWriteJump() override { return m_nextLabel++; }
-			event::LabelId BeginWriteJumpIfNot() override { return m_nextLabel++; }
-			void PlaceLabel(event::LabelId) override {}
-			void WriteRunTimer(event::LocalLocation local) override { reached.push_back("timer on " + m_locals.at(local.GetIdentity())); }
-			void WriteCallFunctor(sys::StringView functor, event::LocalLocation local) override
-			{
-				m_locals.at(local.GetIdentity()) = "functor " + functor.ToString();
+				const event::RuntimeCommand& producer = unit.Add({}, {.entry = &pushes100, .declaration = &produced});
+				const TypeId floatType(VariableType::Float), boolType(VariableType::Bool);
+				timeLocal = unit.state.AllocateLocal(floatType, true);
+				conditionLocal = unit.state.AllocateLocal(boolType, true);
+				unit.state.GetSlotLocals().AddValueSlotLocal({&producer, 0}, event::SlotLocal{floatType, timeLocal}, 0);
+				unit.state.GetSlotLocals().AddValueSlotLocal({&producer, 1}, event::SlotLocal{boolType, conditionLocal}, 0);
+				const std::uint8_t numAttributes = static_cast<std::uint8_t>(entryNamed(name).GetDeclaration().GetAttributes().Size());
+				std::vector<event::RuntimeAttributeDeclaration> attributes;
+				std::vector<ConstVariableView> values;
+				std::vector<event::RuntimeReturnTarget> sources;
+				for (std::uint8_t slot = 0; slot < numAttributes; ++slot)
+				{
+					const bool constant = slot == 0 ? time.has_value() : condition.has_value();
+					attributes.push_back(event::test::queryAttribute(slot == 0 ? floatType : boolType));
+					values.push_back(!constant ? ConstVariableView() : slot == 0 ? ConstVariableView(&timeValue, floatType) : ConstVariableView(&conditionValue, boolType));
+					sources.push_back(constant ? event::RuntimeReturnTarget{} : event::RuntimeReturnTarget{&producer, slot});
+				}
+				const std::uint8_t numOutputs = static_cast<std::uint8_t>(entryNamed(name).GetDeclaration().GetOutput().Size());
+				declaration = event::RuntimeDeclaration(std::move(attributes), {}, 1, numOutputs);
+				std::vector<event::RuntimeInputTarget> outputs;
+				for (std::uint8_t slot = 0; slot < numOutputs; ++slot)
+					outputs.push_back({&unit.Add({}, {.entry = slot == 0 ? &pushes100 : &pushes200}), 0});
+				command = &unit.Add({}, {.entry = &entryNamed(name), .declaration = &declaration, .vAttributeValues = values,
+					.vFullAttributeValues = values, .vReturnTargets = sources, .vOutputTargets = outputs});
 			}
 
-			std::vector<std::string> reached;
-
-		private:
-			event::LocalLocation MakeLocal(std::string origin)
+			std::vector<std::string> Compile()
 			{
-				m_locals.push_back(std::move(origin));
-				// A frame slot of 8 bytes per local, numbered by its identity.
-				const auto identity = static_cast<std::uint16_t>(m_locals.size() - 1);
-				return event::LocalLocation(8 * (identity + 1), identity, 0);
+				const std::uint32_t mark = unit.Mark();
+				unit.Context(*command).CompileCommand(*command);
+				return unit.Code(mark);
 			}
 
-			std::optional<float> m_time;
-			std::optional<bool> m_condition;
-			std::vector<std::string> m_locals;
-			event::LabelId m_nextLabel = 0;
+			float timeValue;
+			bool conditionValue;
+			event::test::ContextUnit unit;
+			event::test::CallbackEntry pushes100{[](event::CompilationContext& context) { context.Generator().WritePushIntConst(100); }};
+			event::test::CallbackEntry pushes200{[](event::CompilationContext& context) { context.Generator().WritePushIntConst(200); }};
+			const event::RuntimeDeclaration produced{{},
+				{event::test::queryReturn(TypeId(VariableType::Float)), event::test::queryReturn(TypeId(VariableType::Bool))}, 1};
+			event::RuntimeDeclaration declaration;
+			event::LocalLocation timeLocal;
+			event::LocalLocation conditionLocal;
+			const event::RuntimeCommand* command = nullptr;
 		};
 
 		class GameTimeFunctionsTest : public ::testing::Test
@@ -167,38 +163,49 @@ namespace vl::core
 		EXPECT_EQ(static_cast<const event::YieldIntrinsicRegistryEntry&>(entryNamed(u"SkipFrame")).GetFunctor(), sys::StringView("StoreTimeStep"));
 	}
 
-	TEST_F(GameTimeFunctionsTest, WaitsPassTheirInputsToTheTimer)
+	TEST_F(GameTimeFunctionsTest, WaitsCompileTheirTimersAndOutputs)
 	{
 		struct Case
 		{
 			const char16_t* node;
 			std::optional<float> time;
 			std::optional<bool> condition;
-			std::vector<std::string> reached;
+			std::vector<std::string> code;
 		};
-		// A constant time of zero or less, a constant pause and a constant
-		// interruption need no timer and read no input.
+		// A constant time of zero or less and a constant interruption need no
+		// timer and read no input; a constant pause suspends for ever.
 		const Case cases[] = {
-			{u"Wait", 0.0f, {}, {}},
-			{u"Wait", -1.0f, {}, {}},
-			{u"Wait", 0.5f, {}, {"input 0", "timer on input 0"}},
-			{u"Wait", {}, {}, {"input 0", "timer on input 0"}},
-			{u"WaitPausable", 0.5f, true, {}},
-			{u"WaitPausable", 0.0f, {}, {}},
-			{u"WaitPausable", {}, {}, {"input 0", "input 1", "timer on input 0"}},
-			{u"WaitInterruptible", 0.5f, false, {}},
-			{u"WaitInterruptible", 0.0f, {}, {}},
-			{u"WaitInterruptible", 0.5f, true, {"input 0", "timer on input 0"}},
-			{u"WaitInterruptible", {}, {}, {"input 0", "input 1", "timer on input 0"}},
-			{u"SkipFrame", {}, {}, {"timer on functor StoreTimeStep"}},
+			{u"Wait", 0.0f, {}, {"PushIntConst 100"}},
+			{u"Wait", -1.0f, {}, {"PushIntConst 100"}},
+			// The time is copied once into the local the timer counts down; the
+			// input's own local (%rbp-4) stays as it is.
+			{u"Wait", 0.5f, {}, {"PushFloatConst 0.5", "StoreWord %rbp-12", ".L0:", "RunTimer %rbp-12", "YieldIfNot .L0", "PushIntConst 100"}},
+			{u"Wait", {}, {}, {"LoadWord %rbp-4", "StoreWord %rbp-12", ".L0:", "RunTimer %rbp-12", "YieldIfNot .L0", "PushIntConst 100"}},
+			{u"WaitPausable", 0.5f, true, {".L0:", "Yield .L0"}},
+			{u"WaitPausable", 0.0f, {}, {"PushIntConst 100"}},
+			// While paused the frame resumes at .L1 and does not count.
+			{u"WaitPausable", {}, {},
+				{"LoadWord %rbp-4", "StoreWord %rbp-12", ".L0:", ".L1:", "LoadByte %rbp-5", "YieldIf .L1", "RunTimer %rbp-12", "YieldIfNot .L0",
+					"PushIntConst 100"}},
+			{u"WaitInterruptible", 0.5f, false, {"PushIntConst 200"}},
+			{u"WaitInterruptible", 0.0f, {}, {"PushIntConst 100"}},
+			{u"WaitInterruptible", 0.5f, true,
+				{"PushFloatConst 0.5", "StoreWord %rbp-12", ".L0:", "RunTimer %rbp-12", "YieldIfNot .L0", "PushIntConst 100"}},
+			// "isValid" is checked before the count on every run; false leaves through Interrupted.
+			{u"WaitInterruptible", {}, {},
+				{"LoadWord %rbp-4", "StoreWord %rbp-12", ".L0:", "LoadByte %rbp-5", "JumpIfNot .L1", "RunTimer %rbp-12", "YieldIfNot .L0",
+					"PushIntConst 100", "Jump .L2", ".L1:", "PushIntConst 200", ".L2:"}},
+			// The functor stores the configured time step into the hidden local the timer counts down.
+			{u"SkipFrame", {}, {},
+				{"LoadDword (%exc)+8", "CallFunctor StoreTimeStep, .CFUNCTOR0", ".L0:", "RunTimer %rbp-12", "YieldIfNot .L0", "PushIntConst 100",
+					"CData:", ".CFUNCTOR0:", ".Local %rbp-12"}},
 		};
 		for (const Case& c : cases)
 		{
 			SCOPED_TRACE(sys::narrowString(c.node) + " " + (c.time ? std::to_string(*c.time) : "?") + " " +
 						 (c.condition ? std::to_string(*c.condition) : "?"));
-			RecordingContext context(c.time, c.condition);
-			static_cast<const event::YieldIntrinsicRegistryEntry&>(entryNamed(c.node)).Compile(context);
-			EXPECT_EQ(context.reached, c.reached);
+			GameTimeCompileUnit unit(c.node, c.time, c.condition);
+			EXPECT_EQ(unit.Compile(), c.code);
 		}
 	}
 

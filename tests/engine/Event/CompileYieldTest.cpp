@@ -1,11 +1,18 @@
+// The yield compile scheme and the calls of yielding bound functions,
+// compiled through real call contexts into a byte-code generator.
+
 #include "engine/Event/BytecodeAttributeSupplier.h"
 #include "engine/Event/CompileYield.h"
+#include "engine/Event/Compile/CompilationCallContext.h"
+#include "engine/Event/Compile/CompilationScopeContext.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Runtime/YieldConfig.h"
 #include "sdk/System/Exception.h"
+#include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,107 +20,66 @@ namespace vl::event
 {
 	namespace
 	{
-		std::string yieldRecordingLocal(LocalLocation local) { return "local " + std::to_string(local.GetIdentity()); }
-
-		// Writes every operation that reaches it as one line of text.
-		class YieldRecordingContext final : public CompilationCallContext
-		{
-		public:
-			class Scope final : public CompilationScopeContext
-			{
-			public:
-				explicit Scope(std::vector<std::string>& written) : m_written(written) { m_written.push_back("open scope"); }
-				~Scope() override { m_written.push_back("close scope"); }
-				LabelId GetEndLabel() override { return 99; }
-
-			private:
-				std::vector<std::string>& m_written;
-			};
-
-			std::optional<float> GetConstantFloat(std::uint8_t) const override { return std::nullopt; }
-			std::optional<bool> GetConstantBool(std::uint8_t) const override { return std::nullopt; }
-			LocalLocation AccessAttributeAsLocal(std::uint8_t, bool) override { return MakeLocal(); }
-			void AccessAttribute(std::uint8_t input) override { written.push_back("input " + std::to_string(input)); }
-			void WriteLoadContext() override { written.push_back("load context"); }
-			LocalLocation MakeLocalVariable(LocalVariableType type) override
-			{
-				const LocalLocation local = MakeLocal();
-				written.push_back("new " + yieldRecordingLocal(local) + " of type " + std::to_string(int(type.kind)));
-				return local;
-			}
-			void MarkLocalInitialized(LocalLocation local) override { written.push_back("initialised " + yieldRecordingLocal(local)); }
-			void CallOutputSlot(std::uint8_t slot) override { written.push_back("output " + std::to_string(slot)); }
-			void CallScopedOutputSlot(std::uint8_t slot) override { written.push_back("scoped output " + std::to_string(slot)); }
-			void CallConditionalOutputSlot() override { written.push_back("output by bool"); }
-			void CallIndexedOutputSlot() override { written.push_back("output by index"); }
-			void ReleaseLocals() override { written.push_back("release locals"); }
-			sys::Pointer<CompilationScopeContext> BeginScope() override { return sys::makePointer<Scope>(written); }
-			const BaseCommandData* GetCommandData() const override { return commandData; }
-			void PreparePromotedReturns(sys::Vector<LocalLocation, std::uint32_t>& initialised) override
-			{
-				for (int i = 0; i < promotedReturns; i++)
-					initialised.EmplaceBack(MakeLocal());
-				written.push_back("promoted returns " + std::to_string(promotedReturns));
-			}
-			LabelId AddLabel(bool yieldTarget) override
-			{
-				written.push_back("label " + std::to_string(m_nextLabel) + (yieldTarget ? " resumes" : ""));
-				return m_nextLabel++;
-			}
-			void WriteYield(LabelId label) override { written.push_back("yield to " + std::to_string(label)); }
-			void WriteYieldIf(LabelId label) override { written.push_back("yield-if to " + std::to_string(label)); }
-			void WriteYieldIfNot(LabelId label) override { written.push_back("yield-if-not to " + std::to_string(label)); }
-			void WriteYieldOperation(LocalLocation local, bool notify) override
-			{
-				written.push_back("yield operation on " + yieldRecordingLocal(local) + (notify ? " notified" : ""));
-			}
-			LabelId BeginWriteJump() override { return m_nextLabel++; }
-			LabelId BeginWriteJumpIfNot() override { return m_nextLabel++; }
-			void PlaceLabel(LabelId) override {}
-			void WriteRunTimer(LocalLocation local) override { written.push_back("run timer on " + yieldRecordingLocal(local)); }
-			void WriteCallFunctor(sys::StringView, LocalLocation) override {}
-
-			std::vector<std::string> written;
-			const BaseCommandData* commandData = nullptr;
-			int promotedReturns = 0;
-
-		private:
-			LocalLocation MakeLocal()
-			{
-				const auto identity = m_nextLocal++;
-				return LocalLocation(8 * (identity + 1), identity, 0);
-			}
-
-			std::uint16_t m_nextLocal = 0;
-			LabelId m_nextLabel = 0;
-		};
+		using YieldTestLines = std::vector<std::string>;
 
 		StaticYieldResult g_yieldTestStatic = StaticYieldResult::Dynamic;
 		bool g_yieldTestWaitWhileTrue = true;
 
 		StaticYieldResult yieldTestStatic(const CompilationCallContext&) { return g_yieldTestStatic; }
-		void yieldTestBegin(CompilationCallContext& context, YieldCompileState&) { context.AccessAttribute(0); }
+		void yieldTestBegin(CompilationCallContext& context, YieldCompileState&) { context.Generator().WritePushIntConst(1); }
 		bool yieldTestCondition(CompilationCallContext& context, YieldCompileState&)
 		{
-			context.AccessAttribute(1);
+			context.Generator().WritePushIntConst(2);
 			return g_yieldTestWaitWhileTrue;
 		}
-		void yieldTestEnd(CompilationCallContext& context, YieldCompileState& state)
-		{
-			context.CallOutputSlot(state.beganRun ? 0 : 1);
-		}
+		void yieldTestEnd(CompilationCallContext& context, YieldCompileState& state) { context.CallOutputSlot(state.beganRun ? 0 : 1); }
 		sys::Pointer<CompilationScopeContext> yieldTestScopedBegin(CompilationCallContext& context, YieldCompileState&)
 		{
-			context.AccessAttribute(0);
-			return context.BeginScope();
+			context.Generator().WritePushIntConst(1);
+			return sys::Pointer<CompilationScopeContext>(new CompilationScopeContext(context));
 		}
+		// A String of path lifetime: inside the open scope it is the scope's, destroyed when the scope closes.
 		bool yieldTestScopedCondition(CompilationCallContext& context, CompilationScopeContext* scope, YieldCompileState&)
 		{
-			context.AccessAttribute(scope ? 2 : 1);
+			if (scope)
+				context.MakeLocalVariable(core::TypeId(core::VariableType::String), true, true);
+			context.Generator().WritePushIntConst(2);
 			return g_yieldTestWaitWhileTrue;
 		}
 
-		using YieldTestLines = std::vector<std::string>;
+		// A yielding node whose outputs 0 and 1 lead to nodes that push 100 and 200.
+		struct YieldTestUnit
+		{
+			using Body = std::function<void(CompilationCallContext&)>;
+
+			explicit YieldTestUnit(Body compile, std::vector<RuntimeReturnDeclaration> returns = {}, std::uint8_t outputs = 2)
+				: declaration({}, std::move(returns), 1, outputs),
+				  node([compile](CompilationContext& context)
+					  {
+						  CompilationCallContext call(context, context.BeginCall());
+						  compile(call);
+					  })
+			{
+				std::vector<RuntimeInputTarget> targets;
+				for (std::uint8_t slot = 0; slot < outputs; ++slot)
+					targets.push_back({&unit.Add({}, {.entry = slot == 0 ? &first : &second}), 0});
+				command = &unit.Add({}, {.entry = &node, .declaration = &declaration, .vOutputTargets = targets});
+			}
+
+			YieldTestLines Compile()
+			{
+				const std::uint32_t mark = unit.Mark();
+				unit.Context(*command).CompileCommand(*command);
+				return unit.Code(mark);
+			}
+
+			test::ContextUnit unit;
+			RuntimeDeclaration declaration;
+			test::CallbackEntry node;
+			test::CallbackEntry first{[](CompilationContext& context) { context.Generator().WritePushIntConst(100); }};
+			test::CallbackEntry second{[](CompilationContext& context) { context.Generator().WritePushIntConst(200); }};
+			RuntimeCommand* command = nullptr;
+		};
 	}
 
 	TEST(CompileYieldTest, EachStaticResultWritesItsCode)
@@ -127,36 +93,43 @@ namespace vl::event
 			YieldTestLines plain;
 			YieldTestLines scoped;
 		} cases[] = {
-			{StaticYieldResult::Dynamic, true,
-				{"input 0", "label 0 resumes", "input 1", "yield-if to 0", "output 0"},
-				{"input 0", "open scope", "label 0 resumes", "input 2", "yield-if to 0", "close scope", "output 0"}},
-			{StaticYieldResult::Dynamic, false,
-				{"input 0", "label 0 resumes", "input 1", "yield-if-not to 0", "output 0"},
-				{"input 0", "open scope", "label 0 resumes", "input 2", "yield-if-not to 0", "close scope", "output 0"}},
-			{StaticYieldResult::Always, true, {"label 0 resumes", "yield to 0"}, {"label 0 resumes", "yield to 0"}},
-			{StaticYieldResult::Never, true, {"output 1"}, {"output 1"}},
+			{StaticYieldResult::Dynamic, true, {"PushIntConst 1", ".L0:", "PushIntConst 2", "YieldIf .L0", "PushIntConst 100"},
+				{"PushIntConst 1", ".L0:", "InitString %rbp-32", "PushIntConst 2", "YieldIf .L0", "DestroyString %rbp-32", "PushIntConst 100"}},
+			{StaticYieldResult::Dynamic, false, {"PushIntConst 1", ".L0:", "PushIntConst 2", "YieldIfNot .L0", "PushIntConst 100"},
+				{"PushIntConst 1", ".L0:", "InitString %rbp-32", "PushIntConst 2", "YieldIfNot .L0", "DestroyString %rbp-32", "PushIntConst 100"}},
+			{StaticYieldResult::Always, true, {".L0:", "Yield .L0"}, {".L0:", "Yield .L0"}},
+			{StaticYieldResult::Never, true, {"PushIntConst 200"}, {"PushIntConst 200"}},
 		};
 		for (const auto& entry : cases)
 		{
 			g_yieldTestStatic = entry.result;
 			g_yieldTestWaitWhileTrue = entry.waitWhileTrue;
-			YieldRecordingContext plainContext;
-			YieldCompileState plainState;
-			impl::compileYield(plainContext, plain, plainState);
-			EXPECT_EQ(plainContext.written, entry.plain) << int(entry.result);
+			YieldTestUnit plainUnit(
+				[&](CompilationCallContext& context)
+				{
+					YieldCompileState state;
+					impl::compileYield(context, plain, state);
+				});
+			EXPECT_EQ(plainUnit.Compile(), entry.plain) << int(entry.result);
 
-			YieldRecordingContext scopedContext;
-			YieldCompileState scopedState;
-			impl::compileYieldScoped(scopedContext, scoped, scopedState);
-			EXPECT_EQ(scopedContext.written, entry.scoped) << int(entry.result);
+			YieldTestUnit scopedUnit(
+				[&](CompilationCallContext& context)
+				{
+					YieldCompileState state;
+					impl::compileYieldScoped(context, scoped, state);
+				});
+			EXPECT_EQ(scopedUnit.Compile(), entry.scoped) << int(entry.result);
 		}
 
-		// Without a static test or a begin the decision is left to run time.
-		YieldRecordingContext context;
-		YieldCompileState state;
+		// Without a static test or a begin the decision is left to run time, and no scope is open.
 		g_yieldTestWaitWhileTrue = true;
-		impl::compileYieldScoped(context, {nullptr, &yieldTestScopedCondition, &yieldTestEnd, nullptr}, state);
-		EXPECT_EQ(context.written, (YieldTestLines{"label 0 resumes", "input 1", "yield-if to 0", "output 1"}));
+		YieldTestUnit bare(
+			[](CompilationCallContext& context)
+			{
+				YieldCompileState state;
+				impl::compileYieldScoped(context, {nullptr, &yieldTestScopedCondition, &yieldTestEnd, nullptr}, state);
+			});
+		EXPECT_EQ(bare.Compile(), (YieldTestLines{".L0:", "PushIntConst 2", "YieldIf .L0", "PushIntConst 200"}));
 	}
 
 	TEST(CompileYieldTest, YieldBindCallsKeepTheirOperationAndContinueByMode)
@@ -169,55 +142,76 @@ namespace vl::event
 			YieldTestLines expected;
 		} cases[] = {
 			{true, YieldCompleteMode::Continue, false,
-				{"new local 0 of type 4", "call into local 0", "promoted returns 2", "yield operation on local 0 notified", "initialised local 1",
-					"initialised local 2", "release locals", "output 0"}},
+				{"InitDword %rbp-8", "LoadDword %rbp-8", "PushIntConst 7", "YieldOperation %rbp-8", "DestroyYieldOperation%rbp-8",
+					"PushIntConst 100"}},
+			// The Int result indexes a jump table; an index past it goes on behind the outputs.
 			{true, YieldCompleteMode::Indexed, true,
-				{"new local 0 of type 4", "call into local 0", "promoted returns 2", "yield operation on local 0", "initialised local 1",
-					"initialised local 2", "release locals", "output by index"}},
-			{false, YieldCompleteMode::Conditional, false, {"call", "release locals", "output by bool"}},
+				{"InitDword %rbp-8", "LoadDword %rbp-8", "PushIntConst 7", "YieldOperation %rbp-8", "DestroyYieldOperation%rbp-8",
+					"JumpTable .JTABLE0", "Jump .L0", ".L1:", "PushIntConst 100", "Jump .L2", ".L3:", "PushIntConst 200", "Jump .L2", ".L0:",
+					".L2:", "CData:", ".JTABLE0:", ".address .L1", ".address .L3"}},
+			{false, YieldCompleteMode::Conditional, false,
+				{"PushIntConst 7", "JumpIfNot .L0", "PushIntConst 100", "Jump .L1", ".L0:", "PushIntConst 200", ".L1:"}},
 		};
 		for (const auto& entry : cases)
 		{
-			YieldRecordingContext context;
-			context.promotedReturns = 2;
-			impl::writeYieldBindCall(context, entry.waits, entry.mode, entry.quiet,
-				[](CompilationCallContext& target, const LocalLocation* operation)
+			YieldTestUnit unit(
+				[&](CompilationCallContext& context)
 				{
-					static_cast<YieldRecordingContext&>(target).written.push_back(
-						operation ? "call into " + yieldRecordingLocal(*operation) : std::string("call"));
-				});
-			EXPECT_EQ(context.written, entry.expected) << entry.waits << int(entry.mode);
+					impl::writeYieldBindCall(context, entry.waits, entry.mode, entry.quiet,
+						[](CompilationCallContext& target, const LocalLocation* operation)
+						{
+							if (operation)
+								target.Generator().WriteLoadDword(*operation);
+							target.Generator().WritePushIntConst(7);
+						});
+				},
+				{test::queryReturn(core::TypeId(core::VariableType::Int))});
+			EXPECT_EQ(unit.Compile(), entry.expected) << entry.waits << int(entry.mode);
 		}
 	}
 
 	TEST(CompileYieldTest, YieldConfigurationsComeFromTheNodesCommandData)
 	{
-		YieldRecordingContext context;
-		EXPECT_THROW(YieldConfigBlocking::Get(context), VLRuntimeError);
-
 		sys::Pointer<BaseCommandData> blocking = YieldConfigBlocking::MakeData();
 		static_cast<BlockingCommandData&>(*blocking).m_isBlocking = false;
-		context.commandData = blocking.Get();
-		EXPECT_FALSE(YieldConfigBlocking::Get(context).blocking);
-		EXPECT_THROW(YieldConfigFull::Get(context), VLRuntimeError);
-
 		sys::Pointer<BaseCommandData> full = YieldConfigFull::MakeData();
 		static_cast<BlockingOverwriteCommandData&>(*full).m_overwrite = true;
-		context.commandData = full.Get();
-		const YieldConfigFull config = YieldConfigFull::Get(context);
-		EXPECT_TRUE(config.overwrite);
-		EXPECT_TRUE(config.blocking);
-		EXPECT_THROW(YieldConfigOverwrite::Get(context), VLRuntimeError);
-
 		sys::Pointer<BaseCommandData> overwrite = YieldConfigOverwrite::MakeData();
 		static_cast<OverwriteCommandData&>(*overwrite).m_overwrite = false;
-		context.commandData = overwrite.Get();
-		EXPECT_FALSE(YieldConfigOverwrite::Get(context).overwrite);
-	}
-}
 
-namespace vl::event
-{
+		test::ContextUnit unit;
+		std::function<void(const CompilationCallContext&)> check;
+		test::CallbackEntry entry(
+			[&](CompilationContext& context)
+			{
+				const CompilationCallContext call(context, context.BeginCall());
+				check(call);
+			});
+		const auto compileWith = [&](const BaseCommandData* data, std::function<void(const CompilationCallContext&)> checked)
+		{
+			RuntimeCommand& command = unit.Add({}, {.entry = &entry, .data = data});
+			check = std::move(checked);
+			unit.Context(command).CompileCommand(command);
+		};
+
+		compileWith(nullptr, [](const CompilationCallContext& context) { EXPECT_THROW(YieldConfigBlocking::Get(context), VLRuntimeError); });
+		compileWith(blocking.Get(),
+			[](const CompilationCallContext& context)
+			{
+				EXPECT_FALSE(YieldConfigBlocking::Get(context).blocking);
+				EXPECT_THROW(YieldConfigFull::Get(context), VLRuntimeError);
+			});
+		compileWith(full.Get(),
+			[](const CompilationCallContext& context)
+			{
+				const YieldConfigFull config = YieldConfigFull::Get(context);
+				EXPECT_TRUE(config.overwrite);
+				EXPECT_TRUE(config.blocking);
+				EXPECT_THROW(YieldConfigOverwrite::Get(context), VLRuntimeError);
+			});
+		compileWith(overwrite.Get(), [](const CompilationCallContext& context) { EXPECT_FALSE(YieldConfigOverwrite::Get(context).overwrite); });
+	}
+
 	TEST(CompileYieldTest, LastOutputSlotIsTakenFromItsStackSlot)
 	{
 		Stack stack(64);

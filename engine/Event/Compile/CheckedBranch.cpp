@@ -1,0 +1,65 @@
+#include "engine/Event/Compile/CheckedBranch.h"
+
+#include "engine/Event/Bytecode/BytecodeGenerator.h"
+#include "engine/Event/Compile/CompilationCallContext.h"
+#include "engine/Event/Compile/CompilationScopeContext.h"
+
+namespace vl::event::impl
+{
+	void compileCheckedBranch(CompilationCallContext& context, bool sequence, sys::FunctionRef<void()> writeCheck,
+		sys::FunctionRef<std::optional<bool>()> queryConstant)
+	{
+		const std::optional<bool> constant = queryConstant ? queryConstant() : std::nullopt;
+		BytecodeGenerator& generator = context.Generator();
+		PathState result;
+		{
+			CompilationScopeContext scope(context);
+			// A scope without an end command gets a join label of its own here.
+			sys::Pointer<Label> join;
+			const auto endLabel = [&]() -> const Label&
+			{
+				if (scope.GetEndLabel())
+					return *scope.GetEndLabel();
+				if (!join)
+					join = generator.AddFutureLabel(false);
+				return *join;
+			};
+			if (constant)
+				result = scope.CompileOutputSlot(*constant ? 0 : 1, {}, true);
+			else
+			{
+				const bool onTrue = context.GetOutputTarget(0).command != nullptr;
+				const bool onFalse = context.GetOutputTarget(1).command != nullptr;
+				if (onTrue || onFalse)
+				{
+					writeCheck();
+					context.ReleaseLocals();
+					if (!onTrue)
+					{
+						generator.WriteJumpIf(endLabel());
+						scope.CompileOutputSlot(1);
+					}
+					else if (!onFalse)
+					{
+						generator.WriteJumpIfNot(endLabel());
+						result = scope.CompileOutputSlot(0);
+					}
+					else
+					{
+						sys::Pointer<Label> otherwise = generator.BeginWriteJumpIfNot();
+						const PathState first = scope.CompileOutputSlot(0);
+						if (!first.HasLeftFrame() || scope.GetEndLabel())
+							generator.WriteJump(endLabel());
+						generator.PlaceLabel(std::move(otherwise));
+						const PathState second = scope.CompileOutputSlot(1);
+						if (first.HasLeftFrame())
+							result = second;
+					}
+				}
+			}
+			generator.PlaceLabelIf(std::move(join));
+		}
+		if (sequence && !result.HasLeftFrame())
+			context.CallOutputSlot(2);
+	}
+}
