@@ -1,6 +1,8 @@
 #include "engine/Event/Binding/BaseBindRegistryEntry.h"
 
+#include "engine/Event/Binding/ValidityContext.h"
 #include "engine/Event/BytecodeBindEntry.h"
+#include "engine/Event/Model/UnitContext.h"
 #include "engine/Event/VariableBindEntry.h"
 
 #include "sdk/System/Exception.h"
@@ -9,12 +11,9 @@
 
 namespace vl::event
 {
-	bool BaseBindRegistryEntry::CanAdd(const UnitContext&) const
-	{
-		return true;
-	}
+	bool BaseBindRegistryEntry::CanAdd(const UnitContext& unit) const { return unit.IsStateCompatible(IsConst(), true); }
 
-	void BaseBindRegistryEntry::CheckIsValidAt(ValidityContext&) const {}
+	void BaseBindRegistryEntry::CheckIsValidAt(ValidityContext& context) const { context.CheckStaticConst(IsConst(), true); }
 
 	Declaration BaseBindRegistryEntry::GenerateDeclaration() const
 	{

@@ -48,15 +48,20 @@ namespace vl::event
 		// through their wrappers.
 		virtual core::Variable Invoke(const BindCallState& state, sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs) const = 0;
 
-		// Bound functions may be placed in every unit; placement checks and code
-		// come with the binding layer's compiler.
+		// Bound functions may be placed in every unit, static ones included;
+		// only const units refuse those that are not const.
 		bool CanAdd(const UnitContext& unit) const override;
 		void CheckIsValidAt(ValidityContext& context) const override;
 
 	protected:
 		BaseBindRegistryEntry(TargetType targetType, std::uint8_t watchedAttributeSlot, bool watchingData, SourceDefinition&& source,
 			Declaration&& declaration) noexcept
-			: RegistryEntry(targetType, std::move(declaration), watchedAttributeSlot, watchingData), m_sourceDefinition(source)
+			: RegistryEntry(targetType, std::move(declaration), watchedAttributeSlot, watchingData), m_sourceDefinition(std::move(source))
+		{
+		}
+		// An empty declaration, filled when the entry's object is registered.
+		BaseBindRegistryEntry(TargetType targetType, std::uint8_t watchedAttributeSlot, bool watchingData, SourceDefinition&& source) noexcept
+			: BaseBindRegistryEntry(targetType, watchedAttributeSlot, watchingData, std::move(source), Declaration())
 		{
 		}
 

@@ -13,6 +13,7 @@
 #include "sdk/System/Pointer.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 namespace vl::event
 {
@@ -26,11 +27,14 @@ namespace vl::event
 		using PinData = event::PinData;
 		using Nodes = sys::HashMap<std::uint32_t, sys::Pointer<Command>>;
 
-		ExecutionUnit() noexcept = default;
+		ExecutionUnit() noexcept : ExecutionUnit(0) {}
 		explicit ExecutionUnit(std::uint32_t uid) noexcept : BaseNodeUnit(uid) {}
-		// Clones of the other unit's commands under the same UIDs, for the same class.
+		// Clones of the other unit's commands under the same UIDs; the copy
+		// belongs to no class until SetInstance.
 		ExecutionUnit(const ExecutionUnit& other);
-		// The commands and UIDs of the other; the class stays, and no hook runs.
+		// The commands and UIDs of the other. Each clone is announced to the
+		// class that owned this unit (OnAddNode), after which the unit
+		// belongs to no class until SetInstance.
 		ExecutionUnit& operator=(const ExecutionUnit& other);
 		~ExecutionUnit() override;
 
@@ -45,13 +49,26 @@ namespace vl::event
 		void Clear() noexcept { m_mNodes.clear(); }
 
 		// The script class whose graph this is (a method's or macro's body, or its main or static unit).
-		Instance* GetInstance() const noexcept { return m_pInstance; }
+		Instance* GetInstance() noexcept { return m_pInstance; }
+		const Instance* GetInstance() const noexcept { return m_pInstance; }
 		void SetInstance(Instance* instance) noexcept { m_pInstance = instance; }
+
+		// The target with its slot replaced by the fed node's source return
+		// slot (the struct return a broken-out member pin belongs to). A
+		// target naming no node of the unit is returned as it is.
+		core::InputTarget GetRealReturnTarget(core::InputTarget target) const;
+
+		// Gives every node whose first wildcard attribute is connected the
+		// type of the return that feeds it, following wildcard feeders first.
+		// A node on a cycle of such feeders keeps its wildcard type.
+		void ResolveWildcards();
 
 		virtual void OnAddNode(Command& command);
 		virtual void OnRemoveNode(Command& command);
 
 	private:
+		void ResolveWildcards(Command& command, std::unordered_set<const Command*>& visited);
+
 		Nodes m_mNodes;
 		Instance* m_pInstance = nullptr;
 	};

@@ -11,7 +11,7 @@
 namespace vl::event
 {
 	CompilationErrorContext::CompilationErrorContext(const RuntimeCommand& command, UnitRecord& record, const impl::BaseCommandState& state) noexcept
-		: BaseCompilationContext(command, *record.pUnit, *record.pInstance, record.pMethod, record.pMethodData), m_pRecord(&record), m_pState(&state)
+		: BaseOutputCompilationContext(command, *record.pUnit, *record.pInstance, record.pMethod, record.pMethodData), m_pRecord(&record), m_pState(&state)
 	{
 	}
 

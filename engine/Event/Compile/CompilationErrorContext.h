@@ -27,7 +27,7 @@ namespace vl::event
 		struct BaseCommandState;
 	}
 
-	class CompilationErrorContext : public BaseCompilationContext
+	class CompilationErrorContext : public BaseOutputCompilationContext
 	{
 	public:
 		CompilationErrorContext(const RuntimeCommand& command, UnitRecord& record, const impl::BaseCommandState& state) noexcept;

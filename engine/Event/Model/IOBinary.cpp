@@ -410,12 +410,14 @@ namespace vl::event
 			const auto target = static_cast<TargetType>(node.GetTargetType());
 			switch (unit.GetType())
 			{
-			case UnitContext::Type::Main:
+			case ContextType::Main:
 				return target == TargetType::Trigger || target == TargetType::CustomTrigger;
-			case UnitContext::Type::Macro:
+			case ContextType::Macro:
 				return target == TargetType::MacroIn || target == TargetType::MacroOut;
-			case UnitContext::Type::Method:
-				return unit.GetMember()->IsConst() ? target == TargetType::MethodOut : target == TargetType::MethodIn;
+			case ContextType::Method:
+				return unit.GetBaseMethodSafe()->IsConst() ? target == TargetType::MethodOut : target == TargetType::MethodIn;
+			case ContextType::Invalid:
+				break;
 			}
 			return false;
 		};

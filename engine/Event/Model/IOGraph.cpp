@@ -203,12 +203,12 @@ namespace vl::event
 		const std::string instance = sys::toUtf8(unit.GetInstance().GetName());
 		switch (unit.GetType())
 		{
-		case UnitContext::Type::Main:
+		case ContextType::Main:
 			return sys::format("Errors while loading main-unit of instance '{0}' (is static: {1}).", instance, unit.IsStatic());
-		case UnitContext::Type::Method:
-			return sys::format("Errors while loading method '{0}' of instance '{1}'.", sys::toUtf8(unit.GetMember()->GetName()), instance);
+		case ContextType::Method:
+			return sys::format("Errors while loading method '{0}' of instance '{1}'.", sys::toUtf8(unit.GetBaseMethodSafe()->GetName()), instance);
 		default:
-			return sys::format("Errors while loading macro '{0}' of instance '{1}'.", sys::toUtf8(unit.GetMember()->GetName()), instance);
+			return sys::format("Errors while loading macro '{0}' of instance '{1}'.", sys::toUtf8(unit.GetBaseMethodSafe()->GetName()), instance);
 		}
 	}
 

@@ -111,6 +111,9 @@ namespace vl::event
 			SetBase(other.m_pBase);
 		m_mainUnit = other.m_mainUnit;
 		m_staticUnit = other.m_staticUnit;
+		// An assigned unit belongs to no class until it is told.
+		m_mainUnit.SetInstance(this);
+		m_staticUnit.SetInstance(this);
 		// The copied units' handlers make up the trigger tables now.
 		m_mTriggers.clear();
 		m_sDefinedCustomTriggers[0].clear();

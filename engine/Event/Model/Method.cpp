@@ -34,6 +34,8 @@ namespace vl::event
 		  m_attributes(other.m_attributes, core::Action<>::Bind<&BaseMethod::NotifyDirtySelf>(this)), m_vReturns(other.m_vReturns),
 		  m_vInDelegates(other.m_vInDelegates)
 	{
+		// A copied unit belongs to no class; the copy's body is the copied member's class's until it moves.
+		m_unit.SetInstance(&GetInstance());
 	}
 
 	BaseMethod::~BaseMethod() = default;

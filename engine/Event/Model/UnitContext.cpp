@@ -1,33 +1,63 @@
 #include "engine/Event/Model/UnitContext.h"
 
+#include "engine/Event/Bytecode/EvaluationContext.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/Method.h"
 
 namespace vl::event
 {
 	UnitContext::UnitContext(const Instance& instance, bool isStatic) noexcept
-		: m_pInstance(&instance), m_pUnit(&instance.GetExecutionUnit(isStatic)), m_type(Type::Main), m_isStatic(isStatic)
+		: m_pInstance(&instance), m_pUnit(&instance.GetExecutionUnit(isStatic)), m_type(ContextType::Main), m_isStatic(isStatic)
 	{
 	}
 
 	UnitContext::UnitContext(const Method& method) noexcept
-		: m_pInstance(&method.GetInstance()), m_pUnit(&method.GetExecutionUnit()), m_pMember(&method), m_type(Type::Method),
+		: m_pInstance(&method.GetInstance()), m_pUnit(&method.GetExecutionUnit()), m_pMember(&method), m_type(ContextType::Method),
 		  m_isStatic(method.IsStatic()), m_isConst(method.IsConst())
 	{
 	}
 
 	UnitContext::UnitContext(const Macro& macro) noexcept
-		: m_pInstance(&macro.GetInstance()), m_pUnit(&macro.GetExecutionUnit()), m_pMember(&macro), m_type(Type::Macro),
+		: m_pInstance(&macro.GetInstance()), m_pUnit(&macro.GetExecutionUnit()), m_pMember(&macro), m_type(ContextType::Macro),
 		  m_isStatic(macro.IsStatic()), m_isConst(macro.IsConst())
 	{
 	}
 
-	const Method* UnitContext::GetMethodSafe() const noexcept
+	UnitContext UnitContext::FromBaseMethod(const BaseMethod& member) noexcept
 	{
-		return m_type == Type::Method ? static_cast<const Method*>(m_pMember) : nullptr;
+		if (member.GetObjectType() == ObjectType::Method)
+			return UnitContext(static_cast<const Method&>(member));
+		return UnitContext(static_cast<const Macro&>(member));
 	}
 
-	const Macro* UnitContext::GetMacro() const noexcept { return m_type == Type::Macro ? static_cast<const Macro*>(m_pMember) : nullptr; }
+	void UnitContext::Refresh() noexcept
+	{
+		if (!m_pMember)
+			return;
+		m_isConst = m_pMember->IsConst();
+		m_isStatic = m_pMember->IsStatic();
+	}
+
+	const Method& UnitContext::GetMethod() const noexcept { return static_cast<const Method&>(*m_pMember); }
+	const Macro& UnitContext::GetMacro() const noexcept { return static_cast<const Macro&>(*m_pMember); }
+
+	const Method* UnitContext::GetMethodSafe() const noexcept
+	{
+		return m_type == ContextType::Method ? static_cast<const Method*>(m_pMember) : nullptr;
+	}
+
+	const Macro* UnitContext::GetMacroSafe() const noexcept
+	{
+		return m_type == ContextType::Macro ? static_cast<const Macro*>(m_pMember) : nullptr;
+	}
+
+	bool UnitContext::IsSameMethod(const Method& method) const noexcept { return IsMethod() && m_pMember == &method; }
+	bool UnitContext::IsSameMacro(const Macro& macro) const noexcept { return IsMacro() && m_pMember == &macro; }
+
+	sys::WStringView UnitContext::GetInstanceName() const noexcept { return m_pInstance->GetName(); }
+	sys::WStringView UnitContext::GetBlockName() const noexcept { return m_pInstance->GetBlockName(); }
+	core::SpecificType UnitContext::GetOwnerType() const noexcept { return m_pInstance->GetOwnerType(); }
+	sys::WStringView UnitContext::GetMethodNameSafe() const noexcept { return m_pMember ? m_pMember->GetName() : sys::WStringView(); }
 
 	bool UnitContext::BelongsToInstance(const Instance& owner, Visibility visibility, bool foreign) const noexcept
 	{
@@ -48,7 +78,7 @@ namespace vl::event
 	std::u16string UnitContext::GetScope() const
 	{
 		const sys::WStringView className = m_pInstance->GetName();
-		const sys::WStringView memberName = m_pMember ? m_pMember->GetName() : sys::WStringView();
+		const sys::WStringView memberName = GetMethodNameSafe();
 		std::u16string scope;
 		scope.reserve(className.Size() + (memberName.IsEmpty() ? 0 : 2 + memberName.Size()));
 		scope.append(className.Data(), className.Size());
@@ -61,4 +91,11 @@ namespace vl::event
 	}
 
 	FullScopeResult UnitContext::GetFullScope() const { return FullScopeResult(m_pInstance->GetScopeBlock(), GetScope()); }
+
+	FullScope UnitContext::MakeFullScope(sys::WStringView name) const noexcept { return m_pInstance->MakeFullScope(name); }
+
+	EvaluationContext UnitContext::MakeEvaluationContext(const Command& command, const core::BaseContext& context) const noexcept
+	{
+		return EvaluationContext(context, &command);
+	}
 }

@@ -142,7 +142,7 @@ namespace vl::event
 
 		TEST(BaseArrayEntries, CallsReadBackWithTheSameOperands)
 		{
-			const test::TestSymbols symbols;
+			const vl::test::TestSymbols symbols;
 			BytecodeTypeGenerator::Init();
 			BytecodeGenerator generator;
 			const TypeId texts = TypeId(VariableType::String).AsArray();
@@ -152,11 +152,11 @@ namespace vl::event
 			const InstructionList& written = generator.GetInstructions();
 			for (const bool debug : {false, true})
 			{
-				const InstructionList read = test::readList(test::serializeList(written, symbols, debug), symbols, debug);
+				const InstructionList read = vl::test::readList(vl::test::serializeList(written, symbols, debug), symbols, debug);
 				ASSERT_EQ(read.Size(), 3u);
 				EXPECT_EQ(static_cast<const CallFunctorInstruction&>(*read[0]).GetName(), "StoreArray<String>");
 				// The same parameters: the same block data again, the same code size.
-				EXPECT_EQ(test::serializeList(read, symbols, debug), test::serializeList(written, symbols, debug));
+				EXPECT_EQ(vl::test::serializeList(read, symbols, debug), vl::test::serializeList(written, symbols, debug));
 				EXPECT_EQ(layOutList(read).size(), layOutList(written).size());
 			}
 		}

@@ -14,9 +14,9 @@ namespace vl::event
 {
 	namespace
 	{
-		using test::describeInstruction;
-		using test::describeList;
-		using test::WrittenInstruction;
+		using vl::test::describeInstruction;
+		using vl::test::describeList;
+		using vl::test::WrittenInstruction;
 
 		TEST(BytecodeGeneratorEmission, ListGrowsToPowersOfTwo)
 		{
@@ -70,8 +70,8 @@ namespace vl::event
 
 		TEST(BytecodeGeneratorEmission, WritesThatMarkThemselves)
 		{
-			test::registerInstructionTestTypes();
-			const test::TestSymbols symbols;
+			vl::test::registerInstructionTestTypes();
+			const vl::test::TestSymbols symbols;
 			CallableAddress yielding("GeneratorYieldingTarget");
 			yielding.SetCanYield(true);
 			BytecodeGenerator generator;
@@ -160,9 +160,9 @@ namespace vl::event
 		TEST(BytecodeGeneratorSources, NestedAndPlainRecords)
 		{
 			BytecodeGenerator generator;
-			const RuntimeCommand branch = test::makeSourceCommand(u"Branch", 7);
-			const RuntimeCommand inner = test::makeSourceCommand(u"Add", 9, 3);
-			const RuntimeCommand other = test::makeSourceCommand(u"Other", 11);
+			const RuntimeCommand branch = vl::test::makeSourceCommand(u"Branch", 7);
+			const RuntimeCommand inner = vl::test::makeSourceCommand(u"Add", 9, 3);
+			const RuntimeCommand other = vl::test::makeSourceCommand(u"Other", 11);
 
 			generator.WriteNoOp();
 			{
@@ -207,7 +207,7 @@ namespace vl::event
 		TEST(BytecodeGeneratorSources, TheTwoHundredFiftySixthEntryIsRefused)
 		{
 			BytecodeGenerator generator;
-			const RuntimeCommand command = test::makeSourceCommand(u"Node", 1);
+			const RuntimeCommand command = vl::test::makeSourceCommand(u"Node", 1);
 			{
 				std::vector<BytecodeGenerator::SourceScope> scopes;
 				scopes.reserve(256);
@@ -274,7 +274,7 @@ namespace vl::event
 			int notified = 0;
 			auto onAppend = [&](BaseInstruction&) { ++notified; };
 			generator.m_onAppend = onAppend;
-			const RuntimeCommand command = test::makeSourceCommand(u"Node", 1);
+			const RuntimeCommand command = vl::test::makeSourceCommand(u"Node", 1);
 			auto scope = generator.PushSourceNode(command, false);
 			generator.AddLabel(true);
 

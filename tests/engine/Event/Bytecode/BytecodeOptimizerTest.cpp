@@ -113,7 +113,7 @@ namespace vl::event
 
 	TEST(BytecodeOptimizer, RewritesAsListsBeforeAndAfter)
 	{
-		const test::TestSymbols symbols;
+		const vl::test::TestSymbols symbols;
 		const auto& native = symbols.native;
 		struct Case
 		{

@@ -89,4 +89,62 @@ namespace vl::event::test
 		EXPECT_EQ(UnitContext(owner, true).GetScope(), u"RulesScopes");
 		EXPECT_EQ(UnitContext(method).GetScope(), u"RulesScopes::Walk");
 	}
+
+	TEST_F(UnitRulesTest, KindsFlagsAndStateCompatibility)
+	{
+		const UnitContext none;
+		EXPECT_FALSE(none.IsValid());
+		EXPECT_FALSE(none.IsMain());
+		EXPECT_EQ(none.GetType(), ContextType::Invalid);
+		EXPECT_EQ(none.GetBaseMethodSafe(), nullptr);
+
+		Instance& owner = MakeClass(u"RulesKinds");
+		Method& look = owner.AddMethod(u"Look", true, MethodType::Default);
+		Macro& wave = owner.AddMacro(u"Wave", 0, MacroType::Instance);
+		const UnitContext main(owner, false);
+		const UnitContext statics(owner, true);
+		const UnitContext inMethod = UnitContext::FromBaseMethod(look);
+		const UnitContext inMacro = UnitContext::FromBaseMethod(wave);
+		EXPECT_TRUE(main.IsMain() && main.IsValid() && !main.IsStatic() && !main.IsConst());
+		EXPECT_TRUE(statics.IsMain() && statics.IsStatic());
+		EXPECT_TRUE(inMethod.IsMethod() && inMethod.IsConst() && inMethod.IsBaseMethod());
+		EXPECT_EQ(inMethod.GetMethodSafe(), &look);
+		EXPECT_EQ(inMethod.GetMacroSafe(), nullptr);
+		EXPECT_TRUE(inMethod.IsSameMethod(look));
+		EXPECT_TRUE(inMacro.IsMacro() && inMacro.IsSameMacro(wave) && !inMacro.IsSameMethod(look));
+		EXPECT_EQ(inMacro.GetMethodNameSafe(), sys::WStringView(u"Wave"));
+		EXPECT_EQ(main.GetMethodNameSafe(), sys::WStringView());
+		EXPECT_EQ(&inMacro.GetUnit(), &wave.GetExecutionUnit());
+		EXPECT_TRUE(main == UnitContext(owner, false));
+		EXPECT_FALSE(main == statics);
+		EXPECT_EQ(inMacro.GetScope(), u"RulesKinds::Wave");
+
+		// Const nodes go anywhere, static nodes too; the others only where the unit is not const or not static.
+		struct Row
+		{
+			const UnitContext* unit;
+			bool isConst;
+			bool isStatic;
+			bool compatible;
+		};
+		const Row rows[] = {
+			{&main, false, false, true}, {&main, true, false, true}, {&main, false, true, true}, {&main, true, true, true},
+			{&statics, false, false, false}, {&statics, true, false, false}, {&statics, false, true, true}, {&statics, true, true, true},
+			{&inMethod, false, false, false}, {&inMethod, true, false, true}, {&inMethod, false, true, false}, {&inMethod, true, true, true},
+		};
+		for (const Row& row : rows)
+		{
+			SCOPED_TRACE(testing::Message() << "static unit " << row.unit->IsStatic() << ", const unit " << row.unit->IsConst() << ", const " << row.isConst << ", static " << row.isStatic);
+			EXPECT_EQ(row.unit->IsStateCompatible(row.isConst, row.isStatic), row.compatible);
+		}
+
+		// A method given execution pins is no longer const once the context is refreshed.
+		UnitContext refreshed(look);
+		look.AddInput(u"");
+		EXPECT_TRUE(refreshed.IsConst());
+		refreshed.Refresh();
+		EXPECT_FALSE(refreshed.IsConst());
+		refreshed.Clear();
+		EXPECT_FALSE(refreshed.IsValid());
+	}
 }
