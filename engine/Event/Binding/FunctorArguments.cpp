@@ -6,6 +6,7 @@
 #include "engine/Event/Bytecode/BytecodeStream.h"
 #include "engine/Event/Bytecode/BytecodeTypeFunctions.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
+#include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
 
 namespace vl::event
@@ -128,20 +129,24 @@ namespace vl::event
 			serializeStructType(stream, type.index);
 		}
 
+		// A call naming a type that is not registered here cannot be made:
+		// the code is refused (its functions would be looked up for index 255).
 		void readTypeReference(BytecodeDeserializeStream& stream, EnumTypeReference& type)
 		{
 			const std::u16string name = stream.ReadWideString();
 			type.index = name.empty() ? core::NO_SPECIFIC_TYPE : core::TypeRegistry<core::Enum>::GetType(name);
+			if (type.index == core::NO_SPECIFIC_TYPE)
+				BytecodeDeserializeStream::Refuse(sys::format("enum type \"{}\" is not registered", name));
 		}
 
 		void readTypeReference(BytecodeDeserializeStream& stream, ObjectTypeReference& type)
 		{
-			type.index = readObjectType(stream);
+			type.index = readRegisteredObjectType(stream);
 		}
 
 		void readTypeReference(BytecodeDeserializeStream& stream, StructTypeReference& type)
 		{
-			type.index = readStructType(stream);
+			type.index = readRegisteredStructType(stream);
 		}
 
 		void formatTypeReferenceName(BytecodeFormatStream& stream, sys::WStringView name)

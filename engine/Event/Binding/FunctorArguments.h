@@ -7,7 +7,7 @@
 //
 // Type references travel by registered name, never by index: indices are
 // handed out in registration order and differ between runs. A name that is
-// not registered reads as 255 (no type).
+// not registered refuses the code.
 
 #include "engine/Core/TypeId.h"
 #include "engine/Event/Bytecode/ConstantData.h"
@@ -114,7 +114,7 @@ namespace vl::event
 		void serializeTypeReference(BytecodeSerializeStream& stream, const EnumTypeReference& type);
 		void serializeTypeReference(BytecodeSerializeStream& stream, const ObjectTypeReference& type);
 		void serializeTypeReference(BytecodeSerializeStream& stream, const StructTypeReference& type);
-		// 255 for a name that is not registered.
+		// A name that is not registered refuses the code (BytecodeDeserializeStream::Refuse).
 		void readTypeReference(BytecodeDeserializeStream& stream, EnumTypeReference& type);
 		void readTypeReference(BytecodeDeserializeStream& stream, ObjectTypeReference& type);
 		void readTypeReference(BytecodeDeserializeStream& stream, StructTypeReference& type);

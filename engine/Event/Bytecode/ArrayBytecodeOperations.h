@@ -1,9 +1,9 @@
 #pragma once
-// The operations on arrays of one object or struct type that compiled code
-// uses: the symbol names of five natives ("StoreArray<{}>", "CopyArray<{}>",
-// "~Array<{}>", "EqualsArray<{}>", "NotEqualsArray<{}>" with the type's name,
-// see formatTemplateCall) and two functions that the registering code and the
-// array nodes agree on.
+// The operations on arrays of one element type that compiled code and the
+// type generator use: the symbol names of the three functors and two natives
+// ("StoreArray<{}>", "CopyArray<{}>", "~Array<{}>", "EqualsArray<{}>",
+// "NotEqualsArray<{}>" with the type's name, see formatTemplateCall) and the
+// two functions that native code uses on array variables of the type.
 
 #include "sdk/System/StringView.h"
 
@@ -13,15 +13,18 @@ namespace vl::event
 {
 	struct ArrayBytecodeOperations
 	{
-		using Function = void (*)();
+		// Ends the life of the array variable at the address.
+		using FreeFunction = void (*)(void* array) noexcept;
+		// Copy-assigns the array at `source` to the array variable at `target`.
+		using SetFunction = void (*)(void* target, const void* source);
 
 		sys::StringView store;
 		sys::StringView copy;
 		sys::StringView destroy;
 		sys::StringView equals;
 		sys::StringView notEquals;
-		Function first = nullptr;
-		Function second = nullptr;
+		FreeFunction destroyArray = nullptr;
+		SetFunction setArray = nullptr;
 	};
 
 	// "{name}<{argument}>".

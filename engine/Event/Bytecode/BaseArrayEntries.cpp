@@ -2,9 +2,7 @@
 
 #include "engine/Core/String.h"
 #include "engine/Core/ValueOperations.h"
-#include "engine/Core/ValueOperations.h"
 #include "engine/Event/Binding/FunctorCDataType.h"
-#include "engine/Event/Bytecode/ArrayBytecodeOperations.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Runtime/ExecutionState.h"
@@ -13,11 +11,13 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace vl::event
 {
 	namespace
 	{
+		using core::ArrayRecord;
 		using core::TypeId;
 		using core::VariableType;
 
@@ -34,17 +34,156 @@ namespace vl::event
 			return state.ppStaticSections[variable.GetSection().GetIndex()]->GetMemory() + variable.GetOffset() + location.offset;
 		}
 
+		// Arrays held as vl::sys::Vector<T, std::uint32_t>: its copy keeps the
+		// capacity, its copy assignment and move assignment keep the larger buffer.
+		template <class T>
+		struct VectorArray
+		{
+			using Array = sys::Vector<T, std::uint32_t>;
+
+			static Array& At(void* array) noexcept { return *static_cast<Array*>(array); }
+			static const Array& At(const void* array) noexcept { return *static_cast<const Array*>(array); }
+
+			void InitCopy(void* target, const void* source) const { std::construct_at(&At(target), At(source)); }
+			// Through a temporary, so that an array stored into itself keeps its elements.
+			void Store(void* target, const void* source) const
+			{
+				Array copy(At(source));
+				At(target) = std::move(copy);
+			}
+			void Assign(void* target, const void* source) const { At(target) = At(source); }
+			// The variable is left empty, so that a second destruction frees nothing.
+			void Destroy(void* array) const noexcept
+			{
+				std::destroy_at(&At(array));
+				std::construct_at(&At(array));
+			}
+			bool Equal(const void* first, const void* second) const
+			{
+				const Array& a = At(first);
+				const Array& b = At(second);
+				if (a.Size() != b.Size())
+					return false;
+				for (std::uint32_t index = 0; index < a.Size(); ++index)
+					if (!(a[index] == b[index]))
+						return false;
+				return true;
+			}
+		};
+
+		// Arrays of a type known only at run time (structs, counted objects):
+		// the same rules over the core's value operations of the element.
+		struct ElementArray
+		{
+			TypeId element;
+
+			static ArrayRecord& At(void* array) noexcept { return *static_cast<ArrayRecord*>(array); }
+			static const ArrayRecord& At(const void* array) noexcept { return *static_cast<const ArrayRecord*>(array); }
+			char* Element(const ArrayRecord& array, std::uint32_t index) const noexcept
+			{
+				return static_cast<char*>(array.m_pElements) + std::size_t(index) * element.SizeOf();
+			}
+
+			void DestroyElements(ArrayRecord& array) const noexcept
+			{
+				for (std::uint32_t index = array.m_count; index > 0; --index)
+					core::impl::destroyValue(element, Element(array, index - 1));
+				array.m_count = 0;
+			}
+			// Copies the source's elements into the target's buffer, which holds
+			// no elements and has room for them; the count follows each copy.
+			void CopyElements(ArrayRecord& target, const ArrayRecord& source) const
+			{
+				for (std::uint32_t index = 0; index < source.m_count; ++index)
+				{
+					core::impl::initCopyValue(element, Element(target, index), Element(source, index));
+					target.m_count = index + 1;
+				}
+			}
+			void InitCopy(void* target, const void* source) const
+			{
+				const ArrayRecord& from = At(source);
+				ArrayRecord copy{core::impl::allocateArrayElements(element, from.m_capacity), 0, from.m_capacity};
+				try
+				{
+					CopyElements(copy, from);
+				}
+				catch (...)
+				{
+					DestroyElements(copy);
+					core::impl::freeArrayElements(element, copy.m_pElements);
+					throw;
+				}
+				*std::construct_at(&At(target)) = copy;
+			}
+			// A copy of the source's capacity, taken over unless the target's buffer is larger.
+			void Store(void* target, const void* source) const
+			{
+				if (target == source)
+					return;
+				ArrayRecord& to = At(target);
+				if (At(source).m_capacity < to.m_capacity)
+				{
+					DestroyElements(to);
+					CopyElements(to, At(source));
+					return;
+				}
+				Replace(to, source);
+			}
+			// The target's buffer stays when it holds the source's capacity.
+			void Assign(void* target, const void* source) const
+			{
+				if (target == source)
+					return;
+				ArrayRecord& to = At(target);
+				if (to.m_capacity < At(source).m_capacity)
+				{
+					Replace(to, source);
+					return;
+				}
+				DestroyElements(to);
+				CopyElements(to, At(source));
+			}
+			void Destroy(void* array) const noexcept
+			{
+				ArrayRecord& record = At(array);
+				DestroyElements(record);
+				core::impl::freeArrayElements(element, record.m_pElements);
+				record = ArrayRecord{nullptr, 0, 0};
+			}
+			bool Equal(const void* first, const void* second) const
+			{
+				const ArrayRecord& a = At(first);
+				const ArrayRecord& b = At(second);
+				if (a.m_count != b.m_count)
+					return false;
+				for (std::uint32_t index = 0; index < a.m_count; ++index)
+					if (!core::impl::valuesEqual(element, Element(a, index), Element(b, index)))
+						return false;
+				return true;
+			}
+
+		private:
+			void Replace(ArrayRecord& target, const void* source) const
+			{
+				alignas(ArrayRecord) unsigned char storage[sizeof(ArrayRecord)];
+				InitCopy(storage, source);
+				Destroy(&target);
+				target = *reinterpret_cast<ArrayRecord*>(storage);
+			}
+		};
+
 		// A variable's array, destroyed in place: a frame slot or a member of the current object.
+		template <class Elements>
 		struct DestroyArrayCall
 		{
 			LocalLocation local;
-			TypeId arrayType;
 			std::uint32_t memberOffset = 0;
+			[[no_unique_address]] Elements elements;
 
 			void operator()(const ExecutionState& state) const
 			{
-				char* value = local.IsValid() ? arrayEntryAddress(local, state) : static_cast<char*>(state.pThis) + memberOffset;
-				core::impl::destroyValue(arrayType, value);
+				elements.Destroy(local.IsValid() ? arrayEntryAddress(local, state) : static_cast<char*>(state.pThis) + memberOffset);
 			}
 			void Fixup(LocationFixups fixups) noexcept
 			{
@@ -53,109 +192,39 @@ namespace vl::event
 			}
 		};
 
-		struct BoolDisplayTextCall
-		{
-			LocalLocation local;
-
-			void operator()(const ExecutionState& state) const
-			{
-				const bool value = state.pStack->Pop<bool>();
-				std::construct_at(reinterpret_cast<core::String*>(arrayEntryAddress(local, state)), value ? u"True" : u"False");
-			}
-			void Fixup(LocationFixups fixups) noexcept { local.Fixup(fixups); }
-		};
-
-		template <VariableType V>
-		constexpr TypeId arrayTypeOf() noexcept
-		{
-			return TypeId(V, core::NO_SPECIFIC_TYPE, true);
-		}
-
-		template <VariableType V>
-		void equalsArray(const ExecutionState& state)
-		{
-			const char* second = state.pStack->Pop<char*>();
-			const char* first = state.pStack->Pop<char*>();
-			state.pStack->Push<std::uint32_t>(core::impl::valuesEqual(arrayTypeOf<V>(), first, second) ? 1u : 0u);
-		}
-
-		template <VariableType V>
-		void notEqualsArray(const ExecutionState& state)
-		{
-			const char* second = state.pStack->Pop<char*>();
-			const char* first = state.pStack->Pop<char*>();
-			state.pStack->Push<std::uint32_t>(core::impl::valuesEqual(arrayTypeOf<V>(), first, second) ? 0u : 1u);
-		}
-
-		template <VariableType V>
-		void destroyArrayValue(void* value) noexcept
-		{
-			core::impl::destroyValue(arrayTypeOf<V>(), value);
-		}
-
-		template <VariableType V>
-		void setArrayValue(void* target, const void* source)
-		{
-			core::impl::copyValue(arrayTypeOf<V>(), target, source);
-		}
-
-		template <VariableType V>
-		BaseArrayEntries makeBaseArrayEntries(const char* typeName)
-		{
-			BaseArrayEntries entries;
-			entries.elementType = TypeId(V);
-			entries.store = formatTemplateCall("StoreArray", typeName);
-			entries.copy = formatTemplateCall("CopyArray", typeName);
-			entries.destroy = formatTemplateCall("~Array", typeName);
-			entries.equals = formatTemplateCall("EqualsArray", typeName);
-			entries.notEquals = formatTemplateCall("NotEqualsArray", typeName);
-			entries.destroyArray = &destroyArrayValue<V>;
-			entries.setArray = &setArrayValue<V>;
-			return entries;
-		}
-
-		// Indexed by VariableType: Bool, Float, Int, Byte, String.
-		const std::array<BaseArrayEntries, 5>& baseArrayEntryTable()
-		{
-			static const std::array<BaseArrayEntries, 5> table{makeBaseArrayEntries<VariableType::Bool>("Bool"), makeBaseArrayEntries<VariableType::Float>("Float"),
-															   makeBaseArrayEntries<VariableType::Int>("Int"), makeBaseArrayEntries<VariableType::Byte>("Byte"),
-															   makeBaseArrayEntries<VariableType::String>("String")};
-			return table;
-		}
-
-		// The three functors of one array type; the type rides along in each call's function.
-		void registerArrayFunctors(const std::string& store, const std::string& copy, const std::string& destroy, TypeId arrayType)
+		template <class Elements>
+		void registerArrayFunctors(std::string store, std::string copy, std::string destroy, Elements elements)
 		{
 			// The target arrives resolved: its location form and init flag pick the code path.
 			registerFunctor<TargetLocationInitParam>(
-				store,
-				[arrayType](const ExecutionState& state, const auto& target)
+				std::move(store),
+				[elements](const ExecutionState& state, const auto& target)
 				{
-					char* destination = arrayEntryAddress(target.location, state);
 					const char* source = state.pStack->template Pop<char*>();
+					char* destination = arrayEntryAddress(target.location, state);
 					if constexpr (std::remove_cvref_t<decltype(target)>::IsInit)
-						core::impl::initCopyValue(arrayType, destination, source);
+						elements.InitCopy(destination, source);
 					else
-						core::impl::copyValue(arrayType, destination, source);
+						elements.Store(destination, source);
 				},
 				FunctorStackEffect{8, 0});
 			registerFunctor<FunctorInitParam>(
-				copy,
-				[arrayType](const ExecutionState& state, const auto& flag)
+				std::move(copy),
+				[elements](const ExecutionState& state, const auto& flag)
 				{
 					const char* source = state.pStack->template Pop<char*>();
 					char* destination = state.pStack->template Pop<char*>();
 					if constexpr (std::remove_cvref_t<decltype(flag)>::IsInit)
-						core::impl::initCopyValue(arrayType, destination, source);
+						elements.InitCopy(destination, source);
 					else
-						core::impl::copyValue(arrayType, destination, source);
+						elements.Assign(destination, source);
 				},
 				FunctorStackEffect{16, 0});
 			registerFunctor<TargetVariableLocation>(
-				destroy,
-				[arrayType](const TargetVariableLocation& variable)
+				std::move(destroy),
+				[elements](const TargetVariableLocation& variable)
 				{
-					DestroyArrayCall call{LocalLocation(), arrayType, 0};
+					DestroyArrayCall<Elements> call{LocalLocation(), 0, elements};
 					if (const LocalLocation* local = std::get_if<LocalLocation>(&variable.GetStorage()))
 						call.local = *local;
 					else
@@ -165,78 +234,117 @@ namespace vl::event
 				FunctorStackEffect{0, 0});
 		}
 
-		template <VariableType V>
-		void registerBaseArrayEntriesOf()
+		// The natives pop the first array, then the second.
+		template <class Elements, bool Equal>
+		void compareArrays(const ExecutionState& state, const Elements& elements)
 		{
-			const BaseArrayEntries& entries = baseArrayEntryTable()[static_cast<std::size_t>(V)];
-			registerArrayFunctors(entries.store, entries.copy, entries.destroy, arrayTypeOf<V>());
-			SymbolRegistry::RegisterNativeCall(std::string(entries.equals), &equalsArray<V>);
-			SymbolRegistry::RegisterNativeCall(std::string(entries.notEquals), &notEqualsArray<V>);
+			const void* first = state.pStack->Pop<const void*>();
+			const void* second = state.pStack->Pop<const void*>();
+			state.pStack->Push<std::uint32_t>(elements.Equal(first, second) == Equal ? 1u : 0u);
+		}
+
+		template <class T, bool Equal>
+		void compareVectors(const ExecutionState& state)
+		{
+			compareArrays<VectorArray<T>, Equal>(state, VectorArray<T>{});
 		}
 
 		// Elements of counted object types are equal when they are the same object.
-		bool sameObjects(const core::ArrayRecord& a, const core::ArrayRecord& b) noexcept
+		template <bool Equal>
+		void compareObjectArrays(const ExecutionState& state)
 		{
-			if (a.m_count != b.m_count)
-				return false;
-			const auto* first = static_cast<void* const*>(a.m_pElements);
-			const auto* second = static_cast<void* const*>(b.m_pElements);
-			for (std::uint32_t index = 0; index < a.m_count; ++index)
-				if (first[index] != second[index])
-					return false;
-			return true;
+			compareArrays<VectorArray<void*>, Equal>(state, VectorArray<void*>{});
 		}
 
-		void equalsObjectArray(const ExecutionState& state)
+		// Plain functions per struct index: natives and the record's functions have no context.
+		template <std::uint8_t I>
+		struct StructArrayThunks
 		{
-			const auto* second = state.pStack->Pop<const core::ArrayRecord*>();
-			const auto* first = state.pStack->Pop<const core::ArrayRecord*>();
-			state.pStack->Push<std::uint32_t>(sameObjects(*first, *second) ? 1u : 0u);
+			static ElementArray Elements() noexcept { return ElementArray{TypeId(VariableType::Struct, I)}; }
+			static void equals(const ExecutionState& state) { compareArrays<ElementArray, true>(state, Elements()); }
+			static void notEquals(const ExecutionState& state) { compareArrays<ElementArray, false>(state, Elements()); }
+			static void destroy(void* array) noexcept { Elements().Destroy(array); }
+			static void set(void* target, const void* source) { Elements().Assign(target, source); }
+		};
+
+		struct StructArrayFunctions
+		{
+			NativeCallFunction equals;
+			NativeCallFunction notEquals;
+			ArrayBytecodeOperations::FreeFunction destroy;
+			ArrayBytecodeOperations::SetFunction set;
+		};
+
+		template <std::size_t... I>
+		constexpr std::array<StructArrayFunctions, 255> makeStructArrayFunctions(std::index_sequence<I...>)
+		{
+			return {StructArrayFunctions{&StructArrayThunks<I>::equals, &StructArrayThunks<I>::notEquals, &StructArrayThunks<I>::destroy,
+										 &StructArrayThunks<I>::set}...};
 		}
 
-		void notEqualsObjectArray(const ExecutionState& state)
+		template <class Elements>
+		ArrayBytecodeOperations registerArrayOperations(const std::string& name, Elements elements, NativeCallFunction equals,
+														NativeCallFunction notEquals)
 		{
-			const auto* second = state.pStack->Pop<const core::ArrayRecord*>();
-			const auto* first = state.pStack->Pop<const core::ArrayRecord*>();
-			state.pStack->Push<std::uint32_t>(sameObjects(*first, *second) ? 0u : 1u);
+			const std::string store = formatTemplateCall("StoreArray", name);
+			const std::string copy = formatTemplateCall("CopyArray", name);
+			const std::string destroy = formatTemplateCall("~Array", name);
+			registerArrayFunctors(store, copy, destroy, elements);
+			ArrayBytecodeOperations operations;
+			operations.store = SymbolRegistry::GetFunctor(store).name;
+			operations.copy = SymbolRegistry::GetFunctor(copy).name;
+			operations.destroy = SymbolRegistry::GetFunctor(destroy).name;
+			operations.equals = SymbolRegistry::RegisterNativeCall(formatTemplateCall("EqualsArray", name), equals);
+			operations.notEquals = SymbolRegistry::RegisterNativeCall(formatTemplateCall("NotEqualsArray", name), notEquals);
+			SymbolRegistry::SetNativeCallStackEffect(operations.equals, 16, 4);
+			SymbolRegistry::SetNativeCallStackEffect(operations.notEquals, 16, 4);
+			return operations;
+		}
+
+		template <class T>
+		void destroyVector(void* array) noexcept
+		{
+			VectorArray<T>{}.Destroy(array);
+		}
+
+		template <class T>
+		void assignVector(void* target, const void* source)
+		{
+			VectorArray<T>{}.Assign(target, source);
 		}
 	}
 
-	ArrayBytecodeOperations registerObjectArrayOperations(std::uint8_t objectType, sys::StringView typeName)
+	template <class T, class Formatter>
+	ArrayBytecodeOperations ArrayBytecodeImpl<T, Formatter>::GenerateOperations(sys::StringView typeName)
 	{
-		const std::string name = typeName.ToString();
-		const std::string store = formatTemplateCall("StoreArray", name);
-		const std::string copy = formatTemplateCall("CopyArray", name);
-		const std::string destroy = formatTemplateCall("~Array", name);
-		registerArrayFunctors(store, copy, destroy, TypeId(VariableType::Object, objectType, true));
-		ArrayBytecodeOperations operations;
-		operations.store = SymbolRegistry::GetFunctor(store).name;
-		operations.copy = SymbolRegistry::GetFunctor(copy).name;
-		operations.destroy = SymbolRegistry::GetFunctor(destroy).name;
-		operations.equals = SymbolRegistry::RegisterNativeCall(formatTemplateCall("EqualsArray", name), &equalsObjectArray);
-		operations.notEquals = SymbolRegistry::RegisterNativeCall(formatTemplateCall("NotEqualsArray", name), &notEqualsObjectArray);
+		ArrayBytecodeOperations operations =
+			registerArrayOperations(typeName.ToString(), VectorArray<T>{}, &compareVectors<T, true>, &compareVectors<T, false>);
+		operations.destroyArray = &destroyVector<T>;
+		operations.setArray = &assignVector<T>;
 		return operations;
 	}
 
-	const BaseArrayEntries* getBaseArrayEntries(core::VariableType elementType) noexcept
+	template struct ArrayBytecodeImpl<unsigned char, DefaultFormatter<unsigned char>>;
+	template struct ArrayBytecodeImpl<int, DefaultFormatter<int>>;
+	template struct ArrayBytecodeImpl<float, DefaultFormatter<float>>;
+	template struct ArrayBytecodeImpl<bool, DefaultFormatter<bool>>;
+	template struct ArrayBytecodeImpl<core::String, DefaultFormatter<core::String>>;
+	template struct ArrayBytecodeImpl<void*, DefaultFormatter<void*>>;
+
+	ArrayBytecodeOperations registerObjectArrayOperations(std::uint8_t objectType, sys::StringView typeName)
 	{
-		const auto index = static_cast<std::size_t>(elementType);
-		return index < baseArrayEntryTable().size() ? &baseArrayEntryTable()[index] : nullptr;
+		return registerArrayOperations(typeName.ToString(), ElementArray{TypeId(VariableType::Object, objectType)}, &compareObjectArrays<true>,
+									   &compareObjectArrays<false>);
 	}
 
-	void registerBaseArrayEntries()
+	ArrayBytecodeOperations registerStructArrayOperations(std::uint8_t structType, sys::StringView typeName)
 	{
-		static const bool registered = []
-		{
-			registerBaseArrayEntriesOf<VariableType::Int>();
-			registerBaseArrayEntriesOf<VariableType::Float>();
-			registerBaseArrayEntriesOf<VariableType::Byte>();
-			registerBaseArrayEntriesOf<VariableType::Bool>();
-			registerFunctor<LocalLocation>(
-				BoolToDisplayStringName, [](const LocalLocation& local) { return BoolDisplayTextCall{local}; }, FunctorStackEffect{4, 0});
-			registerBaseArrayEntriesOf<VariableType::String>();
-			return true;
-		}();
-		(void)registered;
+		static constexpr auto functions = makeStructArrayFunctions(std::make_index_sequence<255>());
+		const StructArrayFunctions& own = functions.at(structType);
+		ArrayBytecodeOperations operations =
+			registerArrayOperations(typeName.ToString(), ElementArray{TypeId(VariableType::Struct, structType)}, own.equals, own.notEquals);
+		operations.destroyArray = own.destroy;
+		operations.setArray = own.set;
+		return operations;
 	}
 }

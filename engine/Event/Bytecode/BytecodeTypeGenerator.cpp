@@ -34,9 +34,12 @@ namespace vl::event
 		bool isPrimitiveKey(std::uint8_t key) noexcept { return key <= ByteDispatchKey && (key & 1) == 0; }
 		// Arrays of Bool, Float, Int, Byte and String.
 		bool isBaseArrayKey(std::uint8_t key) noexcept { return (key & 1) != 0 && key <= StringDispatchKey + 1; }
-		bool isNarrowType(VariableType type) noexcept { return type == VariableType::Bool || type == VariableType::Byte; }
 
-		const BaseArrayEntries& baseArrayEntriesOf(TypeId type) { return *getBaseArrayEntries(type.GetType()); }
+		const ArrayBytecodeOperations& baseArrayEntriesOf(TypeId type)
+		{
+			BytecodeTypeGenerator::Init();
+			return *getBaseArrayEntries(type.GetType());
+		}
 
 		TargetLocation variableAsTarget(const TargetVariableLocation& variable)
 		{
@@ -258,83 +261,99 @@ namespace vl::event
 		}
 	}
 
-	void BytecodeTypeGenerator::Init() { registerBaseArrayEntries(); }
+	void BytecodeTypeGenerator::Init()
+	{
+		static const bool initialised = []
+		{
+			BytecodeTypeHelper<core::Primitive<int>>::Init();
+			BytecodeTypeHelper<core::Primitive<float>>::Init();
+			BytecodeTypeHelper<core::Primitive<unsigned char>>::Init();
+			BytecodeTypeHelper<core::Primitive<bool>>::Init();
+			BytecodeTypeHelper<core::String>::Init();
+			BytecodeTypeHelper<core::Object>::Init();
+			BytecodeTypeHelper<core::Struct>::Init();
+			BytecodeTypeHelper<core::Enum>::Init();
+			return true;
+		}();
+		(void)initialised;
+	}
 
 	// Writes
 
+	const BytecodeTypeLibrary& BytecodeTypeGenerator::Library() const noexcept { return getBytecodeTypeLibrary(m_type.GetType()); }
+
+	// Kinds past Struct have no writers: their values are handled as 16-byte arrays.
+	bool BytecodeTypeGenerator::IsArrayLike() const noexcept { return m_type.IsArray() || m_type.GetDispatchKey() > StructDispatchKey + 1; }
+
 	void BytecodeTypeGenerator::WriteCopyValue(bool init) const
 	{
-		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitiveKey(key))
-			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteCopyByte() : m_pGenerator->WriteCopyWord();
-		else if (isBaseArrayKey(key))
-			m_pGenerator->WriteCallRegisteredFunctor(baseArrayEntriesOf(m_type).copy, FunctorInitParam{std::uint8_t(init ? 1 : 0)});
-		else if (m_type.IsArray())
-			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayCopy(MakeContext(), init);
+		if (IsArrayLike())
+			Library().WriteArrayCopy(MakeContext(), init);
 		else
-			getBytecodeTypeLibrary(m_type.GetType()).WriteCopy(MakeContext(), init);
+			Library().WriteCopy(MakeContext(), init);
 	}
 
 	void BytecodeTypeGenerator::WriteEqualsValue() const
 	{
-		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitiveKey(key))
-			m_pGenerator->WriteEqualsWord();
-		else if (isBaseArrayKey(key))
-			m_pGenerator->WriteCallNative(baseArrayEntriesOf(m_type).equals);
-		else if (m_type.IsArray())
-			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayEquals(MakeContext(), true);
+		if (IsArrayLike())
+			Library().WriteArrayEquals(MakeContext(), true);
 		else
-			getBytecodeTypeLibrary(m_type.GetType()).WriteEquals(MakeContext());
+			Library().WriteEquals(MakeContext());
 	}
 
 	void BytecodeTypeGenerator::WriteNotEqualsValue() const
 	{
-		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitiveKey(key))
-			m_pGenerator->WriteNotEqualsWord();
-		else if (isBaseArrayKey(key))
-			m_pGenerator->WriteCallNative(baseArrayEntriesOf(m_type).notEquals);
-		else if (m_type.IsArray())
-			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayEquals(MakeContext(), false);
+		if (IsArrayLike())
+			Library().WriteArrayEquals(MakeContext(), false);
 		else
-			getBytecodeTypeLibrary(m_type.GetType()).WriteNotEquals(MakeContext());
+			Library().WriteNotEquals(MakeContext());
+	}
+
+	void BytecodeTypeGenerator::WriteIsDefault() const
+	{
+		if (IsArrayLike())
+		{
+			WritePushDefaultValueConstant();
+			WriteEqualsValue();
+		}
+		else
+			Library().WriteIsDefault(MakeContext(), true);
+	}
+
+	void BytecodeTypeGenerator::WriteIsNotDefault() const
+	{
+		if (IsArrayLike())
+		{
+			WritePushDefaultValueConstant();
+			WriteNotEqualsValue();
+		}
+		else
+			Library().WriteIsDefault(MakeContext(), false);
 	}
 
 	void BytecodeTypeGenerator::WriteInitData(const TargetVariableLocation& location) const
 	{
-		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitiveKey(key))
-			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteInitByte(location) : m_pGenerator->WriteInitWord(location);
-		// An array value is 16 bytes.
-		else if (m_type.IsArray() || key > StructDispatchKey + 1)
+		// An array value is 16 bytes, empty when zero.
+		if (IsArrayLike())
 			m_pGenerator->WriteInitQword(location);
 		else
-			getBytecodeTypeLibrary(m_type.GetType()).WriteInit(MakeContext(), location);
+			Library().WriteInit(MakeContext(), location);
 	}
 
 	void BytecodeTypeGenerator::WriteDestroyData(const TargetVariableLocation& location) const
 	{
-		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitiveKey(key))
-			return;
-		if (isBaseArrayKey(key))
-			m_pGenerator->WriteCallRegisteredFunctor(baseArrayEntriesOf(m_type).destroy, location);
-		else if (m_type.IsArray() || key > StructDispatchKey + 1)
-			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayDestroy(MakeContext(), location);
+		if (IsArrayLike())
+			Library().WriteArrayDestroy(MakeContext(), location);
 		else
-			getBytecodeTypeLibrary(m_type.GetType()).WriteDestroy(MakeContext(), location);
+			Library().WriteDestroy(MakeContext(), location);
 	}
 
 	void BytecodeTypeGenerator::WriteLoadValue(const TargetLocation& location) const
 	{
-		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitiveKey(key))
-			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteLoadByte(location) : m_pGenerator->WriteLoadWord(location);
-		else if (m_type.IsArray() || key > StructDispatchKey + 1)
+		if (IsArrayLike())
 			m_pGenerator->WriteLoadAsRef(location);
 		else
-			getBytecodeTypeLibrary(m_type.GetType()).WriteLoad(MakeContext(), location);
+			Library().WriteLoad(MakeContext(), location);
 	}
 
 	void BytecodeTypeGenerator::WriteLoadValue(const TargetLocation& location, bool asReference) const
@@ -347,57 +366,32 @@ namespace vl::event
 
 	void BytecodeTypeGenerator::WriteStoreValue(const TargetLocation& location, bool init) const
 	{
-		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitiveKey(key))
-			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteStoreByte(location) : m_pGenerator->WriteStoreWord(location);
-		else if (isBaseArrayKey(key))
-			m_pGenerator->WriteCallRegisteredFunctor(baseArrayEntriesOf(m_type).store, TargetLocationInitParam{location, std::uint8_t(init ? 1 : 0)});
-		else if (m_type.IsArray() || key > StructDispatchKey + 1)
-			getBytecodeTypeLibrary(m_type.GetType()).WriteArrayStore(MakeContext(), location, init);
+		if (IsArrayLike())
+			Library().WriteArrayStore(MakeContext(), location, init);
 		else
-			getBytecodeTypeLibrary(m_type.GetType()).WriteStore(MakeContext(), location, init);
+			Library().WriteStore(MakeContext(), location, init);
 	}
 
 	void BytecodeTypeGenerator::WriteReadValue() const
 	{
-		const std::uint8_t key = m_type.GetDispatchKey();
-		if (isPrimitiveKey(key))
-			isNarrowType(m_type.GetType()) ? m_pGenerator->WriteReadByte() : m_pGenerator->WriteReadWord();
-		else if (!m_type.IsArray() && key <= StructDispatchKey)
-			getBytecodeTypeLibrary(m_type.GetType()).WriteRead(MakeContext());
+		if (!IsArrayLike())
+			Library().WriteRead(MakeContext());
 	}
 
 	void BytecodeTypeGenerator::WritePushDefaultValueConstant() const
 	{
-		switch (m_type.GetDispatchKey())
-		{
-		case BoolDispatchKey:
-		case ByteDispatchKey: m_pGenerator->WritePushByteConst(0); return;
-		case FloatDispatchKey: m_pGenerator->WritePushFloatConst(0.0f); return;
-		case IntDispatchKey: m_pGenerator->WritePushIntConst(0); return;
-		default: break;
-		}
-		if (m_type.IsArray() || m_type.GetDispatchKey() > StructDispatchKey + 1)
+		if (IsArrayLike())
 		{
 			const core::ArrayRecord empty{nullptr, 0, 0};
 			WritePushArrayValueConstant(core::ConstArrayView(core::ConstVariableView(&empty, m_type.AsArray())));
 		}
 		else
-			getBytecodeTypeLibrary(m_type.GetType()).WritePushDefaultConstant(MakeContext());
+			Library().WritePushDefaultConstant(MakeContext());
 	}
 
 	void BytecodeTypeGenerator::WritePushValueConstant(const core::ConstVariableView& value) const
 	{
 		const TypeId type = value.GetTypeId();
-		const void* data = value.GetDataPointer();
-		switch (type.GetDispatchKey())
-		{
-		case BoolDispatchKey: m_pGenerator->WritePushByteConst(*static_cast<const bool*>(data) ? 1 : 0); return;
-		case ByteDispatchKey: m_pGenerator->WritePushByteConst(*static_cast<const std::uint8_t*>(data)); return;
-		case FloatDispatchKey: m_pGenerator->WritePushFloatConst(*static_cast<const float*>(data)); return;
-		case IntDispatchKey: m_pGenerator->WritePushIntConst(*static_cast<const std::int32_t*>(data)); return;
-		default: break;
-		}
 		if (type.IsArray())
 			BytecodeTypeGenerator(*m_pGenerator, type).WritePushArrayValueConstant(core::ConstArrayView(value));
 		else
@@ -417,19 +411,9 @@ namespace vl::event
 		m_pGenerator->WritePop(static_cast<std::uint8_t>(asReference ? 8 : SizeOnStack()));
 	}
 
-	// Single elements
+	// Single elements and texts: the value type alone decides.
 
-	void BytecodeTypeGenerator::WriteLoadArrayElement() const
-	{
-		switch (m_type.GetType())
-		{
-		case VariableType::Bool:
-		case VariableType::Byte: m_pGenerator->WriteLoadArrayByte(); return;
-		case VariableType::Float:
-		case VariableType::Int: m_pGenerator->WriteLoadArrayWord(); return;
-		default: getBytecodeTypeLibrary(m_type.GetType()).WriteLoadArrayElement(MakeContext());
-		}
-	}
+	void BytecodeTypeGenerator::WriteLoadArrayElement() const { Library().WriteLoadArrayElement(MakeContext()); }
 
 	void BytecodeTypeGenerator::WriteLoadArrayElement(bool asReference) const
 	{
@@ -439,17 +423,7 @@ namespace vl::event
 			WriteLoadArrayElement();
 	}
 
-	void BytecodeTypeGenerator::WriteStoreArrayElement() const
-	{
-		switch (m_type.GetType())
-		{
-		case VariableType::Bool:
-		case VariableType::Byte: m_pGenerator->WriteStoreArrayByte(); return;
-		case VariableType::Float:
-		case VariableType::Int: m_pGenerator->WriteStoreArrayWord(); return;
-		default: getBytecodeTypeLibrary(m_type.GetType()).WriteStoreArrayElement(MakeContext());
-		}
-	}
+	void BytecodeTypeGenerator::WriteStoreArrayElement() const { Library().WriteStoreArrayElement(MakeContext()); }
 
 	void BytecodeTypeGenerator::WriteLoadValueTable(sys::Generator<core::ConstVariableView> values) const
 	{
@@ -457,81 +431,20 @@ namespace vl::event
 		BytecodeTypeLibrary::Values collected;
 		for (const core::ConstVariableView& value : values)
 			collected.EmplaceBack(value);
-		switch (m_type.GetType())
-		{
-		case VariableType::Bool:
-		case VariableType::Byte:
-		{
-			sys::Vector<std::uint8_t, std::uint8_t> bytes;
-			for (const core::Variable& value : collected)
-				bytes.EmplaceBack(*static_cast<const std::uint8_t*>(value.GetDataPointer()));
-			m_pGenerator->WriteLoadTableByte(std::move(bytes));
-			return;
-		}
-		case VariableType::Float:
-		{
-			sys::Vector<float, std::uint8_t> floats;
-			for (const core::Variable& value : collected)
-				floats.EmplaceBack(*static_cast<const float*>(value.GetDataPointer()));
-			m_pGenerator->WriteLoadTableFloat(std::move(floats));
-			return;
-		}
-		case VariableType::Int:
-		{
-			sys::Vector<std::int32_t, std::uint8_t> ints;
-			for (const core::Variable& value : collected)
-				ints.EmplaceBack(*static_cast<const std::int32_t*>(value.GetDataPointer()));
-			m_pGenerator->WriteLoadTableInt(std::move(ints));
-			return;
-		}
-		default: getBytecodeTypeLibrary(m_type.GetType()).WriteLoadValueTable(MakeContext(), collected);
-		}
+		Library().WriteLoadValueTable(MakeContext(), collected);
 	}
 
 	void BytecodeTypeGenerator::WritePushArrayValueConstant(const core::ConstArrayView& array) const
 	{
 		const TypeId element = array.GetElementTypeId();
-		const core::ArrayRecord* record = array.GetArray();
-		switch (element.GetType())
-		{
-		case VariableType::Bool:
-		case VariableType::Byte:
-		{
-			sys::Vector<std::uint8_t, std::uint32_t> bytes;
-			bytes.Resize(record->m_count);
-			if (record->m_count)
-				std::memcpy(bytes.Data(), record->m_pElements, record->m_count);
-			m_pGenerator->WritePushByteArrayConst(std::move(bytes));
-			return;
-		}
-		case VariableType::Float:
-		{
-			sys::Vector<float, std::uint32_t> floats;
-			floats.Resize(record->m_count);
-			if (record->m_count)
-				std::memcpy(floats.Data(), record->m_pElements, std::size_t(record->m_count) * 4);
-			m_pGenerator->WritePushFloatArrayConst(std::move(floats));
-			return;
-		}
-		case VariableType::Int:
-		{
-			sys::Vector<std::int32_t, std::uint32_t> ints;
-			ints.Resize(record->m_count);
-			if (record->m_count)
-				std::memcpy(ints.Data(), record->m_pElements, std::size_t(record->m_count) * 4);
-			m_pGenerator->WritePushIntArrayConst(std::move(ints));
-			return;
-		}
-		default:
-			getBytecodeTypeLibrary(element.GetType()).WritePushArrayConstant(TypeWriteContext{*m_pGenerator, element.GetId()}, array);
-		}
+		getBytecodeTypeLibrary(element.GetType()).WritePushArrayConstant(TypeWriteContext{*m_pGenerator, element.GetId()}, array);
 	}
+
+	void BytecodeTypeGenerator::WriteToString(const LocalLocation& location) const { Library().WriteToString(MakeContext(), location); }
 
 	void BytecodeTypeGenerator::WriteToDisplayString(const LocalLocation& location) const
 	{
-		if (m_type.GetDispatchKey() != BoolDispatchKey)
-			throw VLRuntimeError(sys::format("No display text writer is registered for the type '{}'.", m_type.ToString()));
-		m_pGenerator->WriteCallRegisteredFunctor(BoolToDisplayStringName, location);
+		Library().WriteToDisplayString(MakeContext(), location);
 	}
 
 	void BytecodeTypeGenerator::WriteLoadForwardAttributeValue(const LocalLocation& location) const

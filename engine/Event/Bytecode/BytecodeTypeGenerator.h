@@ -24,6 +24,7 @@ namespace vl::event
 {
 	// How an attribute's value is handed over (Model/RegistryEntry.h).
 	enum class AttributeStorageType : std::uint8_t;
+	class BytecodeTypeLibrary;
 	class Stack;
 	class StaticSectionID;
 	struct ReturnTarget;
@@ -77,13 +78,17 @@ namespace vl::event
 		// Null where nothing is to be destroyed.
 		static ReturnDestructor MakeGenericReturnDestructor(core::TypeId type);
 		static SetVariableFunction MakeSetVariableFunction(core::TypeId type);
-		// Registers the array entries of the base element types (once).
+		// Runs every type helper's Init, once: Int, Float, Byte, Bool, String,
+		// Object, Struct, Enum.
 		static void Init();
 
 		// Writes
 		void WriteCopyValue(bool init) const;
 		void WriteEqualsValue() const;
 		void WriteNotEqualsValue() const;
+		// The value on the stack compared with the type's default (a bool result).
+		void WriteIsDefault() const;
+		void WriteIsNotDefault() const;
 		void WriteInitData(const TargetVariableLocation& location) const;
 		void WriteDestroyData(const TargetVariableLocation& location) const;
 		void WriteLoadValue(const TargetLocation& location) const;
@@ -104,6 +109,8 @@ namespace vl::event
 		void WriteLoadValueTable(sys::Generator<core::ConstVariableView> values) const;
 		// Dispatched on the array's element type.
 		void WritePushArrayValueConstant(const core::ConstArrayView& array) const;
+		// The text of the single value on the stack, constructed in the local.
+		void WriteToString(const LocalLocation& location) const;
 		void WriteToDisplayString(const LocalLocation& location) const;
 
 		void WriteLoadForwardAttributeValue(const LocalLocation& location) const;
@@ -115,6 +122,9 @@ namespace vl::event
 		void WriteIsObjectInvalid(const StaticSectionID* section) const;
 
 	private:
+		const BytecodeTypeLibrary& Library() const noexcept;
+		bool IsArrayLike() const noexcept;
+
 		BytecodeGenerator* m_pGenerator;
 		core::TypeId m_type;
 	};

@@ -6,6 +6,7 @@
 // writes an entry when it registers a script object type.
 
 #include "engine/Event/Bytecode/ArrayBytecodeOperations.h"
+#include "sdk/System/ArrayView.h"
 #include "sdk/System/StringView.h"
 
 #include <cstddef>
@@ -28,6 +29,9 @@ namespace vl::event
 		using StoreOperation = void (*)(void** destination, void* object);
 		using CompareOperation = bool (*)(const void* a, const void* b);
 		using CopyVariableOperation = void (*)(void** destination, void* const* source);
+		// Two arrays of object addresses of equal, non-zero length.
+		using ArrayView = sys::ArrayView<void* const, std::uint32_t>;
+		using ArrayCompareOperation = bool (*)(ArrayView a, ArrayView b);
 
 		// A slot the type does not provide is null.
 		struct Entry
@@ -53,7 +57,8 @@ namespace vl::event
 			ValidCheck m_isValidPointer = nullptr;
 			// Null: values compare as plain addresses.
 			CompareOperation m_equals = nullptr;
-			CompareOperation m_arrayEquals = nullptr;
+			// Null: arrays compare element by element as addresses.
+			ArrayCompareOperation m_arrayEquals = nullptr;
 			CopyVariableOperation m_copyVariable = nullptr;
 			ArrayBytecodeOperations m_arrayOperations;
 		};

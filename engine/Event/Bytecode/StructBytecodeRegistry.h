@@ -55,6 +55,12 @@ namespace vl::event
 		static bool CanStoreOnStack(std::uint8_t index) { return GetEntry(index).m_canStoreOnStack != 0; }
 		static bool RequiresDestruction(std::uint8_t index) { return GetEntry(index).m_destroy != nullptr; }
 		static const ArrayBytecodeOperations& GetArrayOperations(std::uint8_t index) { return GetEntry(index).m_arrayOperations; }
+		// Fills in the array operations of a registered struct index (nothing for another index).
+		static void SetArrayOperations(std::uint8_t index, const ArrayBytecodeOperations& operations) noexcept;
+		// Called for every struct index registered from now on (and for those
+		// registered before when it is set); the type generator sets it once.
+		using RegisterHook = void (*)(std::uint8_t index);
+		static void SetRegisterHook(RegisterHook hook);
 
 	private:
 		struct Slot

@@ -92,8 +92,8 @@ namespace vl::event
 				releaseEventAsset(old);
 			};
 			entry.m_arrayOperations = registerObjectArrayOperations(type, sys::narrowString(entry.m_name));
-			entry.m_arrayOperations.first = reinterpret_cast<ArrayBytecodeOperations::Function>(&destroyEventAssetArray);
-			entry.m_arrayOperations.second = reinterpret_cast<ArrayBytecodeOperations::Function>(&assignEventAssetArray);
+			entry.m_arrayOperations.destroyArray = &destroyEventAssetArray;
+			entry.m_arrayOperations.setArray = &assignEventAssetArray;
 			ObjectBytecodeRegistry::Register(type, entry);
 			return true;
 		}();

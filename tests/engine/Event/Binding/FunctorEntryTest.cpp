@@ -17,6 +17,7 @@
 #include "engine/Event/Runtime/ExecutionState.h"
 #include "engine/Event/Runtime/Stack.h"
 #include "engine/Event/Bytecode/BytecodeLinkStream.h"
+#include "sdk/File/FileException.h"
 
 #include <gtest/gtest.h>
 
@@ -446,11 +447,23 @@ namespace vl::event
 		EXPECT_EQ(readName<core::Enum>(u"FunctorEnumB"), enumB);
 		EXPECT_EQ(readName<core::Struct>(std::u16string(core::TypeRegistry<core::Struct>::GetName(structB.index))), structB);
 
-		// Names this run does not know read as no type.
-		EXPECT_EQ(readName<core::Struct>(u"FunctorUnknown").index, 255);
-		EXPECT_EQ(readName<core::Object>(u"FunctorUnknown").index, 255);
-		EXPECT_EQ(readName<core::Enum>(u"FunctorUnknown").index, 255);
-		EXPECT_EQ(roundTrip(ObjectTypeReference{}).index, 255);
+		// A call naming a type this run does not know cannot be made: the code is refused, naming the type.
+		const auto refusal = [](const auto& read)
+		{
+			try
+			{
+				read();
+			}
+			catch (const file::FileException& error)
+			{
+				return std::string(error.what());
+			}
+			return std::string("not refused");
+		};
+		EXPECT_EQ(refusal([] { readName<core::Struct>(u"FunctorUnknown"); }), "Damaged script code: struct type \"FunctorUnknown\" is not registered.");
+		EXPECT_EQ(refusal([] { readName<core::Object>(u"FunctorUnknown"); }), "Damaged script code: object type \"FunctorUnknown\" is not registered.");
+		EXPECT_EQ(refusal([] { readName<core::Enum>(u"FunctorUnknown"); }), "Damaged script code: enum type \"FunctorUnknown\" is not registered.");
+		EXPECT_EQ(refusal([] { roundTrip(ObjectTypeReference{}); }), "Damaged script code: object type \"\" is not registered.");
 		EXPECT_EQ(FunctorArgumentHelper<EnumTypeReference>::FormatValue(enumB), "FunctorEnumB");
 		EXPECT_EQ(FunctorArgumentHelper<EnumTypeReference>::FormatValue(EnumTypeReference{}), "");
 	}

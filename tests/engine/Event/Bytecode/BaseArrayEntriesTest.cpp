@@ -81,12 +81,12 @@ namespace vl::event
 			EXPECT_EQ(source.Size(), 3u);
 			EXPECT_TRUE(run.stack.IsEmpty());
 
-			// Initialises a member that holds no value yet, reached through an address on the stack.
+			// Initialises a member that holds no value yet, reached through an address below the source's.
 			Ints* member = reinterpret_cast<Ints*>(run.object + 16);
 			BytecodeGenerator init;
 			BytecodeTypeGenerator(init, intArray).WriteStoreValue(TargetLocation(IndirectLocation{16}), true);
-			run.stack.Push(&source);
 			run.stack.Push(static_cast<void*>(run.object));
+			run.stack.Push(&source);
 			run.Run(init);
 			EXPECT_EQ(*member, (Ints{1, 2, 3}));
 			EXPECT_EQ(source.Size(), 3u);

@@ -195,10 +195,11 @@ namespace vl::event
 				{"Int", TypeId(VariableType::Int), {{69}, {97}, {98}, {19}, {}, {42}, {27}, {65}, {2}}},
 				{"Byte", TypeId(VariableType::Byte), {{68}, {97}, {98}, {18}, {}, {41}, {26}, {64}, {1}}},
 				{"String", TypeId(VariableType::String), {{72}, {103}, {104}, {22}, {75}, {45}, {30}, {}, {6}}},
-				{"plain object", types.thing, {{74}, {111}, {112}, {20}, {}, {43}, {31}, {66}, {8}}},
-				{"counted object", types.counted, {{74}, {111}, {112}, {20}, {77}, {45}, {31}, {}, {8}}},
+				// Without an equality function of their own, objects compare as addresses.
+				{"plain object", types.thing, {{70}, {105}, {106}, {20}, {}, {43}, {28}, {66}, {8}}},
+				{"counted object", types.counted, {{74}, {105}, {106}, {20}, {77}, {43}, {31}, {66}, {8}}},
 				{"4-byte enum", types.enumType, {{69}, {97}, {98}, {19}, {}, {42}, {27}, {65}, {2}}},
-				{"struct by value", types.pair, {{73}, {109}, {110}, {23}, {}, {43}, {32}, {66}, {7}}},
+				{"struct by value", types.pair, {{70}, {105}, {106}, {20}, {}, {43}, {28}, {66}, {7}}},
 				{"struct by address", types.wide, {{73}, {109}, {110}, {23}, {}, {45}, {32}, {}, {7}}},
 				{"Int array", intArray, {{135}, {134}, {134}, {21}, {135}, {45}, {135}, {}, {12}}},
 				{"String array", stringArray, {{135}, {134}, {134}, {21}, {135}, {45}, {135}, {}, {15}}},
@@ -236,9 +237,10 @@ namespace vl::event
 			EXPECT_EQ(test::describeInstruction(*list[2]).opcode, 187);
 			EXPECT_EQ(test::describeInstruction(*list[4]).opcode, 186);
 
-			// Arrays of structs need operations their type registers; none are here.
-			EXPECT_THROW(BytecodeTypeGenerator(generator, types.pair.AsArray()).WriteCopyValue(false), VLRuntimeError);
-			EXPECT_EQ(list.Size(), 5u);
+			// Every registered struct has its array operations, named after it.
+			BytecodeTypeGenerator(generator, types.pair.AsArray()).WriteCopyValue(false);
+			ASSERT_EQ(list.Size(), 6u);
+			EXPECT_EQ(static_cast<const CallFunctorInstruction&>(*list[5]).GetName(), "CopyArray<InstrPair8>");
 		}
 
 		TEST(BytecodeTypeGenerator, LayoutQueries)
@@ -301,8 +303,8 @@ namespace vl::event
 			EXPECT_EQ(initKinds(core::Variable::FromValue(core::String(u"text"))), (TypedKinds{6, 30}));
 			EXPECT_EQ(initKinds(core::Variable::FromValue(sys::Vector<std::int32_t, std::uint32_t>())), TypedKinds{21});
 			EXPECT_EQ(initKinds(core::Variable::FromValue(sys::Vector<std::int32_t, std::uint32_t>{1, 2})), (TypedKinds{12, 135}));
-			EXPECT_EQ(initKinds(core::Variable::FromValue(test::Pair8{})), TypedKinds{23});
-			EXPECT_EQ(initKinds(core::Variable::FromValue(test::Pair8{1, 2})), (TypedKinds{7, 32}));
+			EXPECT_EQ(initKinds(core::Variable::FromValue(test::Pair8{})), TypedKinds{20});
+			EXPECT_EQ(initKinds(core::Variable::FromValue(test::Pair8{1, 2})), (TypedKinds{7, 28}));
 
 			// The stored value moves in: the string's store takes its other form, the array store its move flag.
 			BytecodeGenerator generator;

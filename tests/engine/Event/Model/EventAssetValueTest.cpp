@@ -96,8 +96,8 @@ namespace vl::event::test
 			EXPECT_TRUE(SymbolRegistry::IsFunctorRegistered(functor)) << functor.ToString();
 		for (const sys::StringView native : {operations.equals, operations.notEquals})
 			EXPECT_TRUE(SymbolRegistry::IsNativeCallRegistered(native)) << native.ToString();
-		EXPECT_NE(operations.first, nullptr);
-		EXPECT_NE(operations.second, nullptr);
+		EXPECT_NE(operations.destroyArray, nullptr);
+		EXPECT_NE(operations.setArray, nullptr);
 
 		// Assigning a slot its own value keeps the asset alive.
 		sys::SharedPtr<EventAsset> asset = makeEventValue(0xA1);

@@ -1,0 +1,400 @@
+// Code of the type helpers compiled into machine code and run through the
+// interpreter: texts of every kind (equal to the core's folded texts where
+// those are the same conversion), array stores, copies and comparisons, and
+// values moved through locals and compared.
+
+#include "tests/engine/Event/Bytecode/TypeHelperTestTypes.h"
+#include "tests/engine/Event/Jit/JitProgramSupport.h"
+
+#include "engine/Core/Object.h"
+#include "engine/Core/String.h"
+#include "engine/Core/Variable.h"
+#include "engine/Core/VariableText.h"
+#include "engine/Core/VariableView.h"
+#include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vl::event
+{
+	namespace
+	{
+		using core::TypeId;
+		using core::VariableType;
+		using test::JitProgram;
+		using HelperInts = sys::Vector<std::int32_t, std::uint32_t>;
+		using HelperFloats = sys::Vector<float, std::uint32_t>;
+		using HelperTexts = sys::Vector<core::String, std::uint32_t>;
+		using HelperObjects = sys::Vector<void*, std::uint32_t>;
+
+		TargetLocation helperSelf(std::uint32_t offset) { return TargetLocation(ThisLocation{offset}); }
+		LocalLocation helperLocal(std::int32_t offset) { return LocalLocation(offset, 0, LocalLocation::FIXED); }
+		std::uint64_t helperAddress(const void* pointer) { return reinterpret_cast<std::uint64_t>(pointer); }
+
+		// Runs the program on `object`; it must finish and leave the stack where it was.
+		void runHelperProgram(void* object, const std::function<void(BytecodeGenerator&)>& write)
+		{
+			vl::test::helperTypes();
+			BytecodeGenerator writer;
+			write(writer);
+			writer.WriteReturn();
+			JitProgram program;
+			const IntermediateEntryFrame& frame = program.Add(u"TypeHelperProgram", writer);
+			program.Compile();
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			EXPECT_FALSE(g_interpreter.Start(program.Entry(frame), 0.0f, object));
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		}
+
+		// The text a program makes in a local of 32 bytes, moved byte-wise
+		// into the current object (a string may move so) and taken from there.
+		std::u16string runTextProgram(TypeId type, const std::function<void(BytecodeGenerator&)>& push, bool display)
+		{
+			alignas(16) unsigned char text[32] = {};
+			runHelperProgram(text,
+							 [&](BytecodeGenerator& w)
+							 {
+								 w.WriteAddSpace(32);
+								 push(w);
+								 const BytecodeTypeGenerator typed(w, type);
+								 display ? typed.WriteToDisplayString(helperLocal(32)) : typed.WriteToString(helperLocal(32));
+								 w.WriteLoadQword(TargetLocation(helperLocal(32)));
+								 w.WriteStoreQword(helperSelf(0));
+								 w.WriteLoadQword(TargetLocation(helperLocal(16)));
+								 w.WriteStoreQword(helperSelf(16));
+								 w.WritePop(32);
+							 });
+			auto* made = reinterpret_cast<core::String*>(text);
+			std::u16string result = made->ToString();
+			std::destroy_at(made);
+			return result;
+		}
+
+		std::function<void(BytecodeGenerator&)> pushWord(std::uint32_t word)
+		{
+			return [word](BytecodeGenerator& w) { w.WritePushIntConst(static_cast<std::int32_t>(word)); };
+		}
+		std::function<void(BytecodeGenerator&)> pushAddress(const void* pointer)
+		{
+			return [pointer](BytecodeGenerator& w) { w.WritePushDwordConst(helperAddress(pointer)); };
+		}
+		std::function<void(BytecodeGenerator&)> pushConstant(const core::Variable& value)
+		{
+			return [&value](BytecodeGenerator& w) { BytecodeTypeGenerator(w, value.GetTypeId()).WritePushValueConstant(value.ToView()); };
+		}
+
+		std::u16string foldedText(const core::Variable& value, bool display)
+		{
+			std::u16string text;
+			if (display)
+				core::impl::appendDisplayText(text, value.ToView());
+			else
+				core::impl::appendStorageText(text, value.ToView(), false);
+			return text;
+		}
+
+		template <class T>
+		core::Variable helperValue(T value)
+		{
+			return core::Variable::FromValue(value);
+		}
+
+		core::Variable objectValue(std::uint8_t type, void* object)
+		{
+			core::Variable value{TypeId(VariableType::Object, type)};
+			std::memcpy(value.GetDataPointer(), &object, sizeof(object));
+			return value;
+		}
+
+		std::u16string structText(std::uint8_t type, void* value) { return core::structToString(core::Struct(value, type), false); }
+	}
+
+	TEST(JitTypeHelperProgram, TextsOfEveryKind)
+	{
+		const vl::test::HelperTypes& types = vl::test::helperTypes();
+		vl::test::HelperFloatKeyed two{2.0f}, twoAndAHalf{2.5f};
+		vl::test::HelperIntKeyed minusThree{-3};
+		vl::test::HelperUnkeyed unkeyed;
+		const core::String quoted(u"say \"hi\""), empty;
+		vl::test::HelperFlag1 flag{5};
+		vl::test::HelperTriple12 triple{1, -2, 3};
+		vl::test::Wide24 wide{1, 2, 3, 4, 5, 6};
+
+		const core::Variable byte255 = helperValue<std::uint8_t>(255), lowest = helperValue<std::int32_t>(INT_MIN), zero = helperValue<std::int32_t>(0);
+		const core::Variable float2 = helperValue(2.0f), half = helperValue(0.5f), tiny = helperValue(1e-7f), minusTiny = helperValue(-1e-7f);
+		core::Variable bool2 = helperValue(false);
+		*static_cast<std::uint8_t*>(bool2.GetDataPointer()) = 2;
+		const core::Variable floatKey = objectValue(types.floatKeyed, &two), halfKey = objectValue(types.floatKeyed, &twoAndAHalf);
+		const core::Variable intKey = objectValue(types.intKeyed, &minusThree), null = objectValue(types.floatKeyed, nullptr);
+
+		struct TextCase
+		{
+			const char* name;
+			TypeId type;
+			std::function<void(BytecodeGenerator&)> push;
+			bool display;
+			std::u16string expected;
+			// The core's text of the same value, where it is the same conversion.
+			const core::Variable* folded = nullptr;
+		};
+		const TypeId byteType(VariableType::Byte), boolType(VariableType::Bool), floatType(VariableType::Float), stringType(VariableType::String);
+		const TypeId floatKeyed(VariableType::Object, types.floatKeyed), unkeyedType(VariableType::Object, types.unkeyed);
+		const TypeId direction(VariableType::Enum, types.direction), level4(VariableType::Enum, types.level4);
+		const TypeId flagType(VariableType::Struct, types.flag1), tripleType(VariableType::Struct, types.triple12);
+		const TypeId wideType(VariableType::Struct, types.wide24);
+		const std::vector<TextCase> cases = {
+			{"Byte 255", byteType, pushConstant(byte255), false, u"255", &byte255},
+			{"Byte 255 displayed", byteType, pushConstant(byte255), true, u"255", &byte255},
+			{"Byte slot with upper bits set", byteType, pushWord(0xFFFFFFFF), false, u"255", &byte255},
+			{"lowest Int", TypeId(VariableType::Int), pushConstant(lowest), false, u"-2147483648", &lowest},
+			{"Int 0 displayed", TypeId(VariableType::Int), pushConstant(zero), true, u"0", &zero},
+			{"Float 2", floatType, pushConstant(float2), false, u"2.0", &float2},
+			{"Float 2 displayed", floatType, pushConstant(float2), true, u"2.0", &float2},
+			{"Float 0.5", floatType, pushConstant(half), false, u"0.5", &half},
+			{"Float 1e-7", floatType, pushConstant(tiny), false, u"0.0", &tiny},
+			{"Float -1e-7", floatType, pushConstant(minusTiny), false, u"-0.0", &minusTiny},
+			{"Bool slot 2", boolType, pushWord(2), false, u"1", &bool2},
+			{"Bool slot 2 displayed", boolType, pushWord(2), true, u"True", &bool2},
+			{"Bool 0 displayed", boolType, pushWord(0), true, u"False"},
+			{"String displayed, an inner quote unchanged", stringType, pushAddress(&quoted), true, u"\"say \"hi\"\""},
+			{"empty String displayed", stringType, pushAddress(&empty), true, u"\"\""},
+			{"null object", floatKeyed, pushAddress(nullptr), false, u"NULL", &null},
+			{"null object displayed", floatKeyed, pushAddress(nullptr), true, u"NULL", &null},
+			{"null object without accessor, displayed", unkeyedType, pushAddress(nullptr), true, u"NULL"},
+			{"object without accessor", unkeyedType, pushAddress(&unkeyed), false, u"NULL"},
+			{"object without accessor, displayed", unkeyedType, pushAddress(&unkeyed), true, u"<UNKNOWN>"},
+			{"float key 2", floatKeyed, pushAddress(&two), false, u"2.0", &floatKey},
+			{"float key 2.5", floatKeyed, pushAddress(&twoAndAHalf), false, u"2.5", &halfKey},
+			{"int key -3", TypeId(VariableType::Object, types.intKeyed), pushAddress(&minusThree), false, u"-3", &intKey},
+			{"keyed object displayed", floatKeyed, pushAddress(&two), true, u"Keyed object", &floatKey},
+			{"1-byte enum Right displayed", direction, pushWord(2), true, u"Right"},
+			{"1-byte enum Right", direction, pushWord(2), false, u"2"},
+			{"4-byte enum displayed", level4, pushWord(7), true, u"Seven"},
+			{"enum value without a name, displayed", direction, pushWord(9), true, u""},
+			{"1-byte struct: its low byte only", flagType, pushWord(0xABCD0005), false, structText(types.flag1, &flag)},
+			{"12-byte struct on the stack, displayed", tripleType,
+			 [](BytecodeGenerator& w) { w.WritePushQwordConst({0xFFFFFFFE00000001ull, 3}); }, true, structText(types.triple12, &triple)},
+			{"struct held by reference", wideType, pushAddress(&wide), false, structText(types.wide24, &wide)},
+		};
+		for (const TextCase& c : cases)
+		{
+			SCOPED_TRACE(c.name);
+			EXPECT_EQ(runTextProgram(c.type, c.push, c.display), c.expected);
+			if (c.folded)
+				EXPECT_EQ(foldedText(*c.folded, c.display), c.expected);
+		}
+		// The struct formatter saw the values, not zeros.
+		EXPECT_NE(structText(types.triple12, &triple), structText(types.triple12, std::make_unique<vl::test::HelperTriple12>().get()));
+	}
+
+	TEST(JitTypeHelperProgram, ArraySemantics)
+	{
+		const vl::test::HelperTypes& types = vl::test::helperTypes();
+		const TypeId ints = TypeId(VariableType::Int).AsArray();
+		const TypeId floats = TypeId(VariableType::Float).AsArray();
+		const TypeId texts = TypeId(VariableType::String).AsArray();
+		const TypeId customObjects = TypeId(VariableType::Object, types.counted).AsArray();
+		const auto withCapacity = [](std::initializer_list<std::int32_t> values, std::size_t capacity)
+		{
+			HelperInts array;
+			array.Reserve(capacity);
+			for (std::int32_t value : values)
+				array.EmplaceBack(value);
+			return array;
+		};
+
+		// Stores and copies into the current object's array.
+		struct StoreCase
+		{
+			const char* name;
+			std::optional<HelperInts> target;
+			HelperInts source;
+			std::function<void(BytecodeGenerator&, const void* source, std::uint32_t target)> write;
+			std::uint32_t capacity;
+			bool keepsBuffer;
+		};
+		const auto store = [ints](bool init)
+		{
+			return [ints, init](BytecodeGenerator& w, const void* source, std::uint32_t target)
+			{
+				w.WritePushDwordConst(helperAddress(source));
+				BytecodeTypeGenerator(w, ints).WriteStoreValue(helperSelf(target), init);
+			};
+		};
+		const auto copy = [ints](bool init)
+		{
+			return [ints, init](BytecodeGenerator& w, const void* source, std::uint32_t target)
+			{
+				w.WriteLoadAsRef(helperSelf(target));
+				w.WritePushDwordConst(helperAddress(source));
+				BytecodeTypeGenerator(w, ints).WriteCopyValue(init);
+			};
+		};
+		std::vector<StoreCase> storeCases;
+		storeCases.push_back({"store initialising: the source's capacity", std::nullopt, withCapacity({1, 2}, 8), store(true), 8, false});
+		storeCases.push_back({"copy initialising: the source's capacity", std::nullopt, withCapacity({1, 2}, 8), copy(true), 8, false});
+		storeCases.push_back({"store into a larger buffer keeps it", withCapacity({9}, 16), withCapacity({1, 2}, 8), store(false), 16, true});
+		storeCases.push_back({"store into a smaller buffer takes the copy's", withCapacity({9, 9}, 2), withCapacity({1, 2, 3}, 8), store(false), 8, false});
+		storeCases.push_back({"store into an equal buffer takes the copy's", withCapacity({9}, 8), withCapacity({1, 2}, 8), store(false), 8, false});
+		storeCases.push_back({"copy into an equal buffer keeps it", withCapacity({9}, 8), withCapacity({1, 2}, 8), copy(false), 8, true});
+		storeCases.push_back({"copy into a smaller buffer gets a new one", withCapacity({9}, 4), withCapacity({1, 2}, 8), copy(false), 8, false});
+		for (StoreCase& c : storeCases)
+		{
+			SCOPED_TRACE(c.name);
+			alignas(16) unsigned char object[16] = {};
+			const std::int32_t* before = nullptr;
+			if (c.target)
+			{
+				before = std::construct_at(reinterpret_cast<HelperInts*>(object), std::move(*c.target))->Data();
+			}
+			const HelperInts original = c.source;
+			const std::uint32_t sourceCapacity = c.source.Capacity();
+			runHelperProgram(object, [&](BytecodeGenerator& w) { c.write(w, &c.source, 0); });
+			EXPECT_EQ(c.source, original);
+			EXPECT_EQ(c.source.Capacity(), sourceCapacity);
+			auto* target = reinterpret_cast<HelperInts*>(object);
+			EXPECT_EQ(*target, c.source);
+			EXPECT_EQ(target->Capacity(), c.capacity);
+			if (before)
+				EXPECT_EQ(target->Data() == before, c.keepsBuffer);
+			std::destroy_at(target);
+		}
+
+		// A string array stored into itself keeps its elements.
+		{
+			HelperTexts self{core::String(u"first"), core::String(u"second")};
+			runHelperProgram(&self,
+							 [&](BytecodeGenerator& w)
+							 {
+								 w.WritePushDwordConst(helperAddress(&self));
+								 BytecodeTypeGenerator(w, texts).WriteStoreValue(helperSelf(0), false);
+							 });
+			EXPECT_EQ(self, (HelperTexts{core::String(u"first"), core::String(u"second")}));
+		}
+
+		// Comparisons: the first array, then the second, then the result into the object.
+		const float nan = std::numeric_limits<float>::quiet_NaN();
+		const HelperInts intsA = withCapacity({1, 2}, 2), intsB = withCapacity({1, 2}, 8), intsC = withCapacity({1, 3}, 2), noInts;
+		const HelperFloats nanA{nan, 1.0f}, nanB{nan, 1.0f}, positiveZero{0.0f}, negativeZero{-0.0f}, noFloats;
+		int a = 0, b = 0;
+		const HelperObjects single{&a}, pair{&a, &b}, samePair{&a, &b}, otherPair{&b, &a}, noObjects, alsoNoObjects;
+		struct CompareCase
+		{
+			const char* name;
+			TypeId type;
+			const void* first;
+			const void* second;
+			std::uint32_t equals;
+			// Calls of the object type's own comparison, for both tests.
+			int compareCalls = 0;
+		};
+		const std::vector<CompareCase> compareCases = {
+			{"equal elements, other capacities", ints, &intsA, &intsB, 1},
+			{"one element differs", ints, &intsA, &intsC, 0},
+			{"two empty arrays", ints, &noInts, &noInts, 1},
+			{"other counts", ints, &intsA, &noInts, 0},
+			{"a NaN element", floats, &nanA, &nanB, 0},
+			{"0.0 and -0.0", floats, &positiveZero, &negativeZero, 1},
+			{"two empty float arrays", floats, &noFloats, &noFloats, 1},
+			{"own comparison: two empty arrays", customObjects, &noObjects, &alsoNoObjects, 1, 0},
+			{"own comparison: other lengths", customObjects, &single, &pair, 0, 0},
+			{"own comparison: the same objects", customObjects, &pair, &samePair, 1, 2},
+			{"own comparison: another order", customObjects, &pair, &otherPair, 0, 2},
+		};
+		for (const CompareCase& c : compareCases)
+		{
+			SCOPED_TRACE(c.name);
+			vl::test::s_helperArrayCompareCalls = 0;
+			std::uint32_t results[2] = {0xABABABAB, 0xABABABAB};
+			runHelperProgram(results,
+							 [&](BytecodeGenerator& w)
+							 {
+								 for (std::uint32_t i = 0; i < 2; ++i)
+								 {
+									 w.WritePushDwordConst(helperAddress(c.second));
+									 w.WritePushDwordConst(helperAddress(c.first));
+									 i == 0 ? BytecodeTypeGenerator(w, c.type).WriteEqualsValue() : BytecodeTypeGenerator(w, c.type).WriteNotEqualsValue();
+									 w.WriteStoreWord(helperSelf(i * 4));
+								 }
+							 });
+			EXPECT_EQ(results[0], c.equals);
+			EXPECT_EQ(results[1], 1 - c.equals);
+			EXPECT_EQ(vl::test::s_helperArrayCompareCalls, c.compareCalls);
+		}
+	}
+
+	TEST(JitTypeHelperProgram, ValuesMoveThroughLocalsAndCompare)
+	{
+		const vl::test::HelperTypes& types = vl::test::helperTypes();
+		core::Variable direction{TypeId(VariableType::Enum, types.direction)}, level{TypeId(VariableType::Enum, types.level4)};
+		*static_cast<std::uint8_t*>(direction.GetDataPointer()) = 3;
+		const std::int32_t seven = 7;
+		std::memcpy(level.GetDataPointer(), &seven, 4);
+		const core::Variable values[] = {helperValue<std::int32_t>(-12), helperValue(1.5f), helperValue<std::uint8_t>(250), helperValue(true),
+										 direction, level};
+		for (const core::Variable& value : values)
+		{
+			SCOPED_TRACE(sys::toUtf8(value.GetTypeId().ToString()));
+			const TypeId type = value.GetTypeId();
+			// A 32-byte local: the value is stored, loaded twice and compared;
+			// then compared with the default; then loaded into the current object.
+			alignas(16) unsigned char object[32] = {};
+			runHelperProgram(object,
+							 [&](BytecodeGenerator& w)
+							 {
+								 const BytecodeTypeGenerator typed(w, type);
+								 w.WriteAddSpace(32);
+								 typed.WriteInitData(TargetVariableLocation(helperLocal(32)));
+								 typed.WritePushValueConstant(value.ToView());
+								 typed.WriteStoreValue(TargetLocation(helperLocal(32)), false);
+								 typed.WriteLoadValue(TargetLocation(helperLocal(32)));
+								 typed.WriteLoadValue(TargetLocation(helperLocal(32)));
+								 typed.WriteEqualsValue();
+								 w.WriteStoreWord(helperSelf(0));
+								 typed.WriteLoadValue(TargetLocation(helperLocal(32)));
+								 typed.WriteIsNotDefault();
+								 w.WriteStoreWord(helperSelf(4));
+								 typed.WriteLoadValue(TargetLocation(helperLocal(32)));
+								 typed.WriteStoreValue(helperSelf(16), true);
+								 w.WritePop(32);
+							 });
+			std::uint32_t equal, notDefault;
+			std::memcpy(&equal, object, 4);
+			std::memcpy(&notDefault, object + 4, 4);
+			EXPECT_EQ(equal, 1u);
+			EXPECT_EQ(notDefault, 1u);
+			EXPECT_EQ(std::memcmp(object + 16, value.GetDataPointer(), type.SizeOf()), 0);
+		}
+
+		// An Int array through a local: stored by copy, loaded by reference,
+		// compared with its source and destroyed (nothing leaks).
+		const HelperInts source{4, 5, 6};
+		std::uint32_t result = 0;
+		runHelperProgram(&result,
+						 [&](BytecodeGenerator& w)
+						 {
+							 const BytecodeTypeGenerator typed(w, TypeId(VariableType::Int).AsArray());
+							 w.WriteAddSpace(16);
+							 w.WritePushDwordConst(helperAddress(&source));
+							 typed.WriteStoreValue(TargetLocation(helperLocal(16)), true);
+							 w.WritePushDwordConst(helperAddress(&source));
+							 typed.WriteLoadValue(TargetLocation(helperLocal(16)));
+							 typed.WriteEqualsValue();
+							 w.WriteStoreWord(helperSelf(0));
+							 typed.WriteDestroyData(TargetVariableLocation(helperLocal(16)));
+							 w.WritePop(16);
+						 });
+		EXPECT_EQ(result, 1u);
+	}
+}
