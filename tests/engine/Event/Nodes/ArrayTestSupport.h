@@ -3,6 +3,7 @@
 // stack, a frame, a current object and one static section, and two sample
 // values of each base element type with their stack forms.
 
+#include "engine/Core/BaseTypeRegistry.h"
 #include "engine/Core/String.h"
 #include "engine/Event/Bytecode/InstructionComposites.h"
 #include "engine/Event/Nodes/ArrayIntrinsicLibraryImpl.h"
@@ -114,6 +115,20 @@ namespace vl::event::test
 		static core::String B() { return u"a text too long for the inline buffer"; }
 		static void Push(Stack& stack, const core::String& value) { stack.Push(&value); }
 	};
+
+	// The array library reads the value types' names, which the core package
+	// registers first at start-up.
+	inline void registerArrayBaseTypes()
+	{
+		using core::TypeId;
+		using core::VariableType;
+		core::BaseTypeRegistry::RegisterType(u"Bool", TypeId(VariableType::Bool));
+		core::BaseTypeRegistry::RegisterType(u"Float", TypeId(VariableType::Float));
+		core::BaseTypeRegistry::RegisterType(u"Int", TypeId(VariableType::Int));
+		core::BaseTypeRegistry::RegisterType(u"String", TypeId(VariableType::String));
+		core::BaseTypeRegistry::RegisterType(u"Byte", TypeId(VariableType::Byte));
+		BaseArrayInstrinsicLibrary::RegisterBaseTypes();
+	}
 
 	template <class T>
 	ScriptArray<T> makeScriptArray(const std::vector<T>& elements, std::uint32_t capacity)
