@@ -50,8 +50,8 @@ namespace vl::event
 		};
 
 		// The ForEach loop data, then the routines of Int, Float, Byte, Bool,
-		// String, Object, Dword and Qword, then the three index natives
-		// ("WrapToArrayBounds", "ClampToArrayBounds", "RandomArrayIndex").
+		// String, Object, Dword and Qword. The type names of the first five
+		// are the type registry's, so the core package's types come first.
 		// Runs once; later calls do nothing.
 		static void RegisterBaseTypes();
 
@@ -130,6 +130,11 @@ namespace vl::event
 	inline constexpr char CLAMP_NAME[] = "ClampToArrayBounds";
 	inline constexpr char WRAP_NAME[] = "WrapToArrayBounds";
 	inline constexpr char RANDOM_ARRAY_INDEX_NAME[] = "RandomArrayIndex";
+
+	// The array library's part of the script package's set-up: the base
+	// element types, then the natives "WrapToArrayBounds",
+	// "ClampToArrayBounds" and "RandomArrayIndex". Runs once.
+	void registerArrayIntrinsics();
 
 	namespace impl
 	{

@@ -57,8 +57,17 @@ namespace vl::event
 			ArrayIntrinsicLibrary<void*>::Register(core::TypeId(core::VariableType::Object), "Object");
 			ArrayIntrinsicLibrary<std::uint64_t>::Register(core::TypeId(core::VariableType::Int, 1), "Dword");
 			ArrayIntrinsicLibrary<uint128_t>::Register(core::TypeId(core::VariableType::Int, 2), "Qword");
+			return true;
+		}();
+		(void)registered;
+	}
 
-			// Their stack effects: value and array address in, one Int out.
+	void registerArrayIntrinsics()
+	{
+		static const bool registered = []
+		{
+			BaseArrayInstrinsicLibrary::RegisterBaseTypes();
+			// The bounds natives take a value and an array address; RandomArrayIndex takes the size.
 			SymbolRegistry::SetNativeCallStackEffect(SymbolRegistry::RegisterNativeCall(WRAP_NAME, &impl::wrapToArrayBounds), 12, 4);
 			SymbolRegistry::SetNativeCallStackEffect(SymbolRegistry::RegisterNativeCall(CLAMP_NAME, &impl::clampToArrayBounds), 12, 4);
 			SymbolRegistry::SetNativeCallStackEffect(SymbolRegistry::RegisterNativeCall(RANDOM_ARRAY_INDEX_NAME, &impl::randomArrayIndex), 4, 4);

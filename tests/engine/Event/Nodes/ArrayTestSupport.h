@@ -127,7 +127,7 @@ namespace vl::event::test
 		core::BaseTypeRegistry::RegisterType(u"Int", TypeId(VariableType::Int));
 		core::BaseTypeRegistry::RegisterType(u"String", TypeId(VariableType::String));
 		core::BaseTypeRegistry::RegisterType(u"Byte", TypeId(VariableType::Byte));
-		BaseArrayInstrinsicLibrary::RegisterBaseTypes();
+		registerArrayIntrinsics();
 	}
 
 	template <class T>
