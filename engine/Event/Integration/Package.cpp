@@ -15,6 +15,7 @@
 #include "engine/Event/Model/Method.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/Variable.h"
+#include "engine/Event/Nodes/ArrayIntrinsicLibrary.h"
 #include "engine/Event/Runtime/RuntimeStorage.h"
 
 namespace vl::event
@@ -46,6 +47,9 @@ namespace vl::event
 			m_pAssetIO->onBlockPostLoaded.Bind(core::Action<sys::WStringView>::Bind<&Package::HandleBlockLoaded>(this));
 		}
 	}
+
+	// After every package's types: the array library takes the value types' names from the type registry.
+	void Package::OnRegisterEvents() { registerArrayIntrinsics(); }
 
 	void Package::OnAddExtentions(const core::BaseContext& context)
 	{

@@ -29,7 +29,7 @@ namespace vl::event
 		Context& GetContext() noexcept { return m_context; }
 
 		void OnRegisterTypes(const core::BaseContext&) override;
-		void OnRegisterEvents() override {}
+		void OnRegisterEvents() override;
 		void OnAddExtentions(const core::BaseContext&) override;
 		// Adds the project extension "Event".
 		// The "Event" asset type (files "*.event") on this package's script IO.
