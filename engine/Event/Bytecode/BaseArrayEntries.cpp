@@ -31,7 +31,8 @@ namespace vl::event
 		char* arrayEntryAddress(const StaticLocation& location, const ExecutionState& state)
 		{
 			const StaticVariableOffset& variable = *location.variable;
-			return state.ppStaticSections[variable.GetSection().GetIndex()]->GetMemory() + variable.GetOffset() + location.offset;
+			// Static variables are addressed from the section object itself, as generated code addresses them.
+			return reinterpret_cast<char*>(state.ppStaticSections[variable.GetSection().GetIndex()]) + variable.GetOffset() + location.offset;
 		}
 
 		// Arrays held as vl::sys::Vector<T, std::uint32_t>: its copy keeps the

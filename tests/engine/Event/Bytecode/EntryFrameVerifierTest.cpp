@@ -52,11 +52,11 @@ namespace vl::event
 		{
 			VerifierSymbols()
 			{
-				SymbolRegistry::RegisterOrAccessNativeCall("VerifierNative", &test::testNative);
+				SymbolRegistry::RegisterOrAccessNativeCall("VerifierNative", &vl::test::testNative);
 				SymbolRegistry::SetNativeCallStackEffect("VerifierNative", 8, 4);
-				SymbolRegistry::RegisterOrAccessNativeCall("VerifierNativeUnknown", &test::testNative);
+				SymbolRegistry::RegisterOrAccessNativeCall("VerifierNativeUnknown", &vl::test::testNative);
 			}
-			test::TestSymbols symbols;
+			vl::test::TestSymbols symbols;
 			std::unique_ptr<CallableAddress> callee = verifierSizedCallable("VerifierCallee", 8, 4);
 		};
 
@@ -126,7 +126,7 @@ namespace vl::event
 				 g.WriteAddSpace(12);
 				 g.WritePushDwordConst(1);
 				 g.WriteCallNative("VerifierNative");
-				 g.WriteCallFunctor(sys::Pointer<IFunctorEntry>(new test::TestFunctor(1, 5)), "InstrFunctor");
+				 g.WriteCallFunctor(sys::Pointer<IFunctorEntry>(new vl::test::TestFunctor(1, 5)), "InstrFunctor");
 				 g.WriteStoreWord(TargetLocation(verifierLocal(4)));
 				 g.WritePop(12);
 				 g.WriteReturn();

@@ -18,7 +18,7 @@ namespace vl::event
 {
 	namespace
 	{
-		using test::WrittenInstruction;
+		using vl::test::WrittenInstruction;
 
 		using Writer = std::function<void(BytecodeGenerator&, const Label&)>;
 
@@ -32,9 +32,9 @@ namespace vl::event
 		// The symbols, types and places every case may use.
 		struct WriteFixture
 		{
-			WriteFixture() { test::registerInstructionTestTypes(); }
+			WriteFixture() { vl::test::registerInstructionTestTypes(); }
 
-			const test::TestSymbols symbols;
+			const vl::test::TestSymbols symbols;
 			const TargetLocation forms[4] = {TargetLocation(LocalLocation(8, 0, LocalLocation::FIXED)), TargetLocation(IndirectLocation{4}),
 											 TargetLocation(ThisLocation{12}), TargetLocation(StaticLocation{&symbols.globals, 0})};
 			const TargetLocationNoLocal noLocalForms[3] = {TargetLocationNoLocal(IndirectLocation{4}), TargetLocationNoLocal(ThisLocation{12}),
@@ -59,9 +59,9 @@ namespace vl::event
 
 		std::vector<WriteCase> makeWriteCases(const WriteFixture& f)
 		{
-			const std::uint8_t pair = test::pairType();
-			const std::uint8_t wide = test::wideType();
-			const std::uint8_t thing = test::thingType();
+			const std::uint8_t pair = vl::test::pairType();
+			const std::uint8_t wide = vl::test::wideType();
+			const std::uint8_t thing = vl::test::thingType();
 			std::vector<WriteCase> cases = {
 				{"PushIntConst", [](auto& g, auto&) { g.WritePushIntConst(-3); }, writtenRow(2, 0)},
 				{"PushFloatConst", [](auto& g, auto&) { g.WritePushFloatConst(1.5f); }, writtenRow(3, 0)},
@@ -69,15 +69,15 @@ namespace vl::event
 				{"PushDwordConst", [](auto& g, auto&) { g.WritePushDwordConst(9); }, writtenRow(4, 2)},
 				{"PushQwordConst", [](auto& g, auto&) { g.WritePushQwordConst(uint128_t{1, 2}); }, writtenRow(5, 3)},
 				{"PushStringConst", [](auto& g, auto&) { g.WritePushStringConst(u"text"); }, writtenRow(6, 2)},
-				{"PushStructConst by value", [pair](auto& g, auto&) { const test::Pair8 v{1, 2}; g.WritePushStructConst(copyStructBytes(&v, 8), pair); }, writtenRow(7, 2)},
-				{"PushStructConst by address", [wide](auto& g, auto&) { const test::Wide24 v{}; g.WritePushStructConst(copyStructBytes(&v, 24), wide); }, writtenRow(7, 2)},
+				{"PushStructConst by value", [pair](auto& g, auto&) { const vl::test::Pair8 v{1, 2}; g.WritePushStructConst(copyStructBytes(&v, 8), pair); }, writtenRow(7, 2)},
+				{"PushStructConst by address", [wide](auto& g, auto&) { const vl::test::Wide24 v{}; g.WritePushStructConst(copyStructBytes(&v, 24), wide); }, writtenRow(7, 2)},
 				{"PushObjectConst", [](auto& g, auto&) { g.WritePushNullObject(); }, writtenRow(8, 2)},
 				{"PushAddress", [&f](auto& g, auto&) { g.WritePushAddress(f.symbols.target); }, writtenRow(9, 2)},
 				{"PushIntArrayConst", [](auto& g, auto&) { g.WritePushIntArrayConst({1, 2}); }, writtenRow(12, 2)},
 				{"PushFloatArrayConst", [](auto& g, auto&) { g.WritePushFloatArrayConst({1.5f}); }, writtenRow(13, 2)},
 				{"PushByteArrayConst", [](auto& g, auto&) { g.WritePushByteArrayConst({1}); }, writtenRow(14, 2)},
 				{"PushStringArrayConst", [](auto& g, auto&) { g.WritePushStringArrayConst({u"a", u"b"}); }, writtenRow(15, 2)},
-				{"PushStructArrayConst", [pair](auto& g, auto&) { const test::Pair8 v[2] = {{1, 2}, {3, 4}}; g.WritePushStructArrayConst(v, 2, pair); }, writtenRow(16, 2)},
+				{"PushStructArrayConst", [pair](auto& g, auto&) { const vl::test::Pair8 v[2] = {{1, 2}, {3, 4}}; g.WritePushStructArrayConst(v, 2, pair); }, writtenRow(16, 2)},
 				{"PushObjectArrayConst", [thing](auto& g, auto&) { g.WritePushObjectArrayConst({}, thing); }, writtenRow(17, 2)},
 
 				{"Dup 3", [](auto& g, auto&) { g.WriteDup(3); }, writtenRow(10, 103)},
@@ -156,8 +156,8 @@ namespace vl::event
 				{"LoadTableByte", [](auto& g, auto&) { g.WriteLoadTableByte({1}); }, writtenRow(55, 98)},
 				{"LoadTableString", [](auto& g, auto&) { g.WriteLoadTableString({u"a"}); }, writtenRow(58, 99)},
 				{"LoadTableObject", [thing](auto& g, auto&) { g.WriteLoadTableObject({}, thing); }, writtenRow(60, 100)},
-				{"LoadTableStruct by value", [pair](auto& g, auto&) { const test::Pair8 v[1] = {{1, 2}}; g.WriteLoadTableStruct(v, 1, pair); }, writtenRow(59, 100)},
-				{"LoadTableStruct by address", [wide](auto& g, auto&) { const test::Wide24 v[1] = {}; g.WriteLoadTableStruct(v, 1, wide); }, writtenRow(59, 102)},
+				{"LoadTableStruct by value", [pair](auto& g, auto&) { const vl::test::Pair8 v[1] = {{1, 2}}; g.WriteLoadTableStruct(v, 1, pair); }, writtenRow(59, 100)},
+				{"LoadTableStruct by address", [wide](auto& g, auto&) { const vl::test::Wide24 v[1] = {}; g.WriteLoadTableStruct(v, 1, wide); }, writtenRow(59, 102)},
 				{"SearchTableString", [](auto& g, auto&) { g.WriteSearchTableString({u"a", u"b"}); }, writtenRow(61, 184)},
 				{"InvokeDelegate", [](auto& g, auto&) { g.WriteInvokeDelegate(); }, writtenRow(163, 198)},
 
@@ -189,9 +189,9 @@ namespace vl::event
 				{"TypeCastOwner throwing", [&f](auto& g, auto&) { g.WriteTypeCastOwner(f.symbols.enemy, true); }, writtenRow(126, 170, true)},
 
 				{"CallNative", [](auto& g, auto&) { g.WriteCallNative("InstrNative"); }, writtenRow(134, 185, true)},
-				{"CallFunctor inline", [](auto& g, auto&) { g.WriteCallFunctor(sys::makePointer<test::TestFunctor>(1, 5), "InstrFunctor"); }, writtenRow(135, 186, true)},
-				{"CallFunctor constant data", [](auto& g, auto&) { g.WriteCallFunctor(sys::makePointer<test::TestFunctor>(0, 5), "InstrFunctor"); }, writtenRow(135, 188)},
-				{"CallFunctor two words", [](auto& g, auto&) { g.WriteCallFunctor(sys::makePointer<test::TestFunctor>(2, 5), "InstrFunctor"); }, writtenRow(135, 187, true)},
+				{"CallFunctor inline", [](auto& g, auto&) { g.WriteCallFunctor(sys::makePointer<vl::test::TestFunctor>(1, 5), "InstrFunctor"); }, writtenRow(135, 186, true)},
+				{"CallFunctor constant data", [](auto& g, auto&) { g.WriteCallFunctor(sys::makePointer<vl::test::TestFunctor>(0, 5), "InstrFunctor"); }, writtenRow(135, 188)},
+				{"CallFunctor two words", [](auto& g, auto&) { g.WriteCallFunctor(sys::makePointer<vl::test::TestFunctor>(2, 5), "InstrFunctor"); }, writtenRow(135, 187, true)},
 				{"Call on object", [&f](auto& g, auto&) { g.WriteCall(f.symbols.target, CallType::Object); }, writtenRow(136, 189)},
 				{"Call on this", [&f](auto& g, auto&) { g.WriteCall(f.symbols.target, CallType::This); }, writtenRow(136, 190)},
 				{"Call static", [&f](auto& g, auto&) { g.WriteCall(f.symbols.target, CallType::Static); }, writtenRow(136, 191)},
@@ -299,13 +299,13 @@ namespace vl::event
 				const Label& label = generator.AddLabel(false);
 				writeCase.write(generator, label);
 				ASSERT_EQ(generator.GetInstructions().Size(), 2u);
-				EXPECT_EQ(test::describeInstruction(*generator.GetInstructions()[1]), writeCase.expected);
+				EXPECT_EQ(vl::test::describeInstruction(*generator.GetInstructions()[1]), writeCase.expected);
 			}
 		}
 
 		TEST(BytecodeGeneratorWrites, UnknownNamesWriteNothing)
 		{
-			const test::TestSymbols symbols;
+			const vl::test::TestSymbols symbols;
 			BytecodeGenerator generator;
 			generator.WriteNoOp();
 			EXPECT_THROW(generator.WriteCallNative("GeneratorNoSuchNative"), std::out_of_range);
@@ -319,7 +319,7 @@ namespace vl::event
 
 		TEST(BytecodeGeneratorWrites, FreeWritersLoadOneDword)
 		{
-			const test::TestSymbols symbols;
+			const vl::test::TestSymbols symbols;
 			const StaticVariableOffset context{symbols.section, 40, u"<CONTEXT>"};
 			SymbolRegistry::RegisterStaticVariable(context);
 			BytecodeGenerator generator;

@@ -29,7 +29,7 @@ namespace vl::event
 		TEST(InstructionKinds, OpcodesChosenFromOperands)
 		{
 			const TestSymbols symbols;
-			test::registerInstructionTestTypes();
+			vl::test::registerInstructionTestTypes();
 			const LocalLocation local{8, 0, 0xff};
 			const StaticLocation global{&symbols.globals, 0};
 			const struct
@@ -43,8 +43,8 @@ namespace vl::event
 				{impl::makeInstruction<LoadByteInstruction>(TargetLocation(global)), 82},
 				{impl::makeInstruction<InitByteInstruction>(TargetVariableLocation(ThisLocation{0})), 15},
 				{impl::makeInstruction<StoreStringInstruction>(TargetLocation(local), false), 24},
-				{impl::makeInstruction<StoreStructInstruction>(TargetLocation(global), test::tinyType(), false), 32},
-				{impl::makeInstruction<StoreObjectInstruction>(TargetLocation(IndirectLocation{0}), test::thingType(), true), 47},
+				{impl::makeInstruction<StoreStructInstruction>(TargetLocation(global), vl::test::tinyType(), false), 32},
+				{impl::makeInstruction<StoreObjectInstruction>(TargetLocation(IndirectLocation{0}), vl::test::thingType(), true), 47},
 				{impl::makeInstruction<AddDelegateInstruction>(TargetLocation(ThisLocation{0})), 229},
 				{impl::makeInstruction<AddDelegateInstruction>(TargetLocation(global)), 230},
 				{impl::makeInstruction<PopInstruction>(1u), 4},
@@ -55,19 +55,19 @@ namespace vl::event
 				{impl::makeInstruction<DupInstruction>(std::uint8_t(4)), 103},
 				{impl::makeInstruction<DupInstruction>(std::uint8_t(16)), 105},
 				{impl::makeInstruction<DupInstruction>(std::uint8_t(12)), 106},
-				{impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(test::Tiny3{1, 2, 3})), 3},
-				{impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(test::Pair8{1, 2})), 2},
-				{impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(test::Wide24{})), 2},
+				{impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(vl::test::Tiny3{1, 2, 3})), 3},
+				{impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(vl::test::Pair8{1, 2})), 2},
+				{impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(vl::test::Wide24{})), 2},
 				{impl::makeInstruction<LoadTableStructInstruction>(sys::Pointer<ValuesCDataEntry>(
-					 new ValuesCDataEntry(core::Variable::FromValue(sys::Vector<test::Tiny3, std::uint32_t>{{}}), true))),
+					 new ValuesCDataEntry(core::Variable::FromValue(sys::Vector<vl::test::Tiny3, std::uint32_t>{{}}), true))),
 				 101},
 				{impl::makeInstruction<LoadTableStructInstruction>(sys::Pointer<ValuesCDataEntry>(
-					 new ValuesCDataEntry(core::Variable::FromValue(sys::Vector<test::Wide24, std::uint32_t>{{}}), true))),
+					 new ValuesCDataEntry(core::Variable::FromValue(sys::Vector<vl::test::Wide24, std::uint32_t>{{}}), true))),
 				 102},
 				{impl::makeInstruction<StackUnwindInstruction>(nullptr, false, false), 222},
 				{impl::makeInstruction<StackUnwindInstruction>(nullptr, true, false), 224},
-				{impl::makeInstruction<CallFunctorInstruction>(sys::Pointer<IFunctorEntry>(new test::TestFunctor(0, 0)), std::string("InstrFunctor")), 188},
-				{impl::makeInstruction<CallFunctorInstruction>(sys::Pointer<IFunctorEntry>(new test::TestFunctor(5, 0)), std::string("InstrFunctor")), 187},
+				{impl::makeInstruction<CallFunctorInstruction>(sys::Pointer<IFunctorEntry>(new vl::test::TestFunctor(0, 0)), std::string("InstrFunctor")), 188},
+				{impl::makeInstruction<CallFunctorInstruction>(sys::Pointer<IFunctorEntry>(new vl::test::TestFunctor(5, 0)), std::string("InstrFunctor")), 187},
 				{impl::makeInstruction<CallInstruction>(symbols.target, std::uint8_t(0)), 189},
 				{impl::makeInstruction<CallInstruction>(symbols.target, std::uint8_t(2)), 191},
 				{impl::makeInstruction<TypeCastInstruction>(symbols.enemy, false), 167},

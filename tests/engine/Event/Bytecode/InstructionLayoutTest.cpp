@@ -12,7 +12,7 @@ namespace vl::event
 {
 	namespace
 	{
-		using test::TestSymbols;
+		using vl::test::TestSymbols;
 
 		// Lays the list out into the storage; returns the output stream's block start.
 		char* layOut(const InstructionList& list, BytecodeStorage& storage, BytecodePreprocessStream& preprocess)
@@ -113,7 +113,7 @@ namespace vl::event
 
 		TEST(InstructionLayout, BlockSizeAndConstantAlignment)
 		{
-			test::registerInstructionTestTypes();
+			vl::test::registerInstructionTestTypes();
 			const TableCDataEntry<std::int32_t> table({5, 6, 7});
 			BytecodePreprocessStream preprocess;
 			preprocess.AddCode(5);
@@ -127,7 +127,7 @@ namespace vl::event
 			// A 3-byte struct lies at a multiple of 3, an empty table anywhere.
 			CDataCreationStream cdata;
 			const TableCDataEntry<std::uint8_t> five({1, 2, 3, 4, 5});
-			const StructCDataEntry tiny(core::Variable::FromValue(test::Tiny3{1, 2, 3}));
+			const StructCDataEntry tiny(core::Variable::FromValue(vl::test::Tiny3{1, 2, 3}));
 			const JumpTableCDataEntry empty;
 			EXPECT_EQ(cdata.AddEntry(five), 0u);
 			EXPECT_EQ(cdata.AddEntry(tiny), 6u);

@@ -34,7 +34,7 @@ namespace vl::event
 
 	TEST(InstructionListing, LinesOfInstructions)
 	{
-		test::registerInstructionTestTypes();
+		vl::test::registerInstructionTestTypes();
 		struct Case
 		{
 			const char* what;
@@ -45,9 +45,9 @@ namespace vl::event
 			{"name alone", [] { return sys::Pointer<BaseInstruction>(new InvokeDelegateInstruction()); }, "\t\tInvokeDelegate\n"},
 			{"frame slot", [] { return sys::Pointer<BaseInstruction>(new StoreByteInstruction(TargetLocation(LocalLocation(16, LocalLocation::NO_IDENTITY, LocalLocation::FIXED)))); },
 			 "\t\tStoreByte           %rbp-16\n"},
-			{"initialising copy", [] { return sys::Pointer<BaseInstruction>(new CopyObjectInstruction(test::thingType(), true)); },
+			{"initialising copy", [] { return sys::Pointer<BaseInstruction>(new CopyObjectInstruction(vl::test::thingType(), true)); },
 			 "\t\tCopyObject          [INIT](InstrThing)\n"},
-			{"plain copy", [] { return sys::Pointer<BaseInstruction>(new CopyObjectInstruction(test::thingType(), false)); },
+			{"plain copy", [] { return sys::Pointer<BaseInstruction>(new CopyObjectInstruction(vl::test::thingType(), false)); },
 			 "\t\tCopyObject          (InstrThing)\n"},
 			{"raw null object", [] { return sys::Pointer<BaseInstruction>(new PushObjectValueInstruction(nullptr, core::NO_SPECIFIC_TYPE)); },
 			 "\t\tPushObjectConst     0x0000000000000000(RAW)\n"},
@@ -73,10 +73,10 @@ namespace vl::event
 
 	TEST(InstructionListing, TypedOperandsCastsAndCallForms)
 	{
-		test::registerInstructionTestTypes();
-		const test::TestSymbols symbols;
+		vl::test::registerInstructionTestTypes();
+		const vl::test::TestSymbols symbols;
 		const TargetVariableLocation slot(LocalLocation(8, LocalLocation::NO_IDENTITY, LocalLocation::FIXED));
-		const auto pairs = [] { return core::Variable::FromValue(sys::Vector<test::Pair8, std::uint32_t>{test::Pair8{1, 2}}); };
+		const auto pairs = [] { return core::Variable::FromValue(sys::Vector<vl::test::Pair8, std::uint32_t>{vl::test::Pair8{1, 2}}); };
 		struct Case
 		{
 			const char* what;
@@ -98,15 +98,15 @@ namespace vl::event
 			 "\t\tCall                InstrTarget\n"},
 			{"finalizer", [&] { return sys::Pointer<BaseInstruction>(new CallInstruction(symbols.target, 4)); },
 			 "\t\tCall                [Finalizer], InstrTarget\n"},
-			{"struct init", [&] { return sys::Pointer<BaseInstruction>(new InitStructInstruction(slot, test::pairType())); },
+			{"struct init", [&] { return sys::Pointer<BaseInstruction>(new InitStructInstruction(slot, vl::test::pairType())); },
 			 "\t\tInitStruct          (InstrPair8), %rbp-8\n"},
-			{"struct destroy", [&] { return sys::Pointer<BaseInstruction>(new DestroyStructInstruction(slot, test::pairType())); },
+			{"struct destroy", [&] { return sys::Pointer<BaseInstruction>(new DestroyStructInstruction(slot, vl::test::pairType())); },
 			 "\t\tDestroyStruct       (InstrPair8), %rbp-8\n"},
-			{"object release", [&] { return sys::Pointer<BaseInstruction>(new DestroyObjectInstruction(slot, test::thingType())); },
+			{"object release", [&] { return sys::Pointer<BaseInstruction>(new DestroyObjectInstruction(slot, vl::test::thingType())); },
 			 "\t\tDestroyObject       (InstrThing), %rbp-8\n"},
 			{"raw pointer release", [&] { return sys::Pointer<BaseInstruction>(new DestroyObjectInstruction(slot, core::NO_SPECIFIC_TYPE)); },
 			 "\t\tDestroyObject       (RAW), %rbp-8\n"},
-			{"struct by value", [] { return sys::Pointer<BaseInstruction>(new PushStructValueInstruction(core::Variable::FromValue(test::Pair8{3, -4}))); },
+			{"struct by value", [] { return sys::Pointer<BaseInstruction>(new PushStructValueInstruction(core::Variable::FromValue(vl::test::Pair8{3, -4}))); },
 			 "\t\tPushStructConst     {X=3,Y=-4}InstrPair8\n"},
 			{"struct table", [&] { return sys::Pointer<BaseInstruction>(new LoadTableStructInstruction(sys::makePointer<ValuesCDataEntry>(pairs(), true))); },
 			 "\t\tLoadTableStruct     (InstrPair8), .CTABLE0\nCData:\n\t.CTABLE0:\n\t\t.InstrPair8 {X=1,Y=2}\n"},
@@ -117,7 +117,7 @@ namespace vl::event
 
 	TEST(InstructionListing, ConstantSectionListsEveryElement)
 	{
-		test::registerInstructionTestTypes();
+		vl::test::registerInstructionTestTypes();
 		// Member lines name their types as the engine registers them.
 		if (core::BaseTypeRegistry::TypeIdFromString(u"Int") == core::TypeId::Empty())
 			core::BaseTypeRegistry::RegisterType(u"Int", core::TypeId(core::VariableType::Int));
@@ -130,8 +130,8 @@ namespace vl::event
 		code.PushBack(sys::Pointer<BaseInstruction>(new PushByteArrayValueInstruction(ArrayCDataEntry<std::uint8_t>({255}))));
 		code.PushBack(sys::Pointer<BaseInstruction>(new LoadTableStringInstruction(TableCDataEntry<std::u16string>({u"a b", u""}))));
 		code.PushBack(sys::Pointer<BaseInstruction>(new PushStructArrayValueInstruction(
-			sys::makePointer<ValuesCDataEntry>(core::Variable::FromValue(sys::Vector<test::Pair8, std::uint32_t>{test::Pair8{1, 2}}), false))));
-		code.PushBack(sys::Pointer<BaseInstruction>(new PushStructValueInstruction(core::Variable::FromValue(test::Wide24{1, 2, 3, 4, 5, -6}))));
+			sys::makePointer<ValuesCDataEntry>(core::Variable::FromValue(sys::Vector<vl::test::Pair8, std::uint32_t>{vl::test::Pair8{1, 2}}), false))));
+		code.PushBack(sys::Pointer<BaseInstruction>(new PushStructValueInstruction(core::Variable::FromValue(vl::test::Wide24{1, 2, 3, 4, 5, -6}))));
 		code.PushBack(sys::Pointer<BaseInstruction>(new JumpTableInstruction(JumpTableCDataEntry({&targetRef, &targetRef}))));
 		BytecodeFormatStream listing;
 		for (const auto& instruction : code)

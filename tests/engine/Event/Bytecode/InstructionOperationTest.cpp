@@ -46,7 +46,7 @@ namespace vl::event
 
 	TEST(InstructionOperation, StackBytesTakenAndLeft)
 	{
-		test::registerInstructionTestTypes();
+		vl::test::registerInstructionTestTypes();
 		const Label label;
 		struct Case
 		{
@@ -66,8 +66,8 @@ namespace vl::event
 		cases.push_back({"qword constant", impl::makeInstruction<PushQwordConstInstruction>(uint128_t{}), -1, 16});
 		cases.push_back({"array constant", impl::makeInstruction<PushIntArrayValueInstruction>(ArrayCDataEntry<std::int32_t>({1, 2})), -1, 8});
 		cases.push_back({"odd struct held by value",
-						 impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(test::Tiny3{1, 2, 3})), -1, 16});
-		cases.push_back({"wide struct by address", impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(test::Wide24{})), -1, 8});
+						 impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(vl::test::Tiny3{1, 2, 3})), -1, 16});
+		cases.push_back({"wide struct by address", impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(vl::test::Wide24{})), -1, 8});
 		cases.push_back({"load through a pointer", impl::makeInstruction<LoadWordInstruction>(TargetLocation(IndirectLocation{4})), 8, 4});
 		cases.push_back({"load of a local", impl::makeInstruction<LoadQwordInstruction>(TargetLocation(LocalLocation(16, 0, 0xFF))), -1, 16});
 		cases.push_back({"store through a pointer", impl::makeInstruction<StoreDwordInstruction>(TargetLocation(IndirectLocation{0})), 16, -1});
@@ -90,20 +90,20 @@ namespace vl::event
 
 	TEST(InstructionOperation, DefaultConstants)
 	{
-		test::registerInstructionTestTypes();
+		vl::test::registerInstructionTestTypes();
 		EXPECT_TRUE(isDefaultConstant(impl::makeInstruction<PushStringValueInstruction>(StringCDataEntry(u""))));
 		EXPECT_FALSE(isDefaultConstant(impl::makeInstruction<PushStringValueInstruction>(StringCDataEntry(u" "))));
 		EXPECT_TRUE(isDefaultConstant(impl::makeInstruction<PushFloatConstInstruction>(0.0f)));
 		EXPECT_TRUE(isDefaultConstant(impl::makeInstruction<PushFloatConstInstruction>(-0.0f)));
 		EXPECT_FALSE(isDefaultConstant(impl::makeInstruction<PushFloatConstInstruction>(0.5f)));
-		EXPECT_TRUE(isDefaultConstant(impl::makeInstruction<PushObjectValueInstruction>(nullptr, test::thingType())));
+		EXPECT_TRUE(isDefaultConstant(impl::makeInstruction<PushObjectValueInstruction>(nullptr, vl::test::thingType())));
 		int object = 0;
 		EXPECT_FALSE(isDefaultConstant(impl::makeInstruction<PushObjectValueInstruction>(&object, core::NO_SPECIFIC_TYPE)));
 		EXPECT_TRUE(isDefaultConstant(impl::makeInstruction<PushQwordConstInstruction>(uint128_t{0, 0})));
 		EXPECT_FALSE(isDefaultConstant(impl::makeInstruction<PushQwordConstInstruction>(uint128_t{0, 1})));
-		EXPECT_FALSE(isDefaultConstant(impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(test::Wide24{}))));
+		EXPECT_FALSE(isDefaultConstant(impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(vl::test::Wide24{}))));
 		// Bytes past a 3-byte struct read as zero.
-		const auto tiny = describeOperation(impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(test::Tiny3{1, 2, 3})));
+		const auto tiny = describeOperation(impl::makeInstruction<PushStructValueInstruction>(core::Variable::FromValue(vl::test::Tiny3{1, 2, 3})));
 		EXPECT_EQ(std::get<uint128_t>(dynamic_cast<const LoadConstantKnownValueOutputOperation&>(*tiny->output).value), (uint128_t{0x030201, 0}));
 	}
 
@@ -161,7 +161,7 @@ namespace vl::event
 
 	TEST(InstructionOperation, EffectsAndReversals)
 	{
-		const test::TestSymbols symbols;
+		const vl::test::TestSymbols symbols;
 		const auto call = describeOperation(impl::makeInstruction<CallInstruction>(symbols.target, std::uint8_t{2}));
 		EXPECT_FALSE(call->HasInput());
 		EXPECT_FALSE(call->HasOutput());

@@ -98,9 +98,9 @@ namespace vl::event
 			AllKinds all = makeAllKinds(symbols);
 			all.list[3]->SetSource({{u"Add", 42, 1}, {u"Loop", 7, 0}});
 			all.list[9]->MarkAsYield(false);
-			const std::string bytes = test::serializeList(all.list, symbols, debug);
+			const std::string bytes = vl::test::serializeList(all.list, symbols, debug);
 
-			const InstructionList read = test::readList(bytes, symbols, debug);
+			const InstructionList read = vl::test::readList(bytes, symbols, debug);
 			ASSERT_EQ(read.Size(), all.list.Size());
 			for (std::uint32_t i = 0; i < read.Size(); ++i)
 			{
@@ -114,7 +114,7 @@ namespace vl::event
 			EXPECT_EQ(read[3]->GetSource()[0], (InstructionCommandSourceMapping{u"Add", 42, 1}));
 			EXPECT_EQ(sizeOfCode(read), sizeOfCode(all.list));
 			EXPECT_EQ(relativeCode(read), relativeCode(all.list));
-			EXPECT_EQ(test::serializeList(read, symbols, debug), bytes);
+			EXPECT_EQ(vl::test::serializeList(read, symbols, debug), bytes);
 			// Read back, a struct array has no name of its own.
 			EXPECT_EQ(static_cast<const OpcodeInstruction&>(*read[16]).GetDisplayName(), sys::StringView("<OPCODE: 2>"));
 		}
@@ -124,11 +124,11 @@ namespace vl::event
 			const bool debug = GetParam();
 			const TestSymbols symbols;
 			const AllKinds all = makeAllKinds(symbols);
-			const std::string bytes = test::serializeList(all.list, symbols, debug);
+			const std::string bytes = vl::test::serializeList(all.list, symbols, debug);
 			for (std::size_t size = 0; size < bytes.size(); ++size)
 			{
 				SCOPED_TRACE(size);
-				EXPECT_THROW(test::readList(bytes.substr(0, size), symbols, debug), file::FileException);
+				EXPECT_THROW(vl::test::readList(bytes.substr(0, size), symbols, debug), file::FileException);
 			}
 		}
 
@@ -140,9 +140,9 @@ namespace vl::event
 			InstructionList list;
 			list.PushBack(impl::makeInstruction<LoadTableIntInstruction>(TableCDataEntry<std::int32_t>({5, 6, 7})));
 			const std::string values = rawBytes({5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0});
-			EXPECT_EQ(test::serializeList(list, symbols, false), plainBlock(rawBytes({1, 0, 0, 0, 56, 0, 3}) + values + rawBytes({0})));
+			EXPECT_EQ(vl::test::serializeList(list, symbols, false), plainBlock(rawBytes({1, 0, 0, 0, 56, 0, 3}) + values + rawBytes({0})));
 
-			const std::string debug = test::serializeList(list, symbols, true);
+			const std::string debug = vl::test::serializeList(list, symbols, true);
 			const std::string operand = rawBytes({0x6E, 0x1F, 0x0D, 0x4E, 1, 0, 0, 0, 3, 4, 0, 0, 0}) + values;
 			EXPECT_NE(debug.find(operand), std::string::npos);
 			EXPECT_NE(debug.find(rawBytes({0xDA, 0x06, 0x55, 0x2E})), std::string::npos);
@@ -152,11 +152,11 @@ namespace vl::event
 			InstructionList constants;
 			constants.PushBack(impl::makeInstruction<PushByteArrayValueInstruction>(ArrayCDataEntry<std::uint8_t>({9, 8})));
 			constants.PushBack(impl::makeInstruction<JumpTableInstruction>(JumpTableCDataEntry({a.Get(), b.Get(), a.Get()})));
-			EXPECT_EQ(test::serializeList(constants, symbols, false),
+			EXPECT_EQ(vl::test::serializeList(constants, symbols, false),
 					  plainBlock(rawBytes({2, 0, 0, 0, 14, 0, 2, 0, 0, 0, 9, 8, 0, 122, 0, 3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}), {0, 0, 0, 0}));
 
-			EXPECT_EQ(test::serializeList(InstructionList(), symbols, false), plainBlock(rawBytes({0, 0, 0, 0})));
-			EXPECT_EQ(test::readList(plainBlock(rawBytes({0, 0, 0, 0})), symbols, false).Size(), 0u);
+			EXPECT_EQ(vl::test::serializeList(InstructionList(), symbols, false), plainBlock(rawBytes({0, 0, 0, 0})));
+			EXPECT_EQ(vl::test::readList(plainBlock(rawBytes({0, 0, 0, 0})), symbols, false).Size(), 0u);
 		}
 
 		TEST(InstructionSerialForm, LabelsAreNumberedByFirstReference)
@@ -168,10 +168,10 @@ namespace vl::event
 			list.PushBack(impl::makeInstruction<JumpInstruction>(target));
 			list.PushBack(impl::makeInstruction<JumpIfInstruction>(target));
 			list.PushBack(impl::makeInstruction<PlaceLabelInstruction>(std::move(label)));
-			const std::string bytes = test::serializeList(list, symbols, false);
+			const std::string bytes = vl::test::serializeList(list, symbols, false);
 			// Jump, JumpIf and the placement all write label number 0.
 			EXPECT_EQ(bytes, plainBlock(rawBytes({3, 0, 0, 0, 117, 0, 0, 0, 0, 0, 0, 119, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), {0, 0}));
-			const InstructionList read = test::readList(bytes, symbols, false);
+			const InstructionList read = vl::test::readList(bytes, symbols, false);
 			const Label& placed = static_cast<const PlaceLabelInstruction&>(*read[2]).GetLabel();
 			EXPECT_EQ(&static_cast<const JumpInstruction&>(*read[0]).GetLabel(), &placed);
 			EXPECT_TRUE(placed.IsPlaced());
@@ -206,7 +206,7 @@ namespace vl::event
 		TEST(InstructionSerialForm, DamagedDataIsRefused)
 		{
 			const TestSymbols symbols;
-			test::registerInstructionTestTypes();
+			vl::test::registerInstructionTestTypes();
 			const auto header = [](file::OutFileStream& out, std::uint8_t kind)
 			{
 				out.WriteUInt(1);
@@ -312,7 +312,7 @@ namespace vl::event
 				SCOPED_TRACE(entry.problem);
 				try
 				{
-					test::readList(entry.bytes, symbols, false);
+					vl::test::readList(entry.bytes, symbols, false);
 					ADD_FAILURE() << "accepted";
 				}
 				catch (const file::FileException& error)
@@ -331,7 +331,7 @@ namespace vl::event
 														   out.WriteByte(0);
 														   out.WriteByte(0);
 													   });
-			EXPECT_THROW(test::readList(wrongMarker, symbols, true), file::FileException);
+			EXPECT_THROW(vl::test::readList(wrongMarker, symbols, true), file::FileException);
 		}
 	}
 }

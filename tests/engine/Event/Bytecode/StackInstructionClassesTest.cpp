@@ -44,7 +44,7 @@ namespace vl::event
 
 	TEST(StackInstructionClasses, FactoriesOpcodesAndOperands)
 	{
-		const test::TestSymbols symbols;
+		const vl::test::TestSymbols symbols;
 		const LocalLocation frameSlot(16, 0, LocalLocation::FIXED);
 		struct Case
 		{

@@ -60,7 +60,7 @@ namespace vl::event
 
 	TEST(TypeHelperShapes, InitRegistersEveryMembersSymbols)
 	{
-		test::helperTypes();
+		vl::test::helperTypes();
 		const char* functors[] = {
 			"StoreArray<Int>", "CopyArray<Int>", "~Array<Int>", "IntToString", "StoreArray<Float>", "CopyArray<Float>", "~Array<Float>", "FloatToString",
 			"StoreArray<Byte>", "CopyArray<Byte>", "~Array<Byte>", "ByteToString", "StoreArray<Bool>", "CopyArray<Bool>", "~Array<Bool>", "BoolToString",
@@ -89,7 +89,7 @@ namespace vl::event
 
 	TEST(TypeHelperShapes, InstructionsByKindAndSize)
 	{
-		const test::HelperTypes& types = test::helperTypes();
+		const vl::test::HelperTypes& types = vl::test::helperTypes();
 		const TypeId enum1(VariableType::Enum, types.direction);
 		const TypeId enum4(VariableType::Enum, types.level4);
 		const TypeId flag1(VariableType::Struct, types.flag1);
@@ -148,7 +148,7 @@ namespace vl::event
 
 	TEST(TypeHelperShapes, TablesAndConstantsOfEnumsAndStructs)
 	{
-		const test::HelperTypes& types = test::helperTypes();
+		const vl::test::HelperTypes& types = vl::test::helperTypes();
 		const auto table = [](TypeId type, std::vector<core::Variable> values)
 		{
 			BytecodeGenerator generator;
@@ -186,7 +186,7 @@ namespace vl::event
 
 	TEST(TypeHelperShapes, SavedCallsNameTheirTypes)
 	{
-		const test::HelperTypes& types = test::helperTypes();
+		const vl::test::HelperTypes& types = vl::test::helperTypes();
 		BytecodeGenerator generator;
 		BytecodeTypeGenerator(generator, TypeId(VariableType::Enum, types.direction)).WriteToDisplayString(s_shapeLocal);
 		BytecodeTypeGenerator(generator, TypeId(VariableType::Object, types.floatKeyed)).WriteToString(s_shapeLocal);
@@ -205,7 +205,7 @@ namespace vl::event
 
 	TEST(TypeHelperShapes, SavedCallOfAnUnregisteredTypeIsRefused)
 	{
-		const test::HelperTypes& types = test::helperTypes();
+		const vl::test::HelperTypes& types = vl::test::helperTypes();
 		BytecodeGenerator generator;
 		BytecodeTypeGenerator(generator, TypeId(VariableType::Struct, types.triple12)).WriteToString(s_shapeLocal);
 		std::string bytes = functor_test::serialize(generator.GetInstructions());
