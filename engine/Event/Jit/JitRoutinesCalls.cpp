@@ -9,6 +9,8 @@
 #include "engine/Event/Runtime/StaticSectionObject.h"
 #include "sdk/System/Format.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -37,6 +39,28 @@ namespace vl::event::impl
 			state.pFrame = frame;
 		}
 
+		// Calls that return natively nest native frames as deep as the script
+		// frames go: the native stack must end the recursion with a script
+		// error before it runs out. This much of it stays for the routines and
+		// the unwinding that the error runs.
+		constexpr std::size_t kNativeStackReserve = 512 * 1024;
+
+		const char* nativeStackLimit() noexcept
+		{
+			thread_local const char* const limit = []() -> const char*
+			{
+				pthread_attr_t attributes;
+				if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+					return nullptr;
+				void* base = nullptr;
+				std::size_t size = 0;
+				const bool known = pthread_attr_getstack(&attributes, &base, &size) == 0;
+				pthread_attr_destroy(&attributes);
+				return known && size > 2 * kNativeStackReserve ? static_cast<const char*>(base) + kNativeStackReserve : nullptr;
+			}();
+			return limit;
+		}
+
 		// A delegate value lies on the stack as {code address, object}; a target is {object, code address}.
 		DelegateEntry targetOf(const void* value) noexcept
 		{
@@ -61,6 +85,9 @@ namespace vl::event::impl
 
 	void pushCallFrameNoReturn(ExecutionState& state)
 	{
+		const char* const limit = nativeStackLimit();
+		if (limit && static_cast<const char*>(__builtin_frame_address(0)) < limit)
+			throw StackOverflowException();
 		pushFrameWords(state, reinterpret_cast<const void*>(std::numeric_limits<std::uintptr_t>::max()));
 	}
 

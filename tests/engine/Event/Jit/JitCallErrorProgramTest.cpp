@@ -12,6 +12,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <array>
 #include <cstring>
@@ -307,5 +308,43 @@ namespace vl::event
 		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 		EXPECT_FALSE(g_interpreter.Start(program.Entry(healthy), 0.5f, s_frameErrorObject.data()));
 		EXPECT_EQ(frameErrorWord(0), 4u);
+	}
+
+	TEST(JitCallErrorProgram, RecursionWithoutLocalsEndsBeforeTheNativeStackRunsOut)
+	{
+		// Sixteen bytes of script stack per call against a native frame several times that: the native stack would end first.
+		JitProgram program;
+		CallableAddress recursive("Recursive");
+		BytecodeGenerator recursiveWriter, startWriter;
+		recursiveWriter.WriteCall(recursive, CallType::Script);
+		recursiveWriter.WriteReturn();
+		program.AddFunction(u"Recursive", recursiveWriter, recursive, true);
+		startWriter.WriteCall(recursive, CallType::Script);
+		startWriter.WriteReturn();
+		const IntermediateEntryFrame& start = program.Add(u"Start", startWriter);
+		program.Compile();
+
+		// On a thread with a small native stack, so that the recursion stays short.
+		struct SmallStackRun
+		{
+			CodeEntry entry;
+			std::string error;
+			static void* run(void* context)
+			{
+				auto& self = *static_cast<SmallStackRun*>(context);
+				self.error = startFrameError(self.entry);
+				return nullptr;
+			}
+		} run{program.Entry(start), {}};
+		pthread_attr_t attributes;
+		ASSERT_EQ(pthread_attr_init(&attributes), 0);
+		ASSERT_EQ(pthread_attr_setstacksize(&attributes, 2 * 1024 * 1024), 0);
+		pthread_t thread;
+		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+		ASSERT_EQ(pthread_create(&thread, &attributes, &SmallStackRun::run, &run), 0);
+		pthread_join(thread, nullptr);
+		pthread_attr_destroy(&attributes);
+		EXPECT_EQ(run.error.rfind("Stackoverflow during execution of:\n", 0), 0u) << run.error.substr(0, 200);
+		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 	}
 }
