@@ -186,6 +186,12 @@ namespace vl::event
 		void WriteExitMultiplex(const BaseInstruction& instruction);
 		void WriteDestroyMultiplex(std::int32_t offset);
 		void WriteStackUnwindInterrupt(bool keepObject);
+		// The entry slots of the current object (or of an object popped from
+		// the stack) and of a static section.
+		void WriteIsEntryActive(std::uint8_t slot, bool currentObject);
+		void WriteInterruptEntry(std::uint8_t slot, bool currentObject);
+		void WriteIsEntryActiveStatic(std::uint32_t section, std::uint32_t slot);
+		void WriteInterruptEntryStatic(std::uint32_t section, std::uint32_t slot);
 		// The interrupt routine of a resume point (hook slot 1), of the
 		// instruction a resume label stands for (hook slots 0 and 1).
 		const IntermediateEntryFrame* InterruptRoutineOf(const BaseInstruction& resumePoint) const;
