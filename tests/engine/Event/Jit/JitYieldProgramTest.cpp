@@ -431,3 +431,46 @@ namespace vl::event
 		EXPECT_EQ(waitMarks(), (std::vector<WaitMark>{{311, 0.0f}}));
 	}
 }
+
+namespace vl::event
+{
+	TEST(JitYieldProgram, ConditionalYieldsWaitOnlyWhenTheirConditionHolds)
+	{
+		struct ConditionalCase
+		{
+			bool yieldIf;
+			std::int32_t condition;
+			bool waits;
+		};
+		const ConditionalCase cases[] = {{true, 0, false}, {true, 1, true}, {false, 0, true}, {false, 5, false}};
+		for (const ConditionalCase& entry : cases)
+		{
+			SCOPED_TRACE(entry.condition);
+			BytecodeGenerator writer;
+			writer.WriteBeginYieldFrame(0, 8);
+			writer.WritePushIntConst(entry.condition);
+			sys::Pointer<Label> resume = writer.AddFutureLabel(true);
+			if (entry.yieldIf)
+				writer.WriteYieldIf(*resume);
+			else
+				writer.WriteYieldIfNot(*resume);
+			writer.PlaceLabel(std::move(resume));
+			test::writeMark(writer, 1);
+			writer.WriteReturn();
+			test::JitProgram program;
+			IntermediateEntryFrame& frame = program.Add(u"Conditional", writer);
+			frame.MarkUsedInYieldingContext();
+			program.Compile();
+
+			test::WaitingObject object;
+			waitMarks().clear();
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			EXPECT_EQ(g_interpreter.Start(program.Entry(frame), 0.5f, &object), entry.waits);
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			EXPECT_EQ(waitMarks().size(), entry.waits ? 0u : 1u);
+			object.frames.Run(0.25f);
+			EXPECT_EQ(waitMarks().size(), 1u);
+			EXPECT_FALSE(object.frames.IsActive(0));
+		}
+	}
+}
