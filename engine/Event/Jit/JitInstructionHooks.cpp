@@ -5,8 +5,10 @@
 
 #include "engine/Event/Bytecode/Instructions.h"
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
+#include "engine/Event/Jit/JitCallInstructionHooks.h"
 #include "engine/Event/Jit/JitGenerator.h"
 #include "engine/Event/Jit/JitTemplateHooks.h"
+#include "engine/Event/Jit/JitRoutines.h"
 #include "sdk/System/Format.h"
 
 #include <stdexcept>
@@ -83,6 +85,8 @@ namespace vl::event
 		if (impl::compileObjectInstruction(*this, opcode, generator) || impl::compileYieldInstruction(*this, opcode, generator))
 			return;
 		if (compileLocationFamily(*this, opcode, generator))
+			return;
+		if (impl::compileCallAndArrayInstruction(*this, opcode, generator))
 			return;
 		switch (opcode)
 		{

@@ -140,26 +140,6 @@ namespace vl::event::impl
 		return routine;
 	}
 
-	bool isEntrySlotActive(const YieldStateStorage* storage, std::uint32_t slot)
-	{
-		return storage->IsActive(static_cast<std::uint8_t>(slot));
-	}
-
-	void interruptEntrySlot(YieldStateStorage* storage, std::uint32_t slot)
-	{
-		storage->Interrupt(static_cast<std::uint8_t>(slot));
-	}
-
-	bool isStaticEntrySlotActive(const LargeYieldStateStorage* storage, std::uint32_t slot) noexcept
-	{
-		return storage->IsActive(slot);
-	}
-
-	void interruptStaticEntrySlot(LargeYieldStateStorage* storage, std::uint32_t slot) noexcept
-	{
-		storage->Interrupt(slot);
-	}
-
 	bool pollYieldOperation(ExecutionState& state, IYieldOperation* operation)
 	{
 		if (!operation)

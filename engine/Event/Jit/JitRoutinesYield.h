@@ -15,8 +15,6 @@ namespace vl::event
 	class IYieldOperation;
 	struct MultiplexBranchRecord;
 	struct MultiplexYieldState;
-	class LargeYieldStateStorage;
-	class YieldStateStorage;
 }
 
 namespace vl::event::impl
@@ -66,12 +64,6 @@ namespace vl::event::impl
 	// resume record.
 	const void* startMultiplexAfterStub(ExecutionState& state);
 	JitRoutineResult resumeMultiplexFromStub(ExecutionState* state);
-
-	// The entry slots of objects and static sections for generated code.
-	bool isEntrySlotActive(const YieldStateStorage* storage, std::uint32_t slot);
-	void interruptEntrySlot(YieldStateStorage* storage, std::uint32_t slot);
-	bool isStaticEntrySlotActive(const LargeYieldStateStorage* storage, std::uint32_t slot) noexcept;
-	void interruptStaticEntrySlot(LargeYieldStateStorage* storage, std::uint32_t slot) noexcept;
 
 	// The first word of the resume record in front of a code address.
 	const void* routineInFrontOfResume(const void* address) noexcept;

@@ -150,12 +150,6 @@ namespace vl::event
 		m_emitter.CallAddress(copy);
 	}
 
-	void JitGenerator::WritePushAddressConst(const BaseCDataEntry& entry)
-	{
-		m_emitter.MovCDataAddress(entry, R::RDX);
-		WritePushFromRegister(8);
-	}
-
 	void JitGenerator::WriteLoadDelegateSize(const TargetLocation& location)
 	{
 		const JitOperand place = ResolveLocation(location, R::RAX);

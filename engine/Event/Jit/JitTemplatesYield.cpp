@@ -15,7 +15,6 @@
 #include "engine/Event/Runtime/ExecutionState.h"
 #include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/MultiplexYieldState.h"
-#include "engine/Event/Runtime/YieldState.h"
 
 #include <cstddef>
 #include <stdexcept>
@@ -264,48 +263,6 @@ namespace vl::event
 			m_emitter.Jump(m_emitter.GetState().exitLabel);
 	}
 
-	void JitGenerator::WriteIsEntryActive(std::uint8_t slot, bool currentObject)
-	{
-		if (currentObject)
-			LoadObject(R::RAX);
-		else
-			WritePopToRegister(8);
-		m_emitter.Lea(jitMemory(R::RAX, kFrameStorageOffset), R::RDI);
-		m_emitter.MovImmediate(static_cast<std::int32_t>(slot), R::ESI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::isEntrySlotActive));
-		m_emitter.Mov(R::RAX, R::RDX);
-		WritePushFromRegister(1);
-	}
-
-	void JitGenerator::WriteInterruptEntry(std::uint8_t slot, bool currentObject)
-	{
-		if (currentObject)
-			LoadObject(R::RAX);
-		else
-			WritePopToRegister(8);
-		m_emitter.Lea(jitMemory(R::RAX, kFrameStorageOffset), R::RDI);
-		m_emitter.MovImmediate(static_cast<std::int32_t>(slot), R::ESI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::interruptEntrySlot));
-	}
-
-	void JitGenerator::WriteIsEntryActiveStatic(std::uint32_t section, std::uint32_t slot)
-	{
-		LoadStaticSection(section, R::RDI);
-		m_emitter.Lea(jitMemory(R::RDI, kFrameStorageOffset), R::RDI);
-		m_emitter.MovImmediate(static_cast<std::int32_t>(slot), R::ESI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::isStaticEntrySlotActive));
-		m_emitter.Mov(R::RAX, R::RDX);
-		WritePushFromRegister(1);
-	}
-
-	void JitGenerator::WriteInterruptEntryStatic(std::uint32_t section, std::uint32_t slot)
-	{
-		LoadStaticSection(section, R::RDI);
-		m_emitter.Lea(jitMemory(R::RDI, kFrameStorageOffset), R::RDI);
-		m_emitter.MovImmediate(static_cast<std::int32_t>(slot), R::ESI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::interruptStaticEntrySlot));
-	}
-
 	namespace impl
 	{
 		bool compileYieldInstruction(const OpcodeInstruction& instruction, std::uint8_t opcode, JitGenerator& generator)
@@ -365,27 +322,6 @@ namespace vl::event
 			case 126:
 				generator.WriteDestroyMultiplex(localOperand(instruction));
 				return true;
-			case 201: case 202:
-			{
-				const auto& entry = static_cast<const IsEntryActiveInstruction&>(instruction);
-				generator.WriteIsEntryActive(entry.GetSlot(), entry.IsThis());
-				return true;
-			}
-			case 204: case 205:
-			{
-				const auto& entry = static_cast<const InterruptEntryInstruction&>(instruction);
-				generator.WriteInterruptEntry(entry.GetSlot(), entry.IsThis());
-				return true;
-			}
-			case 203: case 206:
-			{
-				const StaticLocation& location = yieldOperand<StaticVariableComposite>(instruction).GetLocation();
-				if (opcode == 203)
-					generator.WriteIsEntryActiveStatic(location.variable->GetSection().GetIndex(), location.variable->GetOffset() + location.offset);
-				else
-					generator.WriteInterruptEntryStatic(location.variable->GetSection().GetIndex(), location.variable->GetOffset() + location.offset);
-				return true;
-			}
 			case 225:
 				generator.WriteStackUnwindInterrupt(static_cast<const StackUnwindInterruptInstruction&>(instruction).GetValue() != 0);
 				return true;
