@@ -2,6 +2,7 @@
 // resume on a later tick, waiting operations, timers, interrupts of
 // suspended frames and script errors in resumed frames.
 
+#include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Runtime/StaticSectionData.h"
 #include "engine/Event/Runtime/StaticSectionObject.h"
@@ -472,5 +473,45 @@ namespace vl::event
 			EXPECT_EQ(waitMarks().size(), 1u);
 			EXPECT_FALSE(object.frames.IsActive(0));
 		}
+	}
+}
+
+namespace vl::event
+{
+	TEST(JitYieldProgram, CalledFunctionWaitsAndReturnsToItsCallerOnALaterTick)
+	{
+		// The callee records 1, waits, records 2 and returns; the entry records 3 after the call.
+		test::JitProgram program;
+		CallableAddress callee("Waiter");
+		callee.SetCanYield(true);
+		BytecodeGenerator waiting;
+		test::writeMark(waiting, 1);
+		test::writeYieldHere(waiting);
+		test::writeMark(waiting, 2);
+		waiting.WriteReturn();
+		program.AddFunction(u"Waiter", waiting, callee).MarkUsedInYieldingContext();
+
+		BytecodeGenerator writer;
+		writer.WriteBeginYieldFrame(0, 8);
+		writer.WritePushIntConst(41);
+		writer.WriteCall(callee, CallType::Script);
+		// The value under the call is still there after the wait.
+		writer.WritePushIntConst(1);
+		writer.WriteAddInt();
+		test::appendWaitNative(writer, &test::recordWaitMark);
+		test::writeMark(writer, 3);
+		writer.WriteReturn();
+		IntermediateEntryFrame& frame = program.Add(u"Caller", writer);
+		frame.MarkUsedInYieldingContext();
+		program.Compile();
+
+		test::WaitingObject object;
+		waitMarks().clear();
+		EXPECT_TRUE(g_interpreter.Start(program.Entry(frame), 0.5f, &object));
+		EXPECT_EQ(waitMarks(), (std::vector<WaitMark>{{1, 0.5f}}));
+		waitMarks().clear();
+		object.frames.Run(0.25f);
+		EXPECT_EQ(waitMarks(), (std::vector<WaitMark>{{2, 0.25f}, {42, 0.25f}, {3, 0.25f}}));
+		EXPECT_FALSE(object.frames.IsActive(0));
 	}
 }
