@@ -4,7 +4,6 @@
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
 
-#include <cstring>
 #include <new>
 
 namespace vl::event::impl
