@@ -165,7 +165,6 @@ namespace vl::event
 		void WriteDestroyValue(const TargetVariableLocation& location, const void* destroy, bool byAddress);
 		void WriteStoreThrough(const TargetLocation& location, const void* store);
 		void WriteCopyThrough(const void* copy);
-		void WritePushAddressConst(const BaseCDataEntry& entry);
 		void WriteLoadDelegateSize(const TargetLocation& location);
 		// Pushes the entry's object, then its code entry on top.
 		void WriteLoadDelegateValue(const TargetLocation& location);

@@ -4,25 +4,10 @@
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
 
-#include <cstring>
 #include <new>
 
 namespace vl::event::impl
 {
-	namespace
-	{
-		// The stack holds the code entry on top and the object above it; a set
-		// keeps the object first.
-		DelegateEntry entryOfStackValue(const void* value) noexcept
-		{
-			const char* words = static_cast<const char*>(value);
-			DelegateEntry entry;
-			std::memcpy(&entry.pEntry, words, 8);
-			std::memcpy(&entry.pObject, words + 8, 8);
-			return entry;
-		}
-	}
-
 	void destroyString(core::String* string) noexcept
 	{
 		string->~String();
@@ -52,15 +37,5 @@ namespace vl::event::impl
 			throw VLRuntimeError(sys::format("Delegate entry {} was out of range ({}).", static_cast<std::uint32_t>(entry),
 													static_cast<std::uint32_t>(set->Size())));
 		return set->begin() + entry;
-	}
-
-	void insertDelegate(DelegateSlot* set, const void* value)
-	{
-		set->Insert(entryOfStackValue(value));
-	}
-
-	void eraseDelegate(DelegateSlot* set, const void* value)
-	{
-		set->Erase(entryOfStackValue(value));
 	}
 }

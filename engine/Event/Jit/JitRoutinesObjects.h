@@ -24,8 +24,4 @@ namespace vl::event::impl
 	void freeDelegateEntries(DelegateSlot* set) noexcept;
 	// The entry of the index's low byte; an index not below the count is a script error.
 	const DelegateEntry* delegateSetEntry(const DelegateSlot* set, std::uint32_t index);
-	// A value as the script stack holds it: the code entry, then the object.
-	// Insert adds it unless an equal entry exists; erase removes the first equal entry.
-	void insertDelegate(DelegateSlot* set, const void* value);
-	void eraseDelegate(DelegateSlot* set, const void* value);
 }

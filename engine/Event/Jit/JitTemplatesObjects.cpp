@@ -29,7 +29,7 @@ namespace vl::event
 			return std::visit([](const auto& place) { return TargetLocation(place); }, location.GetStorage());
 		}
 
-		JitOperand displaced(JitOperand operand, std::int32_t bytes)
+		JitOperand objectDisplaced(JitOperand operand, std::int32_t bytes)
 		{
 			return jitMemory(operand.reg, operand.displacement + bytes);
 		}
@@ -43,17 +43,17 @@ namespace vl::event
 			throw std::logic_error("instruction without its operand");
 		}
 
-		const TargetLocation& locationOperand(const BaseInstruction& instruction)
+		const TargetLocation& objectLocationOperand(const BaseInstruction& instruction)
 		{
 			return objectOperand<LocationInstructionComposite>(instruction).GetLocation();
 		}
 
-		const TargetVariableLocation& variableOperand(const BaseInstruction& instruction)
+		const TargetVariableLocation& objectVariableOperand(const BaseInstruction& instruction)
 		{
 			return objectOperand<VariableLocationInstructionComposite>(instruction).GetLocation();
 		}
 
-		TargetVariableLocation thisOperand(const BaseInstruction& instruction)
+		TargetVariableLocation objectThisOperand(const BaseInstruction& instruction)
 		{
 			return ThisLocation{objectOperand<ThisInstructionComposite>(instruction).GetOffset()};
 		}
@@ -104,7 +104,7 @@ namespace vl::event
 		const JitOperand place = ResolveLocation(objectTemplatePlace(location), R::RAX);
 		m_emitter.Xor(R::XMM0, R::XMM0);
 		m_emitter.Mov(R::XMM0, place, 16);
-		m_emitter.Mov(R::XMM0, displaced(place, 16), 16);
+		m_emitter.Mov(R::XMM0, objectDisplaced(place, 16), 16);
 	}
 
 	void JitGenerator::WriteInitThrough(const TargetVariableLocation& location, const void* init)
@@ -150,16 +150,10 @@ namespace vl::event
 		m_emitter.CallAddress(copy);
 	}
 
-	void JitGenerator::WritePushAddressConst(const BaseCDataEntry& entry)
-	{
-		m_emitter.MovCDataAddress(entry, R::RDX);
-		WritePushFromRegister(8);
-	}
-
 	void JitGenerator::WriteLoadDelegateSize(const TargetLocation& location)
 	{
 		const JitOperand place = ResolveLocation(location, R::RAX);
-		m_emitter.MovZeroExtend(displaced(place, 8), R::EDX);
+		m_emitter.MovZeroExtend(objectDisplaced(place, 8), R::EDX);
 		WritePushFromRegister(4);
 	}
 
@@ -203,40 +197,40 @@ namespace vl::event
 				}
 				return false;
 			case 10: case 16:
-				generator.WriteInitString(variableOperand(instruction));
+				generator.WriteInitString(objectVariableOperand(instruction));
 				return true;
 			case 11: case 17:
-				generator.WriteInitThrough(variableOperand(instruction), objectOperand<FunctionComposite>(instruction).GetFunction());
+				generator.WriteInitThrough(objectVariableOperand(instruction), objectOperand<FunctionComposite>(instruction).GetFunction());
 				return true;
 			case 20:
-				generator.WriteInitValue(thisOperand(instruction), 16);
+				generator.WriteInitValue(objectThisOperand(instruction), 16);
 				return true;
 			case 119: case 122:
-				generator.WriteDestroyValue(variableOperand(instruction), routineAddress(&destroyString), true);
+				generator.WriteDestroyValue(objectVariableOperand(instruction), routineAddress(&destroyString), true);
 				return true;
 			case 120: case 123:
-				generator.WriteDestroyValue(variableOperand(instruction), objectOperand<FunctionComposite>(instruction).GetFunction(), true);
+				generator.WriteDestroyValue(objectVariableOperand(instruction), objectOperand<FunctionComposite>(instruction).GetFunction(), true);
 				return true;
 			case 121: case 124:
 				// A raw reference (no object type) has nothing to release.
 				if (const void* release = objectOperand<FunctionComposite>(instruction).GetFunction())
-					generator.WriteDestroyValue(variableOperand(instruction), release, false);
+					generator.WriteDestroyValue(objectVariableOperand(instruction), release, false);
 				return true;
 			case 125:
-				generator.WriteDestroyValue(thisOperand(instruction), routineAddress(&freeDelegateEntries), true);
+				generator.WriteDestroyValue(objectThisOperand(instruction), routineAddress(&freeDelegateEntries), true);
 				return true;
 			case 127:
 				generator.WriteDestroyValue(objectOperand<LocalInstructionComposite>(instruction).GetLocation(),
 											routineAddress(&deleteYieldOperation), false);
 				return true;
 			case 24: case 45: case 52: case 31:
-				generator.WriteStoreThrough(locationOperand(instruction), routineAddress(&assignString));
+				generator.WriteStoreThrough(objectLocationOperand(instruction), routineAddress(&assignString));
 				return true;
 			case 58: case 59: case 60: case 61:
-				generator.WriteStoreThrough(locationOperand(instruction), routineAddress(&constructString));
+				generator.WriteStoreThrough(objectLocationOperand(instruction), routineAddress(&constructString));
 				return true;
 			case 25: case 46: case 53: case 32: case 26: case 47: case 54: case 33:
-				generator.WriteStoreThrough(locationOperand(instruction), objectOperand<CopyValueComposite>(instruction).GetFunction());
+				generator.WriteStoreThrough(objectLocationOperand(instruction), objectOperand<CopyValueComposite>(instruction).GetFunction());
 				return true;
 			case 113:
 				generator.WriteCopyThrough(routineAddress(&assignString));
@@ -248,10 +242,10 @@ namespace vl::event
 				generator.WriteCopyThrough(objectOperand<CopyValueComposite>(instruction).GetFunction());
 				return true;
 			case 72: case 79: case 86:
-				generator.WriteLoadDelegateSize(locationOperand(instruction));
+				generator.WriteLoadDelegateSize(objectLocationOperand(instruction));
 				return true;
 			case 73: case 80: case 87:
-				generator.WriteLoadDelegateValue(locationOperand(instruction));
+				generator.WriteLoadDelegateValue(objectLocationOperand(instruction));
 				return true;
 			default:
 				return false;

@@ -26,7 +26,7 @@ namespace vl::event
 		using R = JitRegister;
 
 		// The frames of objects and static sections lie at the same place.
-		constexpr std::int32_t kFrameStorageOffset = 16;
+		constexpr std::int32_t kYieldFrameStorageOffset = 16;
 
 		JitOperand yieldStateField(std::size_t offset)
 		{
@@ -34,7 +34,7 @@ namespace vl::event
 		}
 
 		// A resume label is followed by its 16-byte resume record.
-		std::uint8_t resumeAddend(const Label& label) noexcept
+		std::uint8_t yieldExitAddend(const Label& label) noexcept
 		{
 			return label.kind != 0 ? 16 : 0;
 		}
@@ -60,7 +60,7 @@ namespace vl::event
 			throw std::logic_error("instruction without its operand");
 		}
 
-		std::int32_t localOperand(const BaseInstruction& instruction)
+		std::int32_t yieldLocalOperand(const BaseInstruction& instruction)
 		{
 			return yieldOperand<LocalInstructionComposite>(instruction).GetLocation().GetOffset();
 		}
@@ -93,7 +93,7 @@ namespace vl::event
 	{
 		m_returnKind = 2;
 		LoadObject(R::RSI);
-		m_emitter.Lea(jitMemory(R::RSI, kFrameStorageOffset), R::RSI);
+		m_emitter.Lea(jitMemory(R::RSI, kYieldFrameStorageOffset), R::RSI);
 		m_emitter.MovImmediate(static_cast<std::int32_t>(slot), R::EDX);
 		m_emitter.MovImmediate(static_cast<std::int32_t>(length), R::ECX);
 		CopyExecutionState(R::RDI);
@@ -107,7 +107,7 @@ namespace vl::event
 	{
 		m_returnKind = 3;
 		LoadStaticSection(section, R::RSI);
-		m_emitter.Lea(jitMemory(R::RSI, kFrameStorageOffset), R::RSI);
+		m_emitter.Lea(jitMemory(R::RSI, kYieldFrameStorageOffset), R::RSI);
 		m_emitter.MovImmediate(static_cast<std::int32_t>(slot), R::EDX);
 		m_emitter.MovImmediate(static_cast<std::int32_t>(length), R::ECX);
 		CopyExecutionState(R::RDI);
@@ -185,7 +185,7 @@ namespace vl::event
 			throw std::logic_error("a multiplex without branches");
 		LoadFrameBase(R::RCX);
 		m_emitter.Lea(jitMemory(R::RCX, -offset), R::RCX);
-		m_emitter.MovLabelAddress(&exit, jitMemory(R::RCX, offsetof(MultiplexYieldState, pExit)), resumeAddend(exit));
+		m_emitter.MovLabelAddress(&exit, jitMemory(R::RCX, offsetof(MultiplexYieldState, pExit)), yieldExitAddend(exit));
 		m_emitter.MovCDataAddress(branches, R::RDX);
 		m_emitter.MovImmediate(static_cast<std::int32_t>(labels.Size()), R::ESI);
 		CopyExecutionState(R::RDI);
@@ -202,7 +202,7 @@ namespace vl::event
 		m_emitter.Mov(R::EAX, R::ESI, 4);
 		LoadFrameBase(R::RCX);
 		m_emitter.Lea(jitMemory(R::RCX, -offset), R::RCX);
-		m_emitter.MovLabelAddress(&exit, jitMemory(R::RCX, offsetof(MultiplexYieldState, pExit)), resumeAddend(exit));
+		m_emitter.MovLabelAddress(&exit, jitMemory(R::RCX, offsetof(MultiplexYieldState, pExit)), yieldExitAddend(exit));
 		CopyExecutionState(R::RDI);
 		// Every branch starts right behind the call; the first runs at once.
 		m_emitter.LeaPastCode(R::RDX, [this] { m_emitter.CallAddress(impl::routineAddress(&impl::beginMultiplexSame)); });
@@ -292,13 +292,13 @@ namespace vl::event
 				generator.WriteConditionalYield(opcode == 212, yieldOperand<LabelInstructionComposite>(instruction).GetLabel());
 				return true;
 			case 214:
-				generator.WriteYieldOperation(localOperand(instruction), instruction);
+				generator.WriteYieldOperation(yieldLocalOperand(instruction), instruction);
 				return true;
 			case 215:
-				generator.WriteRunTimer(localOperand(instruction));
+				generator.WriteRunTimer(yieldLocalOperand(instruction));
 				return true;
 			case 21:
-				generator.WriteInitMultiplex(localOperand(instruction));
+				generator.WriteInitMultiplex(yieldLocalOperand(instruction));
 				return true;
 			case 216:
 			{
@@ -320,7 +320,7 @@ namespace vl::event
 				generator.WriteExitMultiplex(instruction);
 				return true;
 			case 126:
-				generator.WriteDestroyMultiplex(localOperand(instruction));
+				generator.WriteDestroyMultiplex(yieldLocalOperand(instruction));
 				return true;
 			case 225:
 				generator.WriteStackUnwindInterrupt(static_cast<const StackUnwindInterruptInstruction&>(instruction).GetValue() != 0);

@@ -22,15 +22,15 @@ namespace vl::event
 		using test::WaitMark;
 		using test::waitMarks;
 		using BranchWriter = std::function<void(BytecodeGenerator&)>;
-		using Marks = std::vector<WaitMark>;
+		using WaitMarks = std::vector<WaitMark>;
 
-		constexpr std::int32_t OuterGroup = 72;
-		constexpr std::int32_t InnerGroup = 144;
+		constexpr std::int32_t OuterGroupLocal = 72;
+		constexpr std::int32_t InnerGroupLocal = 144;
 
 		// Writes a group of branches whose state lies in the local at `group`;
 		// each branch ends the group's turn with EndMultiplex. `atExit` is
 		// written behind the exit's resume point (a NoOp), which is returned.
-		const BaseInstruction& writeGroup(BytecodeGenerator& writer, std::int32_t group, const std::vector<BranchWriter>& branches,
+		const BaseInstruction& writeBranchGroup(BytecodeGenerator& writer, std::int32_t group, const std::vector<BranchWriter>& branches,
 										  const BranchWriter& atExit)
 		{
 			writer.WriteInitMultiplex(test::waitLocal(group));
@@ -63,13 +63,13 @@ namespace vl::event
 			IntermediateEntryFrame* frame = nullptr;
 			const BaseInstruction* exitPoint = nullptr;
 
-			GroupProgram(const std::vector<BranchWriter>& branches, std::int32_t locals = OuterGroup,
+			GroupProgram(const std::vector<BranchWriter>& branches, std::int32_t locals = OuterGroupLocal,
 						 const std::function<void(JitProgram&, BytecodeGenerator&)>& beforeCompile = {})
 			{
 				BytecodeGenerator writer;
 				writer.WriteBeginYieldFrame(0, 8);
 				writer.WriteAddSpace(static_cast<std::uint32_t>(locals));
-				exitPoint = &writeGroup(writer, OuterGroup, branches, [](BytecodeGenerator& w) { test::writeMark(w, 99); });
+				exitPoint = &writeBranchGroup(writer, OuterGroupLocal, branches, [](BytecodeGenerator& w) { test::writeMark(w, 99); });
 				writer.WritePop(static_cast<std::uint32_t>(locals));
 				writer.WriteReturn();
 				if (beforeCompile)
@@ -86,7 +86,7 @@ namespace vl::event
 			}
 		};
 
-		BranchWriter marked(std::vector<BranchWriter> steps)
+		BranchWriter branchOf(std::vector<BranchWriter> steps)
 		{
 			return [steps](BytecodeGenerator& w)
 			{
@@ -95,17 +95,17 @@ namespace vl::event
 			};
 		}
 
-		BranchWriter mark(std::int32_t marker)
+		BranchWriter markStep(std::int32_t marker)
 		{
 			return [marker](BytecodeGenerator& w) { test::writeMark(w, marker); };
 		}
 
-		BranchWriter useUp(float time)
+		BranchWriter useUpStep(float time)
 		{
 			return [time](BytecodeGenerator& w) { test::writeUseUp(w, time); };
 		}
 
-		BranchWriter wait()
+		BranchWriter waitStep()
 		{
 			return [](BytecodeGenerator& w) { test::writeYieldHere(w); };
 		}
@@ -114,35 +114,35 @@ namespace vl::event
 	TEST(JitMultiplexProgram, BranchesTakeTurnsWithTheWholeTickAndKeepTheirStackBytes)
 	{
 		GroupProgram group({
-			marked({mark(0), useUp(0.25f), wait(), mark(10)}),
+			branchOf({markStep(0), useUpStep(0.25f), waitStep(), markStep(10)}),
 			// 55 stays on the branch's stack while it waits; the others use the same bytes meanwhile.
-			marked({[](BytecodeGenerator& w) { w.WritePushIntConst(55); }, mark(1), useUp(0.5f), wait(),
-					[](BytecodeGenerator& w) { test::appendWaitNative(w, &test::recordWaitMark); }, wait(), mark(21), useUp(0.5f)}),
-			marked({mark(2), useUp(0.125f), wait(), mark(12)}),
+			branchOf({[](BytecodeGenerator& w) { w.WritePushIntConst(55); }, markStep(1), useUpStep(0.5f), waitStep(),
+					[](BytecodeGenerator& w) { test::appendWaitNative(w, &test::recordWaitMark); }, waitStep(), markStep(21), useUpStep(0.5f)}),
+			branchOf({markStep(2), useUpStep(0.125f), waitStep(), markStep(12)}),
 		});
 		WaitingObject object;
 		const std::uint32_t pooled = InterpreterTestAccess::YieldStackPoolSize();
 		EXPECT_TRUE(group.Start(object, 1.0f));
-		EXPECT_EQ(waitMarks(), (Marks{{0, 1.0f}, {1, 1.0f}, {2, 1.0f}}));
+		EXPECT_EQ(waitMarks(), (WaitMarks{{0, 1.0f}, {1, 1.0f}, {2, 1.0f}}));
 
 		waitMarks().clear();
 		object.frames.Run(2.0f);
-		EXPECT_EQ(waitMarks(), (Marks{{10, 2.0f}, {55, 2.0f}, {12, 2.0f}}));
+		EXPECT_EQ(waitMarks(), (WaitMarks{{10, 2.0f}, {55, 2.0f}, {12, 2.0f}}));
 		EXPECT_TRUE(object.frames.IsActive(0));
 
 		waitMarks().clear();
 		object.frames.Run(3.0f);
-		EXPECT_EQ(waitMarks(), (Marks{{21, 3.0f}, {99, 2.5f}}));
+		EXPECT_EQ(waitMarks(), (WaitMarks{{21, 3.0f}, {99, 2.5f}}));
 		EXPECT_FALSE(object.frames.IsActive(0));
 		EXPECT_EQ(InterpreterTestAccess::YieldStackPoolSize(), pooled == 0 ? 1u : pooled);
 	}
 
 	TEST(JitMultiplexProgram, GroupWhoseBranchesAllEndGoesOnWithTheSmallestTimeLeft)
 	{
-		GroupProgram group({marked({mark(0), useUp(0.25f)}), marked({mark(1), useUp(0.75f)}), marked({mark(2), useUp(0.5f)})});
+		GroupProgram group({branchOf({markStep(0), useUpStep(0.25f)}), branchOf({markStep(1), useUpStep(0.75f)}), branchOf({markStep(2), useUpStep(0.5f)})});
 		WaitingObject object;
 		EXPECT_FALSE(group.Start(object, 1.0f));
-		EXPECT_EQ(waitMarks(), (Marks{{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {99, 0.25f}}));
+		EXPECT_EQ(waitMarks(), (WaitMarks{{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {99, 0.25f}}));
 		EXPECT_FALSE(object.frames.IsActive(0));
 	}
 
@@ -150,23 +150,23 @@ namespace vl::event
 	{
 		const BranchWriter inner = [](BytecodeGenerator& w)
 		{
-			writeGroup(w, InnerGroup, {marked({mark(100), wait(), mark(110)}), marked({mark(101), wait(), mark(111)})}, mark(150));
+			writeBranchGroup(w, InnerGroupLocal, {branchOf({markStep(100), waitStep(), markStep(110)}), branchOf({markStep(101), waitStep(), markStep(111)})}, markStep(150));
 		};
-		GroupProgram group({marked({inner, mark(160)}), marked({mark(1), wait(), mark(11)})}, InnerGroup);
+		GroupProgram group({branchOf({inner, markStep(160)}), branchOf({markStep(1), waitStep(), markStep(11)})}, InnerGroupLocal);
 		WaitingObject object;
 		EXPECT_TRUE(group.Start(object, 1.0f));
-		EXPECT_EQ(waitMarks(), (Marks{{100, 1.0f}, {101, 1.0f}, {1, 1.0f}}));
+		EXPECT_EQ(waitMarks(), (WaitMarks{{100, 1.0f}, {101, 1.0f}, {1, 1.0f}}));
 		waitMarks().clear();
 		object.frames.Run(0.5f);
-		EXPECT_EQ(waitMarks(), (Marks{{110, 0.5f}, {111, 0.5f}, {150, 0.5f}, {160, 0.5f}, {11, 0.5f}, {99, 0.5f}}));
+		EXPECT_EQ(waitMarks(), (WaitMarks{{110, 0.5f}, {111, 0.5f}, {150, 0.5f}, {160, 0.5f}, {11, 0.5f}, {99, 0.5f}}));
 		EXPECT_FALSE(object.frames.IsActive(0));
 	}
 
 	namespace
 	{
-		// Branches that wait once at resume points with marking interrupt
+		// Branches that waitStep once at resume points with marking interrupt
 		// routines (200 + branch); the first may leave the group early after
-		// its wait (its exit's routine records 210); the exit's records 299.
+		// its waitStep (its exit's routine records 210); the exit's records 299.
 		struct InterruptibleGroup
 		{
 			std::vector<std::pair<const BaseInstruction*, std::int32_t>> routines;
@@ -183,17 +183,17 @@ namespace vl::event
 						routines.emplace_back(&test::lastWritten(w), marker);
 					};
 				};
-				BranchWriter first = marked({mark(0), waitMarked(200), mark(10)});
+				BranchWriter first = branchOf({markStep(0), waitMarked(200), markStep(10)});
 				if (exitEarly)
-					first = marked({mark(0), waitMarked(200), mark(10),
+					first = branchOf({markStep(0), waitMarked(200), markStep(10),
 									[this](BytecodeGenerator& w)
 									{
 										w.WriteExitMultiplex();
 										routines.emplace_back(&test::lastWritten(w), 210);
 									}});
 				group = std::make_unique<GroupProgram>(
-					std::vector<BranchWriter>{first, marked({mark(1), waitMarked(201), mark(11)}), marked({mark(2), waitMarked(202), mark(12)})},
-					OuterGroup,
+					std::vector<BranchWriter>{first, branchOf({markStep(1), waitMarked(201), markStep(11)}), branchOf({markStep(2), waitMarked(202), markStep(12)})},
+					OuterGroupLocal,
 					[this](JitProgram& program, BytecodeGenerator&)
 					{
 						for (const auto& [point, marker] : routines)
@@ -211,7 +211,7 @@ namespace vl::event
 		EXPECT_TRUE(interruptible.group->Start(object, 1.0f));
 		waitMarks().clear();
 		object.frames.Interrupt(0);
-		EXPECT_EQ(waitMarks(), (Marks{{200, 0.0f}, {201, 0.0f}, {202, 0.0f}, {299, 0.0f}}));
+		EXPECT_EQ(waitMarks(), (WaitMarks{{200, 0.0f}, {201, 0.0f}, {202, 0.0f}, {299, 0.0f}}));
 		EXPECT_FALSE(object.frames.IsActive(0));
 	}
 
@@ -224,7 +224,7 @@ namespace vl::event
 		waitMarks().clear();
 		object.frames.Run(0.5f);
 		// The leaving branch's own routine, then the others', then the exit's; the exit's code never runs.
-		EXPECT_EQ(waitMarks(), (Marks{{10, 0.5f}, {210, 0.5f}, {201, 0.5f}, {202, 0.5f}, {299, 0.5f}}));
+		EXPECT_EQ(waitMarks(), (WaitMarks{{10, 0.5f}, {210, 0.5f}, {201, 0.5f}, {202, 0.5f}, {299, 0.5f}}));
 		EXPECT_FALSE(object.frames.IsActive(0));
 		EXPECT_EQ(InterpreterTestAccess::YieldStackPoolSize(), pooled == 0 ? 1u : pooled);
 	}
@@ -234,7 +234,7 @@ namespace vl::event
 		// The failing check's cleanup destroys the group while the error is pending.
 		JitProgram* program = nullptr;
 		const BaseInstruction* failing = nullptr;
-		GroupProgram group({marked({mark(0), wait(),
+		GroupProgram group({branchOf({markStep(0), waitStep(),
 									[&failing](BytecodeGenerator& w)
 									{
 										w.WritePushDwordConst(0);
@@ -242,13 +242,13 @@ namespace vl::event
 										failing = &test::lastWritten(w);
 										w.WritePop(8);
 									}}),
-							marked({mark(1), wait(), mark(11)}), marked({mark(2), wait(), wait(), mark(12)})},
-						   OuterGroup,
+							branchOf({markStep(1), waitStep(), markStep(11)}), branchOf({markStep(2), waitStep(), waitStep(), markStep(12)})},
+						   OuterGroupLocal,
 						   [&](JitProgram& owner, BytecodeGenerator&)
 						   {
 							   program = &owner;
 							   BytecodeGenerator cleanup;
-							   cleanup.WriteDestroyMultiplex(test::waitLocal(OuterGroup));
+							   cleanup.WriteDestroyMultiplex(test::waitLocal(OuterGroupLocal));
 							   test::writeMark(cleanup, 300);
 							   cleanup.WriteStackUnwind(nullptr, false, false);
 							   owner.SetHandler(*failing, owner.Add(u"GroupCleanup", cleanup, 2));
@@ -259,7 +259,7 @@ namespace vl::event
 		waitMarks().clear();
 		vl::test::LogCapture log;
 		object.frames.Run(0.5f);
-		EXPECT_EQ(waitMarks(), (Marks{{300, 0.5f}}));
+		EXPECT_EQ(waitMarks(), (WaitMarks{{300, 0.5f}}));
 		ASSERT_EQ(log.Messages().size(), 1u);
 		EXPECT_NE(log.Messages()[0].find("Exception while resuming entry"), std::string::npos) << log.Messages()[0];
 		EXPECT_NE(log.Messages()[0].find("Argument 1 was null."), std::string::npos) << log.Messages()[0];
@@ -290,19 +290,19 @@ namespace vl::event
 			SCOPED_TRACE(entry.count);
 			BytecodeGenerator writer;
 			writer.WriteBeginYieldFrame(0, 8);
-			writer.WriteAddSpace(OuterGroup);
-			writer.WriteInitMultiplex(test::waitLocal(OuterGroup));
+			writer.WriteAddSpace(OuterGroupLocal);
+			writer.WriteInitMultiplex(test::waitLocal(OuterGroupLocal));
 			sys::Pointer<Label> exit = writer.AddFutureLabel(true);
 			writer.WritePushIntConst(entry.count);
-			writer.WriteBeginMultiplexDynamic(test::waitLocal(OuterGroup), *exit);
+			writer.WriteBeginMultiplexDynamic(test::waitLocal(OuterGroupLocal), *exit);
 			test::writeMark(writer, 5);
 			test::writeYieldHere(writer);
 			test::writeMark(writer, 6);
 			writer.WriteEndMultiplex();
 			writer.PlaceLabel(std::move(exit));
 			test::writeMark(writer, 99);
-			writer.WriteDestroyMultiplex(test::waitLocal(OuterGroup));
-			writer.WritePop(OuterGroup);
+			writer.WriteDestroyMultiplex(test::waitLocal(OuterGroupLocal));
+			writer.WritePop(OuterGroupLocal);
 			writer.WriteReturn();
 			JitProgram program;
 			IntermediateEntryFrame& frame = program.Add(u"Dynamic", writer);

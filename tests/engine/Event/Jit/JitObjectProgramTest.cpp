@@ -26,7 +26,7 @@ namespace vl::event
 		using test::JitProgram;
 		using ObjectProgramWriter = std::function<void(BytecodeGenerator&)>;
 
-		TargetLocation member(std::uint32_t offset)
+		TargetLocation objectMember(std::uint32_t offset)
 		{
 			return TargetLocation(ThisLocation{offset});
 		}
@@ -51,19 +51,19 @@ namespace vl::event
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 		}
 
-		struct StringObject
+		struct JitStringObject
 		{
 			core::String first;
 			core::String second;
 			std::uint32_t flag = 0xABABABAB;
 		};
 
-		constexpr std::uint32_t SecondString = 32;
-		constexpr std::uint32_t FlagWord = 64;
-		const std::u16string Eleven = u"elevenunits";
-		const std::u16string Twelve = u"twelve units";
+		constexpr std::uint32_t SecondStringOffset = 32;
+		constexpr std::uint32_t StringFlagWord = 64;
+		const std::u16string ElevenUnits = u"elevenunits";
+		const std::u16string TwelveUnits = u"twelve units";
 
-		struct StringCase
+		struct JitStringCase
 		{
 			const char* name;
 			ObjectProgramWriter write;
@@ -75,58 +75,58 @@ namespace vl::event
 
 	TEST(JitObjectProgram, StringsAreCopiedIntoTheirPlacesAndDestroyed)
 	{
-		const std::vector<StringCase> cases = {
+		const std::vector<JitStringCase> cases = {
 			{"init over raw memory leaves the empty string", [](BytecodeGenerator&) {}, u"", u"", true},
 			{"eleven units stay inline, twelve need a buffer",
 			 [](BytecodeGenerator& w) {
-				 w.WritePushStringConst(std::u16string(Eleven)); w.WriteStoreString(member(0), true);
-				 w.WritePushStringConst(std::u16string(Twelve)); w.WriteStoreString(member(SecondString), true); },
-			 Eleven, Twelve, true},
+				 w.WritePushStringConst(std::u16string(ElevenUnits)); w.WriteStoreString(objectMember(0), true);
+				 w.WritePushStringConst(std::u16string(TwelveUnits)); w.WriteStoreString(objectMember(SecondStringOffset), true); },
+			 ElevenUnits, TwelveUnits, true},
 			{"assigning replaces a heap text",
 			 [](BytecodeGenerator& w) {
-				 w.WritePushStringConst(std::u16string(Twelve)); w.WriteStoreString(member(0), true);
-				 w.WritePushStringConst(u"short"); w.WriteStoreString(member(0), false); },
+				 w.WritePushStringConst(std::u16string(TwelveUnits)); w.WriteStoreString(objectMember(0), true);
+				 w.WritePushStringConst(u"short"); w.WriteStoreString(objectMember(0), false); },
 			 u"short", u"", false},
 			{"assigning a string to itself keeps it",
 			 [](BytecodeGenerator& w) {
-				 w.WritePushStringConst(std::u16string(Twelve)); w.WriteStoreString(member(0), true);
-				 w.WriteLoadAsRef(member(0)); w.WriteStoreString(member(0), false); },
-			 Twelve, u"", false},
+				 w.WritePushStringConst(std::u16string(TwelveUnits)); w.WriteStoreString(objectMember(0), true);
+				 w.WriteLoadAsRef(objectMember(0)); w.WriteStoreString(objectMember(0), false); },
+			 TwelveUnits, u"", false},
 			{"destroy frees the buffer and leaves the empty string",
 			 [](BytecodeGenerator& w) {
-				 w.WritePushStringConst(std::u16string(Twelve)); w.WriteStoreString(member(0), true);
+				 w.WritePushStringConst(std::u16string(TwelveUnits)); w.WriteStoreString(objectMember(0), true);
 				 w.WriteDestroyString(ThisLocation{0}); },
 			 u"", u"", true},
 			{"indirect store: the source on top, the destination under it",
 			 [](BytecodeGenerator& w) {
-				 w.WriteLoadThis(); w.WritePushStringConst(std::u16string(Twelve));
-				 w.WriteStoreString(TargetLocation(IndirectLocation{SecondString}), false); },
-			 u"", Twelve, true},
+				 w.WriteLoadThis(); w.WritePushStringConst(std::u16string(TwelveUnits));
+				 w.WriteStoreString(TargetLocation(IndirectLocation{SecondStringOffset}), false); },
+			 u"", TwelveUnits, true},
 			{"copies through addresses assign and construct",
 			 [](BytecodeGenerator& w) {
-				 w.WriteLoadAsRef(member(0)); w.WritePushStringConst(std::u16string(Twelve)); w.WriteCopyString(false);
-				 w.WriteDestroyString(ThisLocation{SecondString});
-				 w.WriteLoadAsRef(member(SecondString)); w.WriteLoadAsRef(member(0)); w.WriteCopyString(true); },
-			 Twelve, Twelve, false},
+				 w.WriteLoadAsRef(objectMember(0)); w.WritePushStringConst(std::u16string(TwelveUnits)); w.WriteCopyString(false);
+				 w.WriteDestroyString(ThisLocation{SecondStringOffset});
+				 w.WriteLoadAsRef(objectMember(SecondStringOffset)); w.WriteLoadAsRef(objectMember(0)); w.WriteCopyString(true); },
+			 TwelveUnits, TwelveUnits, false},
 			{"a local string lives from its init to its destroy",
 			 [](BytecodeGenerator& w) {
 				 w.WriteAddSpace(32); w.WriteInitString(objectLocal(32));
-				 w.WritePushStringConst(std::u16string(Twelve)); w.WriteStoreString(TargetLocation(objectLocal(32)), false);
-				 w.WriteLoadAsRef(TargetLocation(objectLocal(32))); w.WriteStoreString(member(0), false);
+				 w.WritePushStringConst(std::u16string(TwelveUnits)); w.WriteStoreString(TargetLocation(objectLocal(32)), false);
+				 w.WriteLoadAsRef(TargetLocation(objectLocal(32))); w.WriteStoreString(objectMember(0), false);
 				 w.WriteDestroyString(objectLocal(32)); w.WritePop(32); },
-			 Twelve, u"", false},
+			 TwelveUnits, u"", false},
 		};
-		for (const StringCase& entry : cases)
+		for (const JitStringCase& entry : cases)
 		{
 			SCOPED_TRACE(entry.name);
-			StringObject object;
+			JitStringObject object;
 			// Garbage where the instructions must construct rather than assign.
 			std::memset(static_cast<void*>(&object), 0x5A, 64);
 			runObjectProgram(
 				[&](BytecodeGenerator& w)
 				{
 					w.WriteInitString(ThisLocation{0});
-					w.WriteInitString(ThisLocation{SecondString});
+					w.WriteInitString(ThisLocation{SecondStringOffset});
 					entry.write(w);
 				},
 				&object);
@@ -143,16 +143,16 @@ namespace vl::event
 
 	TEST(JitObjectProgram, StoredStringsCompareByTheirText)
 	{
-		StringObject object;
+		JitStringObject object;
 		runObjectProgram(
 			[](BytecodeGenerator& w)
 			{
-				w.WritePushStringConst(std::u16string(Twelve));
-				w.WriteStoreString(member(0), false);
-				w.WriteLoadAsRef(member(0));
-				w.WritePushStringConst(std::u16string(Twelve));
+				w.WritePushStringConst(std::u16string(TwelveUnits));
+				w.WriteStoreString(objectMember(0), false);
+				w.WriteLoadAsRef(objectMember(0));
+				w.WritePushStringConst(std::u16string(TwelveUnits));
 				w.WriteEqualsString();
-				w.WriteStoreWord(member(FlagWord));
+				w.WriteStoreWord(objectMember(StringFlagWord));
 			},
 			&object);
 		EXPECT_EQ(object.flag, 1u);
@@ -181,7 +181,7 @@ namespace vl::event
 			return type;
 		}
 
-		struct ReferenceObject
+		struct JitReferenceObject
 		{
 			void* first = nullptr;
 			void* second = nullptr;
@@ -194,19 +194,19 @@ namespace vl::event
 		auto* kept = new JitCountedThing();
 		auto* passing = new JitCountedThing();
 		sys::RefCounter<JitCountedThing>::AddRef(kept);
-		ReferenceObject object;
+		JitReferenceObject object;
 		runObjectProgram(
 			[&](BytecodeGenerator& w)
 			{
 				w.WritePushObjectConst(passing, type);
-				w.WriteStoreObject(member(0), type, true);
+				w.WriteStoreObject(objectMember(0), type, true);
 				w.WritePushObjectConst(nullptr, 0xFF);
-				w.WriteStoreObject(member(8), type, true);
+				w.WriteStoreObject(objectMember(8), type, true);
 				// Assigning gives the earlier reference up; the copy through an address takes another.
 				w.WritePushObjectConst(kept, type);
-				w.WriteStoreObject(member(0), type, false);
-				w.WriteLoadAsRef(member(8));
-				w.WriteLoadDword(member(0));
+				w.WriteStoreObject(objectMember(0), type, false);
+				w.WriteLoadAsRef(objectMember(8));
+				w.WriteLoadDword(objectMember(0));
 				w.WriteCopyObject(type, false);
 			},
 			&object);
@@ -225,7 +225,7 @@ namespace vl::event
 			&object);
 		EXPECT_EQ(kept->m_refCount, 1u);
 		// A null slot releases nothing.
-		ReferenceObject empty;
+		JitReferenceObject empty;
 		runObjectProgram([&](BytecodeGenerator& w) { w.WriteDestroyObject(ThisLocation{0}, type); }, &empty);
 		sys::RefCounter<JitCountedThing>::Release(kept);
 		EXPECT_EQ(JitCountedThing::s_alive, 0);
@@ -235,14 +235,14 @@ namespace vl::event
 	{
 		vl::test::registerInstructionTestTypes();
 		vl::test::Thing thing;
-		ReferenceObject object;
+		JitReferenceObject object;
 		runObjectProgram(
 			[&](BytecodeGenerator& w)
 			{
 				w.WritePushObjectConst(&thing, vl::test::thingType());
-				w.WriteStoreObject(member(0), vl::test::thingType(), true);
-				w.WriteLoadAsRef(member(8));
-				w.WriteLoadDword(member(0));
+				w.WriteStoreObject(objectMember(0), vl::test::thingType(), true);
+				w.WriteLoadAsRef(objectMember(8));
+				w.WriteLoadDword(objectMember(0));
 				w.WriteCopyObject(vl::test::thingType(), true);
 				w.WriteDestroyObject(ThisLocation{0}, vl::test::thingType());
 			},
@@ -273,16 +273,16 @@ namespace vl::event
 			{
 				// The 8-byte struct is pushed as its value, the 24-byte one as the address of a constant.
 				w.WritePushStructConst(bytesOf(pair), vl::test::pairType());
-				w.WriteStoreDword(member(0));
+				w.WriteStoreDword(objectMember(0));
 				w.WriteInitStruct(ThisLocation{8}, vl::test::wideType());
 				w.WritePushStructConst(bytesOf(wide), vl::test::wideType());
-				w.WriteStoreStruct(member(8), vl::test::wideType(), false);
+				w.WriteStoreStruct(objectMember(8), vl::test::wideType(), false);
 				// A local struct copied out through an address, then destroyed.
 				w.WriteAddSpace(24);
 				w.WriteInitStruct(objectLocal(24), vl::test::wideType());
-				w.WriteLoadAsRef(member(8));
+				w.WriteLoadAsRef(objectMember(8));
 				w.WriteStoreStruct(TargetLocation(objectLocal(24)), vl::test::wideType(), false);
-				w.WriteLoadAsRef(member(32));
+				w.WriteLoadAsRef(objectMember(32));
 				w.WriteLoadAsRef(TargetLocation(objectLocal(24)));
 				w.WriteCopyStruct(vl::test::wideType(), true);
 				w.WriteDestroyStruct(objectLocal(24), vl::test::wideType());
@@ -296,70 +296,70 @@ namespace vl::event
 
 	namespace
 	{
-		bool delegateTarget(ExecutionState*)
+		bool jitDelegateTarget(ExecutionState*)
 		{
 			return false;
 		}
 
-		struct DelegateObject
+		struct JitDelegateObject
 		{
 			DelegateSlot set;
 			std::uint64_t words[4] = {};
 		};
 
-		DelegateEntry delegateEntry(std::uintptr_t object)
+		DelegateEntry jitDelegateEntry(std::uintptr_t object)
 		{
-			return DelegateEntry{reinterpret_cast<void*>(object), &delegateTarget};
+			return DelegateEntry{reinterpret_cast<void*>(object), &jitDelegateTarget};
 		}
 	}
 
 	TEST(JitObjectProgram, DelegateSetsGiveTheirCountAndEntriesAndAreFreed)
 	{
-		DelegateObject object;
-		object.set.Insert(delegateEntry(0x10));
-		object.set.Insert(delegateEntry(0x20));
-		object.set.Insert(delegateEntry(0x30));
+		JitDelegateObject object;
+		object.set.Insert(jitDelegateEntry(0x10));
+		object.set.Insert(jitDelegateEntry(0x20));
+		object.set.Insert(jitDelegateEntry(0x30));
 		runObjectProgram(
 			[](BytecodeGenerator& w)
 			{
 				w.WriteLoadDelegateSize(ThisLocation{0});
-				w.WriteStoreWord(member(16));
+				w.WriteStoreWord(objectMember(16));
 				// Only the index's low byte counts: 258 reads entry 2, the code entry on top.
 				w.WritePushIntConst(258);
 				w.WriteLoadDelegateValue(ThisLocation{0});
-				w.WriteStoreDword(member(24));
-				w.WriteStoreDword(member(32));
+				w.WriteStoreDword(objectMember(24));
+				w.WriteStoreDword(objectMember(32));
 				w.WriteLoadThis();
 				w.WritePushIntConst(1);
 				w.WriteLoadDelegateValue(IndirectLocation{0});
 				w.WritePop(8);
-				w.WriteStoreDword(member(40));
+				w.WriteStoreDword(objectMember(40));
 				w.WriteDestroyDelegate(ThisLocation{0});
 			},
 			&object);
 		EXPECT_EQ(object.words[0] & 0xFF, 3u);
-		EXPECT_EQ(object.words[1], reinterpret_cast<std::uint64_t>(&delegateTarget));
+		EXPECT_EQ(object.words[1], reinterpret_cast<std::uint64_t>(&jitDelegateTarget));
 		EXPECT_EQ(object.words[2], 0x30u);
 		EXPECT_EQ(object.words[3], 0x20u);
 		EXPECT_EQ(object.set.Size(), 0);
 
 		// A fresh set has no entries; an index not below the count is a script error.
-		DelegateObject fresh;
-		fresh.set.Insert(delegateEntry(0x10));
+		JitDelegateObject fresh;
+		fresh.set.Insert(jitDelegateEntry(0x10));
 		runObjectProgram(
 			[](BytecodeGenerator& w)
 			{
 				w.WriteDestroyDelegate(ThisLocation{0});
 				w.WriteInitDelegate(ThisLocation{0});
 				w.WriteLoadDelegateSize(ThisLocation{0});
-				w.WriteStoreWord(member(16));
+				w.WriteStoreWord(objectMember(16));
 			},
 			&fresh);
 		EXPECT_EQ(fresh.words[0] & 0xFF, 0u);
 
-		DelegateObject full;
+		JitDelegateObject full;
 		for (std::uintptr_t object : {0x10, 0x20, 0x30})
-			full.set.Insert(delegateEntry(object));
+			full.set.Insert(jitDelegateEntry(object));
 		BytecodeGenerator writer;
 		writer.WritePushIntConst(259);
 		writer.WriteLoadDelegateValue(ThisLocation{0});
@@ -405,9 +405,9 @@ namespace vl::event
 			[](BytecodeGenerator& w)
 			{
 				w.WriteAddSpace(16);
-				w.WriteLoadDword(member(0));
+				w.WriteLoadDword(objectMember(0));
 				w.WriteStoreDword(objectLocal(8));
-				w.WriteLoadDword(member(8));
+				w.WriteLoadDword(objectMember(8));
 				w.WriteStoreDword(objectLocal(16));
 				w.WriteDestroyYieldOperation(objectLocal(8));
 				w.WriteDestroyYieldOperation(objectLocal(16));

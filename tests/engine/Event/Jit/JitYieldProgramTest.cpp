@@ -2,6 +2,7 @@
 // resume on a later tick, waiting operations, timers, interrupts of
 // suspended frames and script errors in resumed frames.
 
+#include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Runtime/StaticSectionData.h"
 #include "engine/Event/Runtime/StaticSectionObject.h"
@@ -61,6 +62,19 @@ namespace vl::event
 	{
 		JitProgram program;
 		const IntermediateEntryFrame& frame = addTwiceWaitingEntry(program, 2);
+		// Asks whether slot 2 runs (of the current object, then of the object on the stack), interrupts it and asks again.
+		BytecodeGenerator supervising;
+		supervising.WriteIsEntryActive(2, true);
+		supervising.WriteStoreWord(waitWord(4));
+		supervising.WriteLoadThis();
+		supervising.WriteIsEntryActive(2, false);
+		supervising.WriteStoreWord(waitWord(5));
+		supervising.WriteInterruptEntry(2, true);
+		supervising.WriteLoadThis();
+		supervising.WriteIsEntryActive(2, false);
+		supervising.WriteStoreWord(waitWord(6));
+		supervising.WriteReturn();
+		const IntermediateEntryFrame& supervisor = program.Add(u"Supervisor", supervising);
 		program.Compile();
 		WaitingObject object;
 		const std::uint32_t pooled = InterpreterTestAccess::YieldStackPoolSize();
@@ -85,11 +99,14 @@ namespace vl::event
 
 		// Free again: the next start waits in it once more, and an interrupt ends that run.
 		EXPECT_TRUE(g_interpreter.Start(program.Entry(frame), 0.5f, &object));
-		EXPECT_TRUE(object.frames.IsActive(2));
-		object.frames.Interrupt(2);
+		object.words[0] = 0;
+		EXPECT_FALSE(g_interpreter.Start(program.Entry(supervisor), 0.5f, &object));
+		EXPECT_EQ(object.words[4], 1u);
+		EXPECT_EQ(object.words[5], 1u);
+		EXPECT_EQ(object.words[6], 0u);
 		EXPECT_FALSE(object.frames.IsActive(2));
 		object.frames.Run(0.5f);
-		EXPECT_EQ(object.words[0], 7u);
+		EXPECT_EQ(object.words[0], 0u);
 	}
 
 	TEST(JitYieldProgram, YieldWithoutAYieldStateIsAScriptError)
@@ -372,6 +389,14 @@ namespace vl::event
 		};
 		const IntermediateEntryFrame* sectionLow = addSectionEntry(0, 310);
 		const IntermediateEntryFrame* sectionHigh = addSectionEntry(1, 311);
+		BytecodeGenerator supervising;
+		supervising.WriteIsEntryActiveStatic(StaticLocation{&slots, 0});
+		supervising.WriteStoreWord(TargetLocation(ThisLocation{0}));
+		supervising.WriteInterruptEntryStatic(StaticLocation{&slots, 0});
+		supervising.WriteIsEntryActiveStatic(StaticLocation{&slots, 0});
+		supervising.WriteStoreWord(TargetLocation(ThisLocation{4}));
+		supervising.WriteReturn();
+		const IntermediateEntryFrame* sectionSupervisor = &program.Add(u"SectionSupervisor", supervising);
 		program.Compile();
 
 		waitMarks().clear();
@@ -394,9 +419,99 @@ namespace vl::event
 			EXPECT_TRUE(section->GetFrameStorage().IsActive(1));
 			// A second start of a waiting static entry ends at once.
 			EXPECT_FALSE(g_interpreter.Start(program.Entry(*sectionHigh), 0.5f, nullptr));
+			// Static slot 0 as script code sees it: active, then interrupted.
+			std::uint32_t answers[2] = {0xAB, 0xAB};
+			EXPECT_FALSE(g_interpreter.Start(program.Entry(*sectionSupervisor), 0.5f, answers));
+			EXPECT_EQ(answers[0], 1u);
+			EXPECT_EQ(answers[1], 0u);
+			EXPECT_EQ(waitMarks(), (std::vector<WaitMark>{{310, 0.0f}}));
+			waitMarks().clear();
 			g_interpreter.RemoveStaticSection(3);
 		}
 		g_interpreter.ResizeStaticSections(sectionCount);
-		EXPECT_EQ(waitMarks(), (std::vector<WaitMark>{{311, 0.0f}, {310, 0.0f}}));
+		EXPECT_EQ(waitMarks(), (std::vector<WaitMark>{{311, 0.0f}}));
+	}
+}
+
+namespace vl::event
+{
+	TEST(JitYieldProgram, ConditionalYieldsWaitOnlyWhenTheirConditionHolds)
+	{
+		struct ConditionalCase
+		{
+			bool yieldIf;
+			std::int32_t condition;
+			bool waits;
+		};
+		const ConditionalCase cases[] = {{true, 0, false}, {true, 1, true}, {false, 0, true}, {false, 5, false}};
+		for (const ConditionalCase& entry : cases)
+		{
+			SCOPED_TRACE(entry.condition);
+			BytecodeGenerator writer;
+			writer.WriteBeginYieldFrame(0, 8);
+			writer.WritePushIntConst(entry.condition);
+			sys::Pointer<Label> resume = writer.AddFutureLabel(true);
+			if (entry.yieldIf)
+				writer.WriteYieldIf(*resume);
+			else
+				writer.WriteYieldIfNot(*resume);
+			writer.PlaceLabel(std::move(resume));
+			test::writeMark(writer, 1);
+			writer.WriteReturn();
+			test::JitProgram program;
+			IntermediateEntryFrame& frame = program.Add(u"Conditional", writer);
+			frame.MarkUsedInYieldingContext();
+			program.Compile();
+
+			test::WaitingObject object;
+			waitMarks().clear();
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			EXPECT_EQ(g_interpreter.Start(program.Entry(frame), 0.5f, &object), entry.waits);
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			EXPECT_EQ(waitMarks().size(), entry.waits ? 0u : 1u);
+			object.frames.Run(0.25f);
+			EXPECT_EQ(waitMarks().size(), 1u);
+			EXPECT_FALSE(object.frames.IsActive(0));
+		}
+	}
+}
+
+namespace vl::event
+{
+	TEST(JitYieldProgram, CalledFunctionWaitsAndReturnsToItsCallerOnALaterTick)
+	{
+		// The callee records 1, waits, records 2 and returns; the entry records 3 after the call.
+		test::JitProgram program;
+		CallableAddress callee("Waiter");
+		callee.SetCanYield(true);
+		BytecodeGenerator waiting;
+		test::writeMark(waiting, 1);
+		test::writeYieldHere(waiting);
+		test::writeMark(waiting, 2);
+		waiting.WriteReturn();
+		program.AddFunction(u"Waiter", waiting, callee).MarkUsedInYieldingContext();
+
+		BytecodeGenerator writer;
+		writer.WriteBeginYieldFrame(0, 8);
+		writer.WritePushIntConst(41);
+		writer.WriteCall(callee, CallType::Script);
+		// The value under the call is still there after the wait.
+		writer.WritePushIntConst(1);
+		writer.WriteAddInt();
+		test::appendWaitNative(writer, &test::recordWaitMark);
+		test::writeMark(writer, 3);
+		writer.WriteReturn();
+		IntermediateEntryFrame& frame = program.Add(u"Caller", writer);
+		frame.MarkUsedInYieldingContext();
+		program.Compile();
+
+		test::WaitingObject object;
+		waitMarks().clear();
+		EXPECT_TRUE(g_interpreter.Start(program.Entry(frame), 0.5f, &object));
+		EXPECT_EQ(waitMarks(), (std::vector<WaitMark>{{1, 0.5f}}));
+		waitMarks().clear();
+		object.frames.Run(0.25f);
+		EXPECT_EQ(waitMarks(), (std::vector<WaitMark>{{2, 0.25f}, {42, 0.25f}, {3, 0.25f}}));
+		EXPECT_FALSE(object.frames.IsActive(0));
 	}
 }
