@@ -292,7 +292,7 @@ namespace vl::file
 			static_assert(std::is_trivially_copyable_v<T>);
 			sys::Vector<T, S> result;
 			const S count = readArrayHeader<S>(sizeof(T));
-			if (count > remaining() / sizeof(T))
+			if (count == 0 || count > remaining() / sizeof(T))
 				return result;
 			result.Resize(count);
 			std::memcpy(static_cast<void*>(result.Data()), m_pData + m_position, static_cast<std::size_t>(count) * sizeof(T));

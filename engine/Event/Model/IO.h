@@ -5,6 +5,7 @@
 // read at once, its unit bodies only when HandleFinishLoading runs (after a
 // whole block is declared), so bodies may refer to any class of the block.
 
+#include "engine/Core/NodeBinaryIO.h"
 #include "engine/Core/NodeIO.h"
 #include "engine/Core/Signal.h"
 #include "engine/Event/Binding/ExecutionUnit.h"
@@ -68,7 +69,7 @@ namespace vl::event
 	class Method;
 	enum class MethodType : std::uint8_t;
 
-	class IO : public core::NodeIO<ExecutionUnit, Declaration>
+	class IO : public core::NodeIO<ExecutionUnit, Declaration>, public core::NodeBinaryIO<ExecutionUnit, Declaration>
 	{
 	public:
 		// Called with a class whose document had to be changed while it was read.
@@ -140,6 +141,17 @@ namespace vl::event
 		void OnWriteInputPins(const Command& node, PinType type, sys::ArrayView<const core::InputTarget, std::uint8_t> targets,
 			sys::ArrayView<yaml::MapNode* const, std::uint8_t> elements) const override;
 		void OnSaveNode(const Command& node, yaml::MapNode& map) const override;
+
+		// A unit stored through the binary graph frame (the unit context must
+		// be stored). A node's record: its scope reference, the command-data
+		// values, the wildcard flag and type, the repeat count, the watched
+		// attribute, the broken attributes and returns.
+		std::vector<const Command*> OnQueryNodesToBuild(const ExecutionUnit& unit) const override;
+		void OnStoreNodeBinary(const Command& node, file::OutFileStream& stream) const override;
+		sys::Pointer<Command> OnCreateNodeBinary(sys::WStringView name, file::InFileStream& stream) override;
+		void OnWriteInputPinsBinary(const Command& node, PinType type, sys::ArrayView<const core::InputTarget, std::uint8_t> targets,
+			file::OutFileStream& stream) const override;
+		void OnReadInputPinsBinary(Command& node, PinType type, BinaryTargets& targets, file::InFileStream& stream) override;
 
 	private:
 		// Nodes whose document stores more attribute pins than their
@@ -223,6 +235,13 @@ namespace vl::event
 		// standing directly in the map, else its default.
 		void loadDataAttributes(const CommandDataDeclaration& declaration, const yaml::MapNode* attributes, BaseCommandData& data,
 			const core::VariableParseContext& parse);
+		// The command's attribute values for its expanded pins [first, count),
+		// appended to values: a pin's stored value where `storedValue` gives
+		// one (never asked for reference pins or pins of no type), else the
+		// attribute's default; the member pins of a broken struct write into
+		// one struct value, which starts as the struct's default.
+		void collectAttributeValues(const Command& node, std::uint8_t first, std::uint8_t count, Command::Values& values,
+			sys::FunctionRef<std::optional<core::Variable>(std::uint8_t, const AttributeDeclaration&, core::TypeId)> storedValue);
 		// A command attribute's stored value; a wildcard takes the command's wildcard type with the attribute's array flag.
 		core::Variable readAttributeValue(const AttributeDeclaration& attribute, const Command& command, const yaml::BaseNode& value,
 			const core::VariableParseContext& parse);

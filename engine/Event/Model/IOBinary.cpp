@@ -15,7 +15,9 @@
 #include "engine/Event/Log.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/CustomTrigger.h"
+#include "engine/Event/Bytecode/EvaluationContext.h"
 #include "engine/Event/Model/Instance.h"
+#include "engine/Event/Model/InstanceEntries.h"
 #include "engine/Event/Model/LocalVariable.h"
 #include "engine/Event/Model/Method.h"
 #include "engine/Event/Model/Registry.h"
@@ -29,6 +31,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <utility>
 #include <unordered_set>
 
 namespace vl::event
@@ -540,5 +544,174 @@ namespace vl::event
 				pending.push_back(node->GetConnections(PinType::Attribute));
 			}
 		}
+	}
+}
+
+// Node records of a unit stored through the binary graph frame.
+
+namespace vl::event
+{
+	namespace
+	{
+		std::optional<core::ConstVariableView> answerStoredWatchedAttribute(const void* user, std::uint8_t slot)
+		{
+			const auto& [watchedSlot, stored] = *static_cast<const std::pair<std::uint8_t, const impl::WatchedAttribute*>*>(user);
+			return impl::answerWatchedAttribute(watchedSlot, *stored, slot);
+		}
+
+		void writeBrokenSlots(sys::ArrayView<const bool, std::uint8_t> broken, file::OutFileStream& stream)
+		{
+			const auto count = static_cast<std::uint8_t>(std::count(broken.begin(), broken.end(), true));
+			stream.WriteByte(count);
+			for (std::uint8_t slot = 0; slot < broken.Size(); ++slot)
+				if (broken[slot])
+					stream.WriteByte(slot);
+		}
+
+		template <class Mark>
+		void readBrokenSlots(file::InFileStream& stream, std::uint8_t slots, sys::StringView kind, Mark mark)
+		{
+			const std::uint8_t count = readByteField(stream, kind);
+			for (std::uint8_t index = 0; index < count; ++index)
+			{
+				const std::uint8_t slot = readByteField(stream, kind);
+				if (slot >= slots)
+					throwBinaryIOInvalid(kind, slot);
+				mark(slot);
+			}
+		}
+	}
+
+	std::vector<const Command*> IO::OnQueryNodesToBuild(const ExecutionUnit&) const { return QueryNodesToBuild(GetUnitContext()); }
+
+	void IO::OnStoreNodeBinary(const Command& node, file::OutFileStream& stream) const
+	{
+		const RegistryEntry& entry = node.GetEntry();
+		if (const auto* member = dynamic_cast<const BaseInstanceObjectRegistryEntry*>(&entry); member && member->GetInstance().ExcludeFromBuild())
+		{
+			impl::raiseBuildError("Instance of asset '{}' is referenced in a builded instance, while being set to ExcludeFromBuild.",
+				asset2::makeAssetIdentifier(member->GetInstance().GetAsset()));
+		}
+		// The scope decides which node type the name stands for: a base
+		// class's member seen from the main unit is filed as the class's own.
+		stream.WriteWideStringView(makeScopeReference(node, GetUnitContext()));
+		if (const BaseCommandData* data = node.TryGetData())
+			for (const CommandDataEntry& dataEntry : data->GetDeclaration().GetEntries())
+				core::VariableBinaryIO::ToFileBinary(dataEntry.GetReference(*data), stream, true);
+		const bool wildcard = entry.HasWildcardType();
+		stream.WriteBool(wildcard);
+		if (wildcard)
+			core::VariableBinaryIO::WriteTypeIdBinaryWithoutArray(node.GetWildcardType(), stream);
+		if (node.GetDeclaration().HasRepeatSlots())
+			stream.WriteByte(node.GetRepeatCount());
+		if (entry.HasWatchedAttributeSlot())
+		{
+			const core::ConstVariableView value = EvaluationContext(EvaluationBase(), &node).QueryAttributeValue(entry.GetWatchedAttributeSlot());
+			const bool known = value.GetData() != nullptr;
+			stream.WriteBool(known);
+			if (known)
+				core::VariableBinaryIO::ToFileWithTypeBinary(value, stream, true);
+			else
+				core::VariableBinaryIO::WriteTypeIdBinary(value.GetTypeId(), stream);
+		}
+		writeBrokenSlots(node.GetBrokenAttributes(), stream);
+		writeBrokenSlots(node.GetBrokenReturns(), stream);
+	}
+
+	sys::Pointer<Command> IO::OnCreateNodeBinary(sys::WStringView name, file::InFileStream& stream)
+	{
+		const UnitContext& unit = GetUnitContext();
+		requireDataField(stream, "a node's scope");
+		const std::u16string scope = calculateScope(stream.ReadWideString(), unit);
+		sys::Pointer<Command> node = Registry::TryCreateCommandAlways(unit.GetInstance().MakeFullScope(scope), name);
+		if (!node)
+		{
+			throw file::FileException(sys::format("The node '{}' of scope '{}' is not registered.", sys::toUtf8(name), sys::toUtf8(scope)));
+		}
+		if (BaseCommandData* data = node->TryGetData())
+			impl::readCommandDataValues(*data, data->GetDeclaration(), stream);
+		if (readBinaryIOFlag(stream, "a node's wildcard flag"))
+		{
+			requireDataField(stream, "a node's wildcard type");
+			node->SetWildcardType(core::VariableBinaryIO::TypeIdFromFileBinaryWithoutArray(stream, false));
+		}
+		if (node->GetDeclaration().HasRepeatSlots())
+		{
+			const std::uint8_t count = readByteField(stream, "a node's repeat count");
+			try
+			{
+				node->SetRepeatCount(count);
+			}
+			catch (const VLRuntimeError& error)
+			{
+				throw file::FileException(error.what());
+			}
+		}
+
+		const RegistryEntry& entry = node->GetEntry();
+		EvaluationContext context(EvaluationBase(), node.Get());
+		std::optional<impl::WatchedAttribute> stored;
+		std::pair<std::uint8_t, const impl::WatchedAttribute*> watched{};
+		if (entry.HasWatchedAttributeSlot())
+		{
+			stored = impl::readWatchedAttribute(stream);
+			watched = {entry.GetWatchedAttributeSlot(), &*stored};
+			context.SetAttributeHook({&watched, &answerStoredWatchedAttribute});
+		}
+		node->TryUpdate(context);
+
+		Command& command = *node;
+		readBrokenSlots(stream, command.GetBrokenAttributes().Size(), "a broken attribute",
+			[&command](std::uint8_t slot) { command.SetAttributeBroken(slot, true); });
+		readBrokenSlots(stream, command.GetBrokenReturns().Size(), "a broken return",
+			[&command](std::uint8_t slot) { command.SetReturnBroken(slot, true); });
+		return node;
+	}
+
+	void IO::OnWriteInputPinsBinary(const Command& node, PinType type, sys::ArrayView<const core::InputTarget, std::uint8_t> targets,
+		file::OutFileStream& stream) const
+	{
+		if (type != PinType::Attribute)
+			return;
+		const CachedDeclaration& expanded = node.GetCachedDeclaration(false);
+		try
+		{
+			// Per pin, so that the member pins of a broken struct keep their own values.
+			for (std::uint8_t slot = 0; slot < targets.Size(); ++slot)
+				if (targets[slot] == core::BaseNode::INVALID_TARGET)
+				{
+					const core::ConstVariableView value = expanded.GetAttributeSafe(slot) ? node.GetAttributeValue(slot) : core::ConstVariableView();
+					core::VariableBinaryIO::ToFileWithTypeBinary(value, stream, true);
+				}
+		}
+		catch (const VLBuildError&)
+		{
+			Log::Error(nullptr, "Error while building attributes for event-command '{} (UID: {})'", sys::narrowString(node.GetName()),
+				node.GetUID());
+			throw;
+		}
+	}
+
+	void IO::OnReadInputPinsBinary(Command& node, PinType type, BinaryTargets& targets, file::InFileStream& stream)
+	{
+		if (type != PinType::Attribute)
+			return;
+		Command::Values pins = impl::readInputPinValues(stream, targets);
+		if (node.IsAnyAttributeBroken())
+			node.UpdateBrokenDeclaration(EvaluationContext(EvaluationBase(), &node));
+		Command::Values values;
+		impl::collectAttributeValues(node, 0, node.GetCachedDeclaration(false).GetNumAttributes(), values,
+			[&pins, &node](std::uint8_t index, const AttributeDeclaration& attribute, core::TypeId type) -> std::optional<core::Variable> {
+				if (index >= pins.Size() || pins[index].GetTypeId().GetType() == core::VariableType::Empty)
+					return std::nullopt;
+				// A member value of another type would be copied into the struct with the wrong size.
+				if (!(pins[index].GetTypeId() == type))
+				{
+					throw file::FileException(sys::format("The stored value of attribute '{}' of node '{}' is not of the attribute's type.",
+						sys::toUtf8(attribute.GetName()), sys::toUtf8(node.GetName())));
+				}
+				return std::move(pins[index]);
+			});
+		node.SetupAttributes(std::move(values));
 	}
 }

@@ -529,10 +529,22 @@ namespace vl::event
 	void IO::ReadAttributeValues(Command& node, std::uint8_t first, std::uint8_t count, const Elements& elements, Command::Values& values) const
 	{
 		const Instance& instance = GetUnitContext().GetInstance();
-		const CachedDeclaration& expanded = node.GetCachedDeclaration(false);
-		const CachedDeclaration& plain = node.GetCachedDeclaration(true);
 		auto onError = [](sys::StringView error) { Log::Error(nullptr, "Error while parsing attribute for command '{}':", error); };
 		const core::VariableParseContext parse(onError, makeInstanceOwnerContextIf(instance));
+		impl::collectAttributeValues(node, first, count, values,
+			[&](std::uint8_t index, const AttributeDeclaration& attribute, core::TypeId) -> std::optional<core::Variable> {
+				const yaml::BaseNode* valueNode = index < elements.Size() ? elements[index].GetNodeSafe(u"Value") : nullptr;
+				if (!valueNode)
+					return std::nullopt;
+				return impl::readAttributeValue(attribute, node, *valueNode, parse);
+			});
+	}
+
+	void impl::collectAttributeValues(const Command& node, std::uint8_t first, std::uint8_t count, Command::Values& values,
+		sys::FunctionRef<std::optional<core::Variable>(std::uint8_t, const AttributeDeclaration&, core::TypeId)> storedValue)
+	{
+		const CachedDeclaration& expanded = node.GetCachedDeclaration(false);
+		const CachedDeclaration& plain = node.GetCachedDeclaration(true);
 		const core::TypeId wildcard = node.GetWildcardType();
 
 		for (std::uint8_t index = first; index < count && index < expanded.GetNumAttributes(); ++index)
@@ -547,16 +559,16 @@ namespace vl::event
 			if (isMember && source.brokenMarker == 0)
 				values.EmplaceBack(structAttribute->GetDefault().ToVariable());
 
-			const yaml::BaseNode* valueNode =
-				!attribute.IsReference() && index < elements.Size() ? elements[index].GetNodeSafe(u"Value") : nullptr;
 			const core::TypeId type = attribute.IsWildcard() ? wildcard.As(attribute.IsArray()) : attribute.GetTypeId();
-			if (valueNode && type.IsValid())
+			std::optional<core::Variable> value;
+			if (!attribute.IsReference() && type.IsValid())
+				value = storedValue(index, attribute, type);
+			if (value)
 			{
-				core::Variable value = impl::readAttributeValue(attribute, node, *valueNode, parse);
 				if (!isMember)
-					values.EmplaceBack(std::move(value));
+					values.EmplaceBack(std::move(*value));
 				else if (!values.IsEmpty() && values.Back().GetTypeId() == structAttribute->GetTypeId())
-					value.ToView().SetToPointer(static_cast<char*>(values.Back().GetDataPointer()) + source.brokenMarker);
+					value->ToView().SetToPointer(static_cast<char*>(values.Back().GetDataPointer()) + source.brokenMarker);
 				continue;
 			}
 			if (isMember)

@@ -2,6 +2,7 @@
 #include "EventModelTestSupport.h"
 #include "tests/support/LogCapture.h"
 
+#include "engine/Asset2/Asset.h"
 #include "engine/Core/BaseTypeRegistry.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/IO.h"
@@ -11,6 +12,10 @@
 #include "engine/YAML/ListNode.h"
 #include "engine/YAML/MapNode.h"
 #include "sdk/File/FileException.h"
+#include "sdk/File/FileStream.h"
+#include "sdk/File/FileStreamStore.h"
+#include "sdk/System/Exception.h"
+#include "sdk/System/StringConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +141,11 @@ namespace vl::event::test
 				{u"CGObject", [] { return Declaration::CreateConst(u"CGObject", attributes(attribute(u"Target", GRAPH_TEST_OBJECT)), {}); }},
 				{u"CGTrigger", [] { return Declaration::CreateNonConst(u"CGTrigger", {}, {}); }, PolymorphicWildcardType::None, 0, nullptr, true,
 					TargetType::Trigger},
+				{u"CGSink",
+					[] {
+						return Declaration::CreateNonConst(u"CGSink",
+							attributes(attribute(u"Where", core::typeIdOf<Point2>()), attribute(u"Kind", core::typeIdOf<Visibility>())), {});
+					}},
 				{u"CGElsewhere", [] { return Declaration::CreateNonConst(u"CGElsewhere", {}, {}); }, PolymorphicWildcardType::None, 0, nullptr, false},
 			};
 			return types;
@@ -602,5 +612,158 @@ namespace vl::event::test
 		EXPECT_EQ(impl::makeUnitErrorHeader(UnitContext(instance, true)), "Errors while loading main-unit of instance 'GraphHeaders' (is static: 1).");
 		EXPECT_EQ(impl::makeUnitErrorHeader(UnitContext(method)), "Errors while loading method 'Run' of instance 'GraphHeaders'.");
 		EXPECT_EQ(impl::makeUnitErrorHeader(UnitContext(macro)), "Errors while loading macro 'Twice' of instance 'GraphHeaders'.");
+	}
+}
+
+namespace vl::event::test
+{
+	namespace
+	{
+		// A trigger-rooted graph with node data, a wildcard, a broken struct
+		// pin and an unreached node.
+		std::string graphBinaryDocument()
+		{
+			return graphTestDocument(graphTestNode("CGTrigger", 1, "            Output:\n              - Target: {UID: 2, Slot: 0}\n") +
+				graphTestNode("CGSink", 2,
+					"            Attribute:\n              - Target: {UID: 3, Slot: 0}\n              - Target: {}\n"
+					"            Output:\n              - Target: {UID: 4, Slot: 0}\n") +
+				graphTestNode("CGPoint", 3,
+					"            Attribute:\n              - Target: {}\n                Value: 2.5\n              - Target: {}\n"
+					"              - Target: {}\n                Value: 4\n"
+					"            BrokenAttributes:\n              0: 1\n") +
+				graphTestNode("CGData", 4,
+					"            Output:\n              - Target: {UID: 5, Slot: 0}\n"
+					"            Data:\n              Attributes:\n                Second: 1\n                Where: {X: 1.5, Y: 0}\n") +
+				graphTestNode("CGStep", 5, "            Attribute:\n              - Target: {UID: 6, Slot: 0}\n") +
+				graphTestNode("CGAdd", 6, "            Attribute:\n              - Target: {}\n                Value: 7\n              - Target: {UID: 7, Slot: 0}\n") +
+				graphTestNode("CGWild", 7,
+					"            Attribute:\n              - Target: {}\n                Value: 3\n"
+					"            WildcardState:\n              Type: Int\n              IsArray: 0\n              IsReference: 0\n") +
+				graphTestNode("CGValue", 8));
+		}
+
+		std::string saveGraphUnitBinary(IO& io, const Instance& instance, bool debug)
+		{
+			IO::StoreUnitContext(UnitContext(instance, false));
+			file::OutFileStreamStoreMemory store(debug);
+			io.SaveUnitBinary(instance.GetMainExecutionUnit(), store);
+			return store.TakeData();
+		}
+
+		void loadGraphUnitBinary(IO& io, Instance& instance, const std::string& bytes)
+		{
+			IO::StoreUnitContext(UnitContext(instance, false));
+			file::InFileStream stream{sys::StringView(bytes)};
+			io.LoadUnitBinary(const_cast<ExecutionUnit&>(instance.GetMainExecutionUnit()), stream);
+		}
+	}
+
+	TEST_F(ClassGraphTest, UnitsWrittenThroughTheBinaryFrameReadBackTheirReachedNodes)
+	{
+		Instance& source = Load(graphBinaryDocument(), u"GraphBinarySource");
+		const_cast<Command&>(graphTestFind(source, 2)).SetAttributeValue(1, core::Variable::FromValue(Visibility::Protected));
+
+		for (const bool debug : {false, true})
+		{
+			vl::test::LogCapture log;
+			const std::string bytes = saveGraphUnitBinary(m_io, source, debug);
+			EXPECT_TRUE(graphTestLogged(log.Messages("EVENT"), "Unused commands detected when building unit in instance 'GraphBinarySource'."));
+			Instance& copy = MakeClass(debug ? u"GraphBinaryDebug" : u"GraphBinaryPlain");
+			loadGraphUnitBinary(m_io, copy, bytes);
+
+			const ExecutionUnit& unit = copy.GetMainExecutionUnit();
+			EXPECT_EQ(unit.GetUID(), 40u);
+			ASSERT_EQ(unit.GetNodes().size(), 7u) << "the unreached node is not written";
+			EXPECT_EQ(unit.FindNode(8), nullptr);
+			for (std::uint32_t uid = 1; uid <= 7; ++uid)
+			{
+				const Command& original = graphTestFind(source, uid);
+				const Command& read = graphTestFind(copy, uid);
+				EXPECT_EQ(read.GetName(), original.GetName());
+				for (const PinType kind : {PinType::Output, PinType::Attribute})
+				{
+					const auto a = original.GetConnections(kind);
+					const auto b = read.GetConnections(kind);
+					ASSERT_EQ(a.Size(), b.Size()) << uid;
+					for (std::uint8_t slot = 0; slot < a.Size(); ++slot)
+						EXPECT_EQ(a[slot], b[slot]) << uid;
+				}
+			}
+			const Command& sink = graphTestFind(copy, 2);
+			EXPECT_EQ(*sink.GetAttributeValue(1).TryGetValue<Visibility>(), Visibility::Protected);
+			const Command& point = graphTestFind(copy, 3);
+			EXPECT_TRUE(point.IsAttributeBroken(0));
+			ASSERT_EQ(point.GetAttributeValues().Size(), 2u);
+			const Point2* where = point.GetAttributeValues()[0].ToView().TryGetValue<Point2>();
+			ASSERT_NE(where, nullptr);
+			EXPECT_EQ(*where, (Point2{2.5f, 0.0f})) << "the member pins fill one struct value";
+			EXPECT_EQ(*point.GetAttributeValues()[1].ToView().TryGetValue<float>(), 4.0f);
+			const auto& data = static_cast<const GraphTestData&>(graphTestFind(copy, 4).GetData());
+			EXPECT_TRUE(data.m_second);
+			EXPECT_FALSE(data.m_first);
+			EXPECT_EQ(data.m_where.x, 1.5f);
+			EXPECT_EQ(*graphTestFind(copy, 6).GetAttributeValues()[0].ToView().TryGetValue<int>(), 7);
+			const Command& wild = graphTestFind(copy, 7);
+			EXPECT_EQ(wild.GetWildcardType(), INT);
+			EXPECT_EQ(*wild.GetAttributeValues()[0].ToView().TryGetValue<int>(), 3);
+			EXPECT_EQ(saveGraphUnitBinary(m_io, copy, debug), bytes) << "written again byte for byte";
+		}
+	}
+
+	TEST_F(ClassGraphTest, BinaryUnitBuildErrorsAreLoggedBeforeTheyAreThrown)
+	{
+		{
+			Instance& source = Load(graphBinaryDocument(), u"GraphBinaryEnum");
+			const_cast<Command&>(graphTestFind(source, 2)).SetAttributeValue(1, core::Variable::FromValue(static_cast<Visibility>(9)));
+			vl::test::LogCapture log;
+			EXPECT_THROW(saveGraphUnitBinary(m_io, source, false), VLBuildError);
+			EXPECT_TRUE(graphTestLogged(log.Messages("EVENT"), "Error while building attributes for event-command 'CGSink (UID: 2)'"));
+		}
+
+		Instance& hidden = MakeClass(u"GraphBinaryHidden");
+		hidden.AddCustomTrigger(u"OnPing", false, false);
+		const_cast<asset2::BaseAsset&>(hidden.GetAsset()).SetExcludeFromBuild(true);
+		ExecutionUnit& unit = const_cast<ExecutionUnit&>(hidden.GetMainExecutionUnit());
+		sys::Pointer<Command> handler = Registry::CreateCommand(hidden.GetFullScope(), u"OnPing");
+		handler->SetUID(1);
+		unit.AddNode(std::move(handler));
+		vl::test::LogCapture log;
+		try
+		{
+			saveGraphUnitBinary(m_io, hidden, false);
+			ADD_FAILURE() << "a member of an excluded class was written";
+		}
+		catch (const VLBuildError& error)
+		{
+			const std::string expected = "Instance of asset '" + sys::toUtf8(asset2::makeAssetIdentifier(hidden.GetAsset())) +
+				"' is referenced in a builded instance, while being set to ExcludeFromBuild.";
+			EXPECT_EQ(error.what(), expected);
+			EXPECT_TRUE(graphTestLogged(log.Messages("EVENT"), expected));
+		}
+	}
+
+	TEST_F(ClassGraphTest, DamagedBinaryUnitsAreRefusedWithAFileError)
+	{
+		Instance& source = Load(graphBinaryDocument(), u"GraphBinaryDamaged");
+		const std::string bytes = saveGraphUnitBinary(m_io, source, true);
+		// Every cut of the data, and a node name that is not registered.
+		for (std::size_t cut = 0; cut < bytes.size(); cut += 7)
+		{
+			Instance& copy = MakeClass(u"GraphBinaryCut" + sys::widenString(std::to_string(cut)));
+			IO::StoreUnitContext(UnitContext(copy, false));
+			EXPECT_ANY_THROW({
+				file::InFileStream stream{sys::StringView(bytes.data(), cut)};
+				m_io.LoadUnitBinary(const_cast<ExecutionUnit&>(copy.GetMainExecutionUnit()), stream);
+			}) << cut;
+			DestroyClass(copy);
+		}
+		std::string renamed = bytes;
+		const std::u16string name = u"CGStep";
+		const std::string needle(reinterpret_cast<const char*>(name.data()), name.size() * 2);
+		renamed.replace(renamed.find(needle), needle.size(), std::string(reinterpret_cast<const char*>(u"CGStop"), 12));
+		Instance& copy = MakeClass(u"GraphBinaryRenamed");
+		IO::StoreUnitContext(UnitContext(copy, false));
+		file::InFileStream stream{sys::StringView(renamed)};
+		EXPECT_THROW(m_io.LoadUnitBinary(const_cast<ExecutionUnit&>(copy.GetMainExecutionUnit()), stream), file::FileException);
 	}
 }
