@@ -17,6 +17,33 @@ namespace vl::event
 		return handlers;
 	}
 
+	GenericCallLayout makeGenericCallLayout(sys::ArrayView<const core::TypeId, std::uint8_t> arguments, std::uint32_t argumentSize,
+		sys::ArrayView<const core::TypeId, std::uint8_t> results, bool canYield, bool pointerForm)
+	{
+		GenericCallLayout layout;
+		if (!pointerForm)
+			layout.vArgumentHandlers = makeGenericArgumentHandlers(arguments);
+		layout.argumentSize = argumentSize;
+		layout.canYield = canYield;
+		std::uint32_t slots = 0;
+		layout.vResults.Reserve(results.Size());
+		for (const core::TypeId& type : results)
+		{
+			const bool indirect = !impl::canStoreOnStack(type);
+			slots += indirect ? 8 : impl::getSizeOnStack(type);
+			layout.vResults.PushBack({slots, type, indirect, BytecodeTypeGenerator::MakeGenericReturnDestructor(type)});
+		}
+		std::uint32_t reserved = slots;
+		for (const GenericResultDescriptor& result : layout.vResults)
+			if (result.indirect)
+			{
+				reserved += (result.type.SizeOf() + 7u) & ~7u;
+				layout.vFixups.PushBack(std::uint64_t(result.offset) << 32 | reserved);
+			}
+		layout.reservedSize = reserved;
+		return layout;
+	}
+
 	char* prepareGenericCall(Stack& stack, const GenericCallLayout& layout, const void* const* arguments)
 	{
 		char* const top = stack.GetPosition();
@@ -78,8 +105,9 @@ namespace vl::event
 			stack.SetPosition(top);
 			throw;
 		}
-		stack.RemoveSpace(layout.argumentSize);
+		// The arguments go as the handlers pushed them, whatever size the callable declares.
+		stack.SetPosition(top - layout.reservedSize);
 		deliverGenericResults(top, layout, onResult);
-		stack.RemoveSpace(layout.reservedSize);
+		stack.SetPosition(top);
 	}
 }

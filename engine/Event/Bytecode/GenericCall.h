@@ -48,6 +48,12 @@ namespace vl::event
 
 	sys::Vector<BytecodeTypeGenerator::ArgumentHandler, std::uint8_t> makeGenericArgumentHandlers(
 		sys::ArrayView<const core::TypeId, std::uint8_t> types);
+	// The layout of a callee with these argument and result types: results in
+	// order from the top of the reserved area down, a result that cannot be
+	// stored on the stack as an 8-byte pointer to its room below the result
+	// slots. Argument handlers are made unless the pointer form is asked for.
+	GenericCallLayout makeGenericCallLayout(sys::ArrayView<const core::TypeId, std::uint8_t> arguments, std::uint32_t argumentSize,
+		sys::ArrayView<const core::TypeId, std::uint8_t> results, bool canYield, bool pointerForm);
 
 	// Reserves the result area (StackOverflowException before anything is
 	// pushed when it does not fit), points the fix-up slots at their result
@@ -57,8 +63,9 @@ namespace vl::event
 	void deliverGenericResults(char* resultTop, const GenericCallLayout& layout, const GenericResultCallback* onResult);
 
 	// Runs the entry on the interpreter's primary stack. Afterwards (also
-	// when the call throws) the stack top is where it was: the results were
-	// delivered (or, without callback, destroyed) and their area released.
+	// when the call throws) the stack top is where it was: the arguments are
+	// released as the handlers pushed them, the results were delivered (or,
+	// without callback, destroyed) and their area released.
 	void callGenericInterpreted(CodeEntry entry, float dt, void* instance, const void* const* arguments, const GenericCallLayout& layout,
 		const GenericResultCallback* onResult);
 

@@ -1,5 +1,7 @@
 #include "engine/Event/Runtime/RuntimeCustomTrigger.h"
 
+#include "engine/Event/Bytecode/GenericCall.h"
+
 #include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
@@ -41,6 +43,16 @@ namespace vl::event
 
 	RuntimeCustomTrigger::RuntimeCustomTrigger(RuntimeCustomTrigger&&) noexcept = default;
 
+	void RuntimeCustomTrigger::Link(GenericEntry genericEntry)
+	{
+		m_genericEntry = genericEntry;
+		m_pGenericCallable.reset();
+		if (genericEntry || !m_invokable || !m_pEntry->GetBytecodeAddress())
+			return;
+		m_pGenericCallable = std::make_unique<GenericCallable>(GenericCallable{m_pEntry->GetBytecodeAddress(),
+			makeGenericCallLayout(GetAttributes(), m_pEntry->GetArgumentSize(), {}, false, false)});
+	}
+
 	RuntimeCustomTrigger::~RuntimeCustomTrigger()
 	{
 		if (const auto* location = std::get_if<std::unique_ptr<StaticVariableOffset>>(&m_location); location && *location)
@@ -53,9 +65,13 @@ namespace vl::event
 			throw VLRuntimeError(
 				sys::format("Cannot dynamically invoke custom-trigger '{}' as it is not marked [Invokable].", sys::toUtf8(GetObjectName())));
 		// A block without generated code leaves the entry null; calling it would jump to address 0.
-		if (!m_genericEntry)
+		if (m_genericEntry)
+			return g_interpreter.CallGenericEntryJIT(m_genericEntry, dt, object, const_cast<const void* const*>(arguments.Data()));
+		if (!m_pGenericCallable)
 			throw VLRuntimeError(sys::format("Cannot dynamically invoke custom-trigger '{}' as it has no generated code.", sys::toUtf8(GetObjectName())));
-		return g_interpreter.CallGenericEntryJIT(m_genericEntry, dt, object, const_cast<const void* const*>(arguments.Data()));
+		callGenericInterpreted(reinterpret_cast<CodeEntry>(const_cast<char*>(m_pGenericCallable->address)), dt, object,
+			const_cast<const void* const*>(arguments.Data()), m_pGenericCallable->layout, nullptr);
+		return false;
 	}
 
 	bool RuntimeCustomTrigger::CallDirect(RuntimeInstanceObject* object, float dt, sys::ArrayView<const core::ConstVariableView, std::uint8_t> arguments) const

@@ -17,6 +17,7 @@
 namespace vl::event
 {
 	class CallableAddress;
+	struct GenericCallable;
 	class InstanceDeserializationContext;
 	class RuntimeCommand;
 	class RuntimeInstance;
@@ -66,10 +67,14 @@ namespace vl::event
 		void SetTriggerNode(const RuntimeCommand* node) noexcept { m_pTriggerNode = node; }
 		GenericEntry GetGenericEntry() const noexcept { return m_genericEntry; }
 
-		// Stores the generic entry's final address (null without code).
-		void Link(GenericEntry genericEntry) noexcept { m_genericEntry = genericEntry; }
+		// Stores the generic entry's final address. Without one, an
+		// [Invokable] trigger whose entry is linked is started the
+		// interpreted way, on a script stack prepared from its parameters.
+		void Link(GenericEntry genericEntry);
+		const GenericCallable* GetGenericCallable() const noexcept { return m_pGenericCallable.get(); }
 
 	private:
+		std::unique_ptr<GenericCallable> m_pGenericCallable;
 		std::unique_ptr<CallableAddress> m_pEntry;
 		std::uint8_t m_parameterCount = 0;
 		bool m_tracked = false;

@@ -3,6 +3,7 @@
 #include "engine/Core/VariableBinaryIO.h"
 #include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
+#include "engine/Event/Bytecode/GenericCall.h"
 #include "engine/Event/Log.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Runtime/InstanceDeserializationContext.h"
@@ -106,6 +107,19 @@ namespace vl::event
 	}
 
 	RuntimeMethod::RuntimeMethod(RuntimeMethod&&) noexcept = default;
+
+	void RuntimeMethod::Link(GenericEntry genericEntry)
+	{
+		m_genericEntry = genericEntry;
+		m_pGenericCallable.reset();
+		if (genericEntry || !m_invokable || !HasCallAddress(0))
+			return;
+		const CallableAddress& callable = GetCallAddress(std::uint64_t(0)).GetAddress();
+		if (!callable.GetBytecodeAddress())
+			return;
+		m_pGenericCallable = std::make_unique<GenericCallable>(GenericCallable{callable.GetBytecodeAddress(),
+			makeGenericCallLayout(GetAttributes(), callable.GetArgumentSize(), GetReturns(), false, false)});
+	}
 	RuntimeMethod::~RuntimeMethod() = default;
 
 	const MethodCallAddress& RuntimeMethod::GetCallAddress(const BaseCommandData* data) const { return GetCallAddress(data ? data->Hash() : 0); }
@@ -117,7 +131,7 @@ namespace vl::event
 			if (!method.IsInvokable())
 				throw VLRuntimeError(sys::format("Cannot dynamically invoke method '{}' as it is not marked [Invokable].", sys::toUtf8(method.GetObjectName())));
 			// A block without generated code leaves the entry null; calling it would jump to address 0.
-			if (!method.GetGenericEntry())
+			if (!method.GetGenericEntry() && !method.GetGenericCallable())
 				throw VLRuntimeError(sys::format("Cannot dynamically invoke method '{}' as it has no generated code.", sys::toUtf8(method.GetObjectName())));
 		}
 
@@ -137,7 +151,11 @@ namespace vl::event
 		refuseUninvokable(*this);
 		try
 		{
-			g_interpreter.CallGenericJIT(m_genericEntry, dt, object, const_cast<const void* const*>(arguments.Data()), &onReturn);
+			if (m_genericEntry)
+				g_interpreter.CallGenericJIT(m_genericEntry, dt, object, const_cast<const void* const*>(arguments.Data()), &onReturn);
+			else
+				callGenericInterpreted(reinterpret_cast<CodeEntry>(const_cast<char*>(m_pGenericCallable->address)), dt, object,
+					const_cast<const void* const*>(arguments.Data()), m_pGenericCallable->layout, &onReturn);
 		}
 		catch (const RuntimeException& exception)
 		{
@@ -161,6 +179,9 @@ namespace vl::event
 			CallDirect(object, dt, arguments, onReturn);
 			return;
 		}
+		// A yielding call needs the generated entry: the interpreted form cannot suspend.
+		if (!m_genericEntry)
+			throw VLRuntimeError(sys::format("Cannot dynamically invoke method '{}' as it has no generated code.", sys::toUtf8(GetObjectName())));
 		try
 		{
 			g_interpreter.CallGenericYieldingJIT(m_genericEntry, dt, object, state, const_cast<const void* const*>(arguments.Data()), &onReturn);

@@ -22,6 +22,7 @@ namespace vl::event
 {
 	class BaseCommandData;
 	class CallableAddress;
+	struct GenericCallable;
 	class InstanceDeserializationContext;
 	class RuntimeCommand;
 	class RuntimeExecutionUnit;
@@ -133,10 +134,15 @@ namespace vl::event
 		// Set by the linked class after loading.
 		void SetOverriddenMethod(const RuntimeMethod* method) noexcept { m_pOverridden = method; }
 		void SetOwner(const RuntimeInstance* owner) noexcept { m_pOwner = owner; }
-		// Stores the generic entry's final address (null without code).
-		void Link(GenericEntry genericEntry) noexcept { m_genericEntry = genericEntry; }
+		// Stores the generic entry's final address. Without one, an
+		// [Invokable] method whose default variant is linked is called the
+		// interpreted way: the script stack is prepared from its call layout
+		// and its code started through the interpreter.
+		void Link(GenericEntry genericEntry);
+		const GenericCallable* GetGenericCallable() const noexcept { return m_pGenericCallable.get(); }
 
 	private:
+		std::unique_ptr<GenericCallable> m_pGenericCallable;
 		RuntimeLocalVariable* m_pLocals = nullptr;
 		const core::TypeId* m_pArgumentTypes = nullptr;
 		const core::TypeId* m_pReturnTypes = nullptr;

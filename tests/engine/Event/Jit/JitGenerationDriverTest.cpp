@@ -13,6 +13,7 @@
 #include "engine/Event/Bytecode/BytecodeStreams.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Bytecode/Location.h"
+#include "engine/Event/Bytecode/StackTraceInformation.h"
 #include "engine/Event/Compile/CleanupHandlerInformation.h"
 #include "engine/Event/Jit/JitGenerationDriver.h"
 #include "engine/Event/Model/Instance.h"
@@ -71,6 +72,21 @@ namespace vl::event
 				IntermediateEntryFrame(name, std::move(bytecode.GetInstructions()), 0, EntryFrameType::Custom, false, EntryFrameCallType::None, false)
 					.Serialize(m_serial);
 			}
+			// A frame whose division by zero raises a script error.
+			void DividingFrame(const char16_t* name)
+			{
+				BytecodeGenerator writer;
+				writer.WritePushIntConst(7);
+				writer.WritePushIntConst(0);
+				writer.WriteDivInt();
+				writer.WriteStoreWord(TargetLocation(ThisLocation{0}));
+				writer.WriteReturn();
+				writer.Fixup(BytecodeFixupStream());
+				IntermediateBytecode bytecode = std::move(writer).Generate();
+				IntermediateEntryFrame(name, std::move(bytecode.GetInstructions()), 0, EntryFrameType::Custom, false, EntryFrameCallType::None, false)
+					.Serialize(m_serial);
+				m_out.WriteBool(false);
+			}
 			// A trigger or method entry: the frame and no finalizer.
 			void Entry(const char16_t* name, std::int32_t value)
 			{
@@ -95,7 +111,7 @@ namespace vl::event
 				.nameLength = 6,
 				.typeName = u"Keeper",
 				.methodTableSize = 1,
-				.methods = {{.nameLength = 4, .nameStart = 6, .methodType = 1, .virtualSlot = 0, .hasBody = true,
+				.methods = {{.nameLength = 4, .nameStart = 6, .methodType = 1, .invokable = true, .virtualSlot = 0, .hasBody = true,
 					.addresses = {{0, {"Keeper.Step", false}}}}},
 				.instanceUnit = {.bodyCommands = 1, .triggers = {{3, 0}}},
 				.staticUnit = {.bodyCommands = 1, .triggers = {{2, 0}}},
@@ -127,7 +143,7 @@ namespace vl::event
 			code.Out().WriteByte(0);
 		}
 
-		// Guard derives from Keeper: two constructors without code, Step overridden (32), triggers 3 (43) and 1 (44), a clean-up (55).
+		// Guard derives from Keeper: two constructors without code, Step overridden (divides by zero), triggers 3 (43) and 1 (44), a clean-up (55).
 		vl::test::LinkedClassSpec guardRecord()
 		{
 			return {.characters = u"GuardStep",
@@ -135,7 +151,7 @@ namespace vl::event
 				.typeDepth = 1,
 				.typeName = u"Guard",
 				.methodTableSize = 1,
-				.methods = {{.nameLength = 4, .nameStart = 5, .hasBody = true, .addresses = {{0, {"Guard.Step", false}}}}},
+				.methods = {{.nameLength = 4, .nameStart = 5, .invokable = true, .hasBody = true, .addresses = {{0, {"Guard.Step", false}}}}},
 				.instanceUnit = {.bodyCommands = 1, .triggers = {{3, 0}, {1, 0}}},
 				.objectSize = 8,
 				.constructors = {"Guard.Construct0", "Guard.Construct1"},
@@ -153,7 +169,7 @@ namespace vl::event
 			code.Out().WriteByte(1);
 			code.Out().WriteUInt64(1);
 			code.Out().WriteUInt64(0);
-			code.Entry(u"Guard.Step", 32);
+			code.DividingFrame(u"Guard.Step");
 			code.Out().WriteByte(2);
 			code.Out().WriteByte(3);
 			code.Entry(u"Guard.Trigger3", 43);
@@ -264,6 +280,10 @@ namespace vl::event
 		private:
 			std::vector<std::string> m_vBytes;
 			std::vector<RuntimeInstance*>* m_pLinkClasses = nullptr;
+
+		protected:
+			StackTraceInformation m_noLines;
+			CleanupHandlerInformation m_noHandlers;
 		};
 	}
 
@@ -292,12 +312,13 @@ namespace vl::event
 			LinkClassesOnLink(block, classes);
 			const RuntimeInstance* const list[] = {keeperClass.get(), guardClass.get(), lonerClass.get(), drifterClass.get()};
 			vl::test::LogCapture log;
-			generateJitCode(block, {list, 4}, {}, handlers);
+			CleanupHandlerInformation blockHandlers;
+			generateJitCode(block, {list, 4}, {}, blockHandlers);
 			ASSERT_NE(block.pJitSegment, nullptr);
 			EXPECT_EQ(linkRuns, 1);
 
 			// Seconds as "%f" without trailing zeros, one digit behind the point kept.
-			const auto lines = log.Messages("EVENT");
+			auto lines = log.Messages("EVENT");
 			ASSERT_EQ(lines.size(), 2u);
 			EXPECT_TRUE(std::regex_match(lines[0], std::regex("Info: Finished generating JIT-code, took [0-9]+\\.([0-9]*[1-9]|0)s\\."))) << lines[0];
 			EXPECT_TRUE(std::regex_match(lines[1], std::regex("Info: Finished compiling JIT, took [0-9]+\\.([0-9]*[1-9]|0)s\\."))) << lines[1];
@@ -334,7 +355,7 @@ namespace vl::event
 
 			// Methods and virtual-method lists: the chain first, then one address per slot; none for the abstract class.
 			const char* guardStep = guardClass->GetMethods()[0].GetCallAddress(std::uint64_t(0)).GetAddress().GetBytecodeAddress();
-			EXPECT_EQ(runDriverEntry(guardStep), 32);
+			ASSERT_NE(guardStep, nullptr);
 			const auto guardVirtuals = guardClass->GetVirtualMethods();
 			ASSERT_EQ(guardVirtuals.Size(), 2u);
 			EXPECT_EQ(guardVirtuals[0], reinterpret_cast<const char*>(guardClass->GetTypeInfo().Data()));
@@ -344,6 +365,24 @@ namespace vl::event
 			EXPECT_EQ(drifterClass->GetVirtualMethods().Size(), 1u);
 			EXPECT_TRUE(lonerClass->GetVirtualMethods().IsEmpty());
 			EXPECT_FALSE(lonerClass->HasVTable());
+
+			// Engine calls of [Invokable] methods run their generated code on a prepared script stack.
+			g_interpreter.SetInformation(m_noLines, blockHandlers, m_noHandlers);
+			std::array<std::int32_t, 16> fakeObject{};
+			auto* object = reinterpret_cast<RuntimeInstanceObject*>(fakeObject.data());
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			const auto noResults = [](core::ConstVariableView, std::uint8_t) {};
+			keeperClass->GetMethods()[0].CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(), noResults);
+			EXPECT_EQ(fakeObject[0], 31);
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			EXPECT_ANY_THROW(guardClass->GetMethods()[0].CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(), noResults));
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			EXPECT_EQ(fakeObject[0], 31);
+			const auto logged = log.Messages("EVENT");
+			ASSERT_EQ(logged.size(), 3u);
+			EXPECT_EQ(logged[2].rfind("Error: Exception while calling bind-method 'Step': DivisionByZeroException: Trying to divide 7 by 0.", 0), 0u)
+				<< logged[2];
+			g_interpreter.SetInformation(m_noLines, m_noHandlers, m_noHandlers);
 
 			// Chains: {1, root}, {2, root, own}; a cast to the root accepts the derived class, not the other way round.
 			const auto chain = [](const RuntimeInstance& instance) {
