@@ -1,5 +1,7 @@
 #include "engine/Event/Compile/CompilationCallContext.h"
 
+#include "engine/Core/AttributeFunctions.h"
+#include "engine/Event/Binding/AttributeAccess.h"
 #include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
@@ -162,6 +164,16 @@ namespace vl::event
 		if (target)
 			MarkTargetInitialized(*target);
 	}
+
+	void BaseCompilationCallContext::WriteAttributeCopy(const AttributeDefinition& definition) { Generator().WriteAttributeCopy(definition); }
+
+	void BaseCompilationCallContext::WriteAttributeGetter(const std::optional<ReturnTarget>& target, bool byReference,
+		const AttributeDefinition& definition)
+	{
+		Generator().WriteAttributeGetter(target, byReference, definition);
+	}
+
+	void BaseCompilationCallContext::WriteAttributeSetter(const AttributeDefinition& definition) { Generator().WriteAttributeSetter(definition); }
 
 	void impl::makeInstructionCleanupRecord(CompilationContext& context, const BaseInstruction& instruction)
 	{
@@ -531,6 +543,12 @@ namespace vl::event
 			if (const std::optional<LocalLocation> local = FindReturnSlotLocal(n))
 				return {makeCallReturnTarget(*local, true, true, false), byRef};
 		return {std::nullopt, byRef};
+	}
+
+	void CompilationConstCallContext::ReturnAttributeValue(std::uint8_t n, const AttributeDefinition& definition)
+	{
+		const auto [target, byRef] = QueryReturnTarget(n, definition.functions->GetTypeId());
+		WriteAttributeGetter(target, byRef, definition);
 	}
 
 	void CompilationConstCallContext::ReturnDefaultAttributeValue(std::uint8_t n)
