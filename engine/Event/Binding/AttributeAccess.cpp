@@ -51,14 +51,14 @@ namespace vl::event
 
 		namespace
 		{
-			constexpr std::uint8_t STACK_POINTER_TO_VALUE = 6;
-			constexpr std::uint8_t STACK_POINTER_VALUE = 7;
+			constexpr std::uint8_t ATTRIBUTE_STACK_POINTER_TO_VALUE = 6;
+			constexpr std::uint8_t ATTRIBUTE_STACK_POINTER_VALUE = 7;
 
 			// A struct that stays off the stack travels by address; others by their size.
-			std::uint8_t structStackAlternative(std::uint8_t index)
+			std::uint8_t attributeStructStackAlternative(std::uint8_t index)
 			{
 				if (!StructBytecodeRegistry::CanStoreOnStack(index))
-					return STACK_POINTER_TO_VALUE;
+					return ATTRIBUTE_STACK_POINTER_TO_VALUE;
 				switch (StructBytecodeRegistry::GetStructSize(index))
 				{
 				case 1:
@@ -72,10 +72,10 @@ namespace vl::event
 				}
 			}
 
-			std::uint8_t commonStackAlternative(core::TypeId type, std::uint8_t stringAlternative, std::uint8_t objectAlternative)
+			std::uint8_t attributeCommonStackAlternative(core::TypeId type, std::uint8_t stringAlternative, std::uint8_t objectAlternative)
 			{
 				if (type.IsArray())
-					return STACK_POINTER_TO_VALUE;
+					return ATTRIBUTE_STACK_POINTER_TO_VALUE;
 				switch (type.GetType())
 				{
 				case core::VariableType::Bool:
@@ -94,11 +94,11 @@ namespace vl::event
 				case core::VariableType::Enum:
 					return type.SizeOf() == 1 ? 1 : 2;
 				default:
-					return structStackAlternative(type.GetId());
+					return attributeStructStackAlternative(type.GetId());
 				}
 			}
 
-			AttributeStackVariant stackVariant(std::uint8_t alternative)
+			AttributeStackVariant attributeStackVariant(std::uint8_t alternative)
 			{
 				switch (alternative)
 				{
@@ -114,7 +114,7 @@ namespace vl::event
 					return AttributeStackType<std::uint64_t>();
 				case 5:
 					return AttributeStackType<uint128_t>();
-				case STACK_POINTER_TO_VALUE:
+				case ATTRIBUTE_STACK_POINTER_TO_VALUE:
 					return AttributeStackType<void*, true>();
 				default:
 					return AttributeStackType<void*, false>();
@@ -122,9 +122,9 @@ namespace vl::event
 			}
 		}
 
-		std::uint8_t setterStackAlternative(core::TypeId type) { return commonStackAlternative(type, STACK_POINTER_VALUE, STACK_POINTER_VALUE); }
+		std::uint8_t setterStackAlternative(core::TypeId type) { return attributeCommonStackAlternative(type, ATTRIBUTE_STACK_POINTER_VALUE, ATTRIBUTE_STACK_POINTER_VALUE); }
 		// A String is read into a pointer to the value, as objects are.
-		std::uint8_t getterStackAlternative(core::TypeId type) { return commonStackAlternative(type, STACK_POINTER_TO_VALUE, STACK_POINTER_TO_VALUE); }
+		std::uint8_t getterStackAlternative(core::TypeId type) { return attributeCommonStackAlternative(type, ATTRIBUTE_STACK_POINTER_TO_VALUE, ATTRIBUTE_STACK_POINTER_TO_VALUE); }
 
 		struct StackGetterParam
 		{
@@ -220,7 +220,7 @@ namespace vl::event
 		}
 		static impl::AttributeStackVariant Resolve(const impl::StackGetterParam& getter)
 		{
-			return impl::stackVariant(getter.asReference ? impl::STACK_POINTER_TO_VALUE : impl::getterStackAlternative(getter.type));
+			return impl::attributeStackVariant(getter.asReference ? impl::ATTRIBUTE_STACK_POINTER_TO_VALUE : impl::getterStackAlternative(getter.type));
 		}
 	};
 
@@ -239,7 +239,7 @@ namespace vl::event
 		}
 		static void Format(BytecodeFormatStream& stream, const impl::StackSetterParam& setter) { stream.WriteData(FormatValue(setter)); }
 		static std::string FormatValue(const impl::StackSetterParam& setter) { return FunctorArgumentHelper<core::TypeId>::FormatValue(setter.type); }
-		static impl::AttributeStackVariant Resolve(const impl::StackSetterParam& setter) { return impl::stackVariant(setter.alternative); }
+		static impl::AttributeStackVariant Resolve(const impl::StackSetterParam& setter) { return impl::attributeStackVariant(setter.alternative); }
 	};
 
 	template <>
