@@ -287,4 +287,37 @@ namespace vl::event::test
 			EXPECT_EQ(shape.unit.Code(), code) << checked;
 		}
 	}
+
+	TEST(CompilationCallContextTest, ConstantCallsReturnIntoTheirSlotLocalsOrOntoTheStack)
+	{
+		ContextUnit unit;
+		CallbackEntry entry;
+		const RuntimeDeclaration returns({}, {queryReturn(callInt), queryReturn(callString)});
+		RuntimeCommand& constant = unit.Add({}, {.entry = &entry, .declaration = &returns}, true);
+		RuntimeCommand& consumer = unit.Add({}, {.entry = &entry});
+		CommandEvaluationRecord evaluation;
+		evaluation.vReturnSlots.PushBack({1, SlotStateList::USED});
+		evaluation.returnsInTargets = 1;
+		unit.Record(consumer).mCommandStates[&constant].pRecord = &evaluation;
+		CompilationContext owner = unit.Context(consumer);
+		CallRecord call = owner.BeginCall();
+		const LocalLocation text = unit.state.AllocateLocal(callString, false);
+		call.mCommandStates.at(&constant).vReturnLocals.PushBack({1, text});
+		CompilationContext evaluated(CompilationContext(owner, call), constant, true);
+
+		CompilationConstCallContext context(evaluated);
+		EXPECT_TRUE(context.IsPromoted());
+		std::vector<std::uint8_t> slots;
+		for (std::uint8_t slot : context.EnumUsedReturnSlots())
+			slots.push_back(slot);
+		EXPECT_EQ(slots, std::vector<std::uint8_t>{1});
+		// An Int goes to the stack; a String that the call table pairs with a local is constructed in it.
+		EXPECT_FALSE(context.QueryReturnTarget(0, callInt).first);
+		const std::optional<ReturnTarget> target = context.QueryReturnTarget(1, callString).first;
+		ASSERT_TRUE(target);
+		EXPECT_EQ(target->location, TargetLocation(text));
+		context.ReturnDefaultAttributeValue(0);
+		context.ReturnDefaultAttributeValue(1);
+		EXPECT_EQ(unit.Code(), (CallLines{"PushIntConst 0", "InitString " + text.Format()}));
+	}
 }
