@@ -43,7 +43,7 @@ namespace vl::event::impl
 		}
 
 		// The Int on the stack indexes the outputs; an index past them goes on behind the node.
-		void callIndexedOutputSlot(CompilationCallContext& context)
+		void compileYieldIndexedOutputs(CompilationCallContext& context)
 		{
 			BytecodeGenerator& generator = context.Generator();
 			CompilationScopeContext scope(context);
@@ -130,7 +130,7 @@ namespace vl::event::impl
 				compileCheckedBranch(context, false, [] {}, {});
 			break;
 		case YieldCompleteMode::Indexed:
-			callIndexedOutputSlot(context);
+			compileYieldIndexedOutputs(context);
 			break;
 		}
 	}

@@ -16,12 +16,15 @@
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vl::event
 {
 	class BytecodeFixupStream;
 	class CallableAddress;
+	struct AttributeDefinition;
+	struct ReturnTarget;
 	class IFunctorEntry;
 	class RuntimeCommand;
 	class StaticSectionID;
@@ -364,6 +367,12 @@ namespace vl::event
 		void WriteInterruptEntry(std::uint8_t slot, bool self);
 		void WriteInterruptEntryStatic(const StaticLocation& location);
 		void WriteReturn();
+
+		// Reflected members of the object on the stack: a typed load or store at
+		// a fixed offset, else a call of the member's accessor functor.
+		void WriteAttributeGetter(const std::optional<ReturnTarget>& target, bool asReference, const AttributeDefinition& definition);
+		void WriteAttributeSetter(const AttributeDefinition& definition);
+		void WriteAttributeCopy(const AttributeDefinition& definition);
 
 		// Yield frames, yields and multiplexing
 		void WriteBeginYieldFrame(std::uint8_t slot, std::uint32_t size);

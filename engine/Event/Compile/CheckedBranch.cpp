@@ -28,8 +28,10 @@ namespace vl::event::impl
 				result = scope.CompileOutputSlot(*constant ? 0 : 1, {}, true);
 			else
 			{
-				const bool onTrue = context.GetOutputTarget(0).command != nullptr;
-				const bool onFalse = context.GetOutputTarget(1).command != nullptr;
+				// A command may declare fewer outputs than the branch has.
+				const auto hasTarget = [&](std::uint8_t slot) { return slot < context.GetNumOutputs() && context.GetOutputTarget(slot).command; };
+				const bool onTrue = hasTarget(0);
+				const bool onFalse = hasTarget(1);
 				if (onTrue || onFalse)
 				{
 					writeCheck();
@@ -59,7 +61,7 @@ namespace vl::event::impl
 			}
 			generator.PlaceLabelIf(std::move(join));
 		}
-		if (sequence && !result.HasLeftFrame())
+		if (sequence && !result.HasLeftFrame() && context.GetNumOutputs() > 2)
 			context.CallOutputSlot(2);
 	}
 }

@@ -1,5 +1,7 @@
 #include "engine/Event/Compile/CompilationCallContext.h"
 
+#include "engine/Core/AttributeFunctions.h"
+#include "engine/Event/Binding/AttributeAccess.h"
 #include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
@@ -16,15 +18,15 @@ namespace vl::event
 	namespace
 	{
 		// The return slot whose declaration types return n (a broken-out return reads its struct's slot).
-		CommandSlotKey sourceReturnKey(const RuntimeCommand& command, std::uint8_t n)
+		CommandSlotKey callSourceReturnKey(const RuntimeCommand& command, std::uint8_t n)
 		{
 			const RuntimeReturnTarget source = RuntimeReturnTarget{&command, n, 0xFF}.ToSourceTarget();
 			return CommandSlotKey{source.command, source.slot};
 		}
 
-		core::TypeId returnType(const BaseCompilationContext& context, std::uint8_t n)
+		core::TypeId callReturnType(const BaseCompilationContext& context, std::uint8_t n)
 		{
-			const CommandSlotKey source = sourceReturnKey(context.GetCommand(), n);
+			const CommandSlotKey source = callSourceReturnKey(context.GetCommand(), n);
 			return context.GetDeclaration(true).GetReturn(source.slot).type;
 		}
 
@@ -34,7 +36,7 @@ namespace vl::event
 		}
 
 		// The this-or-local form a whole value is initialised in.
-		TargetVariableLocation variableLocation(const TargetLocation& location)
+		TargetVariableLocation callVariableLocation(const TargetLocation& location)
 		{
 			if (const LocalLocation* local = location.TryGetLocal())
 				return *local;
@@ -60,7 +62,7 @@ namespace vl::event
 
 	LocalVariableType BaseCompilationCallContext::GetLocalReturnType(std::uint8_t n) const
 	{
-		return LocalVariableType(returnType(*m_pContext, n), IsReturnStoredAsRef(n) ? LocalVariableKind::Reference : LocalVariableKind::Value);
+		return LocalVariableType(callReturnType(*m_pContext, n), IsReturnStoredAsRef(n) ? LocalVariableKind::Reference : LocalVariableKind::Value);
 	}
 
 	LabelResult BaseCompilationCallContext::AccessAttributeAsLabel(std::uint8_t n)
@@ -163,6 +165,16 @@ namespace vl::event
 			MarkTargetInitialized(*target);
 	}
 
+	void BaseCompilationCallContext::WriteAttributeCopy(const AttributeDefinition& definition) { Generator().WriteAttributeCopy(definition); }
+
+	void BaseCompilationCallContext::WriteAttributeGetter(const std::optional<ReturnTarget>& target, bool byReference,
+		const AttributeDefinition& definition)
+	{
+		Generator().WriteAttributeGetter(target, byReference, definition);
+	}
+
+	void BaseCompilationCallContext::WriteAttributeSetter(const AttributeDefinition& definition) { Generator().WriteAttributeSetter(definition); }
+
 	void impl::makeInstructionCleanupRecord(CompilationContext& context, const BaseInstruction& instruction)
 	{
 		const auto& makers = context.GetDriver().vCleanupRecordMakers;
@@ -213,7 +225,7 @@ namespace vl::event
 				return makeCallReturnTarget(*existing, true, false, false);
 			const std::uint8_t usage = record->returnUsage.GetState(n);
 			if (usage == SlotStateList::USED_BY_REF)
-				return makeCallReturnTarget(m_context.LookupValueSlotLocal(sourceReturnKey(GetCommand(), n)), true, false, false);
+				return makeCallReturnTarget(m_context.LookupValueSlotLocal(callSourceReturnKey(GetCommand(), n)), true, false, false);
 			const std::optional<SlotLocal> local = m_context.MakeValueSlotLocal(key, true, false);
 			m_context.EnterValueSlotLocal(key, *local);
 			return makeCallReturnTarget(local->location, usage != SlotStateList::UNUSED, true, false);
@@ -251,11 +263,11 @@ namespace vl::event
 		BytecodeGenerator& generator = Generator();
 		if (target.third != 0)
 		{
-			generator.WriteInitQword(variableLocation(target.location));
+			generator.WriteInitQword(callVariableLocation(target.location));
 			return;
 		}
 		const bool byRef = IsReturnStoredAsRef(n);
-		const BytecodeTypeGenerator type = TypeGenerator(returnType(*this, n));
+		const BytecodeTypeGenerator type = TypeGenerator(callReturnType(*this, n));
 		const bool existing = target.first != 0;
 		const auto markLocal = [&]
 		{
@@ -270,7 +282,7 @@ namespace vl::event
 				type.WriteStoreValue(target.location, false);
 			}
 			else
-				type.WriteInitData(variableLocation(target.location));
+				type.WriteInitData(callVariableLocation(target.location));
 			markLocal();
 		};
 		if (!existing)
@@ -300,7 +312,7 @@ namespace vl::event
 			generator.WriteStoreDword(target.location.GetLocal());
 		else
 		{
-			const BytecodeTypeGenerator type = TypeGenerator(returnType(*this, n));
+			const BytecodeTypeGenerator type = TypeGenerator(callReturnType(*this, n));
 			if (read && type.CheckCanStoreOnStack(false))
 				type.WriteReadValue();
 			type.WriteStoreValue(target.location, target.init != 0);
@@ -314,7 +326,7 @@ namespace vl::event
 		const RuntimeDeclaration& declaration = GetDeclaration(false);
 		for (std::uint8_t s = declaration.GetNumReturns(); s-- > 0;)
 		{
-			const LocalLocation local = m_context.LookupValueSlotLocal(sourceReturnKey(GetCommand(), s));
+			const LocalLocation local = m_context.LookupValueSlotLocal(callSourceReturnKey(GetCommand(), s));
 			const core::TypeId type = declaration.GetReturn(s).type;
 			if (IsReturnUsed(s) && impl::canStoreOnStack(type, false))
 			{
@@ -330,7 +342,7 @@ namespace vl::event
 	core::TypeId CompilationCallContext::WriteLoadReturnTarget(std::uint8_t n)
 	{
 		const LocalVariableType type = GetLocalReturnType(n);
-		const CommandSlotKey source = sourceReturnKey(GetCommand(), n);
+		const CommandSlotKey source = callSourceReturnKey(GetCommand(), n);
 		std::optional<TargetLocation> location = m_context.QueryReturnTarget(source, true);
 		if (!location)
 			location = TargetLocation(m_context.LookupValueSlotLocal(source));
@@ -533,15 +545,21 @@ namespace vl::event
 		return {std::nullopt, byRef};
 	}
 
+	void CompilationConstCallContext::ReturnAttributeValue(std::uint8_t n, const AttributeDefinition& definition)
+	{
+		const auto [target, byRef] = QueryReturnTarget(n, definition.functions->GetTypeId());
+		WriteAttributeGetter(target, byRef, definition);
+	}
+
 	void CompilationConstCallContext::ReturnDefaultAttributeValue(std::uint8_t n)
 	{
-		const core::TypeId type = returnType(*this, n);
+		const core::TypeId type = callReturnType(*this, n);
 		const BytecodeTypeGenerator generator = TypeGenerator(type);
 		const std::optional<ReturnTarget> target = QueryReturnTarget(n, type).first;
 		if (!target)
 			generator.WritePushDefaultValueConstant();
 		else if (target->init != 0)
-			generator.WriteInitData(variableLocation(target->location));
+			generator.WriteInitData(callVariableLocation(target->location));
 		else
 		{
 			generator.WritePushDefaultValueConstant();

@@ -33,6 +33,7 @@ namespace vl::event
 {
 	class BaseInstruction;
 	class CompilationScopeContext;
+	struct AttributeDefinition;
 	class Label;
 
 	// A label behind which shared code was (or will be) emitted.
@@ -135,6 +136,11 @@ namespace vl::event
 
 		void MarkTargetInitialized(const ReturnTarget& target);
 		void MarkTargetInitialized(const std::optional<ReturnTarget>& target);
+
+		// Reflected members of the object on the stack (a typed access at the member's offset or its accessor call).
+		void WriteAttributeCopy(const AttributeDefinition& definition);
+		void WriteAttributeGetter(const std::optional<ReturnTarget>& target, bool byReference, const AttributeDefinition& definition);
+		void WriteAttributeSetter(const AttributeDefinition& definition);
 
 	private:
 		// The producing command and return slot (the second slot byte is not compared).
@@ -243,6 +249,7 @@ namespace vl::event
 
 		// The target of return n, and whether it is stored as a reference.
 		std::pair<std::optional<ReturnTarget>, bool> QueryReturnTarget(std::uint8_t n, core::TypeId type) const;
+		void ReturnAttributeValue(std::uint8_t n, const AttributeDefinition& definition);
 		void ReturnDefaultAttributeValue(std::uint8_t n);
 		void StoreConditionalSlotResult(std::uint8_t n);
 

@@ -12,11 +12,11 @@ namespace vl::event
 {
 	namespace
 	{
-		const CommandScopeData s_noScopeData{};
-		const ScopeOutputRecord s_defaultOutputRecord{};
+		const CommandScopeData s_emptyScopeData{};
+		const ScopeOutputRecord s_defaultScopeOutput{};
 
 		// WritePop takes 8 bits; a larger frame is popped by a placeholder set to its size.
-		void writeFramePop(BytecodeGenerator& generator, std::uint32_t size)
+		void writeScopeFramePop(BytecodeGenerator& generator, std::uint32_t size)
 		{
 			if (size == 0)
 				return;
@@ -32,7 +32,7 @@ namespace vl::event
 		CompilationContext& context = Context();
 		const RuntimeCommand& command = call.GetCommand();
 		const CommandCompilationRecord& record = context.GetDriver().GetCommandRecord(command);
-		m_pScopeData = record.pScopeData ? record.pScopeData : &s_noScopeData;
+		m_pScopeData = record.pScopeData ? record.pScopeData : &s_emptyScopeData;
 
 		m_path.pCommand = &command;
 		m_path.pEndCommand = m_pScopeData->pEndCommand;
@@ -114,7 +114,7 @@ namespace vl::event
 
 	const ScopeOutputRecord& CompilationScopeContext::OutputRecord(std::uint8_t slot) const noexcept
 	{
-		return slot < m_pScopeData->vOutputs.Size() ? m_pScopeData->vOutputs[slot] : s_defaultOutputRecord;
+		return slot < m_pScopeData->vOutputs.Size() ? m_pScopeData->vOutputs[slot] : s_defaultScopeOutput;
 	}
 
 	bool CompilationScopeContext::IsOutputConnected(std::uint8_t slot) const
@@ -206,7 +206,7 @@ namespace vl::event
 				const std::uint32_t size = state.PopFrame();
 				for (std::uint32_t* placeholder : placeholders)
 					*placeholder = size;
-				writeFramePop(generator, size);
+				writeScopeFramePop(generator, size);
 			}
 		}
 		m_summary.Merge(result, record.counted != 0 && !uncounted, record.parallel != 0);

@@ -6,6 +6,7 @@
 #include "engine/Asset2/Registry.h"
 #include "engine/Core/BaseContext.h"
 #include "engine/Core/EnumRegistry.h"
+#include "engine/Event/Binding/AttributeAccess.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Integration/GameExtension.h"
 #include "engine/Event/Model/EventAsset.h"
@@ -39,6 +40,7 @@ namespace vl::event
 	{
 		registerScriptClassEnums();
 		BytecodeTypeGenerator::Init();
+		impl::initAttributeAccess();
 		m_pIO->SetContext(context);
 		// Bodies are read once every class of a block is declared.
 		if (!m_pAssetIO && context.asset2 && context.asset2->io)

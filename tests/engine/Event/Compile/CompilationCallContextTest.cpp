@@ -25,14 +25,14 @@ namespace vl::event::test
 		const core::TypeId callString(core::VariableType::String);
 
 		// Runs the body with a call context opened on the command, as a compile callback would.
-		void inCallContext(ContextUnit& unit, const RuntimeCommand& command, const std::function<void(CompilationCallContext&)>& body)
+		void inCallTestContext(ContextUnit& unit, const RuntimeCommand& command, const std::function<void(CompilationCallContext&)>& body)
 		{
 			CompilationContext owner = unit.Context(command);
 			CompilationCallContext call(owner, owner.BeginCall());
 			body(call);
 		}
 
-		CallbackEntry pushesInt(std::int32_t value)
+		CallbackEntry callPushesInt(std::int32_t value)
 		{
 			return CallbackEntry([value](CompilationContext& context) { context.Generator().WritePushIntConst(value); });
 		}
@@ -55,7 +55,7 @@ namespace vl::event::test
 		RuntimeCommand& command = unit.Add({}, {.entry = &entry, .declaration = &declaration, .vAttributeValues = values,
 			.vFullAttributeValues = values, .vReturnTargets = {{&producer, 0}, {&producer, 0, 3}}});
 
-		inCallContext(unit, command,
+		inCallTestContext(unit, command,
 			[&](CompilationCallContext& call)
 			{
 				const LabelResult first = call.AccessAttributeAsLabel(0);
@@ -82,7 +82,7 @@ namespace vl::event::test
 		// output 0 leading to a node that pushes 100.
 		struct CallShapeUnit
 		{
-			explicit CallShapeUnit(bool nullCheck)
+			explicit CallShapeUnit(bool nullCheck, bool checkReturn = false)
 			{
 				const RuntimeCommand& producer = unit.Add({}, {.entry = &none, .declaration = &produced});
 				object = unit.state.AllocateLocal(callInt, true);
@@ -90,14 +90,14 @@ namespace vl::event::test
 				unit.state.GetSlotLocals().AddValueSlotLocal({&producer, 0}, SlotLocal{callInt, object}, 0);
 				unit.state.GetSlotLocals().AddValueSlotLocal({&producer, 1}, SlotLocal{callInt, argument}, 0);
 				RuntimeCommand& next = unit.Add({}, {.entry = &pushes100});
-				command = &unit.Add({.checkNullCall = nullCheck}, {.entry = &none, .declaration = &declaration,
+				command = &unit.Add({.checkReturn = checkReturn, .checkNullCall = nullCheck}, {.entry = &none, .declaration = &declaration,
 					.vAttributeValues = {{}, {}}, .vFullAttributeValues = {{}, {}},
 					.vReturnTargets = {{&producer, 0}, {&producer, 1}}, .vOutputTargets = {{&next, 0}}});
 			}
 
 			ContextUnit unit;
 			CallbackEntry none;
-			CallbackEntry pushes100 = pushesInt(100);
+			CallbackEntry pushes100 = callPushesInt(100);
 			const RuntimeDeclaration produced{{}, {queryReturn(callInt), queryReturn(callInt)}, 1};
 			const RuntimeDeclaration declaration{{queryAttribute(callInt), queryAttribute(callInt)},
 				{queryReturn(callInt), queryReturn(callInt), queryReturn(callInt)}, 1, 1};
@@ -156,7 +156,7 @@ namespace vl::event::test
 			SCOPED_TRACE(c.name);
 			CallShapeUnit shape(c.nullCheck);
 			bool handled = false;
-			inCallContext(shape.unit, *shape.command,
+			inCallTestContext(shape.unit, *shape.command,
 				[&](CompilationCallContext& call)
 				{
 					c.body(call);
@@ -173,7 +173,7 @@ namespace vl::event::test
 		ContextUnit& unit = shape.unit;
 		unit.Record(*shape.command).returnUsage.SetState(0, SlotStateList::USED);
 		unit.Record(*shape.command).returnUsage.SetState(2, SlotStateList::USED);
-		inCallContext(unit, *shape.command,
+		inCallTestContext(unit, *shape.command,
 			[&](CompilationCallContext& call)
 			{
 				// An unused return has no target unless forced; forced, a fresh local that the store constructs.
@@ -256,5 +256,68 @@ namespace vl::event::test
 		EXPECT_TRUE(unit.driver.mCleanupRecords.contains(cleanupCode[1].Get()));
 		EXPECT_EQ(unit.driver.instanceCleanup.frameSize, 72u);
 		EXPECT_TRUE(unit.driver.staticInstanceCleanup.vInstructions.IsEmpty());
+	}
+
+	TEST(CompilationCallContextTest, ReturnCheckedCallsBranchOnWhetherTheFirstReturnIsSet)
+	{
+		for (const bool checked : {true, false})
+		{
+			CallShapeUnit shape(false, checked);
+			// Compiled in place, as the branch's scope expects of its command.
+			shape.unit.state.CountVisit(*shape.command);
+			bool handled = false;
+			inCallTestContext(shape.unit, *shape.command,
+				[&](CompilationCallContext& call)
+				{
+					const std::optional<ReturnTarget> target = call.MakeReturnTarget(0, true);
+					call.HandleReturnCheckedCall(
+						[&]
+						{
+							call.Generator().WritePushIntConst(7);
+							call.ReturnToTarget(0, *target, false);
+						},
+						{});
+					handled = call.IsReturnCheckedCallHandled();
+				});
+			EXPECT_EQ(handled, checked);
+			// Checked: output 0 runs only when the stored Int is not its default.
+			const CallLines code = checked ? CallLines{"PushIntConst 7", "StoreWord %rbp-12", "LoadWord %rbp-12", "PushIntConst 0", "NotEqualsWord",
+												 "JumpIfNot .L0", "PushIntConst 100", ".L0:"}
+										   : CallLines{"PushIntConst 7", "StoreWord %rbp-12", "PushIntConst 100"};
+			EXPECT_EQ(shape.unit.Code(), code) << checked;
+		}
+	}
+
+	TEST(CompilationCallContextTest, ConstantCallsReturnIntoTheirSlotLocalsOrOntoTheStack)
+	{
+		ContextUnit unit;
+		CallbackEntry entry;
+		const RuntimeDeclaration returns({}, {queryReturn(callInt), queryReturn(callString)});
+		RuntimeCommand& constant = unit.Add({}, {.entry = &entry, .declaration = &returns}, true);
+		RuntimeCommand& consumer = unit.Add({}, {.entry = &entry});
+		CommandEvaluationRecord evaluation;
+		evaluation.vReturnSlots.PushBack({1, SlotStateList::USED});
+		evaluation.returnsInTargets = 1;
+		unit.Record(consumer).mCommandStates[&constant].pRecord = &evaluation;
+		CompilationContext owner = unit.Context(consumer);
+		CallRecord call = owner.BeginCall();
+		const LocalLocation text = unit.state.AllocateLocal(callString, false);
+		call.mCommandStates.at(&constant).vReturnLocals.PushBack({1, text});
+		CompilationContext evaluated(CompilationContext(owner, call), constant, true);
+
+		CompilationConstCallContext context(evaluated);
+		EXPECT_TRUE(context.IsPromoted());
+		std::vector<std::uint8_t> slots;
+		for (std::uint8_t slot : context.EnumUsedReturnSlots())
+			slots.push_back(slot);
+		EXPECT_EQ(slots, std::vector<std::uint8_t>{1});
+		// An Int goes to the stack; a String that the call table pairs with a local is constructed in it.
+		EXPECT_FALSE(context.QueryReturnTarget(0, callInt).first);
+		const std::optional<ReturnTarget> target = context.QueryReturnTarget(1, callString).first;
+		ASSERT_TRUE(target);
+		EXPECT_EQ(target->location, TargetLocation(text));
+		context.ReturnDefaultAttributeValue(0);
+		context.ReturnDefaultAttributeValue(1);
+		EXPECT_EQ(unit.Code(), (CallLines{"PushIntConst 0", "InitString " + text.Format()}));
 	}
 }
