@@ -9,7 +9,11 @@
 #include "engine/Event/Compile/UnitRecord.h"
 #include "engine/Event/Model/RegistryEntry.h"
 
+#include "sdk/System/Format.h"
+#include "sdk/System/StringConversion.h"
+
 #include <stdexcept>
+#include <string>
 
 namespace vl::event
 {
@@ -125,9 +129,13 @@ namespace vl::event
 			return constCall->IsPromoted() ? constCall->QueryReturnLocalLocation(slot) : LocalLocation();
 		if (const LocalLocation held = GetContext().QueryReturnLocalLocation(intrinsicSourceReturnSlot(GetContext().GetCommand(), slot)))
 			return held;
-		if (const std::optional<ReturnTarget> target = call->MakeReturnTarget(slot, false))
-			return target->location.GetLocal();
-		return LocalLocation();
+		const std::optional<ReturnTarget> target = call->MakeReturnTarget(slot, false);
+		if (!target)
+			return LocalLocation();
+		if (const LocalLocation* local = target->location.TryGetLocal())
+			return *local;
+		throw std::logic_error(sys::format("The return target of slot {} of node '{}' is not a local.", slot,
+			sys::toUtf8(GetContext().GetCommand().GetName())));
 	}
 
 	void IntrinsicConstContext::ReturnDefaultAttributeValue(std::uint8_t slot)

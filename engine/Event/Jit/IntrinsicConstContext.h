@@ -39,7 +39,7 @@ namespace vl::event
 		LocalLocation MakeLocalVariable(const LocalVariableType& type, bool initialise);
 		LocalLocation MakeLocalVariableReturnTarget(std::uint8_t slot, bool force);
 		// The empty location when the slot has no local; a return target
-		// that is not a local throws std::bad_variant_access.
+		// that is not a local throws std::logic_error.
 		LocalLocation QueryReturnLocalLocation(std::uint8_t slot) const;
 		// Constant evaluation only: a code compilation throws std::logic_error.
 		void ReturnDefaultAttributeValue(std::uint8_t slot);
