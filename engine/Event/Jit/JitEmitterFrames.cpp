@@ -198,12 +198,15 @@ namespace vl::event::impl
 		else
 		{
 			// Such a function runs on the execution state its caller holds in RBX.
+			const bool usesState = state.layout.rbx != 0;
 			if (state.returnKind == 0 && record.frameKind == 0 && state.flagC == 0 && state.flagD == 0)
 				state.layout.rbx = 0;
 			WriteEpilogue();
 			// The pad runs with the body's frame (the unwinder restored RSP and
-			// RBX): RAX holds the exception, RDX the failing code address.
-			if (state.layout.rbx)
+			// RBX): RAX holds the exception, RDX the failing code address. A
+			// function that keeps its caller's RBX has a pad too, so that its
+			// own handlers run and its script frame is left before the caller's.
+			if (usesState)
 			{
 				Label* pad = NewLabel(0);
 				Label* padEnd = NewLabel(0);

@@ -34,6 +34,7 @@ namespace vl::event
 	class IntermediateEntryFrame;
 	class TargetLocation;
 	struct ExecutionState;
+	struct StaticLocation;
 	struct Label;
 
 	namespace impl
@@ -218,6 +219,33 @@ namespace vl::event
 		void WriteCallNative(const void* routine);
 		void WriteStackUnwind(const Label* guard, bool interleaved, bool largeYield);
 
+		// Calls, entry invocations, delegates and entry slots. Call types 0 to
+		// 2 invoke an entry (on a popped object, on the current object, without
+		// one), 3 is a script call, 4 a finalizer call; `instruction` is the
+		// call itself, the resume point when the callee can yield.
+		void WriteCall(const CallableAddress& callable, std::uint8_t callType, const BaseInstruction* instruction);
+		// `resume`: the call when it is marked as a yield point, else null.
+		void WriteCallVirtual(std::uint8_t slot, const BaseInstruction* resume);
+		void WriteCallDelegate(const TargetLocation& location);
+		void WriteInvokeDelegate();
+		void WriteAddDelegate(const TargetLocation& location);
+		void WriteRemoveDelegate(const TargetLocation& location);
+		void WriteIsEntryActive(std::uint8_t slot, bool onThis);
+		void WriteIsEntryActiveStatic(const StaticLocation& location);
+		void WriteInterruptEntry(std::uint8_t slot, bool onThis);
+		void WriteInterruptEntryStatic(const StaticLocation& location);
+
+		// Arrays and tables. Element loads push the element of `width` bytes
+		// or (byAddress) its address; stores take a value of `valueSize`
+		// bytes and write it, or call `store`(element, value) when given.
+		void WriteLoadArraySize();
+		void WriteLoadArrayMaxIndex();
+		void WriteLoadArrayElement(std::uint32_t width, bool byAddress);
+		void WriteStoreArrayElement(std::uint32_t valueSize, std::uint32_t width, const void* store);
+		void WriteLoadValueTable(const BaseCDataEntry& table, std::uint32_t width, bool byAddress);
+		void WriteInspectInRange(std::uint32_t size);
+		void WriteSearchTableString(const BaseCDataEntry& table, std::uint8_t count);
+
 		// Scratch scopes never nest.
 		void BeginScratch() { m_emitter.BeginScratch(); }
 		JitOperand AllocateScratch(std::uint32_t size) { return m_emitter.AllocateScratch(size); }
@@ -231,6 +259,13 @@ namespace vl::event
 		// RAX is null: the entry suspends (the function returns 1); else the
 		// address of the branch to run now.
 		void WriteContinueOrLeave();
+		// Pushes the call frame and writes `body`, which calls (or, for a
+		// callee that can yield, jumps to) the callee.
+		void WriteCallAddressThroughStack(const BaseInstruction* resume, sys::FunctionRef<void(bool jump)> body);
+		void WriteChangeDelegate(const TargetLocation& location, bool add);
+		// Leaves the element's address of the array in RAX, index and array
+		// in R13D and RAX beforehand; raises the out-of-range error.
+		void WriteArrayElementAddress(std::uint32_t width);
 		// Moves the stack top down by `size` after testing the limit; leaves
 		// the stack holder in RCX and the new top in RAX.
 		void WriteReserve(std::uint32_t size);

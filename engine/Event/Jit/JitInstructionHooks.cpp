@@ -5,6 +5,7 @@
 
 #include "engine/Event/Bytecode/Instructions.h"
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
+#include "engine/Event/Jit/JitCallInstructionHooks.h"
 #include "engine/Event/Jit/JitGenerator.h"
 #include "engine/Event/Jit/JitRoutines.h"
 #include "engine/Event/Jit/JitTemplateHooks.h"
@@ -84,6 +85,8 @@ namespace vl::event
 		if (impl::compileObjectInstruction(*this, opcode, generator) || impl::compileYieldInstruction(*this, opcode, generator))
 			return;
 		if (compileLocationFamily(*this, opcode, generator))
+			return;
+		if (impl::compileCallAndArrayInstruction(*this, opcode, generator))
 			return;
 		switch (opcode)
 		{

@@ -68,12 +68,14 @@ namespace vl::event::impl
 	TEST_F(JitFramesTest, PlainFunctionRunsOnTheCallersState)
 	{
 		// Return kind 0 with flags a, c and d clear: the body reads the state,
-		// yet RBX is neither saved nor loaded.
+		// yet RBX is neither saved nor loaded; the landing pad behind the
+		// epilogue uses the caller's.
 		m_emitter.BeginFunction(nullptr, 0, 0, 1, 0, 0, 0);
 		m_emitter.NoteExecutionState();
 		m_emitter.Mov(R::RBX, R::RSI);
 		m_emitter.EndFunction();
-		EXPECT_EQ(FunctionCode(LastRecord()), vl::test::bytesOf({0x48, 0x83, 0xec, 0x28, 0x48, 0x89, 0xde, 0x48, 0x83, 0xc4, 0x28, 0xc3}));
+		EXPECT_EQ(FunctionCode(LastRecord()), vl::test::bytesOf({0x48, 0x83, 0xec, 0x28, 0x48, 0x89, 0xde, 0x48, 0x83, 0xc4, 0x28, 0xc3, 0x48, 0x89,
+																 0xdf, 0x48, 0x89, 0xc6, 0xff, 0x15, 0xff, 0xff, 0xff, 0xff, 0xff, 0xe0}));
 		EXPECT_EQ(LastRecord().layout.rbx, 0);
 
 		// With return kind 1 the same body saves and loads it.

@@ -56,6 +56,19 @@ namespace vl::event::test
 			return *m_vFrames.back();
 		}
 
+		// A script function (returning to its caller) that `callable` reaches once the program is compiled.
+		IntermediateEntryFrame& AddFunction(std::u16string name, BytecodeGenerator& writer, CallableAddress& callable, bool isStatic = false)
+		{
+			writer.Fixup(BytecodeFixupStream());
+			IntermediateBytecode bytecode = std::move(writer).Generate();
+			m_vFrames.push_back(std::make_unique<IntermediateEntryFrame>(std::move(name), std::move(bytecode.GetInstructions()), 0,
+																		  static_cast<EntryFrameType>(1), isStatic, EntryFrameCallType::None, false));
+			m_linked.callables.push_back({m_vFrames.back().get(), &callable});
+			return *m_vFrames.back();
+		}
+		// `callable` reaches `frame` once the program is compiled.
+		void Link(IntermediateEntryFrame& frame, CallableAddress& callable) { m_linked.callables.push_back({&frame, &callable}); }
+
 		// Errors of the instruction run `handler` (a frame of this program) first.
 		void SetHandler(const BaseInstruction& instruction, const IntermediateEntryFrame& handler) { m_mHandlers[&instruction] = &handler; }
 
