@@ -8,10 +8,14 @@
 
 #include "engine/Core/Object.h"
 #include "engine/Core/String.h"
+#include "engine/Core/ValueOperations.h"
 #include "engine/Core/Variable.h"
 #include "engine/Core/VariableText.h"
 #include "engine/Core/VariableView.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Bytecode/CallableAddress.h"
+#include "engine/Event/Model/EventAsset.h"
+#include "sdk/System/StringConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vl::event
@@ -110,10 +115,11 @@ namespace vl::event
 			return core::Variable::FromValue(value);
 		}
 
+		// The variable takes its own reference where the type counts them.
 		core::Variable objectValue(std::uint8_t type, void* object)
 		{
 			core::Variable value{TypeId(VariableType::Object, type)};
-			std::memcpy(value.GetDataPointer(), &object, sizeof(object));
+			core::impl::copyValue(value.GetTypeId(), value.GetDataPointer(), &object);
 			return value;
 		}
 
@@ -337,36 +343,48 @@ namespace vl::event
 	TEST(JitTypeHelperProgram, ValuesMoveThroughLocalsAndCompare)
 	{
 		const vl::test::HelperTypes& types = vl::test::helperTypes();
+		registerEventAssetScriptType();
+		sys::SharedPtr<EventAsset> asset(new EventAsset());
 		core::Variable direction{TypeId(VariableType::Enum, types.direction)}, level{TypeId(VariableType::Enum, types.level4)};
 		*static_cast<std::uint8_t*>(direction.GetDataPointer()) = 3;
 		const std::int32_t seven = 7;
 		std::memcpy(level.GetDataPointer(), &seven, 4);
+		core::Variable flag{TypeId(VariableType::Struct, types.flag1)}, triple{TypeId(VariableType::Struct, types.triple12)};
+		core::Variable wide{TypeId(VariableType::Struct, types.wide24)};
+		static_cast<vl::test::HelperFlag1*>(flag.GetDataPointer())->value = 200;
+		*static_cast<vl::test::HelperTriple12*>(triple.GetDataPointer()) = vl::test::HelperTriple12{4, 5, 6};
+		*static_cast<vl::test::Wide24*>(wide.GetDataPointer()) = vl::test::Wide24{1, 2, 3, 4, 5, 6};
+		const core::Variable counted = objectValue(EventAsset::GetStaticType(), asset.Get());
 		const core::Variable values[] = {helperValue<std::int32_t>(-12), helperValue(1.5f), helperValue<std::uint8_t>(250), helperValue(true),
-										 direction, level};
+										 direction, level, flag, triple, wide, helperValue(core::String(u"moved text")), counted};
+		const std::uint32_t held = asset->NumRefs();
 		for (const core::Variable& value : values)
 		{
 			SCOPED_TRACE(sys::toUtf8(value.GetTypeId().ToString()));
 			const TypeId type = value.GetTypeId();
-			// A 32-byte local: the value is stored, loaded twice and compared;
-			// then compared with the default; then loaded into the current object.
-			alignas(16) unsigned char object[32] = {};
+			// A 32-byte local: initialised, assigned the value, loaded twice and
+			// compared; compared with the default; stored into the current
+			// object (initialising) and destroyed.
+			alignas(16) unsigned char object[64] = {};
 			runHelperProgram(object,
 							 [&](BytecodeGenerator& w)
 							 {
 								 const BytecodeTypeGenerator typed(w, type);
+								 const TargetLocation local(helperLocal(32));
 								 w.WriteAddSpace(32);
 								 typed.WriteInitData(TargetVariableLocation(helperLocal(32)));
 								 typed.WritePushValueConstant(value.ToView());
-								 typed.WriteStoreValue(TargetLocation(helperLocal(32)), false);
-								 typed.WriteLoadValue(TargetLocation(helperLocal(32)));
-								 typed.WriteLoadValue(TargetLocation(helperLocal(32)));
+								 typed.WriteStoreValue(local, false);
+								 typed.WriteLoadValue(local);
+								 typed.WriteLoadValue(local);
 								 typed.WriteEqualsValue();
 								 w.WriteStoreWord(helperSelf(0));
-								 typed.WriteLoadValue(TargetLocation(helperLocal(32)));
+								 typed.WriteLoadValue(local);
 								 typed.WriteIsNotDefault();
 								 w.WriteStoreWord(helperSelf(4));
-								 typed.WriteLoadValue(TargetLocation(helperLocal(32)));
+								 typed.WriteLoadValue(local);
 								 typed.WriteStoreValue(helperSelf(16), true);
+								 typed.WriteDestroyData(TargetVariableLocation(helperLocal(32)));
 								 w.WritePop(32);
 							 });
 			std::uint32_t equal, notDefault;
@@ -374,27 +392,92 @@ namespace vl::event
 			std::memcpy(&notDefault, object + 4, 4);
 			EXPECT_EQ(equal, 1u);
 			EXPECT_EQ(notDefault, 1u);
-			EXPECT_EQ(std::memcmp(object + 16, value.GetDataPointer(), type.SizeOf()), 0);
+			if (type.GetType() == VariableType::String)
+			{
+				auto* text = reinterpret_cast<core::String*>(object + 16);
+				EXPECT_EQ(text->ToString(), u"moved text");
+				std::destroy_at(text);
+			}
+			else
+				EXPECT_EQ(std::memcmp(object + 16, value.GetDataPointer(), type.SizeOf()), 0);
+			if (type.GetType() == VariableType::Object)
+			{
+				// The local's reference is gone again; the object's copy holds one.
+				EXPECT_EQ(asset->NumRefs(), held + 1);
+				runHelperProgram(object, [&](BytecodeGenerator& w) { BytecodeTypeGenerator(w, type).WriteDestroyData(TargetVariableLocation(ThisLocation{16})); });
+				EXPECT_EQ(asset->NumRefs(), held);
+			}
 		}
 
-		// An Int array through a local: stored by copy, loaded by reference,
-		// compared with its source and destroyed (nothing leaks).
-		const HelperInts source{4, 5, 6};
-		std::uint32_t result = 0;
-		runHelperProgram(&result,
-						 [&](BytecodeGenerator& w)
-						 {
-							 const BytecodeTypeGenerator typed(w, TypeId(VariableType::Int).AsArray());
-							 w.WriteAddSpace(16);
-							 w.WritePushDwordConst(helperAddress(&source));
-							 typed.WriteStoreValue(TargetLocation(helperLocal(16)), true);
-							 w.WritePushDwordConst(helperAddress(&source));
-							 typed.WriteLoadValue(TargetLocation(helperLocal(16)));
-							 typed.WriteEqualsValue();
-							 w.WriteStoreWord(helperSelf(0));
-							 typed.WriteDestroyData(TargetVariableLocation(helperLocal(16)));
-							 w.WritePop(16);
-						 });
-		EXPECT_EQ(result, 1u);
+		// Arrays through a local: stored by copy, loaded by reference,
+		// compared with their source and destroyed (nothing leaks).
+		const HelperInts numbers{4, 5, 6};
+		const HelperTexts texts{core::String(u"a"), core::String(u"b")};
+		const std::pair<TypeId, const void*> arrays[] = {{TypeId(VariableType::Int).AsArray(), &numbers}, {TypeId(VariableType::String).AsArray(), &texts}};
+		for (const auto& [type, source] : arrays)
+		{
+			std::uint32_t result = 0;
+			runHelperProgram(&result,
+							 [&](BytecodeGenerator& w)
+							 {
+								 const BytecodeTypeGenerator typed(w, type);
+								 w.WriteAddSpace(16);
+								 w.WritePushDwordConst(helperAddress(source));
+								 typed.WriteStoreValue(TargetLocation(helperLocal(16)), true);
+								 w.WritePushDwordConst(helperAddress(source));
+								 typed.WriteLoadValue(TargetLocation(helperLocal(16)));
+								 typed.WriteEqualsValue();
+								 w.WriteStoreWord(helperSelf(0));
+								 typed.WriteDestroyData(TargetVariableLocation(helperLocal(16)));
+								 w.WritePop(16);
+							 });
+			EXPECT_EQ(result, 1u);
+		}
+	}
+
+	TEST(JitTypeHelperProgram, ValuesPassThroughACallAndBack)
+	{
+		const vl::test::HelperTypes& types = vl::test::helperTypes();
+		core::Variable flag{TypeId(VariableType::Struct, types.flag1)}, triple{TypeId(VariableType::Struct, types.triple12)};
+		static_cast<vl::test::HelperFlag1*>(flag.GetDataPointer())->value = 9;
+		*static_cast<vl::test::HelperTriple12*>(triple.GetDataPointer()) = vl::test::HelperTriple12{7, 8, 9};
+		core::Variable direction{TypeId(VariableType::Enum, types.direction)};
+		*static_cast<std::uint8_t*>(direction.GetDataPointer()) = 2;
+		const core::Variable values[] = {helperValue<std::int32_t>(-5), helperValue(0.25f), helperValue<std::uint8_t>(7), direction, flag, triple};
+		for (const core::Variable& value : values)
+		{
+			SCOPED_TRACE(sys::toUtf8(value.GetTypeId().ToString()));
+			const TypeId type = value.GetTypeId();
+			const auto slot = static_cast<std::int32_t>(impl::getSizeOnStack(type));
+			// The callee returns its argument (frame base + 16) as its result (above the argument).
+			JitProgram program;
+			CallableAddress identity("HelperIdentity");
+			BytecodeGenerator callee, entry;
+			BytecodeTypeGenerator(callee, type).WriteLoadValue(TargetLocation(helperLocal(-16)));
+			BytecodeTypeGenerator(callee, type).WriteStoreValue(TargetLocation(helperLocal(-16 - slot)), true);
+			callee.WriteReturn();
+			program.AddFunction(u"HelperIdentity", callee, identity);
+			const BytecodeTypeGenerator typed(entry, type);
+			entry.WriteAddSpace(static_cast<std::uint32_t>(slot));
+			typed.WritePushValueConstant(value.ToView());
+			entry.WriteCall(identity, CallType::Script);
+			entry.WritePop(static_cast<std::uint32_t>(slot));
+			entry.WriteDup(static_cast<std::uint8_t>(slot));
+			typed.WriteStoreValue(helperSelf(16), true);
+			typed.WritePushValueConstant(value.ToView());
+			typed.WriteEqualsValue();
+			entry.WriteStoreWord(helperSelf(0));
+			entry.WriteReturn();
+			const IntermediateEntryFrame& start = program.Add(u"HelperCaller", entry);
+			program.Compile();
+			alignas(16) unsigned char object[48] = {};
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			EXPECT_FALSE(g_interpreter.Start(program.Entry(start), 0.0f, object));
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			std::uint32_t equal;
+			std::memcpy(&equal, object, 4);
+			EXPECT_EQ(equal, 1u);
+			EXPECT_EQ(std::memcmp(object + 16, value.GetDataPointer(), type.SizeOf()), 0);
+		}
 	}
 }
