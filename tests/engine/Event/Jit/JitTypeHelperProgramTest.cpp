@@ -86,20 +86,20 @@ namespace vl::event
 			return result;
 		}
 
-		std::function<void(BytecodeGenerator&)> pushWord(std::uint32_t word)
+		std::function<void(BytecodeGenerator&)> helperPushWord(std::uint32_t word)
 		{
 			return [word](BytecodeGenerator& w) { w.WritePushIntConst(static_cast<std::int32_t>(word)); };
 		}
-		std::function<void(BytecodeGenerator&)> pushAddress(const void* pointer)
+		std::function<void(BytecodeGenerator&)> helperPushAddress(const void* pointer)
 		{
 			return [pointer](BytecodeGenerator& w) { w.WritePushDwordConst(helperAddress(pointer)); };
 		}
-		std::function<void(BytecodeGenerator&)> pushConstant(const core::Variable& value)
+		std::function<void(BytecodeGenerator&)> helperPushConstant(const core::Variable& value)
 		{
 			return [&value](BytecodeGenerator& w) { BytecodeTypeGenerator(w, value.GetTypeId()).WritePushValueConstant(value.ToView()); };
 		}
 
-		std::u16string foldedText(const core::Variable& value, bool display)
+		std::u16string helperFoldedText(const core::Variable& value, bool display)
 		{
 			std::u16string text;
 			if (display)
@@ -116,14 +116,14 @@ namespace vl::event
 		}
 
 		// The variable takes its own reference where the type counts them.
-		core::Variable objectValue(std::uint8_t type, void* object)
+		core::Variable helperObjectValue(std::uint8_t type, void* object)
 		{
 			core::Variable value{TypeId(VariableType::Object, type)};
 			core::impl::copyValue(value.GetTypeId(), value.GetDataPointer(), &object);
 			return value;
 		}
 
-		std::u16string structText(std::uint8_t type, void* value) { return core::structToString(core::Struct(value, type), false); }
+		std::u16string helperStructText(std::uint8_t type, void* value) { return core::structToString(core::Struct(value, type), false); }
 	}
 
 	TEST(JitTypeHelperProgram, TextsOfEveryKind)
@@ -141,8 +141,8 @@ namespace vl::event
 		const core::Variable float2 = helperValue(2.0f), half = helperValue(0.5f), tiny = helperValue(1e-7f), minusTiny = helperValue(-1e-7f);
 		core::Variable bool2 = helperValue(false);
 		*static_cast<std::uint8_t*>(bool2.GetDataPointer()) = 2;
-		const core::Variable floatKey = objectValue(types.floatKeyed, &two), halfKey = objectValue(types.floatKeyed, &twoAndAHalf);
-		const core::Variable intKey = objectValue(types.intKeyed, &minusThree), null = objectValue(types.floatKeyed, nullptr);
+		const core::Variable floatKey = helperObjectValue(types.floatKeyed, &two), halfKey = helperObjectValue(types.floatKeyed, &twoAndAHalf);
+		const core::Variable intKey = helperObjectValue(types.intKeyed, &minusThree), null = helperObjectValue(types.floatKeyed, nullptr);
 
 		struct TextCase
 		{
@@ -160,48 +160,48 @@ namespace vl::event
 		const TypeId flagType(VariableType::Struct, types.flag1), tripleType(VariableType::Struct, types.triple12);
 		const TypeId wideType(VariableType::Struct, types.wide24);
 		const std::vector<TextCase> cases = {
-			{"Byte 255", byteType, pushConstant(byte255), false, u"255", &byte255},
-			{"Byte 255 displayed", byteType, pushConstant(byte255), true, u"255", &byte255},
-			{"Byte slot with upper bits set", byteType, pushWord(0xFFFFFFFF), false, u"255", &byte255},
-			{"lowest Int", TypeId(VariableType::Int), pushConstant(lowest), false, u"-2147483648", &lowest},
-			{"Int 0 displayed", TypeId(VariableType::Int), pushConstant(zero), true, u"0", &zero},
-			{"Float 2", floatType, pushConstant(float2), false, u"2.0", &float2},
-			{"Float 2 displayed", floatType, pushConstant(float2), true, u"2.0", &float2},
-			{"Float 0.5", floatType, pushConstant(half), false, u"0.5", &half},
-			{"Float 1e-7", floatType, pushConstant(tiny), false, u"0.0", &tiny},
-			{"Float -1e-7", floatType, pushConstant(minusTiny), false, u"-0.0", &minusTiny},
-			{"Bool slot 2", boolType, pushWord(2), false, u"1", &bool2},
-			{"Bool slot 2 displayed", boolType, pushWord(2), true, u"True", &bool2},
-			{"Bool 0 displayed", boolType, pushWord(0), true, u"False"},
-			{"String displayed, an inner quote unchanged", stringType, pushAddress(&quoted), true, u"\"say \"hi\"\""},
-			{"empty String displayed", stringType, pushAddress(&empty), true, u"\"\""},
-			{"null object", floatKeyed, pushAddress(nullptr), false, u"NULL", &null},
-			{"null object displayed", floatKeyed, pushAddress(nullptr), true, u"NULL", &null},
-			{"null object without accessor, displayed", unkeyedType, pushAddress(nullptr), true, u"NULL"},
-			{"object without accessor", unkeyedType, pushAddress(&unkeyed), false, u"NULL"},
-			{"object without accessor, displayed", unkeyedType, pushAddress(&unkeyed), true, u"<UNKNOWN>"},
-			{"float key 2", floatKeyed, pushAddress(&two), false, u"2.0", &floatKey},
-			{"float key 2.5", floatKeyed, pushAddress(&twoAndAHalf), false, u"2.5", &halfKey},
-			{"int key -3", TypeId(VariableType::Object, types.intKeyed), pushAddress(&minusThree), false, u"-3", &intKey},
-			{"keyed object displayed", floatKeyed, pushAddress(&two), true, u"Keyed object", &floatKey},
-			{"1-byte enum Right displayed", direction, pushWord(2), true, u"Right"},
-			{"1-byte enum Right", direction, pushWord(2), false, u"2"},
-			{"4-byte enum displayed", level4, pushWord(7), true, u"Seven"},
-			{"enum value without a name, displayed", direction, pushWord(9), true, u""},
-			{"1-byte struct: its low byte only", flagType, pushWord(0xABCD0005), false, structText(types.flag1, &flag)},
+			{"Byte 255", byteType, helperPushConstant(byte255), false, u"255", &byte255},
+			{"Byte 255 displayed", byteType, helperPushConstant(byte255), true, u"255", &byte255},
+			{"Byte slot with upper bits set", byteType, helperPushWord(0xFFFFFFFF), false, u"255", &byte255},
+			{"lowest Int", TypeId(VariableType::Int), helperPushConstant(lowest), false, u"-2147483648", &lowest},
+			{"Int 0 displayed", TypeId(VariableType::Int), helperPushConstant(zero), true, u"0", &zero},
+			{"Float 2", floatType, helperPushConstant(float2), false, u"2.0", &float2},
+			{"Float 2 displayed", floatType, helperPushConstant(float2), true, u"2.0", &float2},
+			{"Float 0.5", floatType, helperPushConstant(half), false, u"0.5", &half},
+			{"Float 1e-7", floatType, helperPushConstant(tiny), false, u"0.0", &tiny},
+			{"Float -1e-7", floatType, helperPushConstant(minusTiny), false, u"-0.0", &minusTiny},
+			{"Bool slot 2", boolType, helperPushWord(2), false, u"1", &bool2},
+			{"Bool slot 2 displayed", boolType, helperPushWord(2), true, u"True", &bool2},
+			{"Bool 0 displayed", boolType, helperPushWord(0), true, u"False"},
+			{"String displayed, an inner quote unchanged", stringType, helperPushAddress(&quoted), true, u"\"say \"hi\"\""},
+			{"empty String displayed", stringType, helperPushAddress(&empty), true, u"\"\""},
+			{"null object", floatKeyed, helperPushAddress(nullptr), false, u"NULL", &null},
+			{"null object displayed", floatKeyed, helperPushAddress(nullptr), true, u"NULL", &null},
+			{"null object without accessor, displayed", unkeyedType, helperPushAddress(nullptr), true, u"NULL"},
+			{"object without accessor", unkeyedType, helperPushAddress(&unkeyed), false, u"NULL"},
+			{"object without accessor, displayed", unkeyedType, helperPushAddress(&unkeyed), true, u"<UNKNOWN>"},
+			{"float key 2", floatKeyed, helperPushAddress(&two), false, u"2.0", &floatKey},
+			{"float key 2.5", floatKeyed, helperPushAddress(&twoAndAHalf), false, u"2.5", &halfKey},
+			{"int key -3", TypeId(VariableType::Object, types.intKeyed), helperPushAddress(&minusThree), false, u"-3", &intKey},
+			{"keyed object displayed", floatKeyed, helperPushAddress(&two), true, u"Keyed object", &floatKey},
+			{"1-byte enum Right displayed", direction, helperPushWord(2), true, u"Right"},
+			{"1-byte enum Right", direction, helperPushWord(2), false, u"2"},
+			{"4-byte enum displayed", level4, helperPushWord(7), true, u"Seven"},
+			{"enum value without a name, displayed", direction, helperPushWord(9), true, u""},
+			{"1-byte struct: its low byte only", flagType, helperPushWord(0xABCD0005), false, helperStructText(types.flag1, &flag)},
 			{"12-byte struct on the stack, displayed", tripleType,
-			 [](BytecodeGenerator& w) { w.WritePushQwordConst({0xFFFFFFFE00000001ull, 3}); }, true, structText(types.triple12, &triple)},
-			{"struct held by reference", wideType, pushAddress(&wide), false, structText(types.wide24, &wide)},
+			 [](BytecodeGenerator& w) { w.WritePushQwordConst({0xFFFFFFFE00000001ull, 3}); }, true, helperStructText(types.triple12, &triple)},
+			{"struct held by reference", wideType, helperPushAddress(&wide), false, helperStructText(types.wide24, &wide)},
 		};
 		for (const TextCase& c : cases)
 		{
 			SCOPED_TRACE(c.name);
 			EXPECT_EQ(runTextProgram(c.type, c.push, c.display), c.expected);
 			if (c.folded)
-				EXPECT_EQ(foldedText(*c.folded, c.display), c.expected);
+				EXPECT_EQ(helperFoldedText(*c.folded, c.display), c.expected);
 		}
 		// The struct formatter saw the values, not zeros.
-		EXPECT_NE(structText(types.triple12, &triple), structText(types.triple12, std::make_unique<vl::test::HelperTriple12>().get()));
+		EXPECT_NE(helperStructText(types.triple12, &triple), helperStructText(types.triple12, std::make_unique<vl::test::HelperTriple12>().get()));
 	}
 
 	TEST(JitTypeHelperProgram, ArraySemantics)
@@ -354,7 +354,7 @@ namespace vl::event
 		static_cast<vl::test::HelperFlag1*>(flag.GetDataPointer())->value = 200;
 		*static_cast<vl::test::HelperTriple12*>(triple.GetDataPointer()) = vl::test::HelperTriple12{4, 5, 6};
 		*static_cast<vl::test::Wide24*>(wide.GetDataPointer()) = vl::test::Wide24{1, 2, 3, 4, 5, 6};
-		const core::Variable counted = objectValue(EventAsset::GetStaticType(), asset.Get());
+		const core::Variable counted = helperObjectValue(EventAsset::GetStaticType(), asset.Get());
 		const core::Variable values[] = {helperValue<std::int32_t>(-12), helperValue(1.5f), helperValue<std::uint8_t>(250), helperValue(true),
 										 direction, level, flag, triple, wide, helperValue(core::String(u"moved text")), counted};
 		const std::uint32_t held = asset->NumRefs();
