@@ -198,7 +198,9 @@ namespace vl::event
 			SCOPED_TRACE(c.name);
 			EXPECT_EQ(runTextProgram(c.type, c.push, c.display), c.expected);
 			if (c.folded)
+			{
 				EXPECT_EQ(helperFoldedText(*c.folded, c.display), c.expected);
+			}
 		}
 		// The struct formatter saw the values, not zeros.
 		EXPECT_NE(helperStructText(types.triple12, &triple), helperStructText(types.triple12, std::make_unique<vl::test::HelperTriple12>().get()));
@@ -261,9 +263,7 @@ namespace vl::event
 			alignas(16) unsigned char object[16] = {};
 			const std::int32_t* before = nullptr;
 			if (c.target)
-			{
 				before = std::construct_at(reinterpret_cast<HelperInts*>(object), std::move(*c.target))->Data();
-			}
 			const HelperInts original = c.source;
 			const std::uint32_t sourceCapacity = c.source.Capacity();
 			runHelperProgram(object, [&](BytecodeGenerator& w) { c.write(w, &c.source, 0); });
@@ -273,7 +273,9 @@ namespace vl::event
 			EXPECT_EQ(*target, c.source);
 			EXPECT_EQ(target->Capacity(), c.capacity);
 			if (before)
+			{
 				EXPECT_EQ(target->Data() == before, c.keepsBuffer);
+			}
 			std::destroy_at(target);
 		}
 
