@@ -213,6 +213,7 @@ namespace vl::event
 		const TypeId floats = TypeId(VariableType::Float).AsArray();
 		const TypeId texts = TypeId(VariableType::String).AsArray();
 		const TypeId customObjects = TypeId(VariableType::Object, types.counted).AsArray();
+		const TypeId plainObjects = TypeId(VariableType::Object, types.unkeyed).AsArray();
 		const auto withCapacity = [](std::initializer_list<std::int32_t> values, std::size_t capacity)
 		{
 			HelperInts array;
@@ -315,6 +316,8 @@ namespace vl::event
 			{"a NaN element", floats, &nanA, &nanB, 0},
 			{"0.0 and -0.0", floats, &positiveZero, &negativeZero, 1},
 			{"two empty float arrays", floats, &noFloats, &noFloats, 1},
+			{"objects by address: the same objects", plainObjects, &pair, &samePair, 1},
+			{"objects by address: another order", plainObjects, &pair, &otherPair, 0},
 			{"own comparison: two empty arrays", customObjects, &noObjects, &alsoNoObjects, 1, 0},
 			{"own comparison: other lengths", customObjects, &single, &pair, 0, 0},
 			{"own comparison: the same objects", customObjects, &pair, &samePair, 1, 2},
