@@ -38,7 +38,7 @@ namespace vl::event
 		// Arrays held as vl::sys::Vector<T, std::uint32_t>: its copy keeps the
 		// capacity, its copy assignment and move assignment keep the larger buffer.
 		template <class T>
-		struct VectorArray
+		struct TypedArrayElements
 		{
 			using Array = sys::Vector<T, std::uint32_t>;
 
@@ -74,7 +74,7 @@ namespace vl::event
 
 		// Arrays of a type known only at run time (structs, counted objects):
 		// the same rules over the core's value operations of the element.
-		struct ElementArray
+		struct RuntimeArrayElements
 		{
 			TypeId element;
 
@@ -237,7 +237,7 @@ namespace vl::event
 
 		// The natives pop the first array, then the second.
 		template <class Elements, bool Equal>
-		void compareArrays(const ExecutionState& state, const Elements& elements)
+		void compareArraysOnStack(const ExecutionState& state, const Elements& elements)
 		{
 			const void* first = state.pStack->Pop<const void*>();
 			const void* second = state.pStack->Pop<const void*>();
@@ -245,25 +245,25 @@ namespace vl::event
 		}
 
 		template <class T, bool Equal>
-		void compareVectors(const ExecutionState& state)
+		void compareTypedArrays(const ExecutionState& state)
 		{
-			compareArrays<VectorArray<T>, Equal>(state, VectorArray<T>{});
+			compareArraysOnStack<TypedArrayElements<T>, Equal>(state, TypedArrayElements<T>{});
 		}
 
 		// Elements of counted object types are equal when they are the same object.
 		template <bool Equal>
 		void compareObjectArrays(const ExecutionState& state)
 		{
-			compareArrays<VectorArray<void*>, Equal>(state, VectorArray<void*>{});
+			compareArraysOnStack<TypedArrayElements<void*>, Equal>(state, TypedArrayElements<void*>{});
 		}
 
 		// Plain functions per struct index: natives and the record's functions have no context.
 		template <std::uint8_t I>
 		struct StructArrayThunks
 		{
-			static ElementArray Elements() noexcept { return ElementArray{TypeId(VariableType::Struct, I)}; }
-			static void equals(const ExecutionState& state) { compareArrays<ElementArray, true>(state, Elements()); }
-			static void notEquals(const ExecutionState& state) { compareArrays<ElementArray, false>(state, Elements()); }
+			static RuntimeArrayElements Elements() noexcept { return RuntimeArrayElements{TypeId(VariableType::Struct, I)}; }
+			static void equals(const ExecutionState& state) { compareArraysOnStack<RuntimeArrayElements, true>(state, Elements()); }
+			static void notEquals(const ExecutionState& state) { compareArraysOnStack<RuntimeArrayElements, false>(state, Elements()); }
 			static void destroy(void* array) noexcept { Elements().Destroy(array); }
 			static void set(void* target, const void* source) { Elements().Assign(target, source); }
 		};
@@ -303,15 +303,15 @@ namespace vl::event
 		}
 
 		template <class T>
-		void destroyVector(void* array) noexcept
+		void destroyTypedArray(void* array) noexcept
 		{
-			VectorArray<T>{}.Destroy(array);
+			TypedArrayElements<T>{}.Destroy(array);
 		}
 
 		template <class T>
-		void assignVector(void* target, const void* source)
+		void assignTypedArray(void* target, const void* source)
 		{
-			VectorArray<T>{}.Assign(target, source);
+			TypedArrayElements<T>{}.Assign(target, source);
 		}
 	}
 
@@ -319,9 +319,9 @@ namespace vl::event
 	ArrayBytecodeOperations ArrayBytecodeImpl<T, Formatter>::GenerateOperations(sys::StringView typeName)
 	{
 		ArrayBytecodeOperations operations =
-			registerArrayOperations(typeName.ToString(), VectorArray<T>{}, &compareVectors<T, true>, &compareVectors<T, false>);
-		operations.destroyArray = &destroyVector<T>;
-		operations.setArray = &assignVector<T>;
+			registerArrayOperations(typeName.ToString(), TypedArrayElements<T>{}, &compareTypedArrays<T, true>, &compareTypedArrays<T, false>);
+		operations.destroyArray = &destroyTypedArray<T>;
+		operations.setArray = &assignTypedArray<T>;
 		return operations;
 	}
 
@@ -334,7 +334,7 @@ namespace vl::event
 
 	ArrayBytecodeOperations registerObjectArrayOperations(std::uint8_t objectType, sys::StringView typeName)
 	{
-		return registerArrayOperations(typeName.ToString(), ElementArray{TypeId(VariableType::Object, objectType)}, &compareObjectArrays<true>,
+		return registerArrayOperations(typeName.ToString(), RuntimeArrayElements{TypeId(VariableType::Object, objectType)}, &compareObjectArrays<true>,
 									   &compareObjectArrays<false>);
 	}
 
@@ -343,7 +343,7 @@ namespace vl::event
 		static constexpr auto functions = makeStructArrayFunctions(std::make_index_sequence<255>());
 		const StructArrayFunctions& own = functions.at(structType);
 		ArrayBytecodeOperations operations =
-			registerArrayOperations(typeName.ToString(), ElementArray{TypeId(VariableType::Struct, structType)}, own.equals, own.notEquals);
+			registerArrayOperations(typeName.ToString(), RuntimeArrayElements{TypeId(VariableType::Struct, structType)}, own.equals, own.notEquals);
 		operations.destroyArray = own.destroy;
 		operations.setArray = own.set;
 		return operations;

@@ -55,16 +55,17 @@ namespace vl::event
 				stack.Push(*static_cast<const std::uint64_t*>(value));
 				return;
 			}
+			// By the size class: 1, 4 and 8 bytes, and 16 for every other size.
 			const std::uint32_t size = type.SizeOf();
-			if (size <= 1)
+			if (size == 1)
 				stack.Push(*static_cast<const std::uint8_t*>(value));
-			else if (size <= 4)
+			else if (size == 4)
 			{
 				std::uint32_t word = 0;
 				std::memcpy(&word, value, size);
 				stack.Push(word);
 			}
-			else if (size <= 8)
+			else if (size == 8)
 			{
 				std::uint64_t dword = 0;
 				std::memcpy(&dword, value, size);
@@ -72,7 +73,7 @@ namespace vl::event
 			}
 			else
 			{
-				uint128_t qword;
+				uint128_t qword{};
 				std::memcpy(&qword, value, std::min<std::uint32_t>(size, 16));
 				stack.Push(qword);
 			}
@@ -192,11 +193,13 @@ namespace vl::event
 			return useAttributeAsRef(type) ? AttributeStorageType::Reference : AttributeStorageType::Value;
 		}
 
+		// The slot of the value's size class: 4 for 1 and 4 bytes, 8, and 16 for every other size.
 		std::uint32_t getSizeOnStack(TypeId type, bool asReference)
 		{
 			if (!canStoreOnStack(type, asReference))
 				return 8;
-			return std::max<std::uint32_t>(4, type.SizeOf());
+			const std::uint32_t size = type.SizeOf();
+			return size == 1 || size == 4 ? 4 : size == 8 ? 8 : 16;
 		}
 
 		AttributeStorageType getReturnStorageType(TypeId type)

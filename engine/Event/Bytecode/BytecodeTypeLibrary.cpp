@@ -73,7 +73,7 @@ namespace vl::event
 			sys::StringView toDisplayString;
 		} s_enumState;
 
-		std::uint8_t initFlag(bool init) noexcept { return init ? 1 : 0; }
+		std::uint8_t functorInitFlag(bool init) noexcept { return init ? 1 : 0; }
 
 		// Writes the call of a registered functor with a result local and one more parameter.
 		template <class Param>
@@ -84,11 +84,11 @@ namespace vl::event
 
 		// The size classes of values that travel on the stack by value: 1, 4,
 		// 8 bytes, and 16 for every other size.
-		std::uint32_t sizeClass(std::uint32_t size) noexcept { return size == 1 || size == 4 || size == 8 ? size : 16; }
+		std::uint32_t valueSizeClass(std::uint32_t size) noexcept { return size == 1 || size == 4 || size == 8 ? size : 16; }
 
 		void writeSizedLoad(BytecodeGenerator& generator, std::uint32_t size, const TargetLocation& location)
 		{
-			switch (sizeClass(size))
+			switch (valueSizeClass(size))
 			{
 			case 1: generator.WriteLoadByte(location); return;
 			case 4: generator.WriteLoadWord(location); return;
@@ -99,7 +99,7 @@ namespace vl::event
 
 		void writeSizedStore(BytecodeGenerator& generator, std::uint32_t size, const TargetLocation& location)
 		{
-			switch (sizeClass(size))
+			switch (valueSizeClass(size))
 			{
 			case 1: generator.WriteStoreByte(location); return;
 			case 4: generator.WriteStoreWord(location); return;
@@ -110,7 +110,7 @@ namespace vl::event
 
 		void writeSizedRead(BytecodeGenerator& generator, std::uint32_t size)
 		{
-			switch (sizeClass(size))
+			switch (valueSizeClass(size))
 			{
 			case 1: generator.WriteReadByte(); return;
 			case 4: generator.WriteReadWord(); return;
@@ -121,7 +121,7 @@ namespace vl::event
 
 		void writeSizedCopy(BytecodeGenerator& generator, std::uint32_t size)
 		{
-			switch (sizeClass(size))
+			switch (valueSizeClass(size))
 			{
 			case 1: generator.WriteCopyByte(); return;
 			case 4: generator.WriteCopyWord(); return;
@@ -132,7 +132,7 @@ namespace vl::event
 
 		void writeSizedInit(BytecodeGenerator& generator, std::uint32_t size, const TargetVariableLocation& location)
 		{
-			switch (sizeClass(size))
+			switch (valueSizeClass(size))
 			{
 			case 1: generator.WriteInitByte(location); return;
 			case 4: generator.WriteInitWord(location); return;
@@ -143,7 +143,7 @@ namespace vl::event
 
 		void writeSizedLoadArrayElement(BytecodeGenerator& generator, std::uint32_t size)
 		{
-			switch (sizeClass(size))
+			switch (valueSizeClass(size))
 			{
 			case 1: generator.WriteLoadArrayByte(); return;
 			case 4: generator.WriteLoadArrayWord(); return;
@@ -154,7 +154,7 @@ namespace vl::event
 
 		void writeSizedStoreArrayElement(BytecodeGenerator& generator, std::uint32_t size)
 		{
-			switch (sizeClass(size))
+			switch (valueSizeClass(size))
 			{
 			case 1: generator.WriteStoreArrayByte(); return;
 			case 4: generator.WriteStoreArrayWord(); return;
@@ -166,7 +166,7 @@ namespace vl::event
 		// A value of 1 byte is compared as the 4-byte slot it travels in.
 		void writeSizedEquals(BytecodeGenerator& generator, std::uint32_t size, bool equal)
 		{
-			switch (sizeClass(size))
+			switch (valueSizeClass(size))
 			{
 			case 1:
 			case 4: equal ? generator.WriteEqualsWord() : generator.WriteNotEqualsWord(); return;
@@ -176,7 +176,7 @@ namespace vl::event
 		}
 
 		template <class T>
-		sys::Vector<T, std::uint32_t> elementsOf(const core::ConstArrayView& array)
+		sys::Vector<T, std::uint32_t> arrayConstantElements(const core::ConstArrayView& array)
 		{
 			const core::ArrayRecord* record = array.GetArray();
 			sys::Vector<T, std::uint32_t> elements;
@@ -188,7 +188,7 @@ namespace vl::event
 
 		// The primitives: Bool and Byte are 1-byte values, Int and Float 4-byte ones.
 		template <class T>
-		class PrimitiveWriters final : public BytecodeTypeLibrary
+		class PrimitiveTypeWriters final : public BytecodeTypeLibrary
 		{
 			static constexpr bool IsNarrow = sizeof(T) == 1;
 			static constexpr bool IsBool = std::is_same_v<T, bool>;
@@ -281,17 +281,17 @@ namespace vl::event
 			{
 				if constexpr (IsBool)
 				{
-					sys::Vector<std::uint8_t, std::uint32_t> bytes = elementsOf<std::uint8_t>(array);
+					sys::Vector<std::uint8_t, std::uint32_t> bytes = arrayConstantElements<std::uint8_t>(array);
 					for (std::uint8_t& byte : bytes)
 						byte = byte != 0 ? 1 : 0;
 					context.generator.WritePushByteArrayConst(std::move(bytes));
 				}
 				else if constexpr (IsNarrow)
-					context.generator.WritePushByteArrayConst(elementsOf<std::uint8_t>(array));
+					context.generator.WritePushByteArrayConst(arrayConstantElements<std::uint8_t>(array));
 				else if constexpr (std::is_same_v<T, float>)
-					context.generator.WritePushFloatArrayConst(elementsOf<float>(array));
+					context.generator.WritePushFloatArrayConst(arrayConstantElements<float>(array));
 				else
-					context.generator.WritePushIntArrayConst(elementsOf<std::int32_t>(array));
+					context.generator.WritePushIntArrayConst(arrayConstantElements<std::int32_t>(array));
 			}
 
 		private:
@@ -308,7 +308,7 @@ namespace vl::event
 			}
 		};
 
-		class StringWriters final : public BytecodeTypeLibrary
+		class StringTypeWriters final : public BytecodeTypeLibrary
 		{
 		public:
 			void WriteCopy(const TypeWriteContext& context, bool init) const override { context.generator.WriteCopyString(init); }
@@ -365,7 +365,7 @@ namespace vl::event
 
 		// Counted object types go through the object instructions, which keep
 		// the counts; every other object value is a plain 8-byte address.
-		class ObjectWriters final : public BytecodeTypeLibrary
+		class ObjectTypeWriters final : public BytecodeTypeLibrary
 		{
 		public:
 			void WriteCopy(const TypeWriteContext& context, bool init) const override
@@ -477,7 +477,7 @@ namespace vl::event
 
 		// Enums are integers stored in one byte or in four (Int): every
 		// operation is the Byte or the Int one; both compare as 4-byte slots.
-		class EnumWriters final : public BytecodeTypeLibrary
+		class EnumTypeWriters final : public BytecodeTypeLibrary
 		{
 		public:
 			void WriteCopy(const TypeWriteContext& context, bool) const override { writeSizedCopy(context.generator, Size(context)); }
@@ -580,7 +580,7 @@ namespace vl::event
 		// A struct that may live on the script stack moves like a plain value
 		// of its size class; any other struct through the struct instructions
 		// on its reference.
-		class StructWriters final : public BytecodeTypeLibrary
+		class StructTypeWriters final : public BytecodeTypeLibrary
 		{
 		public:
 			void WriteCopy(const TypeWriteContext& context, bool init) const override
@@ -708,7 +708,7 @@ namespace vl::event
 			{
 				if (!OnStack(context))
 					return 0;
-				switch (sizeClass(Size(context)))
+				switch (valueSizeClass(Size(context)))
 				{
 				case 1: return 1;
 				case 4: return 2;
@@ -734,14 +734,6 @@ namespace vl::event
 			}
 		};
 
-		const PrimitiveWriters<bool> s_boolWriters;
-		const PrimitiveWriters<float> s_floatWriters;
-		const PrimitiveWriters<int> s_intWriters;
-		const PrimitiveWriters<unsigned char> s_byteWriters;
-		const StringWriters s_stringWriters;
-		const ObjectWriters s_objectWriters;
-		const EnumWriters s_enumWriters;
-		const StructWriters s_structWriters;
 
 		template <class T>
 		void initPrimitive(const char* name)
@@ -887,7 +879,7 @@ namespace vl::event
 
 	void BytecodeTypeLibrary::WriteArrayCopy(const TypeWriteContext& context, bool init) const
 	{
-		context.generator.WriteCallRegisteredFunctor(GetArrayOperations(context).copy, FunctorInitParam{initFlag(init)});
+		context.generator.WriteCallRegisteredFunctor(GetArrayOperations(context).copy, FunctorInitParam{functorInitFlag(init)});
 	}
 
 	void BytecodeTypeLibrary::WriteArrayEquals(const TypeWriteContext& context, bool equal) const
@@ -903,11 +895,19 @@ namespace vl::event
 
 	void BytecodeTypeLibrary::WriteArrayStore(const TypeWriteContext& context, const TargetLocation& location, bool init) const
 	{
-		context.generator.WriteCallRegisteredFunctor(GetArrayOperations(context).store, TargetLocationInitParam{location, initFlag(init)});
+		context.generator.WriteCallRegisteredFunctor(GetArrayOperations(context).store, TargetLocationInitParam{location, functorInitFlag(init)});
 	}
 
 	const BytecodeTypeLibrary& getBytecodeTypeLibrary(core::VariableType type) noexcept
 	{
+		static const PrimitiveTypeWriters<bool> s_boolWriters;
+		static const PrimitiveTypeWriters<float> s_floatWriters;
+		static const PrimitiveTypeWriters<int> s_intWriters;
+		static const PrimitiveTypeWriters<unsigned char> s_byteWriters;
+		static const StringTypeWriters s_stringWriters;
+		static const ObjectTypeWriters s_objectWriters;
+		static const EnumTypeWriters s_enumWriters;
+		static const StructTypeWriters s_structWriters;
 		switch (type)
 		{
 		case VariableType::Bool: return s_boolWriters;

@@ -11,7 +11,7 @@ namespace vl::event::impl
 	namespace
 	{
 		template <class T>
-		std::u16string storageText(T value, core::VariableType type)
+		std::u16string coreStorageText(T value, core::VariableType type)
 		{
 			std::u16string text;
 			core::impl::appendStorageText(text, core::ConstVariableView(&value, core::TypeId(type)), false);
@@ -19,10 +19,10 @@ namespace vl::event::impl
 		}
 	}
 
-	std::u16string byteText(std::uint8_t value) { return storageText(value, core::VariableType::Byte); }
-	std::u16string intText(std::int32_t value) { return storageText(value, core::VariableType::Int); }
-	std::u16string floatText(float value) { return storageText(value, core::VariableType::Float); }
-	std::u16string boolText(bool value) { return storageText(value, core::VariableType::Bool); }
+	std::u16string byteText(std::uint8_t value) { return coreStorageText(value, core::VariableType::Byte); }
+	std::u16string intText(std::int32_t value) { return coreStorageText(value, core::VariableType::Int); }
+	std::u16string floatText(float value) { return coreStorageText(value, core::VariableType::Float); }
+	std::u16string boolText(bool value) { return coreStorageText(value, core::VariableType::Bool); }
 
 	std::u16string boolDisplayText(bool value)
 	{

@@ -264,7 +264,8 @@ namespace vl::event
 				{"String", TypeId(VariableType::String), 8, false, true, true},
 				{"plain object", types.thing, 8, true, false, false},
 				{"counted object", types.counted, 8, false, true, false},
-				{"3-byte struct", types.tiny, 4, true, false, false},
+				// Sizes other than 1, 4 and 8 travel in the 16-byte class.
+				{"3-byte struct", types.tiny, 16, true, false, false},
 				{"8-byte struct", types.pair, 8, true, false, false},
 				{"24-byte struct", types.wide, 8, false, false, true},
 				{"array", TypeId(VariableType::Byte, core::NO_SPECIFIC_TYPE, true), 8, false, true, true},

@@ -8,10 +8,14 @@
 
 #include "engine/Core/Object.h"
 #include "engine/Core/String.h"
+#include "engine/Core/ValueOperations.h"
 #include "engine/Core/Variable.h"
 #include "engine/Core/VariableText.h"
 #include "engine/Core/VariableView.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Bytecode/CallableAddress.h"
+#include "engine/Event/Model/EventAsset.h"
+#include "sdk/System/StringConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vl::event
@@ -81,20 +86,20 @@ namespace vl::event
 			return result;
 		}
 
-		std::function<void(BytecodeGenerator&)> pushWord(std::uint32_t word)
+		std::function<void(BytecodeGenerator&)> helperPushWord(std::uint32_t word)
 		{
 			return [word](BytecodeGenerator& w) { w.WritePushIntConst(static_cast<std::int32_t>(word)); };
 		}
-		std::function<void(BytecodeGenerator&)> pushAddress(const void* pointer)
+		std::function<void(BytecodeGenerator&)> helperPushAddress(const void* pointer)
 		{
 			return [pointer](BytecodeGenerator& w) { w.WritePushDwordConst(helperAddress(pointer)); };
 		}
-		std::function<void(BytecodeGenerator&)> pushConstant(const core::Variable& value)
+		std::function<void(BytecodeGenerator&)> helperPushConstant(const core::Variable& value)
 		{
 			return [&value](BytecodeGenerator& w) { BytecodeTypeGenerator(w, value.GetTypeId()).WritePushValueConstant(value.ToView()); };
 		}
 
-		std::u16string foldedText(const core::Variable& value, bool display)
+		std::u16string helperFoldedText(const core::Variable& value, bool display)
 		{
 			std::u16string text;
 			if (display)
@@ -110,14 +115,15 @@ namespace vl::event
 			return core::Variable::FromValue(value);
 		}
 
-		core::Variable objectValue(std::uint8_t type, void* object)
+		// The variable takes its own reference where the type counts them.
+		core::Variable helperObjectValue(std::uint8_t type, void* object)
 		{
 			core::Variable value{TypeId(VariableType::Object, type)};
-			std::memcpy(value.GetDataPointer(), &object, sizeof(object));
+			core::impl::copyValue(value.GetTypeId(), value.GetDataPointer(), &object);
 			return value;
 		}
 
-		std::u16string structText(std::uint8_t type, void* value) { return core::structToString(core::Struct(value, type), false); }
+		std::u16string helperStructText(std::uint8_t type, void* value) { return core::structToString(core::Struct(value, type), false); }
 	}
 
 	TEST(JitTypeHelperProgram, TextsOfEveryKind)
@@ -135,8 +141,8 @@ namespace vl::event
 		const core::Variable float2 = helperValue(2.0f), half = helperValue(0.5f), tiny = helperValue(1e-7f), minusTiny = helperValue(-1e-7f);
 		core::Variable bool2 = helperValue(false);
 		*static_cast<std::uint8_t*>(bool2.GetDataPointer()) = 2;
-		const core::Variable floatKey = objectValue(types.floatKeyed, &two), halfKey = objectValue(types.floatKeyed, &twoAndAHalf);
-		const core::Variable intKey = objectValue(types.intKeyed, &minusThree), null = objectValue(types.floatKeyed, nullptr);
+		const core::Variable floatKey = helperObjectValue(types.floatKeyed, &two), halfKey = helperObjectValue(types.floatKeyed, &twoAndAHalf);
+		const core::Variable intKey = helperObjectValue(types.intKeyed, &minusThree), null = helperObjectValue(types.floatKeyed, nullptr);
 
 		struct TextCase
 		{
@@ -154,48 +160,50 @@ namespace vl::event
 		const TypeId flagType(VariableType::Struct, types.flag1), tripleType(VariableType::Struct, types.triple12);
 		const TypeId wideType(VariableType::Struct, types.wide24);
 		const std::vector<TextCase> cases = {
-			{"Byte 255", byteType, pushConstant(byte255), false, u"255", &byte255},
-			{"Byte 255 displayed", byteType, pushConstant(byte255), true, u"255", &byte255},
-			{"Byte slot with upper bits set", byteType, pushWord(0xFFFFFFFF), false, u"255", &byte255},
-			{"lowest Int", TypeId(VariableType::Int), pushConstant(lowest), false, u"-2147483648", &lowest},
-			{"Int 0 displayed", TypeId(VariableType::Int), pushConstant(zero), true, u"0", &zero},
-			{"Float 2", floatType, pushConstant(float2), false, u"2.0", &float2},
-			{"Float 2 displayed", floatType, pushConstant(float2), true, u"2.0", &float2},
-			{"Float 0.5", floatType, pushConstant(half), false, u"0.5", &half},
-			{"Float 1e-7", floatType, pushConstant(tiny), false, u"0.0", &tiny},
-			{"Float -1e-7", floatType, pushConstant(minusTiny), false, u"-0.0", &minusTiny},
-			{"Bool slot 2", boolType, pushWord(2), false, u"1", &bool2},
-			{"Bool slot 2 displayed", boolType, pushWord(2), true, u"True", &bool2},
-			{"Bool 0 displayed", boolType, pushWord(0), true, u"False"},
-			{"String displayed, an inner quote unchanged", stringType, pushAddress(&quoted), true, u"\"say \"hi\"\""},
-			{"empty String displayed", stringType, pushAddress(&empty), true, u"\"\""},
-			{"null object", floatKeyed, pushAddress(nullptr), false, u"NULL", &null},
-			{"null object displayed", floatKeyed, pushAddress(nullptr), true, u"NULL", &null},
-			{"null object without accessor, displayed", unkeyedType, pushAddress(nullptr), true, u"NULL"},
-			{"object without accessor", unkeyedType, pushAddress(&unkeyed), false, u"NULL"},
-			{"object without accessor, displayed", unkeyedType, pushAddress(&unkeyed), true, u"<UNKNOWN>"},
-			{"float key 2", floatKeyed, pushAddress(&two), false, u"2.0", &floatKey},
-			{"float key 2.5", floatKeyed, pushAddress(&twoAndAHalf), false, u"2.5", &halfKey},
-			{"int key -3", TypeId(VariableType::Object, types.intKeyed), pushAddress(&minusThree), false, u"-3", &intKey},
-			{"keyed object displayed", floatKeyed, pushAddress(&two), true, u"Keyed object", &floatKey},
-			{"1-byte enum Right displayed", direction, pushWord(2), true, u"Right"},
-			{"1-byte enum Right", direction, pushWord(2), false, u"2"},
-			{"4-byte enum displayed", level4, pushWord(7), true, u"Seven"},
-			{"enum value without a name, displayed", direction, pushWord(9), true, u""},
-			{"1-byte struct: its low byte only", flagType, pushWord(0xABCD0005), false, structText(types.flag1, &flag)},
+			{"Byte 255", byteType, helperPushConstant(byte255), false, u"255", &byte255},
+			{"Byte 255 displayed", byteType, helperPushConstant(byte255), true, u"255", &byte255},
+			{"Byte slot with upper bits set", byteType, helperPushWord(0xFFFFFFFF), false, u"255", &byte255},
+			{"lowest Int", TypeId(VariableType::Int), helperPushConstant(lowest), false, u"-2147483648", &lowest},
+			{"Int 0 displayed", TypeId(VariableType::Int), helperPushConstant(zero), true, u"0", &zero},
+			{"Float 2", floatType, helperPushConstant(float2), false, u"2.0", &float2},
+			{"Float 2 displayed", floatType, helperPushConstant(float2), true, u"2.0", &float2},
+			{"Float 0.5", floatType, helperPushConstant(half), false, u"0.5", &half},
+			{"Float 1e-7", floatType, helperPushConstant(tiny), false, u"0.0", &tiny},
+			{"Float -1e-7", floatType, helperPushConstant(minusTiny), false, u"-0.0", &minusTiny},
+			{"Bool slot 2", boolType, helperPushWord(2), false, u"1", &bool2},
+			{"Bool slot 2 displayed", boolType, helperPushWord(2), true, u"True", &bool2},
+			{"Bool 0 displayed", boolType, helperPushWord(0), true, u"False"},
+			{"String displayed, an inner quote unchanged", stringType, helperPushAddress(&quoted), true, u"\"say \"hi\"\""},
+			{"empty String displayed", stringType, helperPushAddress(&empty), true, u"\"\""},
+			{"null object", floatKeyed, helperPushAddress(nullptr), false, u"NULL", &null},
+			{"null object displayed", floatKeyed, helperPushAddress(nullptr), true, u"NULL", &null},
+			{"null object without accessor, displayed", unkeyedType, helperPushAddress(nullptr), true, u"NULL"},
+			{"object without accessor", unkeyedType, helperPushAddress(&unkeyed), false, u"NULL"},
+			{"object without accessor, displayed", unkeyedType, helperPushAddress(&unkeyed), true, u"<UNKNOWN>"},
+			{"float key 2", floatKeyed, helperPushAddress(&two), false, u"2.0", &floatKey},
+			{"float key 2.5", floatKeyed, helperPushAddress(&twoAndAHalf), false, u"2.5", &halfKey},
+			{"int key -3", TypeId(VariableType::Object, types.intKeyed), helperPushAddress(&minusThree), false, u"-3", &intKey},
+			{"keyed object displayed", floatKeyed, helperPushAddress(&two), true, u"Keyed object", &floatKey},
+			{"1-byte enum Right displayed", direction, helperPushWord(2), true, u"Right"},
+			{"1-byte enum Right", direction, helperPushWord(2), false, u"2"},
+			{"4-byte enum displayed", level4, helperPushWord(7), true, u"Seven"},
+			{"enum value without a name, displayed", direction, helperPushWord(9), true, u""},
+			{"1-byte struct: its low byte only", flagType, helperPushWord(0xABCD0005), false, helperStructText(types.flag1, &flag)},
 			{"12-byte struct on the stack, displayed", tripleType,
-			 [](BytecodeGenerator& w) { w.WritePushQwordConst({0xFFFFFFFE00000001ull, 3}); }, true, structText(types.triple12, &triple)},
-			{"struct held by reference", wideType, pushAddress(&wide), false, structText(types.wide24, &wide)},
+			 [](BytecodeGenerator& w) { w.WritePushQwordConst({0xFFFFFFFE00000001ull, 3}); }, true, helperStructText(types.triple12, &triple)},
+			{"struct held by reference", wideType, helperPushAddress(&wide), false, helperStructText(types.wide24, &wide)},
 		};
 		for (const TextCase& c : cases)
 		{
 			SCOPED_TRACE(c.name);
 			EXPECT_EQ(runTextProgram(c.type, c.push, c.display), c.expected);
 			if (c.folded)
-				EXPECT_EQ(foldedText(*c.folded, c.display), c.expected);
+			{
+				EXPECT_EQ(helperFoldedText(*c.folded, c.display), c.expected);
+			}
 		}
 		// The struct formatter saw the values, not zeros.
-		EXPECT_NE(structText(types.triple12, &triple), structText(types.triple12, std::make_unique<vl::test::HelperTriple12>().get()));
+		EXPECT_NE(helperStructText(types.triple12, &triple), helperStructText(types.triple12, std::make_unique<vl::test::HelperTriple12>().get()));
 	}
 
 	TEST(JitTypeHelperProgram, ArraySemantics)
@@ -205,6 +213,7 @@ namespace vl::event
 		const TypeId floats = TypeId(VariableType::Float).AsArray();
 		const TypeId texts = TypeId(VariableType::String).AsArray();
 		const TypeId customObjects = TypeId(VariableType::Object, types.counted).AsArray();
+		const TypeId plainObjects = TypeId(VariableType::Object, types.unkeyed).AsArray();
 		const auto withCapacity = [](std::initializer_list<std::int32_t> values, std::size_t capacity)
 		{
 			HelperInts array;
@@ -255,9 +264,7 @@ namespace vl::event
 			alignas(16) unsigned char object[16] = {};
 			const std::int32_t* before = nullptr;
 			if (c.target)
-			{
 				before = std::construct_at(reinterpret_cast<HelperInts*>(object), std::move(*c.target))->Data();
-			}
 			const HelperInts original = c.source;
 			const std::uint32_t sourceCapacity = c.source.Capacity();
 			runHelperProgram(object, [&](BytecodeGenerator& w) { c.write(w, &c.source, 0); });
@@ -267,7 +274,9 @@ namespace vl::event
 			EXPECT_EQ(*target, c.source);
 			EXPECT_EQ(target->Capacity(), c.capacity);
 			if (before)
+			{
 				EXPECT_EQ(target->Data() == before, c.keepsBuffer);
+			}
 			std::destroy_at(target);
 		}
 
@@ -307,6 +316,8 @@ namespace vl::event
 			{"a NaN element", floats, &nanA, &nanB, 0},
 			{"0.0 and -0.0", floats, &positiveZero, &negativeZero, 1},
 			{"two empty float arrays", floats, &noFloats, &noFloats, 1},
+			{"objects by address: the same objects", plainObjects, &pair, &samePair, 1},
+			{"objects by address: another order", plainObjects, &pair, &otherPair, 0},
 			{"own comparison: two empty arrays", customObjects, &noObjects, &alsoNoObjects, 1, 0},
 			{"own comparison: other lengths", customObjects, &single, &pair, 0, 0},
 			{"own comparison: the same objects", customObjects, &pair, &samePair, 1, 2},
@@ -337,36 +348,48 @@ namespace vl::event
 	TEST(JitTypeHelperProgram, ValuesMoveThroughLocalsAndCompare)
 	{
 		const vl::test::HelperTypes& types = vl::test::helperTypes();
+		registerEventAssetScriptType();
+		sys::SharedPtr<EventAsset> asset(new EventAsset());
 		core::Variable direction{TypeId(VariableType::Enum, types.direction)}, level{TypeId(VariableType::Enum, types.level4)};
 		*static_cast<std::uint8_t*>(direction.GetDataPointer()) = 3;
 		const std::int32_t seven = 7;
 		std::memcpy(level.GetDataPointer(), &seven, 4);
+		core::Variable flag{TypeId(VariableType::Struct, types.flag1)}, triple{TypeId(VariableType::Struct, types.triple12)};
+		core::Variable wide{TypeId(VariableType::Struct, types.wide24)};
+		static_cast<vl::test::HelperFlag1*>(flag.GetDataPointer())->value = 200;
+		*static_cast<vl::test::HelperTriple12*>(triple.GetDataPointer()) = vl::test::HelperTriple12{4, 5, 6};
+		*static_cast<vl::test::Wide24*>(wide.GetDataPointer()) = vl::test::Wide24{1, 2, 3, 4, 5, 6};
+		const core::Variable counted = helperObjectValue(EventAsset::GetStaticType(), asset.Get());
 		const core::Variable values[] = {helperValue<std::int32_t>(-12), helperValue(1.5f), helperValue<std::uint8_t>(250), helperValue(true),
-										 direction, level};
+										 direction, level, flag, triple, wide, helperValue(core::String(u"moved text")), counted};
+		const std::uint32_t held = asset->NumRefs();
 		for (const core::Variable& value : values)
 		{
 			SCOPED_TRACE(sys::toUtf8(value.GetTypeId().ToString()));
 			const TypeId type = value.GetTypeId();
-			// A 32-byte local: the value is stored, loaded twice and compared;
-			// then compared with the default; then loaded into the current object.
-			alignas(16) unsigned char object[32] = {};
+			// A 32-byte local: initialised, assigned the value, loaded twice and
+			// compared; compared with the default; stored into the current
+			// object (initialising) and destroyed.
+			alignas(16) unsigned char object[64] = {};
 			runHelperProgram(object,
 							 [&](BytecodeGenerator& w)
 							 {
 								 const BytecodeTypeGenerator typed(w, type);
+								 const TargetLocation local(helperLocal(32));
 								 w.WriteAddSpace(32);
 								 typed.WriteInitData(TargetVariableLocation(helperLocal(32)));
 								 typed.WritePushValueConstant(value.ToView());
-								 typed.WriteStoreValue(TargetLocation(helperLocal(32)), false);
-								 typed.WriteLoadValue(TargetLocation(helperLocal(32)));
-								 typed.WriteLoadValue(TargetLocation(helperLocal(32)));
+								 typed.WriteStoreValue(local, false);
+								 typed.WriteLoadValue(local);
+								 typed.WriteLoadValue(local);
 								 typed.WriteEqualsValue();
 								 w.WriteStoreWord(helperSelf(0));
-								 typed.WriteLoadValue(TargetLocation(helperLocal(32)));
+								 typed.WriteLoadValue(local);
 								 typed.WriteIsNotDefault();
 								 w.WriteStoreWord(helperSelf(4));
-								 typed.WriteLoadValue(TargetLocation(helperLocal(32)));
+								 typed.WriteLoadValue(local);
 								 typed.WriteStoreValue(helperSelf(16), true);
+								 typed.WriteDestroyData(TargetVariableLocation(helperLocal(32)));
 								 w.WritePop(32);
 							 });
 			std::uint32_t equal, notDefault;
@@ -374,27 +397,92 @@ namespace vl::event
 			std::memcpy(&notDefault, object + 4, 4);
 			EXPECT_EQ(equal, 1u);
 			EXPECT_EQ(notDefault, 1u);
-			EXPECT_EQ(std::memcmp(object + 16, value.GetDataPointer(), type.SizeOf()), 0);
+			if (type.GetType() == VariableType::String)
+			{
+				auto* text = reinterpret_cast<core::String*>(object + 16);
+				EXPECT_EQ(text->ToString(), u"moved text");
+				std::destroy_at(text);
+			}
+			else
+				EXPECT_EQ(std::memcmp(object + 16, value.GetDataPointer(), type.SizeOf()), 0);
+			if (type.GetType() == VariableType::Object)
+			{
+				// The local's reference is gone again; the object's copy holds one.
+				EXPECT_EQ(asset->NumRefs(), held + 1);
+				runHelperProgram(object, [&](BytecodeGenerator& w) { BytecodeTypeGenerator(w, type).WriteDestroyData(TargetVariableLocation(ThisLocation{16})); });
+				EXPECT_EQ(asset->NumRefs(), held);
+			}
 		}
 
-		// An Int array through a local: stored by copy, loaded by reference,
-		// compared with its source and destroyed (nothing leaks).
-		const HelperInts source{4, 5, 6};
-		std::uint32_t result = 0;
-		runHelperProgram(&result,
-						 [&](BytecodeGenerator& w)
-						 {
-							 const BytecodeTypeGenerator typed(w, TypeId(VariableType::Int).AsArray());
-							 w.WriteAddSpace(16);
-							 w.WritePushDwordConst(helperAddress(&source));
-							 typed.WriteStoreValue(TargetLocation(helperLocal(16)), true);
-							 w.WritePushDwordConst(helperAddress(&source));
-							 typed.WriteLoadValue(TargetLocation(helperLocal(16)));
-							 typed.WriteEqualsValue();
-							 w.WriteStoreWord(helperSelf(0));
-							 typed.WriteDestroyData(TargetVariableLocation(helperLocal(16)));
-							 w.WritePop(16);
-						 });
-		EXPECT_EQ(result, 1u);
+		// Arrays through a local: stored by copy, loaded by reference,
+		// compared with their source and destroyed (nothing leaks).
+		const HelperInts numbers{4, 5, 6};
+		const HelperTexts texts{core::String(u"a"), core::String(u"b")};
+		const std::pair<TypeId, const void*> arrays[] = {{TypeId(VariableType::Int).AsArray(), &numbers}, {TypeId(VariableType::String).AsArray(), &texts}};
+		for (const auto& [type, source] : arrays)
+		{
+			std::uint32_t result = 0;
+			runHelperProgram(&result,
+							 [&](BytecodeGenerator& w)
+							 {
+								 const BytecodeTypeGenerator typed(w, type);
+								 w.WriteAddSpace(16);
+								 w.WritePushDwordConst(helperAddress(source));
+								 typed.WriteStoreValue(TargetLocation(helperLocal(16)), true);
+								 w.WritePushDwordConst(helperAddress(source));
+								 typed.WriteLoadValue(TargetLocation(helperLocal(16)));
+								 typed.WriteEqualsValue();
+								 w.WriteStoreWord(helperSelf(0));
+								 typed.WriteDestroyData(TargetVariableLocation(helperLocal(16)));
+								 w.WritePop(16);
+							 });
+			EXPECT_EQ(result, 1u);
+		}
+	}
+
+	TEST(JitTypeHelperProgram, ValuesPassThroughACallAndBack)
+	{
+		const vl::test::HelperTypes& types = vl::test::helperTypes();
+		core::Variable flag{TypeId(VariableType::Struct, types.flag1)}, triple{TypeId(VariableType::Struct, types.triple12)};
+		static_cast<vl::test::HelperFlag1*>(flag.GetDataPointer())->value = 9;
+		*static_cast<vl::test::HelperTriple12*>(triple.GetDataPointer()) = vl::test::HelperTriple12{7, 8, 9};
+		core::Variable direction{TypeId(VariableType::Enum, types.direction)};
+		*static_cast<std::uint8_t*>(direction.GetDataPointer()) = 2;
+		const core::Variable values[] = {helperValue<std::int32_t>(-5), helperValue(0.25f), helperValue<std::uint8_t>(7), direction, flag, triple};
+		for (const core::Variable& value : values)
+		{
+			SCOPED_TRACE(sys::toUtf8(value.GetTypeId().ToString()));
+			const TypeId type = value.GetTypeId();
+			const auto slot = static_cast<std::int32_t>(impl::getSizeOnStack(type));
+			// The callee returns its argument (frame base + 16) as its result (above the argument).
+			JitProgram program;
+			CallableAddress identity("HelperIdentity");
+			BytecodeGenerator callee, entry;
+			BytecodeTypeGenerator(callee, type).WriteLoadValue(TargetLocation(helperLocal(-16)));
+			BytecodeTypeGenerator(callee, type).WriteStoreValue(TargetLocation(helperLocal(-16 - slot)), true);
+			callee.WriteReturn();
+			program.AddFunction(u"HelperIdentity", callee, identity);
+			const BytecodeTypeGenerator typed(entry, type);
+			entry.WriteAddSpace(static_cast<std::uint32_t>(slot));
+			typed.WritePushValueConstant(value.ToView());
+			entry.WriteCall(identity, CallType::Script);
+			entry.WritePop(static_cast<std::uint32_t>(slot));
+			entry.WriteDup(static_cast<std::uint8_t>(slot));
+			typed.WriteStoreValue(helperSelf(16), true);
+			typed.WritePushValueConstant(value.ToView());
+			typed.WriteEqualsValue();
+			entry.WriteStoreWord(helperSelf(0));
+			entry.WriteReturn();
+			const IntermediateEntryFrame& start = program.Add(u"HelperCaller", entry);
+			program.Compile();
+			alignas(16) unsigned char object[48] = {};
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			EXPECT_FALSE(g_interpreter.Start(program.Entry(start), 0.0f, object));
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			std::uint32_t equal;
+			std::memcpy(&equal, object, 4);
+			EXPECT_EQ(equal, 1u);
+			EXPECT_EQ(std::memcmp(object + 16, value.GetDataPointer(), type.SizeOf()), 0);
+		}
 	}
 }
