@@ -178,7 +178,12 @@ namespace vl::sys
 		T& EmplaceBack(Args&&... args)
 		{
 			if (m_size < m_capacity)
-				return *std::construct_at(m_pData + m_size++, std::forward<Args>(args)...);
+			{
+				// Counted only once it exists: a throwing constructor leaves nothing to destroy.
+				T& element = *std::construct_at(m_pData + m_size, std::forward<Args>(args)...);
+				++m_size;
+				return element;
+			}
 			checkFits(std::size_t(m_size) + 1);
 			// The new element is built first, so that arguments referring to
 			// elements of this vector are still valid.

@@ -244,6 +244,7 @@ namespace vl::event
 		void WriteLoadValueTable(const BaseCDataEntry& table, std::uint32_t width, bool byAddress);
 		void WriteInspectInRange(std::uint32_t size);
 		void WriteSearchTableString(const BaseCDataEntry& table, std::uint8_t count);
+		void WritePushAddressConst(const BaseCDataEntry& entry);
 
 		// Scratch scopes never nest.
 		void BeginScratch() { m_emitter.BeginScratch(); }

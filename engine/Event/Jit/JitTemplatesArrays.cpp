@@ -175,4 +175,10 @@ namespace vl::event
 		m_emitter.Mov(R::EAX, R::EDX, 4);
 		WritePushFromRegister(4);
 	}
+
+	void JitGenerator::WritePushAddressConst(const BaseCDataEntry& entry)
+	{
+		m_emitter.MovCDataAddress(entry, R::RDX);
+		WritePushFromRegister(8);
+	}
 }
