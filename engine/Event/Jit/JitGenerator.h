@@ -154,6 +154,49 @@ namespace vl::event
 		void WriteStoreValue(const TargetLocation& location, std::uint32_t width);
 		void WriteInitValue(const TargetVariableLocation& location, std::uint32_t width);
 
+		// Strings, object references, structs, delegate sets and yield
+		// operations: an init or destroy routine gets the location's address
+		// (a destroy routine by value gets the value stored there, and is not
+		// called for null); store and copy routines get (destination address,
+		// value or its address).
+		void WriteInitString(const TargetVariableLocation& location);
+		void WriteInitThrough(const TargetVariableLocation& location, const void* init);
+		void WriteDestroyValue(const TargetVariableLocation& location, const void* destroy, bool byAddress);
+		void WriteStoreThrough(const TargetLocation& location, const void* store);
+		void WriteCopyThrough(const void* copy);
+		void WritePushAddressConst(const BaseCDataEntry& entry);
+		void WriteLoadDelegateSize(const TargetLocation& location);
+		// Pushes the entry's object, then its code entry on top.
+		void WriteLoadDelegateValue(const TargetLocation& location);
+
+		// Yield frames, suspension, timers and parallel branches. A suspended
+		// frame continues at a re-entry stub behind the function's epilogue,
+		// with the interrupt routine of its resume point (hook slot 1) in the
+		// resume record in front of the stub.
+		void WriteBeginYieldFrame(std::uint8_t slot, std::uint32_t length);
+		void WriteBeginYieldFrameStatic(std::uint32_t section, std::uint32_t slot, std::uint32_t length);
+		void WriteYield(const Label& resume, const IntermediateEntryFrame* interruptRoutine);
+		void WriteConditionalYield(bool whenTrue, const Label& resume);
+		void WriteYieldOperation(std::int32_t offset, const BaseInstruction& instruction);
+		void WriteRunTimer(std::int32_t offset);
+		void WriteInitMultiplex(std::int32_t offset);
+		void WriteBeginMultiplex(std::int32_t offset, const Label& exit, const JumpTableCDataEntry& branches);
+		void WriteBeginMultiplexDynamic(std::int32_t offset, const Label& exit);
+		void WriteEndMultiplex();
+		void WriteExitMultiplex(const BaseInstruction& instruction);
+		void WriteDestroyMultiplex(std::int32_t offset);
+		void WriteStackUnwindInterrupt(bool keepObject);
+		// The entry slots of the current object (or of an object popped from
+		// the stack) and of a static section.
+		void WriteIsEntryActive(std::uint8_t slot, bool currentObject);
+		void WriteInterruptEntry(std::uint8_t slot, bool currentObject);
+		void WriteIsEntryActiveStatic(std::uint32_t section, std::uint32_t slot);
+		void WriteInterruptEntryStatic(std::uint32_t section, std::uint32_t slot);
+		// The interrupt routine of a resume point (hook slot 1), of the
+		// instruction a resume label stands for (hook slots 0 and 1).
+		const IntermediateEntryFrame* InterruptRoutineOf(const BaseInstruction& resumePoint) const;
+		const IntermediateEntryFrame* InterruptRoutineOf(const Label& resume) const;
+
 		// Arithmetic (operation 0 add, 1 subtract, 2 multiply, 3 divide, 4
 		// remainder, 5 exclusive or), comparisons and conversions.
 		void WriteArithmetic(std::uint8_t operation, bool isInt);
@@ -191,6 +234,9 @@ namespace vl::event
 		void WriteRaise(const void* routine);
 		// Pops two values of `size` bytes, compares the left with the right one and pushes the condition.
 		void WriteCompare(std::uint32_t size, JitCondition condition);
+		// RAX is null: the entry suspends (the function returns 1); else the
+		// address of the branch to run now.
+		void WriteContinueOrLeave();
 		// Moves the stack top down by `size` after testing the limit; leaves
 		// the stack holder in RCX and the new top in RAX.
 		void WriteReserve(std::uint32_t size);

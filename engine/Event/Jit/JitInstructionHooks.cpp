@@ -7,6 +7,7 @@
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
 #include "engine/Event/Jit/JitGenerator.h"
 #include "engine/Event/Jit/JitRoutines.h"
+#include "engine/Event/Jit/JitTemplateHooks.h"
 #include "sdk/System/Format.h"
 
 #include <stdexcept>
@@ -80,6 +81,8 @@ namespace vl::event
 	void OpcodeInstruction::CompileJIT(JitGenerator& generator) const
 	{
 		const std::uint8_t opcode = fromOpCode(GetOpCode());
+		if (impl::compileObjectInstruction(*this, opcode, generator) || impl::compileYieldInstruction(*this, opcode, generator))
+			return;
 		if (compileLocationFamily(*this, opcode, generator))
 			return;
 		switch (opcode)
@@ -314,9 +317,12 @@ namespace vl::event
 				const std::uint32_t start = generator.GetCodeOffset();
 				generator.SetLastInstruction(index + 1 == m_vInstructions.Size());
 				generator.RecordInstruction(&instruction);
+				// Without an interrupt routine the record names the fallback that ends the frame.
 				for (const BaseInstruction* target : resumeTargets)
-					if (target == &instruction && generator.resumeFunction.function)
-						generator.PlaceResumeRecord(generator.resumeFunction.function(generator.resumeFunction.context, instruction));
+					if (target == &instruction)
+						generator.PlaceResumeRecord(generator.resumeFunction.function
+														? generator.resumeFunction.function(generator.resumeFunction.context, instruction)
+														: nullptr);
 				instruction.CompileJIT(generator);
 				if (canRaise(instruction))
 				{

@@ -2,6 +2,7 @@
 
 #include "engine/Core/String.h"
 #include "engine/Event/Jit/JitExceptions.h"
+#include "engine/Event/Jit/JitRoutinesYield.h"
 #include "engine/Event/Runtime/DivisionByZeroException.h"
 #include "engine/Event/Runtime/ExecutionState.h"
 #include "engine/Event/Runtime/Interpreter.h"
@@ -30,8 +31,10 @@ namespace vl::event::impl
 			return value;
 		}
 
-		// The routine a resume record in front of a code address names.
-		using ResumeRoutine = bool (*)(ExecutionState*);
+		// The routine a resume record in front of a code address names; it
+		// hands on RAX:RDX, so that an early exit from a group of parallel
+		// branches gets its continuation back.
+		using ResumeRoutine = JitRoutineResult (*)(ExecutionState*);
 		ResumeRoutine routineInFrontOf(const void* address) noexcept
 		{
 			return readWord<ResumeRoutine>(static_cast<const char*>(address) - 16);
@@ -41,7 +44,7 @@ namespace vl::event::impl
 		JitRoutineResult leaveFrame(ExecutionState& state)
 		{
 			if (state.pMultiplexState)
-				throw std::logic_error("leaving a frame inside a multiplex branch needs the multiplex routines");
+				return leaveMultiplexBranch(state);
 			Stack& stack = *state.pStack;
 			char* const frame = state.pFrame;
 			const auto* returnAddress = readWord<const char*>(frame);
@@ -66,7 +69,7 @@ namespace vl::event::impl
 				return {0, returnAddress};
 			}
 			stack.SetPosition(frame + slots);
-			return {routineInFrontOf(returnAddress)(&state) ? 1u : 0u, nullptr};
+			return routineInFrontOf(returnAddress)(&state);
 		}
 	}
 

@@ -100,10 +100,12 @@ namespace vl::event
 	struct RuntimeInstanceObjectLayout
 	{
 		static constexpr std::size_t context = offsetof(RuntimeInstanceObject, m_pContext);
+		static constexpr std::size_t frames = offsetof(RuntimeInstanceObject, m_frames);
 		static constexpr std::size_t owner = offsetof(RuntimeInstanceObject, m_pOwner);
 		static constexpr std::size_t definition = offsetof(RuntimeInstanceObject, m_pDefinition);
 	};
 	static_assert(RuntimeInstanceObjectLayout::context == 8);
+	static_assert(RuntimeInstanceObjectLayout::frames == 16);
 	static_assert(RuntimeInstanceObjectLayout::owner == 40);
 	static_assert(sizeof(RuntimeInstanceObject) == 56);
 

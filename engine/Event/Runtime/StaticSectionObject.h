@@ -79,8 +79,10 @@ namespace vl::event
 	struct StaticSectionObjectLayout
 	{
 		static constexpr std::size_t context = offsetof(StaticSectionObject, m_pContext);
+		static constexpr std::size_t frames = offsetof(StaticSectionObject, m_frames);
 	};
 	static_assert(StaticSectionObjectLayout::context == 8);
+	static_assert(StaticSectionObjectLayout::frames == 16);
 	static_assert(sizeof(StaticSectionObject) == 64);
 
 	inline std::uint32_t StaticSectionObject::GetContextOffset() noexcept { return StaticSectionObjectLayout::context; }

@@ -16,6 +16,7 @@
 #include "engine/Event/Bytecode/StackTraceInformation.h"
 #include "engine/Event/Compile/CleanupHandlerInformation.h"
 #include "engine/Event/Jit/JitGenerationDriver.h"
+#include "engine/Event/Jit/JitResumeStub.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/Method.h"
 #include "engine/Event/Runtime/Interpreter.h"
@@ -311,6 +312,8 @@ namespace vl::event
 			std::vector<RuntimeInstance*> classes{keeperClass.get(), guardClass.get(), lonerClass.get(), drifterClass.get()};
 			LinkClassesOnLink(block, classes);
 			const RuntimeInstance* const list[] = {keeperClass.get(), guardClass.get(), lonerClass.get(), drifterClass.get()};
+			// The process's first link also logs the shared resume stub's compilation.
+			impl::compileSharedResumeStub();
 			vl::test::LogCapture log;
 			CleanupHandlerInformation blockHandlers;
 			generateJitCode(block, {list, 4}, {}, blockHandlers);
@@ -499,6 +502,9 @@ namespace vl::event
 		EXPECT_EQ(linkRuns, 2);
 		const IJitSegment* first = block.pJitSegment.get();
 		const char* firstStart = first->GetCodeRange().first;
+		// The shared resume stub's segment exists and precedes the block's.
+		ASSERT_NE(impl::getSharedResumeEntry(), nullptr);
+		EXPECT_LT(static_cast<const char*>(impl::getSharedResumeEntry()), firstStart);
 		EXPECT_EQ(block.jitHandlerRange, first->GetHandlerRange());
 		EXPECT_NE(block.jitHandlerRange.first, nullptr);
 
@@ -508,5 +514,12 @@ namespace vl::event
 		EXPECT_GT(block.pJitSegment->GetCodeRange().first, firstStart);
 		EXPECT_EQ(block.jitHandlerRange, block.pJitSegment->GetHandlerRange());
 		EXPECT_EQ(linkRuns, 3);
+
+		// A second block linked next gets its own segment behind the first block's.
+		RuntimeBlock scene(u"Scene_Driver");
+		scene.queryEntryFrames = [&own]() -> sys::Generator<const IntermediateEntryFrame*> { co_yield &own; };
+		generateJitCode(scene, {}, {}, handlers);
+		ASSERT_NE(scene.pJitSegment, nullptr);
+		EXPECT_GE(scene.pJitSegment->GetCodeRange().first, block.pJitSegment->GetCodeRange().second);
 	}
 }

@@ -31,6 +31,7 @@ namespace vl::event::test
 		JitProgram() : m_module(impl::createJitModule()), m_generator(*m_module)
 		{
 			m_generator.handlerLookup = {this, &JitProgram::LookUpHandler};
+			m_generator.resumeFunction = {this, &JitProgram::LookUpInterruptRoutine};
 		}
 		JitProgram(const JitProgram&) = delete;
 		JitProgram& operator=(const JitProgram&) = delete;
@@ -58,6 +59,13 @@ namespace vl::event::test
 		// Errors of the instruction run `handler` (a frame of this program) first.
 		void SetHandler(const BaseInstruction& instruction, const IntermediateEntryFrame& handler) { m_mHandlers[&instruction] = &handler; }
 
+		// A suspension at the resume point is cleaned up by `routine` (a frame
+		// of this program) when it is interrupted; without one the frame just ends.
+		void SetInterruptRoutine(const BaseInstruction& resumePoint, const IntermediateEntryFrame& routine)
+		{
+			m_mInterruptRoutines[&resumePoint] = &routine;
+		}
+
 		// Compiles every frame, finishes the segment and installs its tables.
 		void Compile()
 		{
@@ -84,6 +92,13 @@ namespace vl::event::test
 			return found == handlers.end() ? nullptr : found->second;
 		}
 
+		static const IntermediateEntryFrame* LookUpInterruptRoutine(const void* context, const BaseInstruction& instruction)
+		{
+			const auto& routines = static_cast<const JitProgram*>(context)->m_mInterruptRoutines;
+			const auto found = routines.find(&instruction);
+			return found == routines.end() ? nullptr : found->second;
+		}
+
 		// Names a frame of the segment "{frame} [JIT]".
 		static void Describe(void* userData, std::uint64_t address, sys::StackEntry& entry)
 		{
@@ -105,6 +120,7 @@ namespace vl::event::test
 		JitGenerator m_generator;
 		std::vector<std::unique_ptr<IntermediateEntryFrame>> m_vFrames;
 		std::unordered_map<const BaseInstruction*, const IntermediateEntryFrame*> m_mHandlers;
+		std::unordered_map<const BaseInstruction*, const IntermediateEntryFrame*> m_mInterruptRoutines;
 		Linked m_linked;
 		CleanupHandlerInformation m_handlers;
 		std::unique_ptr<IJitSegment> m_pSegment;

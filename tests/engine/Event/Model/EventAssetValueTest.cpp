@@ -18,6 +18,7 @@
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Bytecode/InstructionKinds.h"
 #include "engine/Event/Bytecode/LocationInitParam.h"
+#include "sdk/System/StringConversion.h"
 #include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Integration/Package.h"
