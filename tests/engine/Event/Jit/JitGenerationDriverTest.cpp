@@ -12,6 +12,7 @@
 #include "engine/Event/Bytecode/BytecodeStream.h"
 #include "engine/Event/Bytecode/BytecodeStreams.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
+#include "engine/Event/Bytecode/EntryFrameVerifier.h"
 #include "engine/Event/Bytecode/Location.h"
 #include "engine/Event/Bytecode/StackTraceInformation.h"
 #include "engine/Event/Compile/CleanupHandlerInformation.h"
@@ -87,6 +88,17 @@ namespace vl::event
 				IntermediateEntryFrame(name, std::move(bytecode.GetInstructions()), 0, EntryFrameType::Custom, false, EntryFrameCallType::None, false)
 					.Serialize(m_serial);
 				m_out.WriteBool(false);
+			}
+			// A frame that pops a value it never pushed.
+			void UnbalancedFrame(const char16_t* name)
+			{
+				BytecodeGenerator writer;
+				writer.WritePop(4);
+				writer.WriteReturn();
+				writer.Fixup(BytecodeFixupStream());
+				IntermediateBytecode bytecode = std::move(writer).Generate();
+				IntermediateEntryFrame(name, std::move(bytecode.GetInstructions()), 0, EntryFrameType::Custom, false, EntryFrameCallType::None, false)
+					.Serialize(m_serial);
 			}
 			// A trigger or method entry: the frame and no finalizer.
 			void Entry(const char16_t* name, std::int32_t value)
@@ -454,6 +466,30 @@ namespace vl::event
 				false},
 		};
 		const auto keeperClass = Load(*keeper, nullptr, keeperRecord(), false, writeKeeperCode);
+
+		// A frame that pops below its frame link is refused before anything compiles it.
+		try
+		{
+			Load(*guard, keeperClass.get(), guardRecord(), false,
+				[](DriverClassCode& code)
+				{
+					code.Out().WriteUInt(0);
+					code.Out().WriteUInt(0);
+					code.Out().WriteBool(false);
+					code.Out().WriteBool(false);
+					code.UnbalancedFrame(u"Guard.Cleanup");
+					code.Out().WriteByte(1);
+					code.Out().WriteUInt64(0);
+					code.Out().WriteByte(0);
+					code.Out().WriteByte(0);
+				});
+			ADD_FAILURE() << "an unbalanced frame was read";
+		}
+		catch (const EntryFrameRefused& error)
+		{
+			EXPECT_EQ(error.GetFrameName(), "Guard.Cleanup");
+		}
+
 		for (const Case& test : cases)
 		{
 			try
