@@ -19,8 +19,11 @@
 #include "engine/Event/Jit/JitGenerationDriver.h"
 #include "engine/Event/Jit/JitResumeStub.h"
 #include "engine/Event/Model/Instance.h"
+#include "engine/Event/Model/CustomTrigger.h"
 #include "engine/Event/Model/Method.h"
+#include "engine/Event/Bytecode/GenericCall.h"
 #include "engine/Event/Runtime/Interpreter.h"
+#include "engine/Event/Runtime/RuntimeCustomTrigger.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
 #include "engine/Event/Runtime/RuntimeInstanceObject.h"
 #include "engine/Event/Runtime/RuntimeMethod.h"
@@ -117,16 +120,20 @@ namespace vl::event
 			BytecodeSerializeStream m_serial;
 		};
 
-		// Keeper (owned, inheritable): constructor 11, destructor 22, virtual Step 31, trigger 3 (41), static trigger 2 (72).
+		// Keeper (owned, inheritable): constructor 11, destructor 22, virtual Step 31, trigger 3 (41), invokable custom trigger Ring (51),
+		// static trigger 2 (72).
 		vl::test::LinkedClassSpec keeperRecord()
 		{
-			return {.characters = u"KeeperStep",
+			return {.characters = u"KeeperStepRing",
 				.nameLength = 6,
 				.typeName = u"Keeper",
 				.methodTableSize = 1,
 				.methods = {{.nameLength = 4, .nameStart = 6, .methodType = 1, .invokable = true, .virtualSlot = 0, .hasBody = true,
 					.addresses = {{0, {"Keeper.Step", false}}}}},
-				.instanceUnit = {.bodyCommands = 1, .triggers = {{3, 0}}},
+				.instanceUnit = {.customTriggers = {{.nameLength = 4, .nameStart = 10, .entryName = "Keeper.Ring", .location = 1, .invokable = true}},
+					.bodyCommands = 1,
+					.triggers = {{3, 0}},
+					.customTriggerNodes = {0}},
 				.staticUnit = {.bodyCommands = 1, .triggers = {{2, 0}}},
 				.staticTriggerOffsets = {{u"Keeper.Trigger2", 0}},
 				.objectSize = 8,
@@ -149,7 +156,8 @@ namespace vl::event
 			code.Out().WriteByte(1);
 			code.Out().WriteByte(3);
 			code.Entry(u"Keeper.Trigger3", 41);
-			code.Out().WriteByte(0);
+			code.Out().WriteByte(1);
+			code.Entry(u"Keeper.Ring", 51);
 			code.Out().WriteByte(1);
 			code.Out().WriteByte(2);
 			code.Entry(u"Keeper.Trigger2", 72);
@@ -246,6 +254,7 @@ namespace vl::event
 			{
 				keeper = &MakeClass(u"Keeper", nullptr, u"Game", u"Scripts", core::SpecificType(12));
 				keeper->AddMethod(u"Step", false, MethodType::Virtual);
+				keeper->AddCustomTrigger(u"Ring", false, false);
 				guard = &MakeClass(u"Guard", keeper, u"Game", u"Scripts", core::SpecificType(12));
 				guard->AddMethod(u"Step", false, MethodType::Default);
 				loner = &MakeClass(u"Loner", nullptr, u"Game", u"Scripts", core::SpecificType(12));
@@ -390,6 +399,12 @@ namespace vl::event
 			keeperClass->GetMethods()[0].CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(), noResults);
 			EXPECT_EQ(fakeObject[0], 31);
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			const RuntimeCustomTrigger& ring = keeperClass->GetCustomTrigger(false)[0];
+			EXPECT_EQ(ring.GetEntry().GetBytecodeAddress(), static_cast<const char*>(ring.GetGenericCallable() ? ring.GetGenericCallable()->address : nullptr));
+			EXPECT_FALSE(ring.CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>()));
+			EXPECT_EQ(fakeObject[0], 51);
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			keeperClass->GetMethods()[0].CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(), noResults);
 			EXPECT_ANY_THROW(guardClass->GetMethods()[0].CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(), noResults));
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 			EXPECT_EQ(fakeObject[0], 31);
