@@ -4,6 +4,7 @@
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
 #include "engine/Event/Jit/JitGenerator.h"
 #include "engine/Event/Jit/JitModule.h"
+#include "engine/Event/Jit/JitResumeStub.h"
 #include "engine/Event/Jit/JitSegment.h"
 #include "engine/Event/Log.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
@@ -19,6 +20,8 @@ namespace vl::event
 									   CleanupHandlerInformation& handlers)
 	{
 		JitSourceAddresses addresses;
+		// Parallel branches of every block resume through the one shared stub.
+		impl::compileSharedResumeStub();
 		core::Timer timer;
 		std::unique_ptr<impl::JitModule> module = impl::createJitModule();
 		JitGenerator generator(*module);

@@ -1,5 +1,6 @@
 #pragma once
-// Compiles all code of one runtime block into a new code segment: the
+// Compiles all code of one runtime block into a new code segment (the
+// process-wide segment of the multiplex resume stub first, once): the
 // block's own entry frames, the extra frames its link callbacks collected
 // and its script classes, then the functions queued meanwhile. The block
 // keeps the finished segment and its handler range until it is relinked or

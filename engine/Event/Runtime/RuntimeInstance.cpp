@@ -7,6 +7,7 @@
 #include "engine/Event/Bytecode/BytecodeLinkStream.h"
 #include "engine/Event/Bytecode/BytecodeStream.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
+#include "engine/Event/Bytecode/EntryFrameVerifier.h"
 #include "engine/Event/Bytecode/RuntimeInstanceLoading.h"
 #include "engine/Event/Bytecode/StackTraceInformation.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
@@ -767,6 +768,15 @@ namespace vl::event
 
 		fillHandlerFrameMap(linked.mResumeFrames, {yielded.data(), static_cast<std::uint32_t>(yielded.size())}, stream);
 		fillHandlerFrameMap(linked.mHandlerFrames, {notified.data(), static_cast<std::uint32_t>(notified.size())}, stream);
+
+		// Code read from a block is checked before anything compiles it: a
+		// frame that would unbalance the script stack, jump to no label or
+		// address outside its locals is refused with EntryFrameRefused.
+		EntryFrameVerifyContext verify;
+		verify.virtualSlotCount = static_cast<std::uint32_t>(linked.vMethodTable.size());
+		for (const IntermediateEntryFrame* frame : QueryEntryFrames())
+			if (frame->IsValid())
+				verifyEntryFrame(*frame, verify);
 	}
 
 	sys::Generator<const IntermediateEntryFrame*> RuntimeInstance::QueryEntryFrames() const

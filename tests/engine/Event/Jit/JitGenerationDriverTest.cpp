@@ -12,13 +12,18 @@
 #include "engine/Event/Bytecode/BytecodeStream.h"
 #include "engine/Event/Bytecode/BytecodeStreams.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
+#include "engine/Event/Bytecode/EntryFrameVerifier.h"
 #include "engine/Event/Bytecode/Location.h"
 #include "engine/Event/Bytecode/StackTraceInformation.h"
 #include "engine/Event/Compile/CleanupHandlerInformation.h"
 #include "engine/Event/Jit/JitGenerationDriver.h"
+#include "engine/Event/Jit/JitResumeStub.h"
 #include "engine/Event/Model/Instance.h"
+#include "engine/Event/Model/CustomTrigger.h"
 #include "engine/Event/Model/Method.h"
+#include "engine/Event/Bytecode/GenericCall.h"
 #include "engine/Event/Runtime/Interpreter.h"
+#include "engine/Event/Runtime/RuntimeCustomTrigger.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
 #include "engine/Event/Runtime/RuntimeInstanceObject.h"
 #include "engine/Event/Runtime/RuntimeMethod.h"
@@ -87,6 +92,17 @@ namespace vl::event
 					.Serialize(m_serial);
 				m_out.WriteBool(false);
 			}
+			// A frame that pops a value it never pushed.
+			void UnbalancedFrame(const char16_t* name)
+			{
+				BytecodeGenerator writer;
+				writer.WritePop(4);
+				writer.WriteReturn();
+				writer.Fixup(BytecodeFixupStream());
+				IntermediateBytecode bytecode = std::move(writer).Generate();
+				IntermediateEntryFrame(name, std::move(bytecode.GetInstructions()), 0, EntryFrameType::Custom, false, EntryFrameCallType::None, false)
+					.Serialize(m_serial);
+			}
 			// A trigger or method entry: the frame and no finalizer.
 			void Entry(const char16_t* name, std::int32_t value)
 			{
@@ -104,16 +120,20 @@ namespace vl::event
 			BytecodeSerializeStream m_serial;
 		};
 
-		// Keeper (owned, inheritable): constructor 11, destructor 22, virtual Step 31, trigger 3 (41), static trigger 2 (72).
+		// Keeper (owned, inheritable): constructor 11, destructor 22, virtual Step 31, trigger 3 (41), invokable custom trigger Ring (51),
+		// static trigger 2 (72).
 		vl::test::LinkedClassSpec keeperRecord()
 		{
-			return {.characters = u"KeeperStep",
+			return {.characters = u"KeeperStepRing",
 				.nameLength = 6,
 				.typeName = u"Keeper",
 				.methodTableSize = 1,
 				.methods = {{.nameLength = 4, .nameStart = 6, .methodType = 1, .invokable = true, .virtualSlot = 0, .hasBody = true,
 					.addresses = {{0, {"Keeper.Step", false}}}}},
-				.instanceUnit = {.bodyCommands = 1, .triggers = {{3, 0}}},
+				.instanceUnit = {.customTriggers = {{.nameLength = 4, .nameStart = 10, .entryName = "Keeper.Ring", .location = 1, .invokable = true}},
+					.bodyCommands = 1,
+					.triggers = {{3, 0}},
+					.customTriggerNodes = {0}},
 				.staticUnit = {.bodyCommands = 1, .triggers = {{2, 0}}},
 				.staticTriggerOffsets = {{u"Keeper.Trigger2", 0}},
 				.objectSize = 8,
@@ -136,7 +156,8 @@ namespace vl::event
 			code.Out().WriteByte(1);
 			code.Out().WriteByte(3);
 			code.Entry(u"Keeper.Trigger3", 41);
-			code.Out().WriteByte(0);
+			code.Out().WriteByte(1);
+			code.Entry(u"Keeper.Ring", 51);
 			code.Out().WriteByte(1);
 			code.Out().WriteByte(2);
 			code.Entry(u"Keeper.Trigger2", 72);
@@ -233,6 +254,7 @@ namespace vl::event
 			{
 				keeper = &MakeClass(u"Keeper", nullptr, u"Game", u"Scripts", core::SpecificType(12));
 				keeper->AddMethod(u"Step", false, MethodType::Virtual);
+				keeper->AddCustomTrigger(u"Ring", false, false);
 				guard = &MakeClass(u"Guard", keeper, u"Game", u"Scripts", core::SpecificType(12));
 				guard->AddMethod(u"Step", false, MethodType::Default);
 				loner = &MakeClass(u"Loner", nullptr, u"Game", u"Scripts", core::SpecificType(12));
@@ -311,6 +333,8 @@ namespace vl::event
 			std::vector<RuntimeInstance*> classes{keeperClass.get(), guardClass.get(), lonerClass.get(), drifterClass.get()};
 			LinkClassesOnLink(block, classes);
 			const RuntimeInstance* const list[] = {keeperClass.get(), guardClass.get(), lonerClass.get(), drifterClass.get()};
+			// The process's first link also logs the shared resume stub's compilation.
+			impl::compileSharedResumeStub();
 			vl::test::LogCapture log;
 			CleanupHandlerInformation blockHandlers;
 			generateJitCode(block, {list, 4}, {}, blockHandlers);
@@ -375,6 +399,12 @@ namespace vl::event
 			keeperClass->GetMethods()[0].CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(), noResults);
 			EXPECT_EQ(fakeObject[0], 31);
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			const RuntimeCustomTrigger& ring = keeperClass->GetCustomTrigger(false)[0];
+			EXPECT_EQ(ring.GetEntry().GetBytecodeAddress(), static_cast<const char*>(ring.GetGenericCallable() ? ring.GetGenericCallable()->address : nullptr));
+			EXPECT_FALSE(ring.CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>()));
+			EXPECT_EQ(fakeObject[0], 51);
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			keeperClass->GetMethods()[0].CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(), noResults);
 			EXPECT_ANY_THROW(guardClass->GetMethods()[0].CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(), noResults));
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 			EXPECT_EQ(fakeObject[0], 31);
@@ -451,6 +481,30 @@ namespace vl::event
 				false},
 		};
 		const auto keeperClass = Load(*keeper, nullptr, keeperRecord(), false, writeKeeperCode);
+
+		// A frame that pops below its frame link is refused before anything compiles it.
+		try
+		{
+			Load(*guard, keeperClass.get(), guardRecord(), false,
+				[](DriverClassCode& code)
+				{
+					code.Out().WriteUInt(0);
+					code.Out().WriteUInt(0);
+					code.Out().WriteBool(false);
+					code.Out().WriteBool(false);
+					code.UnbalancedFrame(u"Guard.Cleanup");
+					code.Out().WriteByte(1);
+					code.Out().WriteUInt64(0);
+					code.Out().WriteByte(0);
+					code.Out().WriteByte(0);
+				});
+			ADD_FAILURE() << "an unbalanced frame was read";
+		}
+		catch (const EntryFrameRefused& error)
+		{
+			EXPECT_EQ(error.GetFrameName(), "Guard.Cleanup");
+		}
+
 		for (const Case& test : cases)
 		{
 			try
@@ -499,6 +553,9 @@ namespace vl::event
 		EXPECT_EQ(linkRuns, 2);
 		const IJitSegment* first = block.pJitSegment.get();
 		const char* firstStart = first->GetCodeRange().first;
+		// The shared resume stub's segment exists and precedes the block's.
+		ASSERT_NE(impl::getSharedResumeEntry(), nullptr);
+		EXPECT_LT(static_cast<const char*>(impl::getSharedResumeEntry()), firstStart);
 		EXPECT_EQ(block.jitHandlerRange, first->GetHandlerRange());
 		EXPECT_NE(block.jitHandlerRange.first, nullptr);
 
@@ -508,5 +565,12 @@ namespace vl::event
 		EXPECT_GT(block.pJitSegment->GetCodeRange().first, firstStart);
 		EXPECT_EQ(block.jitHandlerRange, block.pJitSegment->GetHandlerRange());
 		EXPECT_EQ(linkRuns, 3);
+
+		// A second block linked next gets its own segment behind the first block's.
+		RuntimeBlock scene(u"Scene_Driver");
+		scene.queryEntryFrames = [&own]() -> sys::Generator<const IntermediateEntryFrame*> { co_yield &own; };
+		generateJitCode(scene, {}, {}, handlers);
+		ASSERT_NE(scene.pJitSegment, nullptr);
+		EXPECT_GE(scene.pJitSegment->GetCodeRange().first, block.pJitSegment->GetCodeRange().second);
 	}
 }
