@@ -6,6 +6,7 @@
 #include "engine/Event/Bytecode/Instructions.h"
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
 #include "engine/Event/Jit/JitGenerator.h"
+#include "engine/Event/Jit/JitRoutines.h"
 #include "sdk/System/Format.h"
 
 #include <stdexcept>

@@ -24,6 +24,7 @@
 #include "engine/Event/Model/EventAsset.h"
 #include "engine/Event/Runtime/ExecutionState.h"
 #include "engine/Event/Runtime/Stack.h"
+#include "sdk/System/StringConversion.h"
 
 #include <gtest/gtest.h>
 
