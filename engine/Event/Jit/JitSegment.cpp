@@ -42,17 +42,6 @@ namespace vl::event::impl
 			std::memcpy(field, &address, 8);
 		}
 
-		// "%f" without trailing zeros, keeping one digit behind the point.
-		std::string formatSeconds(double seconds)
-		{
-			char text[64];
-			std::snprintf(text, sizeof(text), "%f", seconds);
-			std::string result = text;
-			while (result.size() > 2 && result.back() == '0' && result[result.size() - 2] != '.')
-				result.pop_back();
-			return result;
-		}
-
 		// Every label of the module with its final address, for constant data.
 		struct LabelAddresses
 		{
@@ -74,9 +63,19 @@ namespace vl::event::impl
 			~TimingScope()
 			{
 				total += timer.Duration();
-				Log::Info(nullptr, "Finished compiling JIT, took {}s.", formatSeconds(total));
+				Log::Info(nullptr, "Finished compiling JIT, took {}s.", formatJitSeconds(total));
 			}
 		};
+	}
+
+	std::string formatJitSeconds(double seconds)
+	{
+		char text[64];
+		std::snprintf(text, sizeof(text), "%f", seconds);
+		std::string result = text;
+		while (result.size() > 2 && result.back() == '0' && result[result.size() - 2] != '.')
+			result.pop_back();
+		return result;
 	}
 
 	void setJitFallbackRoutines(const JitFallbackRoutines& routines) noexcept

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace vl::event
@@ -70,6 +71,10 @@ namespace vl::event
 			std::unique_ptr<CDataDestroyActionList> m_pDestroyActions;
 			std::pair<const void*, const void*> m_handlerRange;
 		};
+
+		// Seconds as the JIT's timing lines print them: "%f" without trailing
+		// zeros, one digit behind the point kept (1.5, 2.0).
+		std::string formatJitSeconds(double seconds);
 
 		// Lays out, resolves, links and protects the module's code. Null for a
 		// module without code (the link callback still runs once). Handler

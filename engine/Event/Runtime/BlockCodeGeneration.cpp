@@ -1,10 +1,8 @@
 #include "engine/Event/Runtime/BlockCodeGeneration.h"
 
-#include "engine/Core/Timer.h"
 #include "engine/Event/Bytecode/BytecodeLinkStream.h"
 #include "engine/Event/Bytecode/StackTraceInformation.h"
-#include "engine/Event/Jit/JitGenerator.h"
-#include "engine/Event/Jit/JitModule.h"
+#include "engine/Event/Jit/JitGenerationDriver.h"
 #include "engine/Event/Jit/JitSegment.h"
 #include "engine/Event/Jit/JitSourceAddresses.h"
 #include "engine/Event/Log.h"
@@ -40,28 +38,31 @@ namespace vl::event::impl
 	StackTraceAddressMapping generateBlockCode(RuntimeBlock& block, const std::vector<RuntimeInstance*>& ordered,
 		const ExtraEntryFrames& extraFrames, RuntimeStorage& storage)
 	{
-		const core::Timer timer;
-		const std::unique_ptr<JitModule> module = createJitModule();
-		JitGenerator generator(*module);
-		for (std::uint8_t index = 0; index < 4; ++index)
-			if (block.GetEntryFrame(index).IsValid())
-				block.GetEntryFrame(index).CompileJIT(generator);
-		for (const IntermediateEntryFrame* frame : extraFrames)
-			frame->CompileJIT(generator);
-		if (!ordered.empty())
-			throw VLRuntimeError(sys::format("The runtime block '{}' holds script classes; their code generation is not available yet.",
-				sys::toUtf8(block.GetName())));
-		Log::Info(nullptr, "Finished generating JIT-code, took {}s.", timer.Duration());
-
 		BlockLinkContext link{&block, &ordered};
+		block.linkCallback = {&link, &BlockLinkContext::link};
+		const std::vector<const RuntimeInstance*> instances(ordered.begin(), ordered.end());
+		const std::vector<const IntermediateEntryFrame*> frames(extraFrames.begin(), extraFrames.end());
 		JitSourceAddresses sources;
-		block.SetGeneratedCode(finishJitModule(*module, {&link, &BlockLinkContext::link}, &storage.GetExceptionHandlerInformation(), &sources));
+		try
+		{
+			sources = generateJitCode(block, {instances.data(), static_cast<std::uint32_t>(instances.size())},
+				{frames.data(), static_cast<std::uint32_t>(frames.size())}, storage.GetExceptionHandlerInformation());
+		}
+		catch (...)
+		{
+			block.linkCallback = {};
+			throw;
+		}
+		block.linkCallback = {};
 
 		StackTraceAddressMapping addresses;
-		for (std::uint8_t index = 0; index < 4; ++index)
-			mapFrame(block.GetEntryFrame(index), sources, addresses);
+		for (const IntermediateEntryFrame* frame : block.queryEntryFrames())
+			mapFrame(*frame, sources, addresses);
 		for (const IntermediateEntryFrame* frame : extraFrames)
 			mapFrame(*frame, sources, addresses);
+		for (const RuntimeInstance* instance : ordered)
+			for (const IntermediateEntryFrame* frame : instance->QueryEntryFrames())
+				mapFrame(*frame, sources, addresses);
 		for (const void* end : sources.GetCodeEnds())
 			addresses.AddEndAddress(static_cast<const char*>(end));
 		return addresses;
@@ -78,12 +79,18 @@ namespace vl::event::impl
 			*entries[index] = reinterpret_cast<CodeEntry>(const_cast<void*>(block.GetEntryFrame(index).TryGetTargetAddress(stream)));
 	}
 
-	void deserializeBlockInstance(RuntimeInstance& instance, BytecodeDeserializeStream&)
+	void deserializeBlockInstance(RuntimeInstance& instance, BytecodeDeserializeStream& stream) { instance.Deserialize(stream); }
+
+	void linkBlockInstances(RuntimeBlock& block, const std::vector<RuntimeInstance*>& ordered, BytecodeLinkStream& stream)
 	{
-		throw VLRuntimeError(sys::format("The bodies of the script class '{}' cannot be read yet.", sys::toUtf8(instance.GetName())));
+		for (RuntimeInstance* instance : ordered)
+			instance->Link(stream, block.GetSectionData());
 	}
 
-	void linkBlockInstances(RuntimeBlock&, const std::vector<RuntimeInstance*>&, BytecodeLinkStream&) {}
-
-	void produceBlockInstanceSymbols(const std::vector<RuntimeInstance*>&, StackTraceBlockRecorder&) {}
+	void produceBlockInstanceSymbols(const std::vector<RuntimeInstance*>& ordered, StackTraceBlockRecorder& recorder,
+		const StackTraceAddressMapping& addresses)
+	{
+		for (const RuntimeInstance* instance : ordered)
+			instance->ProduceSymbols(recorder, addresses);
+	}
 }

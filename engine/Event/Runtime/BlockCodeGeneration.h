@@ -2,8 +2,9 @@
 // The steps that turn one runtime block into machine code while it is linked:
 // the code generation of the block's frames and classes into one segment,
 // and the link step that the generator runs once the code's addresses are
-// known. The class steps (reading a class's bodies, linking and naming its
-// code) are the linked class's own.
+// known. The code generation itself is the JIT generation driver's; the
+// class steps (reading a class's bodies, linking and naming its code) are the
+// linked class's own.
 
 #include "engine/Event/Runtime/RuntimeStorage.h"
 
@@ -32,6 +33,7 @@ namespace vl::event
 		void deserializeBlockInstance(RuntimeInstance& instance, BytecodeDeserializeStream& stream);
 		// The classes' static trigger handlers and code addresses.
 		void linkBlockInstances(RuntimeBlock& block, const std::vector<RuntimeInstance*>& ordered, BytecodeLinkStream& stream);
-		void produceBlockInstanceSymbols(const std::vector<RuntimeInstance*>& ordered, StackTraceBlockRecorder& recorder);
+		void produceBlockInstanceSymbols(const std::vector<RuntimeInstance*>& ordered, StackTraceBlockRecorder& recorder,
+			const StackTraceAddressMapping& addresses);
 	}
 }

@@ -53,6 +53,9 @@ namespace vl::event
 		sys::ArrayView<const core::TypeId, std::uint8_t> GetAttributes() const noexcept { return {m_pParameterTypes, m_parameterCount}; }
 		const CallableAddress& GetEntry() const noexcept { return *m_pEntry; }
 		const CallableAddress* GetFinalizerAddress() const noexcept { return m_pFinalizer.get(); }
+		// The linked class writes the addresses at link time.
+		CallableAddress& GetEntry() noexcept { return *m_pEntry; }
+		CallableAddress* GetFinalizerAddress() noexcept { return m_pFinalizer.get(); }
 		bool HasFinalizer() const noexcept { return m_pFinalizer != nullptr; }
 		bool IsTracked() const noexcept { return m_tracked; }
 		bool IsInvokable() const noexcept { return m_invokable; }

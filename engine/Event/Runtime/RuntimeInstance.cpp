@@ -4,10 +4,16 @@
 #include "engine/Core/VariableBinaryIO.h"
 #include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Binding/RuntimeDeclaration.h"
+#include "engine/Event/Bytecode/BytecodeLinkStream.h"
+#include "engine/Event/Bytecode/BytecodeStream.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
+#include "engine/Event/Bytecode/RuntimeInstanceLoading.h"
+#include "engine/Event/Bytecode/StackTraceInformation.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "engine/Event/Compile/CleanupHandlerInformation.h"
 #include "engine/Event/Compile/TypeInfoData.h"
+#include "engine/Event/Jit/JitGenerator.h"
 #include "engine/Event/Model/CustomTrigger.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/LocalVariable.h"
@@ -17,6 +23,7 @@
 #include "engine/Event/Runtime/RuntimeCustomTrigger.h"
 #include "engine/Event/Runtime/RuntimeMacro.h"
 #include "engine/Event/Runtime/RuntimeMethod.h"
+#include "engine/Event/Runtime/StaticSectionData.h"
 #include "engine/Event/Runtime/StaticSectionID.h"
 #include "sdk/File/FileStream.h"
 #include "sdk/System/Format.h"
@@ -70,6 +77,11 @@ namespace vl::event
 			return &body.GetCommand(index);
 		}
 
+		RuntimeInstance::Callable readCallable(file::InFileStream& stream)
+		{
+			return {std::make_unique<CallableAddress>(stream), IntermediateEntryFrame()};
+		}
+
 		template <class Map>
 		auto& findMember(const Map& members, sys::WStringView name)
 		{
@@ -85,6 +97,10 @@ namespace vl::event
 		std::vector<const char*> vTriggerEntries;
 		std::vector<std::pair<std::uint8_t, TriggerCommand>> vTriggers;
 		std::vector<RuntimeCustomTrigger> vCustomTriggers;
+		// Read by Deserialize: the trigger entry frames (with their finalizer
+		// frames) and one frame pair per custom trigger.
+		TriggerEntryRecords vTriggerFrames;
+		std::vector<EntryFramePair> vCustomTriggerFrames;
 		std::uint8_t slotCount = 0;
 		std::uint64_t rawValue = 0;
 		std::unique_ptr<RuntimeExecutionUnit> pBody;
@@ -122,10 +138,17 @@ namespace vl::event
 		std::vector<std::uint32_t> vPromotedInstanceDelegates;
 		std::vector<std::pair<core::TypeId, RegisteredOffset>> vPromotedStatic;
 		std::vector<RegisteredOffset> vPromotedStaticDelegates;
-		std::vector<std::unique_ptr<CallableAddress>> vConstructors;
-		std::unique_ptr<CallableAddress> pDestructor;
-		std::unique_ptr<CallableAddress> pCleanup;
-		std::unique_ptr<CallableAddress> pStaticCleanup;
+		std::vector<Callable> vConstructors;
+		std::unique_ptr<Callable> pDestructor;
+		std::unique_ptr<Callable> pCleanup;
+		std::unique_ptr<Callable> pStaticCleanup;
+		// Read by Deserialize: one map per method, and the frames of
+		// yield-marked and notify-flagged instructions.
+		std::vector<EntryFrameMap> vMethodFrames;
+		HandlerFrameMap mResumeFrames;
+		HandlerFrameMap mHandlerFrames;
+		// Filled by Link.
+		std::vector<const char*> vVirtualMethods;
 
 		~LinkedData()
 		{
@@ -309,14 +332,15 @@ namespace vl::event
 		{
 			m_ownerType = instance.GetOwnerTypeId();
 			const std::uint8_t constructorCount = stream.ReadByte();
+			linked.vConstructors.reserve(constructorCount);
 			for (std::uint8_t i = 0; i < constructorCount; ++i)
-				linked.vConstructors.push_back(std::make_unique<CallableAddress>(stream));
-			linked.pDestructor = std::make_unique<CallableAddress>(stream);
+				linked.vConstructors.push_back(readCallable(stream));
+			linked.pDestructor = std::make_unique<Callable>(readCallable(stream));
 		}
 		if (stream.ReadBool())
-			linked.pCleanup = std::make_unique<CallableAddress>(stream);
+			linked.pCleanup = std::make_unique<Callable>(readCallable(stream));
 		if (stream.ReadBool())
-			linked.pStaticCleanup = std::make_unique<CallableAddress>(stream);
+			linked.pStaticCleanup = std::make_unique<Callable>(readCallable(stream));
 
 		Bind();
 		for (const auto& [name, value] : overrides)
@@ -482,7 +506,7 @@ namespace vl::event
 	{
 		if (!m_pLinked || !m_pLinked->pDestructor)
 			return {};
-		return m_pLinked->pDestructor->GetAdressName();
+		return m_pLinked->pDestructor->pAddress->GetAdressName();
 	}
 
 	sys::ArrayView<const RuntimeInstance::DefaultValueOverride, std::uint32_t> RuntimeInstance::GetDefaultValueOverrides() const noexcept
@@ -642,12 +666,376 @@ namespace vl::event
 	{
 		for (const RuntimeInstance* current = this; current; current = current->m_pBase)
 			if (current->m_pLinked && current->m_pLinked->pCleanup)
-				return current->m_pLinked->pCleanup.get();
+				return current->m_pLinked->pCleanup->pAddress.get();
 		return nullptr;
 	}
 
 	const CallableAddress* RuntimeInstance::GetStaticCleanupAddress() const noexcept
 	{
-		return m_pLinked ? m_pLinked->pStaticCleanup.get() : nullptr;
+		return m_pLinked && m_pLinked->pStaticCleanup ? m_pLinked->pStaticCleanup->pAddress.get() : nullptr;
+	}
+
+	// Code steps
+
+	void RuntimeInstance::Deserialize(BytecodeDeserializeStream& stream)
+	{
+		LinkedData& linked = *m_pLinked;
+		file::InFileStream& in = stream.GetStream();
+		const std::uint32_t notifyCount = in.ReadUInt();
+		const std::uint32_t yieldCount = in.ReadUInt();
+		// Every counted instruction takes bytes of the code.
+		if (notifyCount > in.GetSize() - in.GetPosition() || yieldCount > in.GetSize() - in.GetPosition())
+			BytecodeDeserializeStream::Refuse(sys::format("{} notify-flagged and {} yield-marked instructions run past the end of the code",
+				notifyCount, yieldCount));
+		std::vector<const BaseInstruction*> notified;
+		std::vector<const BaseInstruction*> yielded;
+		notified.reserve(notifyCount);
+		yielded.reserve(yieldCount);
+		stream.SetInstructionCallback(
+			[&](BaseInstruction& instruction)
+			{
+				if (instruction.GetNotifyFlag())
+				{
+					if (notified.size() == notifyCount)
+						BytecodeDeserializeStream::Refuse(sys::format("more than the {} notify-flagged instructions the code declares", notifyCount));
+					notified.push_back(&instruction);
+				}
+				if (instruction.IsYieldMarked())
+				{
+					if (yielded.size() == yieldCount)
+						BytecodeDeserializeStream::Refuse(sys::format("more than the {} yield-marked instructions the code declares", yieldCount));
+					yielded.push_back(&instruction);
+				}
+			});
+		struct CallbackRemoval
+		{
+			BytecodeDeserializeStream& stream;
+			~CallbackRemoval() { stream.SetInstructionCallback({}); }
+		} removal{stream};
+
+		if (m_pInstance->HasOwner())
+		{
+			if (in.ReadBool())
+				for (Callable& constructor : linked.vConstructors)
+					constructor.frame = IntermediateEntryFrame(stream);
+			if (in.ReadBool())
+			{
+				if (!linked.pDestructor)
+					BytecodeDeserializeStream::Refuse("destructor code of a class without destructor");
+				linked.pDestructor->frame = IntermediateEntryFrame(stream);
+			}
+		}
+		if (linked.pCleanup)
+			linked.pCleanup->frame = IntermediateEntryFrame(stream);
+		if (linked.pStaticCleanup)
+			linked.pStaticCleanup->frame = IntermediateEntryFrame(stream);
+
+		const std::uint8_t methodCount = in.ReadByte();
+		if (methodCount != linked.vMethods.size())
+			BytecodeDeserializeStream::Refuse(sys::format("code of {} methods for a class of {}", methodCount, linked.vMethods.size()));
+		linked.vMethodFrames.clear();
+		linked.vMethodFrames.reserve(methodCount);
+		for (RuntimeMethod& method : linked.vMethods)
+			linked.vMethodFrames.push_back(readEntryFrameMap(stream, method.GetBody() != nullptr,
+				[&method](std::uint64_t key) -> const MethodCallAddress&
+				{
+					if (!method.HasCallAddress(key))
+						core::impl::throwInvalidMapKey();
+					return method.GetCallAddress(key);
+				}));
+
+		for (BaseData* data : {&linked.instanceData, &linked.staticData})
+		{
+			if (!data->pBody)
+				continue;
+			const std::uint8_t triggerCount = in.ReadByte();
+			for (std::uint8_t i = 0; i < triggerCount; ++i)
+			{
+				const std::uint8_t id = in.ReadByte();
+				// Link writes the entry address at the id.
+				if (id >= data->slotCount)
+					BytecodeDeserializeStream::Refuse(sys::format("trigger {} of a unit with {} trigger slots", id, data->slotCount));
+				appendTriggerEntry(data->vTriggerFrames, id, readFramePair(stream));
+			}
+			const std::uint8_t customCount = in.ReadByte();
+			if (customCount != data->vCustomTriggers.size())
+				BytecodeDeserializeStream::Refuse(sys::format("code of {} custom triggers for a unit of {}", customCount, data->vCustomTriggers.size()));
+			data->vCustomTriggerFrames.reserve(customCount);
+			for (std::uint8_t i = 0; i < customCount; ++i)
+				data->vCustomTriggerFrames.push_back(readFramePair(stream));
+		}
+
+		fillHandlerFrameMap(linked.mResumeFrames, {yielded.data(), static_cast<std::uint32_t>(yielded.size())}, stream);
+		fillHandlerFrameMap(linked.mHandlerFrames, {notified.data(), static_cast<std::uint32_t>(notified.size())}, stream);
+	}
+
+	sys::Generator<const IntermediateEntryFrame*> RuntimeInstance::QueryEntryFrames() const
+	{
+		if (!m_pLinked)
+			co_return;
+		const LinkedData& linked = *m_pLinked;
+		if (m_pInstance->HasOwner())
+		{
+			for (const Callable& constructor : linked.vConstructors)
+				if (constructor.frame.IsValid())
+					co_yield &constructor.frame;
+			if (linked.pDestructor && linked.pDestructor->frame.IsValid())
+				co_yield &linked.pDestructor->frame;
+		}
+		if (linked.pCleanup)
+			co_yield &linked.pCleanup->frame;
+		if (linked.pStaticCleanup)
+			co_yield &linked.pStaticCleanup->frame;
+		for (const BaseData* data : {&linked.instanceData, &linked.staticData})
+		{
+			for (const TriggerEntryRecord& entry : data->vTriggerFrames)
+			{
+				co_yield &entry.frames.frame;
+				if (entry.frames.second)
+					co_yield entry.frames.second.Get();
+			}
+			for (const EntryFramePair& frames : data->vCustomTriggerFrames)
+			{
+				co_yield &frames.frame;
+				if (frames.second)
+					co_yield frames.second.Get();
+			}
+		}
+		for (const EntryFrameMap& map : linked.vMethodFrames)
+			for (const auto& [address, frames] : map)
+			{
+				co_yield &frames.frame;
+				if (frames.second)
+					co_yield frames.second.Get();
+			}
+		for (const auto& [instruction, frame] : linked.mHandlerFrames)
+			if (frame.IsValid())
+				co_yield &frame;
+		for (const auto& [instruction, frame] : linked.mResumeFrames)
+			if (frame.IsValid())
+				co_yield &frame;
+	}
+
+	void RuntimeInstance::PrepareLink(BytecodePreprocessStream& stream) const
+	{
+		for (const IntermediateEntryFrame* frame : QueryEntryFrames())
+			frame->Preprocess(stream);
+	}
+
+	void RuntimeInstance::Generate(BytecodeOutputStream& stream, StackTraceAddressMapping& addresses, CleanupHandlerGeneratorFull& cleanup) const
+	{
+		const auto frameOf = [this](const BaseInstruction& instruction, bool exception) -> const IntermediateEntryFrame*
+		{
+			const HandlerFrameMap& map = exception ? m_pLinked->mHandlerFrames : m_pLinked->mResumeFrames;
+			const auto found = map.find(&instruction);
+			return found == map.end() ? nullptr : &found->second;
+		};
+		CleanupHandlerInstanceGeneratorFull instanceCleanup(cleanup, frameOf);
+		for (const IntermediateEntryFrame* frame : QueryEntryFrames())
+			frame->Generate(stream, addresses, instanceCleanup);
+	}
+
+	void RuntimeInstance::ProduceSymbols(StackTraceBlockRecorder& recorder, const StackTraceAddressMapping& addresses) const
+	{
+		StackTraceInstanceRecorder instanceRecorder(recorder, m_assetUID);
+		for (const IntermediateEntryFrame* frame : QueryEntryFrames())
+			frame->ProduceSymbols(instanceRecorder, addresses);
+	}
+
+	namespace
+	{
+		const IntermediateEntryFrame* requiredFrameOf(const HandlerFrameMap& map, const BaseInstruction& instruction)
+		{
+			const auto found = map.find(&instruction);
+			if (found == map.end())
+				core::impl::throwInvalidMapKey();
+			return &found->second;
+		}
+	}
+
+	void RuntimeInstance::CompileJIT(JitGenerator& generator) const
+	{
+		if (!m_pLinked)
+			return;
+		generator.resumeFunction = {this, [](const void* context, const BaseInstruction& instruction)
+			{ return requiredFrameOf(static_cast<const RuntimeInstance*>(context)->m_pLinked->mResumeFrames, instruction); }};
+		generator.handlerLookup = {this, [](const void* context, const BaseInstruction& instruction)
+			{ return requiredFrameOf(static_cast<const RuntimeInstance*>(context)->m_pLinked->mHandlerFrames, instruction); }};
+		for (const IntermediateEntryFrame* frame : QueryEntryFrames())
+			frame->CompileJIT(generator);
+	}
+
+	void RuntimeInstance::ResetTrigger() noexcept
+	{
+		for (BaseData* data : {&m_pLinked->instanceData, &m_pLinked->staticData})
+			data->vTriggerEntries.assign(data->slotCount, nullptr);
+	}
+
+	namespace
+	{
+		const char* linkedAddress(const IntermediateEntryFrame& frame, const BytecodeLinkStream& stream) noexcept
+		{
+			return static_cast<const char*>(frame.TryGetTargetAddress(stream));
+		}
+
+		template <class Entry>
+		Entry asEntry(const char* address) noexcept
+		{
+			return reinterpret_cast<Entry>(const_cast<char*>(address));
+		}
+	}
+
+	void RuntimeInstance::LinkBaseData(BaseData& data, const BytecodeLinkStream& stream, StaticSectionData* section)
+	{
+		for (const TriggerEntryRecord& entry : data.vTriggerFrames)
+		{
+			const char* address = linkedAddress(entry.frames.frame, stream);
+			data.vTriggerEntries[entry.trigger] = address;
+			if (section)
+				section->AddStaticTrigger(entry.trigger, asEntry<CodeEntry>(address));
+			if (!entry.frames.second)
+				continue;
+			for (auto& [id, trigger] : data.vTriggers)
+				if (id == entry.trigger && trigger.pFinalizer)
+				{
+					trigger.pFinalizer->SetAddress(linkedAddress(*entry.frames.second, stream));
+					break;
+				}
+		}
+		for (std::size_t i = 0; i < data.vCustomTriggers.size(); ++i)
+		{
+			RuntimeCustomTrigger& trigger = data.vCustomTriggers[i];
+			if (i < data.vCustomTriggerFrames.size())
+			{
+				const EntryFramePair& frames = data.vCustomTriggerFrames[i];
+				trigger.GetEntry().SetAddress(linkedAddress(frames.frame, stream));
+				if (frames.second && trigger.GetFinalizerAddress())
+					trigger.GetFinalizerAddress()->SetAddress(linkedAddress(*frames.second, stream));
+			}
+			const char* generic = trigger.IsInvokable() ? static_cast<const char*>(stream.TryGetAddress(&trigger)) : nullptr;
+			trigger.Link(asEntry<RuntimeCustomTrigger::GenericEntry>(generic));
+		}
+	}
+
+	void RuntimeInstance::Link(const BytecodeLinkStream& stream, StaticSectionData& section)
+	{
+		if (!m_pLinked)
+			return;
+		LinkedData& linked = *m_pLinked;
+
+		// Constructors and destructor: a level without own code runs the base's.
+		m_vConstructors.clear();
+		m_pDestructor = nullptr;
+		if (m_pInstance->HasOwner())
+		{
+			const std::size_t depth = linked.typeDepth;
+			const auto baseConstructor = [this](std::size_t index) -> CodeEntry
+			{ return m_pBase && index < m_pBase->m_vConstructors.size() ? m_pBase->m_vConstructors[index] : nullptr; };
+			m_vConstructors.assign(depth + 1, nullptr);
+			const std::size_t count = linked.vConstructors.size();
+			for (std::size_t i = 0; i + 1 < count && i < depth; ++i)
+			{
+				const char* own = linkedAddress(linked.vConstructors[i].frame, stream);
+				m_vConstructors[i] = own ? asEntry<CodeEntry>(own) : baseConstructor(i);
+			}
+			const char* last = count ? linkedAddress(linked.vConstructors.back().frame, stream) : nullptr;
+			m_vConstructors[depth] = last ? asEntry<CodeEntry>(last) : (m_pBase && !m_pBase->m_vConstructors.empty() ? m_pBase->m_vConstructors.back() : nullptr);
+			const char* destructor = linked.pDestructor ? linkedAddress(linked.pDestructor->frame, stream) : nullptr;
+			m_pDestructor = destructor ? asEntry<CodeEntry>(destructor) : (m_pBase ? m_pBase->m_pDestructor : nullptr);
+			if (count && linked.vConstructors.front().frame.IsValid())
+			{
+				for (std::size_t i = 0; i < count; ++i)
+				{
+					const std::size_t slot = i + 1 == count ? depth : std::min(i, depth);
+					linked.vConstructors[i].pAddress->SetAddress(reinterpret_cast<const char*>(m_vConstructors[slot]));
+				}
+				if (linked.pDestructor && linked.pDestructor->frame.IsValid())
+					linked.pDestructor->pAddress->SetAddress(reinterpret_cast<const char*>(m_pDestructor));
+			}
+		}
+
+		// Clean-up: the class's own code, else the base's.
+		if (linked.pCleanup)
+		{
+			const char* cleanup = static_cast<const char*>(linked.pCleanup->frame.GetTargetAddress(stream));
+			linked.pCleanup->pAddress->SetAddress(cleanup);
+			m_pCleanup = asEntry<CodeEntry>(cleanup);
+		}
+		else
+			m_pCleanup = m_pBase ? m_pBase->m_pCleanup : nullptr;
+		if (linked.pStaticCleanup)
+			linked.pStaticCleanup->pAddress->SetAddress(linkedAddress(linked.pStaticCleanup->frame, stream));
+
+		// Triggers: a relink starts from empty lists; an id a base handles runs the base's entry.
+		ResetTrigger();
+		LinkBaseData(linked.instanceData, stream, nullptr);
+		for (const RuntimeInstance* current = m_pBase; current; current = current->m_pBase)
+		{
+			if (!current->m_pLinked)
+				continue;
+			const BaseData& baseData = current->m_pLinked->instanceData;
+			for (const TriggerEntryRecord& entry : baseData.vTriggerFrames)
+				if (entry.trigger < linked.instanceData.vTriggerEntries.size() && entry.trigger < baseData.vTriggerEntries.size())
+					linked.instanceData.vTriggerEntries[entry.trigger] = baseData.vTriggerEntries[entry.trigger];
+		}
+		LinkBaseData(linked.staticData, stream, &section);
+		static_assert(sizeof(CodeEntry) == sizeof(const char*));
+		m_pTriggerEntries = static_cast<const CodeEntry*>(static_cast<const void*>(linked.instanceData.vTriggerEntries.data()));
+
+		linked.vVirtualMethods.clear();
+		if (linked.pTypeInfo)
+			linked.vVirtualMethods.push_back(reinterpret_cast<const char*>(linked.pTypeInfo->GetClassPath().Data()));
+
+		// Method variants: link-time methods have no code of their own.
+		for (std::size_t i = 0; i < linked.vMethods.size(); ++i)
+		{
+			RuntimeMethod& method = linked.vMethods[i];
+			if (i < linked.vMethodFrames.size())
+				for (const auto& [key, frames] : linked.vMethodFrames[i])
+				{
+					// The class owns its methods; the map keys them as read-only.
+					MethodCallAddress& address = const_cast<MethodCallAddress&>(*key);
+					address.GetAddress().SetAddress(method.IsLinkTime() ? nullptr : linkedAddress(frames.frame, stream));
+					if (frames.second && address.GetFinalizerAddress())
+						address.GetFinalizerAddress()->SetAddress(linkedAddress(*frames.second, stream));
+				}
+			const char* generic = method.IsInvokable() ? static_cast<const char*>(stream.TryGetAddress(&method)) : nullptr;
+			method.Link(asEntry<RuntimeMethod::GenericEntry>(generic));
+		}
+
+		if (!linked.isAbstract && linked.pTypeInfo)
+			for (const RuntimeMethod* method : linked.vMethodTable)
+				linked.vVirtualMethods.push_back(method && method->HasCallAddress(0) ? method->GetCallAddress(std::uint64_t(0)).GetAddress().GetBytecodeAddress()
+																						: nullptr);
+		m_ppVTable = linked.vVirtualMethods.empty() ? nullptr : static_cast<void* const*>(static_cast<const void*>(linked.vVirtualMethods.data() + 1));
+	}
+
+	const char* RuntimeInstance::GetStaticTriggerAddress(std::uint8_t id) const noexcept
+	{
+		if (!m_pLinked || id >= m_pLinked->staticData.vTriggerEntries.size())
+			return nullptr;
+		return m_pLinked->staticData.vTriggerEntries[id];
+	}
+
+	sys::ArrayView<const RuntimeInstance::Callable, std::uint8_t> RuntimeInstance::GetConstructors() const noexcept
+	{
+		if (!m_pLinked)
+			return {};
+		return {m_pLinked->vConstructors.data(), static_cast<std::uint8_t>(m_pLinked->vConstructors.size())};
+	}
+
+	const CallableAddress* RuntimeInstance::GetDestructor() const noexcept
+	{
+		for (const RuntimeInstance* current = this; current; current = current->m_pBase)
+			if (current->m_pLinked && current->m_pLinked->pDestructor && current->m_pLinked->pDestructor->frame.IsValid())
+				return current->m_pLinked->pDestructor->pAddress.get();
+		return nullptr;
+	}
+
+	sys::ArrayView<const char* const, std::uint8_t> RuntimeInstance::GetVirtualMethods() const noexcept
+	{
+		if (!m_pLinked)
+			return {};
+		return {m_pLinked->vVirtualMethods.data(), static_cast<std::uint8_t>(m_pLinked->vVirtualMethods.size())};
 	}
 }

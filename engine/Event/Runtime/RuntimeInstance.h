@@ -13,11 +13,13 @@
 // least form by setting the fields directly.
 
 #include "engine/Core/TypeId.h"
+#include "engine/Event/Bytecode/IntermediateEntryFrame.h"
 #include "engine/Event/Bytecode/Location.h"
 #include "engine/Event/Integration/TriggerIdentifier.h"
 #include "engine/Event/Runtime/RuntimeVariable.h"
 #include "engine/Event/Runtime/YieldState.h"
 #include "sdk/System/ArrayView.h"
+#include "sdk/System/Generator.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
@@ -33,8 +35,17 @@ namespace vl::file
 
 namespace vl::event
 {
+	class BytecodeDeserializeStream;
+	class BytecodeLinkStream;
+	class BytecodeOutputStream;
+	class BytecodePreprocessStream;
 	class CallableAddress;
+	class CleanupHandlerGeneratorFull;
 	class Instance;
+	class JitGenerator;
+	class StackTraceAddressMapping;
+	class StackTraceBlockRecorder;
+	class StaticSectionData;
 	class InstanceDeserializationContext;
 	class RuntimeCommand;
 	class RuntimeCustomTrigger;
@@ -56,6 +67,13 @@ namespace vl::event
 			std::unique_ptr<CallableAddress> pFinalizer;
 			std::uint32_t value = 0;
 		};
+		// A constructor, destructor or clean-up entry: its registered address
+		// and its code (empty until Deserialize).
+		struct Callable
+		{
+			std::unique_ptr<CallableAddress> pAddress;
+			IntermediateEntryFrame frame;
+		};
 		// A delegate's member header and the size of its argument block.
 		struct BaseRuntimeDelegate : RuntimeBaseObject
 		{
@@ -75,6 +93,33 @@ namespace vl::event
 		// Unregisters the promoted statics, the static trigger offsets and
 		// the type information; the records unregister themselves.
 		~RuntimeInstance();
+
+		// The code steps, in this order per block load: Deserialize once after
+		// the class is created, ComputeTypeInformation (base classes first),
+		// then per link of the block CompileJIT and, once the block's code
+		// exists, Link.
+
+		// Reads the code of every entry: the constructor, destructor and
+		// clean-up frames, per method its variants' frames, both units'
+		// trigger and custom-trigger frames, and the resume and handler
+		// frames of yield-marked and notify-flagged instructions. More such
+		// instructions than the code declares, or a method variant the
+		// method lacks, refuse the data.
+		void Deserialize(BytecodeDeserializeStream& stream);
+		// Resolves every entry address from the linked code: constructor
+		// table, destructor, clean-up, trigger entries (also the section's
+		// static trigger lists), custom triggers, method variants, generic
+		// entries and the virtual-method list.
+		void Link(const BytecodeLinkStream& stream, StaticSectionData& section);
+		// Fills hook slots 1 and 2 of the generator with this class's resume
+		// and handler frames (they stay set), then compiles every entry frame
+		// and the methods' and custom triggers' generic entries.
+		void CompileJIT(JitGenerator& generator) const;
+		// Every entry frame in the fixed order the code steps share.
+		sys::Generator<const IntermediateEntryFrame*> QueryEntryFrames() const;
+		void PrepareLink(BytecodePreprocessStream& stream) const;
+		void Generate(BytecodeOutputStream& stream, StackTraceAddressMapping& addresses, CleanupHandlerGeneratorFull& cleanup) const;
+		void ProduceSymbols(StackTraceBlockRecorder& recorder, const StackTraceAddressMapping& addresses) const;
 
 		// The queries below need a class read from its record.
 		const Instance* GetInstance() const noexcept { return m_pInstance; }
@@ -139,6 +184,15 @@ namespace vl::event
 			core::ConstVariableView value;
 		};
 		sys::ArrayView<const DefaultValueOverride, std::uint32_t> GetDefaultValueOverrides() const noexcept;
+		// The static unit's entry address of the trigger; null before linking or for an id past its slots.
+		const char* GetStaticTriggerAddress(std::uint8_t id) const noexcept;
+		sys::ArrayView<const Callable, std::uint8_t> GetConstructors() const noexcept;
+		// The destructor callable of this class or of the nearest base whose destructor has code; null when none.
+		const CallableAddress* GetDestructor() const noexcept;
+		// After Link: the type information, then one address per method-table
+		// slot (only the first for an abstract class); empty for a type that is
+		// not inheritable.
+		sys::ArrayView<const char* const, std::uint8_t> GetVirtualMethods() const noexcept;
 		// The clean-up callable of this class or the nearest base that has one; null when none has.
 		const CallableAddress* GetCleanup() const noexcept;
 		// This class's own static clean-up callable; null when it has none.
@@ -212,6 +266,9 @@ namespace vl::event
 
 		void ReadBaseData(BaseData& data, InstanceDeserializationContext& context, const StaticSectionID& section);
 		void Bind();
+		// Both units' entry-address lists back to their slot counts, all null.
+		void ResetTrigger() noexcept;
+		void LinkBaseData(BaseData& data, const BytecodeLinkStream& stream, StaticSectionData* section);
 
 		const Instance* m_pInstance = nullptr;
 		std::unique_ptr<LinkedData> m_pLinked;

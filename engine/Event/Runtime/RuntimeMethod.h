@@ -51,6 +51,9 @@ namespace vl::event
 
 		const CallableAddress& GetAddress() const noexcept { return *m_pAddress; }
 		const CallableAddress* GetFinalizerAddress() const noexcept { return m_pFinalizer.get(); }
+		// The linked class writes the addresses at link time.
+		CallableAddress& GetAddress() noexcept { return *m_pAddress; }
+		CallableAddress* GetFinalizerAddress() noexcept { return m_pFinalizer.get(); }
 		bool IsYielding() const noexcept { return m_yielding; }
 		const std::u16string& GetName() const noexcept { return m_name; }
 		const BaseCommandData* GetData() const noexcept { return m_pData.Get(); }

@@ -93,6 +93,12 @@ namespace vl::event
 	RuntimeBlock::RuntimeBlock(std::u16string name)
 		: m_section(std::move(name)), m_contextVariable(m_section.GetID(), StaticSectionObject::GetContextOffset(), u"<CONTEXT>")
 	{
+		queryEntryFrames = [this]() -> sys::Generator<const IntermediateEntryFrame*>
+		{
+			for (const IntermediateEntryFrame& frame : m_entryFrames)
+				if (frame.IsValid())
+					co_yield &frame;
+		};
 		SymbolRegistry::RegisterSection(m_section.GetID());
 		SymbolRegistry::RegisterStaticVariable(m_contextVariable);
 	}
@@ -101,19 +107,13 @@ namespace vl::event
 	{
 		SymbolRegistry::UnregisterStaticVariable(m_contextVariable);
 		SymbolRegistry::UnregisterSection(m_section.GetID());
-		m_pGeneratedCode.reset();
+		pJitSegment.reset();
 		for (IntermediateEntryFrame& frame : m_entryFrames)
 			frame = IntermediateEntryFrame();
 		for (auto& [instance, runtime] : m_mInstances)
 			if (instance->TryGetRuntime() == &runtime)
 				const_cast<Instance*>(instance)->ClearRuntime();
 		m_mInstances.clear();
-	}
-
-	void RuntimeBlock::SetGeneratedCode(std::unique_ptr<IJitSegment> code) noexcept
-	{
-		m_pGeneratedCode = std::move(code);
-		m_exceptionHandlerRange = m_pGeneratedCode ? m_pGeneratedCode->GetHandlerRange() : HandlerRange();
 	}
 
 	void RuntimeBlock::AddPreLinkCallback(PreLinkCallback callback)
@@ -362,14 +362,14 @@ namespace vl::event
 
 	void RuntimeStorage::ResetBlock(RuntimeBlock& block) noexcept
 	{
-		if (block.m_pGeneratedCode)
+		if (block.pJitSegment)
 		{
-			const auto [begin, end] = block.m_pGeneratedCode->GetCodeRange();
+			const auto [begin, end] = block.pJitSegment->GetCodeRange();
 			m_stackTraceInformation.RemoveRange(begin, end);
 		}
-		m_exceptionHandlerInformation.RemoveRange(block.m_exceptionHandlerRange.first, block.m_exceptionHandlerRange.second);
+		m_exceptionHandlerInformation.RemoveRange(block.jitHandlerRange.first, block.jitHandlerRange.second);
 		m_interruptHandlerInformation.RemoveRange(block.m_interruptHandlerRange.first, block.m_interruptHandlerRange.second);
-		block.m_exceptionHandlerRange = {};
+		block.jitHandlerRange = {nullptr, nullptr};
 		block.m_interruptHandlerRange = {};
 	}
 
@@ -388,7 +388,7 @@ namespace vl::event
 			for (RuntimeBlock* block : blocks)
 			{
 				ResetBlock(*block);
-				block->m_pGeneratedCode.reset();
+				block->pJitSegment.reset();
 			}
 			for (RuntimeBlock* block : blocks)
 				LinkBlock(*block);
@@ -412,7 +412,7 @@ namespace vl::event
 		const auto withoutCode = [&]
 		{
 			ReleaseBlockID(block);
-			block.m_exceptionHandlerRange = {};
+			block.jitHandlerRange = {nullptr, nullptr};
 		};
 		if (block.m_mInstances.empty() && extraFrames.IsEmpty())
 		{
@@ -489,14 +489,14 @@ namespace vl::event
 		// Symbols: the block's own frames, then its classes, then where each piece of code ends.
 		const char* begin = nullptr;
 		const char* end = nullptr;
-		if (block.m_pGeneratedCode)
-			std::tie(begin, end) = block.m_pGeneratedCode->GetCodeRange();
+		if (block.pJitSegment)
+			std::tie(begin, end) = block.pJitSegment->GetCodeRange();
 		StackTraceBlockRecorder blockRecorder(m_stackTraceInformation, block.GetName(), begin, end);
 		StackTraceInstanceRecorder ownFrames(blockRecorder, StackTraceInstanceRecorder::BlockFrames);
 		for (const IntermediateEntryFrame& frame : block.m_entryFrames)
 			if (frame.IsValid())
 				frame.ProduceSymbols(ownFrames, addresses);
-		impl::produceBlockInstanceSymbols(ordered, blockRecorder);
+		impl::produceBlockInstanceSymbols(ordered, blockRecorder, addresses);
 		for (const char* codeEnd : addresses.GetEndAddresses())
 			m_stackTraceInformation.AddBlankLine(codeEnd);
 	}

@@ -12,6 +12,7 @@
 #include "engine/Event/Bytecode/StackTraceInformation.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Compile/CleanupHandlerInformation.h"
+#include "engine/Event/Jit/JitSegment.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
 #include "engine/Event/Runtime/StaticSectionData.h"
 #include "sdk/System/Generator.h"
@@ -20,6 +21,7 @@
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -79,12 +81,11 @@ namespace vl::event
 		const IntermediateEntryFrame& GetEntryFrame(std::uint8_t index) const noexcept { return m_entryFrames[index]; }
 		const InstanceMap& GetInstances() const noexcept { return m_mInstances; }
 		// Null before linking and for a block with nothing to compile.
-		const IJitSegment* GetGeneratedCode() const noexcept { return m_pGeneratedCode.get(); }
-		HandlerRange GetExceptionHandlerRange() const noexcept { return m_exceptionHandlerRange; }
+		const IJitSegment* GetGeneratedCode() const noexcept { return pJitSegment.get(); }
+		// The block's entries in the exception-handler information.
+		HandlerRange GetExceptionHandlerRange() const noexcept { return jitHandlerRange; }
+		// Linking never fills the interrupt-handler information: always empty.
 		HandlerRange GetInterruptHandlerRange() const noexcept { return m_interruptHandlerRange; }
-		// Replaces the generated code; the exception-handler range becomes the
-		// new segment's (empty without a segment).
-		void SetGeneratedCode(std::unique_ptr<IJitSegment> code) noexcept;
 
 		// A pair added twice stays once; removal keeps the order of the others.
 		void AddPreLinkCallback(PreLinkCallback callback);
@@ -103,6 +104,17 @@ namespace vl::event
 		// flagged) and the error propagates.
 		void LoadBinary(file::InFileStream& stream);
 
+		// What the JIT generation driver reads and writes: the block's code
+		// segment (null without code) and its handler range (both null
+		// without segment), the sequence of the block's own entry frames (an
+		// unset one produces none; a storage's block yields its valid ones),
+		// and the callback that links the block against the link stream once
+		// its code addresses are known (set by the storage while it links).
+		std::unique_ptr<IJitSegment> pJitSegment;
+		std::pair<const void*, const void*> jitHandlerRange{nullptr, nullptr};
+		std::function<sys::Generator<const IntermediateEntryFrame*>()> queryEntryFrames;
+		impl::JitLinkCallback linkCallback;
+
 	private:
 		friend class RuntimeStorage;
 		friend struct RuntimeStorageTestAccess;
@@ -113,9 +125,7 @@ namespace vl::event
 		StaticVariableOffset m_contextVariable;
 		InstanceMap m_mInstances;
 		IntermediateEntryFrame m_entryFrames[4];
-		HandlerRange m_exceptionHandlerRange;
 		HandlerRange m_interruptHandlerRange;
-		std::unique_ptr<IJitSegment> m_pGeneratedCode;
 		bool m_needsLink = false;
 		bool m_loaded = false;
 	};

@@ -78,7 +78,8 @@ namespace vl::event::test
 		EXPECT_EQ(impl::parseBindingScope(u"A::B"), (FullScope{u"A::B", u""}));
 		EXPECT_EQ(impl::parseBindingScope(u"Game.BindPlayer"), (FullScope{u"Game", u"BindPlayer"}));
 		EXPECT_FALSE(impl::tryGetBindingInstance(*own, u"A::B::C").has_value());
-		const BaseIntegrationUnit unit(*own);
+		BaseIntegrationUnit unit;
+		unit.SetInstance(*own);
 		vl::test::LogCapture bindingLog;
 		EXPECT_EQ(impl::createRuntimeMethodBinding(unit, u"A::B::C"), nullptr);
 		EXPECT_TRUE(bindingLog.Contains("Failed to create runtime event binding 'A::B::C'. Instance 'A::B' does not exist."));
@@ -164,7 +165,8 @@ namespace vl::event::test
 		Variable& total = AddClassVariable(*player, u"Total", INT);
 		total.SetStatic(true);
 		total.SetRuntime(objectLink(3));
-		const BaseIntegrationUnit unit(*own);
+		BaseIntegrationUnit unit;
+		unit.SetInstance(*own);
 
 		struct MethodCase
 		{

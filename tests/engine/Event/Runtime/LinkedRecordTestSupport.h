@@ -202,6 +202,9 @@ namespace vl::test
 		// Set for a model class with owner type.
 		std::vector<std::string> constructors{};
 		std::string destructor{};
+		bool isAbstract = false;
+		// Set for a class with a clean-up entry.
+		std::string cleanup{};
 	};
 
 	template <class WriteUnit>
@@ -233,7 +236,7 @@ namespace vl::test
 	{
 		const auto header = [&out](std::uint8_t length, std::uint32_t start, bool isStatic) { writeLinkedHeader(out, isStatic, length, start); };
 		out.WriteBool(false);
-		out.WriteBool(false);
+		out.WriteBool(spec.isAbstract);
 		out.WriteBool(!spec.typeName.empty());
 		out.WriteByte(spec.typeDepth);
 		out.WriteUInt64(spec.assetUID);
@@ -260,7 +263,7 @@ namespace vl::test
 		out.WriteUInt(0);
 		out.WriteUInt(static_cast<std::uint32_t>(spec.methods.size()));
 		for (const LinkedMethodSpec& method : spec.methods)
-			writeLinkedMethod(out, method, [](vl::file::OutFileStream&) {});
+			writeLinkedMethod(out, method, [&](vl::file::OutFileStream& body) { writeUnit(body, 1); });
 		out.WriteUInt(0);
 		// The part of a variable record that instance and static variables share.
 		const auto variableHead = [&](const LinkedVariableSpec& variable, bool isStatic)
@@ -342,7 +345,9 @@ namespace vl::test
 				writeLinkedCallable(out, constructor);
 			writeLinkedCallable(out, spec.destructor);
 		}
-		out.WriteBool(false);
+		out.WriteBool(!spec.cleanup.empty());
+		if (!spec.cleanup.empty())
+			writeLinkedCallable(out, spec.cleanup);
 		out.WriteBool(false);
 	}
 

@@ -1,0 +1,473 @@
+// A runtime block's script classes read with their code, compiled into one
+// code segment by the generation driver and linked to their entry
+// addresses; the driver's segment handling on blocks filled here.
+
+#include "tests/engine/Event/Binding/LinkedUnitTestSupport.h"
+#include "tests/engine/Event/Model/ClassTestSupport.h"
+#include "tests/engine/Event/Runtime/LinkedRecordTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+#include "engine/Event/Bytecode/BytecodeGenerator.h"
+#include "engine/Event/Bytecode/BytecodeLinkStream.h"
+#include "engine/Event/Bytecode/BytecodeStream.h"
+#include "engine/Event/Bytecode/BytecodeStreams.h"
+#include "engine/Event/Bytecode/CallableAddress.h"
+#include "engine/Event/Bytecode/Location.h"
+#include "engine/Event/Compile/CleanupHandlerInformation.h"
+#include "engine/Event/Jit/JitGenerationDriver.h"
+#include "engine/Event/Model/Instance.h"
+#include "engine/Event/Model/Method.h"
+#include "engine/Event/Runtime/Interpreter.h"
+#include "engine/Event/Runtime/RuntimeInstance.h"
+#include "engine/Event/Runtime/RuntimeInstanceObject.h"
+#include "engine/Event/Runtime/RuntimeMethod.h"
+#include "engine/Event/Runtime/RuntimeStorage.h"
+#include "engine/Event/Runtime/StaticSectionID.h"
+#include "sdk/File/FileException.h"
+#include "sdk/File/FileStream.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vl::event
+{
+	namespace
+	{
+		void writeDriverClassUnit(file::OutFileStream& out, std::uint32_t commands)
+		{
+			vl::test::LinkedUnitSpec unit;
+			unit.declarations = {{}};
+			for (std::uint32_t i = 0; i < commands; ++i)
+				unit.commands.push_back({.id = i});
+			vl::test::writeLinkedUnit(out, unit);
+		}
+
+		// The code section of one class, written through a serialize stream.
+		class DriverClassCode
+		{
+		public:
+			explicit DriverClassCode(bool debug) : m_out(m_bytes, debug), m_serial(m_out, false) {}
+
+			file::OutFileStream& Out() noexcept { return m_out; }
+			// A frame that stores `value` into the object's first word; `yieldMark` marks its store.
+			void Frame(const char16_t* name, std::int32_t value, bool yieldMark = false)
+			{
+				BytecodeGenerator writer;
+				writer.WritePushIntConst(value);
+				writer.WriteStoreWord(TargetLocation(ThisLocation{0}));
+				if (yieldMark)
+					writer.GetInstructions()[1]->MarkAsYield(true);
+				writer.WriteReturn();
+				writer.Fixup(BytecodeFixupStream());
+				IntermediateBytecode bytecode = std::move(writer).Generate();
+				IntermediateEntryFrame(name, std::move(bytecode.GetInstructions()), 0, EntryFrameType::Custom, false, EntryFrameCallType::None, false)
+					.Serialize(m_serial);
+			}
+			// A trigger or method entry: the frame and no finalizer.
+			void Entry(const char16_t* name, std::int32_t value)
+			{
+				Frame(name, value);
+				m_out.WriteBool(false);
+			}
+			std::string Finish()
+			{
+				m_serial.Finish();
+				return m_bytes.str();
+			}
+		private:
+			std::ostringstream m_bytes;
+			file::OutFileStream m_out;
+			BytecodeSerializeStream m_serial;
+		};
+
+		// Keeper (owned, inheritable): constructor 11, destructor 22, virtual Step 31, trigger 3 (41), static trigger 2 (72).
+		vl::test::LinkedClassSpec keeperRecord()
+		{
+			return {.characters = u"KeeperStep",
+				.nameLength = 6,
+				.typeName = u"Keeper",
+				.methodTableSize = 1,
+				.methods = {{.nameLength = 4, .nameStart = 6, .methodType = 1, .virtualSlot = 0, .hasBody = true,
+					.addresses = {{0, {"Keeper.Step", false}}}}},
+				.instanceUnit = {.bodyCommands = 1, .triggers = {{3, 0}}},
+				.staticUnit = {.bodyCommands = 1, .triggers = {{2, 0}}},
+				.staticTriggerOffsets = {{u"Keeper.Trigger2", 0}},
+				.objectSize = 8,
+				.constructors = {"Keeper.Construct"},
+				.destructor = "Keeper.Destruct"};
+		}
+
+		void writeKeeperCode(DriverClassCode& code)
+		{
+			code.Out().WriteUInt(0);
+			code.Out().WriteUInt(0);
+			code.Out().WriteBool(true);
+			code.Frame(u"Keeper.Construct", 11);
+			code.Out().WriteBool(true);
+			code.Frame(u"Keeper.Destruct", 22);
+			code.Out().WriteByte(1);
+			code.Out().WriteUInt64(1);
+			code.Out().WriteUInt64(0);
+			code.Entry(u"Keeper.Step", 31);
+			code.Out().WriteByte(1);
+			code.Out().WriteByte(3);
+			code.Entry(u"Keeper.Trigger3", 41);
+			code.Out().WriteByte(0);
+			code.Out().WriteByte(1);
+			code.Out().WriteByte(2);
+			code.Entry(u"Keeper.Trigger2", 72);
+			code.Out().WriteByte(0);
+		}
+
+		// Guard derives from Keeper: two constructors without code, Step overridden (32), triggers 3 (43) and 1 (44), a clean-up (55).
+		vl::test::LinkedClassSpec guardRecord()
+		{
+			return {.characters = u"GuardStep",
+				.nameLength = 5,
+				.typeDepth = 1,
+				.typeName = u"Guard",
+				.methodTableSize = 1,
+				.methods = {{.nameLength = 4, .nameStart = 5, .hasBody = true, .addresses = {{0, {"Guard.Step", false}}}}},
+				.instanceUnit = {.bodyCommands = 1, .triggers = {{3, 0}, {1, 0}}},
+				.objectSize = 8,
+				.constructors = {"Guard.Construct0", "Guard.Construct1"},
+				.destructor = "Guard.Destruct",
+				.cleanup = "Guard.Cleanup"};
+		}
+
+		void writeGuardCode(DriverClassCode& code)
+		{
+			code.Out().WriteUInt(0);
+			code.Out().WriteUInt(1);
+			code.Out().WriteBool(false);
+			code.Out().WriteBool(false);
+			code.Frame(u"Guard.Cleanup", 55);
+			code.Out().WriteByte(1);
+			code.Out().WriteUInt64(1);
+			code.Out().WriteUInt64(0);
+			code.Entry(u"Guard.Step", 32);
+			code.Out().WriteByte(2);
+			code.Out().WriteByte(3);
+			code.Entry(u"Guard.Trigger3", 43);
+			code.Out().WriteByte(1);
+			code.Frame(u"Guard.Trigger1", 44, true);
+			code.Out().WriteBool(false);
+			code.Out().WriteByte(0);
+			// The resume frame of the yield-marked store.
+			code.Frame(u"Guard.Resume", 66);
+		}
+
+		// Loner: a root with owner type whose constructor has no code.
+		vl::test::LinkedClassSpec lonerRecord()
+		{
+			return {.characters = u"Loner", .nameLength = 5, .objectSize = 8, .constructors = {"Loner.Construct"}, .destructor = "Loner.Destruct"};
+		}
+
+		void writeLonerCode(DriverClassCode& code)
+		{
+			code.Out().WriteUInt(0);
+			code.Out().WriteUInt(0);
+			code.Out().WriteBool(false);
+			code.Out().WriteBool(false);
+			code.Out().WriteByte(0);
+		}
+
+		// Drifter: abstract, without owner type, with a virtual Float (81).
+		vl::test::LinkedClassSpec drifterRecord()
+		{
+			return {.characters = u"DrifterFloat",
+				.nameLength = 7,
+				.typeName = u"Drifter",
+				.methodTableSize = 1,
+				.methods = {{.nameLength = 5, .nameStart = 7, .methodType = 1, .virtualSlot = 0, .hasBody = true,
+					.addresses = {{0, {"Drifter.Float", false}}}}},
+				.isAbstract = true};
+		}
+
+		void writeDrifterCode(DriverClassCode& code)
+		{
+			code.Out().WriteUInt(0);
+			code.Out().WriteUInt(0);
+			code.Out().WriteByte(1);
+			code.Out().WriteUInt64(1);
+			code.Out().WriteUInt64(0);
+			code.Entry(u"Drifter.Float", 81);
+		}
+
+		// The first word a program left in a fresh object.
+		std::int32_t runDriverEntry(const void* entry)
+		{
+			std::array<std::int32_t, 16> object{};
+			EXPECT_FALSE(g_interpreter.Start(reinterpret_cast<CodeEntry>(const_cast<void*>(entry)), 0.0f, object.data()));
+			return object[0];
+		}
+
+		class JitGenerationDriverTest : public test::ClassWorld
+		{
+		protected:
+			void SetUp() override
+			{
+				keeper = &MakeClass(u"Keeper", nullptr, u"Game", u"Scripts", core::SpecificType(12));
+				keeper->AddMethod(u"Step", false, MethodType::Virtual);
+				guard = &MakeClass(u"Guard", keeper, u"Game", u"Scripts", core::SpecificType(12));
+				guard->AddMethod(u"Step", false, MethodType::Default);
+				loner = &MakeClass(u"Loner", nullptr, u"Game", u"Scripts", core::SpecificType(12));
+				drifter = &MakeClass(u"Drifter");
+				drifter->AddMethod(u"Float", false, MethodType::Virtual);
+			}
+			// Reads the class record, then its code.
+			std::unique_ptr<RuntimeInstance> Load(const Instance& model, const RuntimeInstance* base, const vl::test::LinkedClassSpec& spec, bool debug,
+				const std::function<void(DriverClassCode&)>& writeCode)
+			{
+				m_vBytes.push_back(vl::test::writtenLinkedRecord(
+					debug, [&](file::OutFileStream& out) { vl::test::writeLinkedClass(out, spec, writeDriverClassUnit); }));
+				file::InFileStream record(m_vBytes.back(), debug);
+				auto instance = std::make_unique<RuntimeInstance>(model, base, section.GetID(), record);
+				DriverClassCode code(debug);
+				writeCode(code);
+				m_vBytes.push_back(code.Finish());
+				file::InFileStream codeStream(m_vBytes.back(), debug);
+				BytecodeDeserializeStream stream(codeStream);
+				instance->Deserialize(stream);
+				return instance;
+			}
+
+			// Links every class of the list against the block's link stream.
+			void LinkClassesOnLink(RuntimeBlock& block, std::vector<RuntimeInstance*>& classes)
+			{
+				m_pLinkClasses = &classes;
+				block.linkCallback = {this, [](void* context, BytecodeLinkStream& stream)
+					{
+						auto& test = *static_cast<JitGenerationDriverTest*>(context);
+						++test.linkRuns;
+						for (RuntimeInstance* instance : *test.m_pLinkClasses)
+							instance->Link(stream, test.section);
+					}};
+			}
+
+			Instance* keeper = nullptr;
+			Instance* guard = nullptr;
+			Instance* loner = nullptr;
+			Instance* drifter = nullptr;
+			StaticSectionData section{3, u"Game"};
+			CleanupHandlerInformation handlers;
+			int linkRuns = 0;
+
+		private:
+			std::vector<std::string> m_vBytes;
+			std::vector<RuntimeInstance*>* m_pLinkClasses = nullptr;
+		};
+	}
+
+	TEST_F(JitGenerationDriverTest, BlockOfClassesCompilesAndLinksItsEntryAddresses)
+	{
+		for (const bool debug : {false, true})
+		{
+			SCOPED_TRACE(debug ? "debug" : "plain");
+			const auto keeperClass = Load(*keeper, nullptr, keeperRecord(), debug, writeKeeperCode);
+			const auto guardClass = Load(*guard, keeperClass.get(), guardRecord(), debug, writeGuardCode);
+			const auto lonerClass = Load(*loner, nullptr, lonerRecord(), debug, writeLonerCode);
+			const auto drifterClass = Load(*drifter, nullptr, drifterRecord(), debug, writeDrifterCode);
+			keeperClass->ComputeTypeInformation(4);
+			guardClass->ComputeTypeInformation(9);
+			drifterClass->ComputeTypeInformation(5);
+
+			// Entry frames in the shared order: constructors, destructor, clean-up, units, methods, resume frames.
+			std::vector<std::u16string> guardFrames;
+			for (const IntermediateEntryFrame* frame : guardClass->QueryEntryFrames())
+				guardFrames.emplace_back(frame->GetName());
+			EXPECT_EQ(guardFrames, (std::vector<std::u16string>{u"Guard.Cleanup", u"Guard.Trigger3", u"Guard.Trigger1", u"Guard.Step", u"Guard.Resume"}));
+
+			section.ResizeStaticTriggers(4);
+			RuntimeBlock block(u"Game");
+			std::vector<RuntimeInstance*> classes{keeperClass.get(), guardClass.get(), lonerClass.get(), drifterClass.get()};
+			LinkClassesOnLink(block, classes);
+			const RuntimeInstance* const list[] = {keeperClass.get(), guardClass.get(), lonerClass.get(), drifterClass.get()};
+			vl::test::LogCapture log;
+			generateJitCode(block, {list, 4}, {}, handlers);
+			ASSERT_NE(block.pJitSegment, nullptr);
+			EXPECT_EQ(linkRuns, 1);
+
+			// Seconds as "%f" without trailing zeros, one digit behind the point kept.
+			const auto lines = log.Messages("EVENT");
+			ASSERT_EQ(lines.size(), 2u);
+			EXPECT_TRUE(std::regex_match(lines[0], std::regex("Info: Finished generating JIT-code, took [0-9]+\\.([0-9]*[1-9]|0)s\\."))) << lines[0];
+			EXPECT_TRUE(std::regex_match(lines[1], std::regex("Info: Finished compiling JIT, took [0-9]+\\.([0-9]*[1-9]|0)s\\."))) << lines[1];
+
+			// The address rules.
+			ASSERT_NE(keeperClass->GetConstructorAddress(0), nullptr);
+			EXPECT_EQ(runDriverEntry(reinterpret_cast<const void*>(keeperClass->GetConstructorAddress(0))), 11);
+			EXPECT_EQ(runDriverEntry(reinterpret_cast<const void*>(keeperClass->GetDestructorAddress())), 22);
+			EXPECT_EQ(keeperClass->GetConstructors()[0].pAddress->GetBytecodeAddress(),
+				reinterpret_cast<const char*>(keeperClass->GetConstructorAddress(0)));
+			EXPECT_EQ(guardClass->GetConstructorAddress(0), keeperClass->GetConstructorAddress(0));
+			EXPECT_EQ(guardClass->GetConstructorAddress(1), keeperClass->GetConstructorAddress(0));
+			EXPECT_EQ(guardClass->GetDestructorAddress(), keeperClass->GetDestructorAddress());
+			ASSERT_NE(keeperClass->GetDestructor(), nullptr);
+			EXPECT_EQ(guardClass->GetDestructor(), keeperClass->GetDestructor());
+			EXPECT_EQ(runDriverEntry(reinterpret_cast<const void*>(guardClass->GetCleanupAddress())), 55);
+			EXPECT_EQ(lonerClass->GetConstructorAddress(0), nullptr);
+			EXPECT_EQ(lonerClass->GetDestructorAddress(), nullptr);
+			EXPECT_EQ(lonerClass->GetDestructor(), nullptr);
+			EXPECT_EQ(drifterClass->GetConstructorAddress(0), nullptr);
+			EXPECT_TRUE(drifterClass->m_vConstructors.empty());
+
+			// Triggers: an id the base handles runs the base's entry; static triggers join the section's lists.
+			const char* const* keeperEntries = keeperClass->GetInstanceTriggerEntries();
+			const char* const* guardEntries = guardClass->GetInstanceTriggerEntries();
+			EXPECT_EQ(runDriverEntry(keeperEntries[3]), 41);
+			EXPECT_EQ(guardEntries[3], keeperEntries[3]);
+			EXPECT_EQ(runDriverEntry(guardEntries[1]), 44);
+			EXPECT_EQ(guardEntries[0], nullptr);
+			EXPECT_EQ(guardClass->GetTriggerEntries(), static_cast<const void*>(guardEntries));
+			EXPECT_EQ(runDriverEntry(keeperClass->GetStaticTriggerAddress(2)), 72);
+			ASSERT_EQ(section.GetStaticTriggers()[2].Size(), 1u);
+			EXPECT_EQ(reinterpret_cast<const char*>(section.GetStaticTriggers()[2][0]), keeperClass->GetStaticTriggerAddress(2));
+
+			// Methods and virtual-method lists: the chain first, then one address per slot; none for the abstract class.
+			const char* guardStep = guardClass->GetMethods()[0].GetCallAddress(std::uint64_t(0)).GetAddress().GetBytecodeAddress();
+			EXPECT_EQ(runDriverEntry(guardStep), 32);
+			const auto guardVirtuals = guardClass->GetVirtualMethods();
+			ASSERT_EQ(guardVirtuals.Size(), 2u);
+			EXPECT_EQ(guardVirtuals[0], reinterpret_cast<const char*>(guardClass->GetTypeInfo().Data()));
+			EXPECT_EQ(guardVirtuals[1], guardStep);
+			EXPECT_EQ(guardClass->GetVTable(), static_cast<const void*>(guardVirtuals.Data() + 1));
+			EXPECT_EQ(keeperClass->GetVirtualMethods()[1], keeperClass->GetMethods()[0].GetCallAddress(std::uint64_t(0)).GetAddress().GetBytecodeAddress());
+			EXPECT_EQ(drifterClass->GetVirtualMethods().Size(), 1u);
+			EXPECT_TRUE(lonerClass->GetVirtualMethods().IsEmpty());
+			EXPECT_FALSE(lonerClass->HasVTable());
+
+			// Chains: {1, root}, {2, root, own}; a cast to the root accepts the derived class, not the other way round.
+			const auto chain = [](const RuntimeInstance& instance) {
+				const auto info = instance.GetTypeInfo();
+				return std::vector<int>(info.begin(), info.end());
+			};
+			EXPECT_EQ(chain(*keeperClass), (std::vector<int>{1, 4}));
+			EXPECT_EQ(chain(*guardClass), (std::vector<int>{2, 4, 9}));
+			const auto* guardChain = reinterpret_cast<const std::uint8_t*>(guardVirtuals[0]);
+			EXPECT_TRUE(RuntimeInstanceObject::IsChildOfImpl(keeperClass->GetTypeInfo().Data(), guardChain));
+			EXPECT_FALSE(RuntimeInstanceObject::IsChildOfImpl(drifterClass->GetTypeInfo().Data(), guardChain));
+			EXPECT_FALSE(RuntimeInstanceObject::IsChildOfImpl(guardChain, keeperClass->GetTypeInfo().Data()));
+
+			section.ResizeStaticTriggers(0);
+			linkRuns = 0;
+		}
+	}
+
+	TEST_F(JitGenerationDriverTest, DamagedCodeIsRefused)
+	{
+		struct Case
+		{
+			const char* what;
+			std::function<void(DriverClassCode&)> write;
+			bool mapKey;
+		};
+		const Case cases[] = {
+			{"a yield mark beyond the declared count",
+				[](DriverClassCode& code)
+				{
+					code.Out().WriteUInt(0);
+					code.Out().WriteUInt(0);
+					code.Out().WriteBool(false);
+					code.Out().WriteBool(false);
+					code.Frame(u"Guard.Cleanup", 55, true);
+				},
+				false},
+			{"code for a method variant the method lacks",
+				[](DriverClassCode& code)
+				{
+					code.Out().WriteUInt(0);
+					code.Out().WriteUInt(0);
+					code.Out().WriteBool(false);
+					code.Out().WriteBool(false);
+					code.Frame(u"Guard.Cleanup", 55);
+					code.Out().WriteByte(1);
+					code.Out().WriteUInt64(1);
+					code.Out().WriteUInt64(7);
+					code.Entry(u"Guard.Step", 32);
+				},
+				true},
+			{"a trigger past the unit's slots",
+				[](DriverClassCode& code)
+				{
+					code.Out().WriteUInt(0);
+					code.Out().WriteUInt(0);
+					code.Out().WriteBool(false);
+					code.Out().WriteBool(false);
+					code.Frame(u"Guard.Cleanup", 55);
+					code.Out().WriteByte(1);
+					code.Out().WriteUInt64(0);
+					code.Out().WriteByte(1);
+					code.Out().WriteByte(4);
+					code.Entry(u"Guard.Trigger4", 43);
+				},
+				false},
+		};
+		const auto keeperClass = Load(*keeper, nullptr, keeperRecord(), false, writeKeeperCode);
+		for (const Case& test : cases)
+		{
+			try
+			{
+				Load(*guard, keeperClass.get(), guardRecord(), false, test.write);
+				ADD_FAILURE() << test.what << " was read";
+			}
+			catch (const std::out_of_range& error)
+			{
+				EXPECT_TRUE(test.mapKey) << test.what;
+				EXPECT_STREQ(error.what(), "invalid unordered_map<K, T> key");
+			}
+			catch (const file::FileException&)
+			{
+				EXPECT_FALSE(test.mapKey) << test.what;
+			}
+		}
+	}
+
+	TEST_F(JitGenerationDriverTest, RelinkingReplacesTheSegmentAndABlockWithoutCodeGetsNone)
+	{
+		RuntimeBlock block(u"Game");
+		std::vector<RuntimeInstance*> none;
+		LinkClassesOnLink(block, none);
+
+		// Nothing to compile: no segment, no handler range, the link callback still runs.
+		generateJitCode(block, {}, {}, handlers);
+		EXPECT_EQ(block.pJitSegment, nullptr);
+		EXPECT_EQ(block.jitHandlerRange.first, nullptr);
+		EXPECT_EQ(block.jitHandlerRange.second, nullptr);
+		EXPECT_EQ(linkRuns, 1);
+
+		// The block's own frames and the extra frames compile into one segment.
+		BytecodeGenerator writer;
+		writer.WritePushIntConst(5);
+		writer.WriteStoreWord(TargetLocation(ThisLocation{0}));
+		writer.WriteReturn();
+		writer.Fixup(BytecodeFixupStream());
+		IntermediateBytecode bytecode = std::move(writer).Generate();
+		const IntermediateEntryFrame own(u"Own", std::move(bytecode.GetInstructions()), 0, EntryFrameType::Custom, false, EntryFrameCallType::None, false);
+		const IntermediateEntryFrame extra(u"Extra");
+		block.queryEntryFrames = [&own]() -> sys::Generator<const IntermediateEntryFrame*> { co_yield &own; };
+		const IntermediateEntryFrame* const extras[] = {&extra};
+		generateJitCode(block, {}, {extras, 1}, handlers);
+		ASSERT_NE(block.pJitSegment, nullptr);
+		EXPECT_EQ(linkRuns, 2);
+		const IJitSegment* first = block.pJitSegment.get();
+		const char* firstStart = first->GetCodeRange().first;
+		EXPECT_EQ(block.jitHandlerRange, first->GetHandlerRange());
+		EXPECT_NE(block.jitHandlerRange.first, nullptr);
+
+		// Relinking: a new segment behind the old one, which is gone with its handler range.
+		generateJitCode(block, {}, {extras, 1}, handlers);
+		ASSERT_NE(block.pJitSegment, nullptr);
+		EXPECT_GT(block.pJitSegment->GetCodeRange().first, firstStart);
+		EXPECT_EQ(block.jitHandlerRange, block.pJitSegment->GetHandlerRange());
+		EXPECT_EQ(linkRuns, 3);
+	}
+}
