@@ -287,17 +287,22 @@ namespace vl::event
 	{
 		std::unordered_set<sys::WStringView, sys::TextHash<char16_t>, sys::TextEqual<char16_t>> visited;
 		BlockList blocks;
-		const auto visit = [&](const auto& self, sys::WStringView name) -> void
+		// The block tree is the process's: a child another engine's storage
+		// holds (the build tool loads a project and its built form side by
+		// side) is not linked here. Named blocks must be held.
+		const auto visit = [&](const auto& self, sys::WStringView name, bool named) -> void
 		{
 			if (!visited.insert(name).second)
 				return;
-			RuntimeBlock& block = GetBlock(name);
-			blocks.PushBack(&block);
-			for (const sys::WStringView child : Registry::GetChildBlocks(block.GetName()))
-				self(self, child);
+			RuntimeBlock* block = named ? &GetBlock(name) : TryGetBlock(name);
+			if (!block)
+				return;
+			blocks.PushBack(block);
+			for (const sys::WStringView child : Registry::GetChildBlocks(block->GetName()))
+				self(self, child, false);
 		};
 		for (const sys::WStringView name : names)
-			visit(visit, name);
+			visit(visit, name, true);
 
 		// Ancestors first: ordering by depth in the tree keeps every block
 		// behind its ancestors and is a strict order for the sort.
