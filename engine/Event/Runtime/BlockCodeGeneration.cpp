@@ -26,7 +26,7 @@ namespace vl::event::impl
 			}
 		};
 
-		void mapFrame(const IntermediateEntryFrame& frame, const JitSourceAddresses& sources, StackTraceAddressMapping& addresses)
+		void mapBlockFrame(const IntermediateEntryFrame& frame, const JitSourceAddresses& sources, StackTraceAddressMapping& addresses)
 		{
 			for (const sys::Pointer<BaseInstruction>& instruction : frame.GetInstructions())
 				if (instruction->HasSourceMapping())
@@ -57,12 +57,12 @@ namespace vl::event::impl
 
 		StackTraceAddressMapping addresses;
 		for (const IntermediateEntryFrame* frame : block.queryEntryFrames())
-			mapFrame(*frame, sources, addresses);
+			mapBlockFrame(*frame, sources, addresses);
 		for (const IntermediateEntryFrame* frame : extraFrames)
-			mapFrame(*frame, sources, addresses);
+			mapBlockFrame(*frame, sources, addresses);
 		for (const RuntimeInstance* instance : ordered)
 			for (const IntermediateEntryFrame* frame : instance->QueryEntryFrames())
-				mapFrame(*frame, sources, addresses);
+				mapBlockFrame(*frame, sources, addresses);
 		for (const void* end : sources.GetCodeEnds())
 			addresses.AddEndAddress(static_cast<const char*>(end));
 		return addresses;

@@ -23,7 +23,7 @@ namespace vl::event
 
 		// Sized once for every variable before any is inserted.
 		template <class Variables, class ReadValue>
-		SerializerVariableMap collectValues(const Variables& variables, ReadValue&& readValue)
+		SerializerVariableMap collectEntryValues(const Variables& variables, ReadValue&& readValue)
 		{
 			SerializerVariableMap values;
 			prepareEntryMap(values);
@@ -70,13 +70,13 @@ namespace vl::event
 
 	SerializerVariableMap collectSerializableValues(const RuntimeSerializableData<RuntimeInstanceVariable>& variables, RuntimeInstanceObject& object)
 	{
-		return collectValues(variables, [&object](const RuntimeInstanceVariable& variable) { return object.GetVariable(variable); });
+		return collectEntryValues(variables, [&object](const RuntimeInstanceVariable& variable) { return object.GetVariable(variable); });
 	}
 
 	SerializerVariableMap collectSerializableValues(const RuntimeSerializableData<RuntimeStaticVariable>& variables,
 		const StaticSectionObject& section)
 	{
-		return collectValues(variables, [&section](const RuntimeStaticVariable& variable) { return section.GetVariable(variable); });
+		return collectEntryValues(variables, [&section](const RuntimeStaticVariable& variable) { return section.GetVariable(variable); });
 	}
 
 	std::unique_ptr<SectionSerializerEntry> makeEmptySectionEntry() { return std::make_unique<SectionSerializerEntry>(); }

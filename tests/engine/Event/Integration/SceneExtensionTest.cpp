@@ -60,7 +60,7 @@ namespace vl::event
 		// One constructor table: a frame per key, then the keys (each written
 		// by `writeKey`) with the frame index given.
 		template <class Key, class WriteKey>
-		void writeConstructorTable(file::OutFileStream& out, const std::vector<std::pair<Key, std::uint32_t>>& keys, std::uint32_t checkedCount,
+		void writeSceneConstructorTable(file::OutFileStream& out, const std::vector<std::pair<Key, std::uint32_t>>& keys, std::uint32_t checkedCount,
 			WriteKey&& writeKey)
 		{
 			BytecodeSerializeStream code(out, false);
@@ -76,7 +76,7 @@ namespace vl::event
 			code.Finish();
 		}
 
-		struct SceneTables
+		struct ScriptSceneTables
 		{
 			std::vector<std::pair<std::int32_t, std::uint32_t>> entities{};
 			std::vector<std::pair<std::pair<std::int32_t, std::uint32_t>, std::uint32_t>> composites{};
@@ -84,7 +84,7 @@ namespace vl::event
 		};
 
 		// Empty block data, then both tables.
-		std::string sceneData(const SceneTables& tables, bool debug)
+		std::string scriptSceneData(const ScriptSceneTables& tables, bool debug)
 		{
 			file::OutFileStreamStoreMemory out(debug);
 			for (int field = 0; field < 2; ++field)
@@ -98,10 +98,10 @@ namespace vl::event
 					IntermediateEntryFrame().Serialize(code);
 				code.Finish();
 			}
-			writeConstructorTable(out, tables.entities,
+			writeSceneConstructorTable(out, tables.entities,
 				tables.checkedEntities == 0xFFFFFFFF ? static_cast<std::uint32_t>(tables.entities.size()) : tables.checkedEntities,
 				[](file::OutFileStream& stream, std::int32_t entity) { stream.WriteInt(entity); });
-			writeConstructorTable(out, tables.composites, static_cast<std::uint32_t>(tables.composites.size()),
+			writeSceneConstructorTable(out, tables.composites, static_cast<std::uint32_t>(tables.composites.size()),
 				[](file::OutFileStream& stream, std::pair<std::int32_t, std::uint32_t> key)
 				{
 					stream.WriteInt(key.first);
@@ -131,7 +131,7 @@ namespace vl::event
 			EXPECT_EQ(block->GetLinkCallbacks().Size(), 2u);
 
 			// Entity 6 has a constructor only for its composite.
-			const std::string data = sceneData({.entities = {{5, 1}, {7, 0}}, .composites = {{{6, 9}, 0}}}, debug);
+			const std::string data = scriptSceneData({.entities = {{5, 1}, {7, 0}}, .composites = {{{6, 9}, 0}}}, debug);
 			file::InFileStream stream{sys::StringView(data)};
 			world.extension.OnPostLoadBinary(stream);
 			EXPECT_EQ(stream.ReadUInt(), 0xC0FFEEu);
@@ -172,7 +172,7 @@ namespace vl::event
 		world.extension.OnBeginLoad();
 		EXPECT_TRUE(world.extension.GetEntityConstructors().IsDirty());
 		// A frame index past the frames; a key count that does not match (debug streams check it).
-		const std::string pastFrames = sceneData({.entities = {{5, 1}}}, false);
+		const std::string pastFrames = scriptSceneData({.entities = {{5, 1}}}, false);
 		file::InFileStream pastStream{sys::StringView(pastFrames)};
 		EXPECT_THROW(world.extension.OnPostLoadBinary(pastStream), file::FileException);
 		EXPECT_TRUE(world.extension.GetEntityConstructors().GetKeys().empty());
@@ -180,7 +180,7 @@ namespace vl::event
 
 		world.extension.OnUnload();
 		world.extension.OnBeginLoad();
-		const std::string miscounted = sceneData({.entities = {{5, 0}}, .checkedEntities = 2}, true);
+		const std::string miscounted = scriptSceneData({.entities = {{5, 0}}, .checkedEntities = 2}, true);
 		file::InFileStream miscountedStream{sys::StringView(miscounted)};
 		try
 		{

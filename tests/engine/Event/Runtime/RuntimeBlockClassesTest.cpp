@@ -40,7 +40,7 @@ namespace vl::event
 			vl::test::writeLinkedUnit(out, unit);
 		}
 
-		struct BlockClass
+		struct LoadedBlockClass
 		{
 			const Instance* model;
 			const Instance* base;
@@ -48,14 +48,14 @@ namespace vl::event
 		};
 
 		// Block data of the classes (no members, no code of their own) and a construct frame storing `value`.
-		std::string classBlockData(const std::vector<BlockClass>& classes, std::int32_t value)
+		std::string classBlockData(const std::vector<LoadedBlockClass>& classes, std::int32_t value)
 		{
 			file::OutFileStreamStoreMemory out(true);
 			out.WriteUInt(16);
 			out.WriteUInt(0);
 			out.WriteByte(0);
 			out.WriteUInt(static_cast<std::uint32_t>(classes.size()));
-			for (const BlockClass& blockClass : classes)
+			for (const LoadedBlockClass& blockClass : classes)
 			{
 				out.WriteUInt64(blockClass.base ? blockClass.base->GetAsset().GetUID() : ~std::uint64_t(0));
 				out.WriteUInt64(blockClass.model->GetAsset().GetUID());
@@ -90,7 +90,7 @@ namespace vl::event
 			return {.characters = name, .nameLength = static_cast<std::uint8_t>(name.size()), .typeDepth = depth, .typeName = name, .assetUID = assetUID};
 		}
 
-		std::vector<int> classChain(const RuntimeInstance& instance)
+		std::vector<int> blockClassChain(const RuntimeInstance& instance)
 		{
 			const auto info = instance.GetTypeInfo();
 			return std::vector<int>(info.begin(), info.end());
@@ -137,12 +137,12 @@ namespace vl::event
 		storage.LinkBlocks();
 		EXPECT_EQ(log.Messages("EVENT").back().substr(0, 24), "Info: Done linking 2 blo");
 		// Bases first by asset UID: D and A are the roots (positions 0 and 1), B under A, C under B.
-		EXPECT_EQ(classChain(d.GetRuntime()), (std::vector<int>{1, 0}));
-		EXPECT_EQ(classChain(a.GetRuntime()), (std::vector<int>{1, 1}));
-		EXPECT_EQ(classChain(b.GetRuntime()), (std::vector<int>{2, 1, 0}));
-		EXPECT_EQ(classChain(c.GetRuntime()), (std::vector<int>{3, 1, 0, 0}));
+		EXPECT_EQ(blockClassChain(d.GetRuntime()), (std::vector<int>{1, 0}));
+		EXPECT_EQ(blockClassChain(a.GetRuntime()), (std::vector<int>{1, 1}));
+		EXPECT_EQ(blockClassChain(b.GetRuntime()), (std::vector<int>{2, 1, 0}));
+		EXPECT_EQ(blockClassChain(c.GetRuntime()), (std::vector<int>{3, 1, 0, 0}));
 		// E counts as a root of its scene's block.
-		EXPECT_EQ(classChain(e.GetRuntime()), (std::vector<int>{2, 1, 0}));
+		EXPECT_EQ(blockClassChain(e.GetRuntime()), (std::vector<int>{2, 1, 0}));
 
 		EXPECT_EQ(game.GetId(), 0u);
 		ASSERT_NE(game.GetGeneratedCode(), nullptr);

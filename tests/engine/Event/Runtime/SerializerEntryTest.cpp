@@ -36,7 +36,7 @@ namespace vl::event
 			vl::test::writeLinkedUnit(out, unit);
 		}
 
-		std::int32_t entryInt(core::ConstVariableView view)
+		std::int32_t serializedInt(core::ConstVariableView view)
 		{
 			std::int32_t value;
 			std::memcpy(&value, view.GetDataPointer(), 4);
@@ -44,11 +44,11 @@ namespace vl::event
 		}
 
 		// The values of a map by name, as ints.
-		std::map<std::u16string, std::int32_t> entryInts(const SerializerVariableMap& values)
+		std::map<std::u16string, std::int32_t> serializedInts(const SerializerVariableMap& values)
 		{
 			std::map<std::u16string, std::int32_t> ints;
 			for (const auto& [name, value] : values)
-				ints.emplace(name, entryInt(value.ToView()));
+				ints.emplace(name, serializedInt(value.ToView()));
 			return ints;
 		}
 
@@ -126,7 +126,7 @@ namespace vl::event
 		SetInt(u"Grip", 30);
 		const SerializerVariableMap values = collectSerializableValues(derived->GetSerializableVariables(), *object);
 		// Defaults and volatile ones included.
-		EXPECT_EQ(entryInts(values), (std::map<std::u16string, std::int32_t>{{u"Pace", 5}, {u"Mood", 9}, {u"Grip", 30}}));
+		EXPECT_EQ(serializedInts(values), (std::map<std::u16string, std::int32_t>{{u"Pace", 5}, {u"Mood", 9}, {u"Grip", 30}}));
 		EXPECT_EQ(values.find(sys::WStringView(u"Grip"))->second.GetTypeId(), core::TypeId(core::VariableType::Int));
 		EXPECT_TRUE(collectSerializableValues(RuntimeSerializableData<RuntimeInstanceVariable>(), *object).empty());
 	}
@@ -147,15 +147,15 @@ namespace vl::event
 		SetInt(u"Mood", 1);
 		const Serializer::InstanceEntry copy(entry);
 		EXPECT_EQ(copy.GetObject(), nullptr);
-		EXPECT_EQ(entryInts(copy.GetVariables()), (std::map<std::u16string, std::int32_t>{{u"Pace", 6}}));
+		EXPECT_EQ(serializedInts(copy.GetVariables()), (std::map<std::u16string, std::int32_t>{{u"Pace", 6}}));
 		EXPECT_TRUE(copy.GetDelegates().empty());
 		// The copy holds its own values.
 		SetInt(u"Pace", 7);
-		EXPECT_EQ(entryInts(copy.GetVariables()).at(u"Pace"), 6);
+		EXPECT_EQ(serializedInts(copy.GetVariables()).at(u"Pace"), 6);
 
 		// An unbound entry is copied whole, delegates included.
 		const Serializer::InstanceEntry again(copy);
-		EXPECT_EQ(entryInts(again.GetVariables()), entryInts(copy.GetVariables()));
+		EXPECT_EQ(serializedInts(again.GetVariables()), serializedInts(copy.GetVariables()));
 		Serializer::InstanceEntry unbound(entry);
 		unbound.GetDelegates()[u"OnFall"].push_back({core::Variable::FromValue(std::int32_t(2)), u"Hook"});
 		const Serializer::InstanceEntry withDelegates(unbound);
@@ -181,11 +181,11 @@ namespace vl::event
 
 		const std::unique_ptr<SectionSerializerEntry> bound =
 			makeSectionEntry(*live, collectSerializableValues(definition.GetSerializableVariables(), *live));
-		EXPECT_EQ(entryInts(bound->GetVariables()), (std::map<std::u16string, std::int32_t>{{u"Game.Score", 11}, {u"Game.Level", 3}}));
+		EXPECT_EQ(serializedInts(bound->GetVariables()), (std::map<std::u16string, std::int32_t>{{u"Game.Score", 11}, {u"Game.Level", 3}}));
 		EXPECT_EQ(bound->GetObject(), live.Get());
 		live->SetVariable(score, core::Variable::FromValue(std::int32_t(12)));
 		const std::unique_ptr<SectionSerializerEntry> copy = copySectionEntry(*bound);
-		EXPECT_EQ(entryInts(copy->GetVariables()), (std::map<std::u16string, std::int32_t>{{u"Game.Score", 12}}));
+		EXPECT_EQ(serializedInts(copy->GetVariables()), (std::map<std::u16string, std::int32_t>{{u"Game.Score", 12}}));
 		const std::unique_ptr<SectionSerializerEntry> empty = makeEmptySectionEntry();
 		EXPECT_EQ(empty->GetObject(), nullptr);
 		EXPECT_TRUE(empty->GetVariables().empty());
