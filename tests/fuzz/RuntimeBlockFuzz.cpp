@@ -5,7 +5,7 @@
 // FileException, VLRuntimeError (a refused class) or the map-key error of an
 // unknown class, and then leaves the block empty and unflagged. A block that
 // was read is linked: every frame passes the verifier or the block gets no
-// code; linked code is not run. The block then goes again.
+// code; linked code is not run. The block then goes again, with its ranges.
 //
 // With VL_RUNTIME_BLOCK_FUZZ_SEEDS naming a folder, written blocks are put
 // there first, as seeds of the corpus.
@@ -146,8 +146,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	}
 	if (!read && (block.NeedsLink() || !block.GetInstances().empty()))
 		std::abort();
+	// The code generator's errors pass out of linking, the block left
+	// without code; instructions without a machine-code template yet raise
+	// std::logic_error there.
 	if (read)
-		storage.LinkBlocks();
+		try
+		{
+			storage.LinkBlocks();
+		}
+		catch (const std::logic_error&)
+		{
+			if (block.GetGeneratedCode())
+				std::abort();
+		}
 	constructors.Unload();
 	storage.RemoveBlock(block);
 	return 0;

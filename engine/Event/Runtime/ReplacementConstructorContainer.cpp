@@ -68,8 +68,13 @@ namespace vl::event
 			if (frameCount > stream.GetRemaining().Size())
 				impl::refuseBlockData(sys::format("{} replacement constructors in {} bytes", frameCount, stream.GetRemaining().Size()));
 			frames.Reserve(frameCount);
+			// Each frame is read whole before the vector takes it: the vector
+			// counts an element it emplaces before its constructor returns.
 			for (std::uint32_t index = 0; index < frameCount; ++index)
-				frames.EmplaceBack(code);
+			{
+				IntermediateEntryFrame frame(code);
+				frames.EmplaceBack(std::move(frame));
+			}
 			LoadKeys(stream, frameCount);
 			code.Finish();
 		}
