@@ -38,22 +38,6 @@ namespace vl::sample
 
 		using ExtentionList = std::vector<const game::BaseGameExtention*>;
 
-		// The game's script block while the sample has no scripts: no static
-		// data, no script classes, and the code section of four empty entry
-		// frames (construct, reset, destroy, finalize).
-		void writeEmptyScriptBlock(file::OutFileStream& stream)
-		{
-			stream.WriteUInt(0);
-			stream.WriteUInt(0);
-			stream.WriteByte(0);
-			stream.WriteUInt(0);
-			stream.WriteUInt(0);
-			event::BytecodeSerializeStream code(stream, false);
-			for (int frame = 0; frame < 4; ++frame)
-				event::IntermediateEntryFrame().Serialize(code);
-			code.Finish();
-		}
-
 		// The four passes over one creation group. The scene settings leave
 		// their data to the build step (the list of the project's scenes), and
 		// the script extension its block.

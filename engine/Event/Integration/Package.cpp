@@ -9,6 +9,7 @@
 #include "engine/Event/Binding/AttributeAccess.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Integration/GameExtension.h"
+#include "engine/Event/Integration/SceneExtension.h"
 #include "engine/Event/Model/EventAsset.h"
 #include "engine/Event/Model/IO.h"
 #include "engine/Event/Model/Instance.h"
@@ -17,6 +18,7 @@
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/Variable.h"
 #include "engine/Event/Nodes/ArrayIntrinsicLibrary.h"
+#include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeStorage.h"
 
 namespace vl::event
@@ -28,10 +30,16 @@ namespace vl::event
 		Registry::RegisterScope(GLOBAL_SCOPE);
 		// The root block is its own parent: the empty name.
 		Registry::RegisterBlock(u"", u"");
+		g_interpreter.SetInformation(m_pRuntimeStorage->GetStackTraceInformation(), m_pRuntimeStorage->GetExceptionHandlerInformation(),
+			m_pRuntimeStorage->GetInterruptHandlerInformation());
 	}
 
 	Package::~Package()
 	{
+		// The interpreter outlives the storage whose tables it reads.
+		static const StackTraceInformation noLines;
+		static const CleanupHandlerInformation noHandlers;
+		g_interpreter.SetInformation(noLines, noHandlers, noHandlers);
 		if (m_pAssetIO)
 			m_pAssetIO->onBlockPostLoaded.Unbind(core::Action<sys::WStringView>::Bind<&Package::HandleBlockLoaded>(this));
 	}
@@ -57,6 +65,7 @@ namespace vl::event
 	{
 		m_pIO->SetInstanceChangedHook({this, &Package::ReportInstanceChanged});
 		GameExtension::Register(context, false);
+		SceneExtension::Register(context);
 	}
 
 	namespace

@@ -1,8 +1,10 @@
 #pragma once
-// The script area's package. Its construction registers the global scope and
-// the root of the script block tree; its type registration adds the
-// enumerations of the script class model. Script types, script function
-// bindings and the script game system join it with the script area.
+// The script area's package. Its construction makes the runtime storage,
+// registers the global scope and the root of the script block tree and hands
+// the storage's tables to the interpreter; its type registration adds the
+// enumerations of the script class model; it adds the script game extension
+// and the script scene extension (both "Event"). Script types, script
+// function bindings and the script game system join it with the script area.
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Event/Context.h"
@@ -30,8 +32,8 @@ namespace vl::event
 
 		void OnRegisterTypes(const core::BaseContext&) override;
 		void OnRegisterEvents() override;
+		// Adds the project extension and the scene extension "Event".
 		void OnAddExtentions(const core::BaseContext&) override;
-		// Adds the project extension "Event".
 		// The "Event" asset type (files "*.event") on this package's script IO.
 		void OnRegisterAssets2(asset2::Registry& registry) override;
 

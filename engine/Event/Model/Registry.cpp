@@ -431,14 +431,11 @@ namespace vl::event
 		// The root is its own parent and sits in no child list.
 		if (block != parent)
 		{
+			// A parent that left the tree first took its child list with it.
 			const auto parentEntry = blocks.find(parent);
-			if (parentEntry == blocks.end())
-			{
-				if (!parent.IsEmpty())
-					core::impl::throwInvalidMapKey();
-			}
-			else if (const sys::WStringView* child = parentEntry->second.children.Find(block))
-				parentEntry->second.children.Erase(child);
+			if (parentEntry != blocks.end())
+				if (const sys::WStringView* child = parentEntry->second.children.Find(block))
+					parentEntry->second.children.Erase(child);
 		}
 		blocks.erase(found);
 	}

@@ -26,6 +26,7 @@ namespace vl::event
 		StaticSectionData& operator=(const StaticSectionData&) = delete;
 
 		const StaticSectionID& GetID() const noexcept { return m_id; }
+		StaticSectionID& GetID() noexcept { return m_id; }
 		// A block without static memory, static frames and the static flag needs no section.
 		bool IsNeeded() const noexcept { return m_staticMemorySize != 0 || m_staticYieldSlots != 0 || m_bStatic; }
 
@@ -35,9 +36,18 @@ namespace vl::event
 		// a list raises the vector's out-of-range error.
 		void AddStaticTrigger(std::uint8_t triggerType, CodeEntry entry) { m_vStaticTriggers.At(triggerType).EmplaceBack(entry); }
 		const sys::Vector<sys::Vector<CodeEntry, std::uint32_t>, std::uint32_t>& GetStaticTriggers() const noexcept { return m_vStaticTriggers; }
+		// Empties every list and keeps their number.
+		void ClearStaticTriggers() noexcept
+		{
+			for (auto& handlers : m_vStaticTriggers)
+				handlers.Clear();
+		}
 
 		// Keyed by the variable's symbol name, which must outlive the entry (the record holds it).
-		void AddSerializableVariable(const RuntimeStaticVariable& variable) { m_mSerializableVariables[variable.GetSymbolName()] = &variable; }
+		// A name present keeps its first variable.
+		void AddSerializableVariable(const RuntimeStaticVariable& variable) { m_mSerializableVariables.try_emplace(variable.GetSymbolName(), &variable); }
+		void ReserveSerializableVariables(std::uint32_t count) { m_mSerializableVariables.reserve(count); }
+		void ClearSerializableVariables() noexcept { m_mSerializableVariables.clear(); }
 		const RuntimeSerializableData<RuntimeStaticVariable>& GetSerializableVariables() const noexcept { return m_mSerializableVariables; }
 
 		std::uint32_t m_staticMemorySize = 0;

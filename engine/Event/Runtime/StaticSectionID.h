@@ -20,6 +20,8 @@ namespace vl::event
 		StaticSectionID& operator=(const StaticSectionID&) = delete;
 
 		std::uint32_t GetIndex() const noexcept { return m_index; }
+		// Linking settles the index; records keep referring to this identity.
+		void SetIndex(std::uint32_t index) noexcept { m_index = index; }
 		sys::WStringView GetName() const noexcept { return m_name; }
 
 	private:

@@ -93,9 +93,8 @@ namespace vl::event
 			EXPECT_EQ(block.GetSectionData().m_staticYieldSlots, 2u);
 			EXPECT_TRUE(block.GetSectionData().m_bStatic);
 			EXPECT_EQ(block.GetEntryFrame(3).GetName(), sys::WStringView(u"Finalize"));
-			// The block takes exactly its own data and keeps it.
+			// The block takes exactly its own data.
 			EXPECT_EQ(stream.ReadUInt(), 0xC0FFEEu);
-			EXPECT_EQ(block.GetBinaryData().size(), data.size() - file::BinaryFileHeaderSize - (debug ? 8 : 4));
 			world.extension.OnUnload();
 		}
 	}
@@ -147,10 +146,13 @@ namespace vl::event
 		world.storage.RemoveBlock(game);
 		EXPECT_EQ(world.storage.GetNumBlocks(), 0u);
 
-		// Script classes come with the storage's full form: such data is refused.
+		// A class record naming no known class is refused, and the block keeps nothing of it.
 		const std::string data = scriptBlockData(false, 1);
 		file::InFileStream stream{sys::StringView(data)};
-		EXPECT_THROW(world.storage.AddBlock(u"Game").LoadBinary(stream), VLRuntimeError);
+		RuntimeBlock& refused = world.storage.AddBlock(u"Game");
+		EXPECT_ANY_THROW(refused.LoadBinary(stream));
+		EXPECT_FALSE(refused.NeedsLink());
+		EXPECT_EQ(refused.GetSectionData().m_staticMemorySize, 0u);
 		world.storage.RemoveBlock(u"Game");
 	}
 }

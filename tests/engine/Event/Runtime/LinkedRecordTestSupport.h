@@ -156,6 +156,7 @@ namespace vl::test
 		std::uint32_t offset = 0;
 		bool spawn = false;
 		std::u16string symbol{};
+		bool isVolatile = false;
 	};
 
 	struct LinkedDelegateSpec
@@ -271,7 +272,7 @@ namespace vl::test
 			out.WriteByte(variable.value);
 			out.WriteBool(false);
 			out.WriteBool(variable.serializable);
-			out.WriteBool(false);
+			out.WriteBool(variable.isVolatile);
 			out.WriteBool(false);
 			out.WriteByte(0);
 		};
