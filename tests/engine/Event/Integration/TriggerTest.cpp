@@ -86,6 +86,9 @@ namespace vl::event
 		const sys::Pointer<BaseCommandData> copy = withFinalizer.Clone();
 		EXPECT_TRUE(static_cast<const TriggerCommandData&>(*copy).m_hasFinalizer);
 		EXPECT_TRUE(copy->IsEqual(withFinalizer));
+		// The declared attribute reaches the flag through the base data.
+		const BaseCommandData& base = withFinalizer;
+		EXPECT_TRUE(*static_cast<const bool*>(declaration.GetEntries()[0].GetReference(base).GetData()));
 		EXPECT_FALSE(copy->IsEqual(*created));
 	}
 }
