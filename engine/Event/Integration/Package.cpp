@@ -10,6 +10,7 @@
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Integration/GameExtension.h"
 #include "engine/Event/Integration/SceneExtension.h"
+#include "engine/Event/Integration/Trigger.h"
 #include "engine/Event/Model/EventAsset.h"
 #include "engine/Event/Model/IO.h"
 #include "engine/Event/Model/Instance.h"
@@ -49,6 +50,7 @@ namespace vl::event
 		registerScriptClassEnums();
 		BytecodeTypeGenerator::Init();
 		impl::initAttributeAccess();
+		impl::TriggerCommandData::Register();
 		m_pIO->SetContext(context);
 		// Bodies are read once every class of a block is declared.
 		if (!m_pAssetIO && context.asset2 && context.asset2->io)

@@ -28,10 +28,8 @@ namespace vl::event
 			return sys::format(pin.GetName(), index);
 		}
 
-		// Inserts n copies after every repeating entry; names with "{}" are
-		// numbered, the entry itself 0.
-		template <class List, class Rename>
-		void expandRepeats(List& list, std::uint8_t count, Rename rename, sys::WStringView node)
+		template <class List>
+		void checkRepeatLimit(const List& list, std::uint8_t count, sys::WStringView node)
 		{
 			std::size_t repeating = 0;
 			for (const auto& pin : list)
@@ -41,14 +39,24 @@ namespace vl::event
 			if (required > std::numeric_limits<std::uint8_t>::max())
 				throw VLRuntimeError(sys::format("Node '{}' cannot repeat its pins {} times: that makes {} pins, more than 255.",
 					sys::toUtf8(node), count, required));
+		}
+
+		// The caller has checked that the expansion fits in 255 pins.
+		template <class List>
+		void expandRepeats(List& list, std::uint8_t count)
+		{
 			if (count == 0)
 			{
 				for (auto& pin : list)
 					if (pin.Repeat() && hasPlaceholder(pin.GetName()))
-						rename(pin, repeatName(pin, 0));
+						pin.SetName(repeatName(pin, 0));
 				return;
 			}
-			list.Reserve(required);
+			std::size_t repeating = 0;
+			for (const auto& pin : list)
+				if (pin.Repeat())
+					++repeating;
+			list.Reserve(list.Size() + repeating * count);
 			for (std::size_t index = 0; index < list.Size(); ++index)
 			{
 				if (!list[index].Repeat())
@@ -58,10 +66,10 @@ namespace vl::event
 				{
 					auto& inserted = list.Insert(static_cast<std::uint8_t>(index + copy), list[index]);
 					if (numbered)
-						rename(inserted, repeatName(list[index], copy));
+						inserted.SetName(repeatName(list[index], copy));
 				}
 				if (numbered)
-					rename(list[index], repeatName(list[index], 0));
+					list[index].SetName(repeatName(list[index], 0));
 				index += count;
 			}
 		}
@@ -100,9 +108,88 @@ namespace vl::event
 			return sys::format(u"{}.{}", pin, member);
 		}
 
-		BrokenSourceData brokenSource(std::uint64_t offset, std::size_t slot) noexcept
+		// Struct values are at most 255 bytes, so every member offset is below
+		// 255 and cannot be taken for the intact marker.
+		BrokenSourceData brokenSource(const core::StructEntry& member, std::size_t slot) noexcept
 		{
-			return {static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(slot)};
+			return {static_cast<std::uint8_t>(member.GetOffset()), static_cast<std::uint8_t>(slot)};
+		}
+	}
+
+	namespace impl
+	{
+		void breakStructAttributes(const Command& command, Declaration::Attributes& attributes)
+		{
+			Declaration::Attributes rebuilt;
+			bool afterBroken = false;
+			for (std::size_t slot = 0; slot < attributes.Size(); ++slot)
+			{
+				const AttributeDeclaration& attribute = attributes[slot];
+				const std::uint8_t slotByte = static_cast<std::uint8_t>(slot);
+				const bool unresolvedWildcard = attribute.IsWildcard() && !command.GetWildcardType().IsValid();
+				if (!attribute.IsBroken(command, slotByte) || !attribute.CanBreak() || unresolvedWildcard)
+				{
+					AttributeDeclaration& kept = rebuilt.EmplaceBack(attribute);
+					if (afterBroken)
+						kept.SetBrokenSource({impl::BrokenDeclarationBase::NONE, slotByte});
+					continue;
+				}
+				afterBroken = true;
+				const core::TypeId type = command.ResolveWildcardType(attribute.GetTypeId());
+				const core::StructDeclaration& members = core::StructRegistry::GetStructDeclaration(type.GetId());
+				const auto* structData = static_cast<const unsigned char*>(attribute.GetDefault().GetData());
+				for (const core::StructEntry& member : members.GetEntries())
+				{
+					const BrokenSourceData source = brokenSource(member, slot);
+					core::Variable value = attribute.IsWildcard()
+											   ? core::Variable(member.GetDefault())
+											   : core::Variable(core::ConstVariableView(structData + member.GetOffset(), member.GetTypeId()));
+					AttributeDeclaration& pin = rebuilt.EmplaceBack(memberName(attribute.GetName(), member.GetName()),
+						core::BaseAttributeEntry::TypeParam(std::move(value)), false, attribute.IsReference(), true);
+					pin.SetBrokenSource(source);
+				}
+			}
+			attributes = std::move(rebuilt);
+		}
+
+		void breakStructReturns(const Command& command, Declaration::Returns& returns)
+		{
+			Declaration::Returns rebuilt;
+			bool afterBroken = false;
+			for (std::size_t slot = 0; slot < returns.Size(); ++slot)
+			{
+				const ReturnDeclaration& returned = returns[slot];
+				const std::uint8_t slotByte = static_cast<std::uint8_t>(slot);
+				const bool unresolvedWildcard = returned.IsWildcard() && !command.GetWildcardType().IsValid();
+				if (!returned.IsBroken(command, slotByte) || unresolvedWildcard)
+				{
+					ReturnDeclaration& kept = rebuilt.EmplaceBack(returned);
+					if (afterBroken)
+						kept.SetBrokenSource({impl::BrokenDeclarationBase::NONE, slotByte});
+					continue;
+				}
+				afterBroken = true;
+				const core::TypeId type = command.ResolveWildcardType(returned.GetTypeId());
+				const core::StructDeclaration& members = core::StructRegistry::GetStructDeclaration(type.GetId());
+				for (const core::StructEntry& member : members.GetEntries())
+				{
+					const BrokenSourceData source = brokenSource(member, slot);
+					ReturnDeclaration& pin =
+						rebuilt.EmplaceBack(memberName(returned.GetName(), member.GetName()), member.GetTypeId(), returned.IsReference());
+					pin.SetBrokenSource(source);
+				}
+			}
+			returns = std::move(rebuilt);
+		}
+
+		void expandRepeatedAttributes(Declaration::Attributes& attributes, std::uint8_t count)
+		{
+			expandRepeats(attributes, count);
+		}
+
+		void expandRepeatedOutputs(Declaration::Outputs& outputs, std::uint8_t count)
+		{
+			expandRepeats(outputs, count);
 		}
 	}
 
@@ -243,7 +330,9 @@ namespace vl::event
 		if (subType == core::NO_SUB_TYPE)
 			return;
 		const core::TypeId type = attribute.GetTypeId().AsSubType(subType);
+		const BrokenSourceData source = attribute.GetBrokenSource();
 		attribute = AttributeDeclaration(std::move(attribute), core::BaseAttributeEntry::TypeParam(type));
+		attribute.SetBrokenSource(source);
 	}
 
 	void DynamicDeclaration::ReplaceAttributeReference(std::uint8_t index, bool reference)
@@ -286,72 +375,6 @@ namespace vl::event
 		AccessInDelegates()[index].SetSubTypeAt(argumentIndex, subType);
 	}
 
-	void DynamicDeclaration::RebuildBrokenAttributes(const Command& command)
-	{
-		const auto current = GetAttributes();
-		Declaration::Attributes rebuilt;
-		bool afterBroken = false;
-		for (std::size_t slot = 0; slot < current.Size(); ++slot)
-		{
-			const AttributeDeclaration& attribute = current[slot];
-			const std::uint8_t slotByte = static_cast<std::uint8_t>(slot);
-			const bool unresolvedWildcard = attribute.IsWildcard() && !command.GetWildcardType().IsValid();
-			if (!attribute.IsBroken(command, slotByte) || !attribute.CanBreak() || unresolvedWildcard)
-			{
-				AttributeDeclaration& kept = rebuilt.EmplaceBack(attribute);
-				if (afterBroken)
-					kept.SetBrokenSource({impl::BrokenDeclarationBase::NONE, slotByte});
-				continue;
-			}
-			afterBroken = true;
-			const core::TypeId type = command.ResolveWildcardType(attribute.GetTypeId());
-			const core::StructDeclaration& members = core::StructRegistry::GetStructDeclaration(type.GetId());
-			const auto* structData = static_cast<const unsigned char*>(attribute.GetDefault().GetData());
-			for (const core::StructEntry& member : members.GetEntries())
-			{
-				core::Variable value = attribute.IsWildcard()
-										   ? core::Variable(member.GetDefault())
-										   : core::Variable(core::ConstVariableView(structData + member.GetOffset(), member.GetTypeId()));
-				AttributeDeclaration& pin = rebuilt.EmplaceBack(memberName(attribute.GetName(), member.GetName()),
-					core::BaseAttributeEntry::TypeParam(std::move(value)), false, attribute.IsReference(), true);
-				pin.SetBrokenSource(brokenSource(member.GetOffset(), slot));
-			}
-		}
-		m_result.attributes = std::move(rebuilt);
-		m_result.overrides |= DynamicDeclarationResult::ATTRIBUTES;
-	}
-
-	void DynamicDeclaration::RebuildBrokenReturns(const Command& command)
-	{
-		const auto current = GetReturns();
-		Declaration::Returns rebuilt;
-		bool afterBroken = false;
-		for (std::size_t slot = 0; slot < current.Size(); ++slot)
-		{
-			const ReturnDeclaration& returned = current[slot];
-			const std::uint8_t slotByte = static_cast<std::uint8_t>(slot);
-			const bool unresolvedWildcard = returned.IsWildcard() && !command.GetWildcardType().IsValid();
-			if (!returned.IsBroken(command, slotByte) || unresolvedWildcard)
-			{
-				ReturnDeclaration& kept = rebuilt.EmplaceBack(returned);
-				if (afterBroken)
-					kept.SetBrokenSource({impl::BrokenDeclarationBase::NONE, slotByte});
-				continue;
-			}
-			afterBroken = true;
-			const core::TypeId type = command.ResolveWildcardType(returned.GetTypeId());
-			const core::StructDeclaration& members = core::StructRegistry::GetStructDeclaration(type.GetId());
-			for (const core::StructEntry& member : members.GetEntries())
-			{
-				ReturnDeclaration& pin =
-					rebuilt.EmplaceBack(memberName(returned.GetName(), member.GetName()), member.GetTypeId(), returned.IsReference());
-				pin.SetBrokenSource(brokenSource(member.GetOffset(), slot));
-			}
-		}
-		m_result.returns = std::move(rebuilt);
-		m_result.overrides |= DynamicDeclarationResult::RETURNS;
-	}
-
 	DynamicDeclarationResult DynamicDeclaration::GenerateDeclaration(const EvaluationContext& context, bool applyBrokenPins,
 		std::uint8_t repeatCount) &&
 	{
@@ -367,19 +390,25 @@ namespace vl::event
 		m_result.repeatSlots = repeatSlots;
 
 		if (repeatSlots & 2)
-			expandRepeats(AccessAttributes(), repeatCount,
-				[](AttributeDeclaration& pin, std::u16string name) { pin.SetName(std::move(name)); }, m_declaration.GetName());
+		{
+			Declaration::Attributes& attributes = AccessAttributes();
+			checkRepeatLimit(attributes, repeatCount, m_declaration.GetName());
+			impl::expandRepeatedAttributes(attributes, repeatCount);
+		}
 		if (repeatSlots & 1)
-			expandRepeats(GetOutputs(), repeatCount, [](OutputDeclaration& pin, std::u16string name) { pin.SetName(std::move(name)); },
-				m_declaration.GetName());
+		{
+			Declaration::Outputs& outputs = GetOutputs();
+			checkRepeatLimit(outputs, repeatCount, m_declaration.GetName());
+			impl::expandRepeatedOutputs(outputs, repeatCount);
+		}
 
 		const Command* command = context.TryGetCommand();
 		if (applyBrokenPins && command)
 		{
 			if (command->IsAnyAttributeBroken())
-				RebuildBrokenAttributes(*command);
+				impl::breakStructAttributes(*command, AccessAttributes());
 			if (command->IsAnyReturnBroken())
-				RebuildBrokenReturns(*command);
+				impl::breakStructReturns(*command, AccessReturns());
 		}
 		if (command && command->IsPinnedCall())
 		{

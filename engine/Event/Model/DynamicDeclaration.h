@@ -42,6 +42,19 @@ namespace vl::event
 		std::uint8_t overrides = 0;
 	};
 
+	namespace impl
+	{
+		// Replace the list by its expansion: each pin the command shows broken
+		// becomes one pin per struct member ("{}.{}", source (offset, slot));
+		// pins after the first broken one record (255, slot).
+		void breakStructAttributes(const Command& command, Declaration::Attributes& attributes);
+		void breakStructReturns(const Command& command, Declaration::Returns& returns);
+		// Inserts count copies after every repeating pin; "{}" in a name is
+		// numbered (the pin itself 0, its copies 1 to count).
+		void expandRepeatedAttributes(Declaration::Attributes& attributes, std::uint8_t count);
+		void expandRepeatedOutputs(Declaration::Outputs& outputs, std::uint8_t count);
+	}
+
 	sys::ArrayView<const AttributeDeclaration, std::uint8_t> getDynamicAttributes(const DynamicDeclarationResult& result,
 		const Declaration& declaration) noexcept;
 	sys::ArrayView<const ReturnDeclaration, std::uint8_t> getDynamicReturns(const DynamicDeclarationResult& result,
@@ -94,9 +107,6 @@ namespace vl::event
 		Declaration::Outputs& GetOutputs();
 		Declaration::Inputs& GetInputs();
 		Declaration::Delegates& AccessInDelegates();
-
-		void RebuildBrokenAttributes(const Command& command);
-		void RebuildBrokenReturns(const Command& command);
 
 		const Declaration& m_declaration;
 		DynamicDeclarationResult m_result;

@@ -1,5 +1,6 @@
 #include "engine/Event/Model/InstanceEntries.h"
 
+#include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Model/Command.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/CustomTrigger.h"
@@ -9,9 +10,12 @@
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/UnitContext.h"
 #include "engine/Event/Model/Variable.h"
+#include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
+#include "sdk/System/StringConversion.h"
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -339,8 +343,24 @@ namespace vl::event
 
 	// Built-in triggers.
 
-	BaseTriggerEntry::BaseTriggerEntry(TriggerIdentifier identifier, Declaration declaration) noexcept
-		: RegistryEntry(TargetType::Trigger, std::move(declaration), NO_WATCHED_SLOT, false), m_identifier(identifier)
+	namespace
+	{
+		std::uint8_t triggerInputSize(const Declaration& declaration)
+		{
+			std::uint32_t size = 0;
+			for (const ReturnDeclaration& output : declaration.GetReturn())
+				size += impl::getSizeOnStack(output.GetTypeId());
+			// A wrapped size would make the started script read the wrong bytes.
+			if (size > std::numeric_limits<std::uint8_t>::max())
+				throw VLRuntimeError(sys::format("Trigger '{}' passes {} bytes into its script; at most 255 fit.",
+					sys::toUtf8(declaration.GetName()), size));
+			return static_cast<std::uint8_t>(size);
+		}
+	}
+
+	BaseTriggerEntry::BaseTriggerEntry(TriggerIdentifier identifier, Declaration declaration)
+		: RegistryEntry(TargetType::Trigger, std::move(declaration), NO_WATCHED_SLOT, false), m_identifier(identifier),
+		  m_inputSize(triggerInputSize(GetDeclaration()))
 	{
 	}
 

@@ -83,19 +83,23 @@ namespace vl::event
 	{
 	public:
 		TriggerIdentifier GetTriggerIdentifier() const noexcept { return m_identifier; }
+		// The stack bytes of the values the trigger passes into the script it starts.
+		std::uint8_t GetInputSize() const noexcept { return m_inputSize; }
 
 	protected:
-		BaseTriggerEntry(TriggerIdentifier identifier, Declaration declaration) noexcept;
+		// Throws vl::VLRuntimeError when the outputs need more than 255 bytes.
+		BaseTriggerEntry(TriggerIdentifier identifier, Declaration declaration);
 
 	private:
 		TriggerIdentifier m_identifier;
+		std::uint8_t m_inputSize;
 	};
 
 	// A built-in trigger with a fixed declaration; placeable in every unit of a class.
 	class TriggerEntry final : public BaseTriggerEntry
 	{
 	public:
-		TriggerEntry(TriggerIdentifier identifier, Declaration declaration) noexcept : BaseTriggerEntry(identifier, std::move(declaration)) {}
+		TriggerEntry(TriggerIdentifier identifier, Declaration declaration) : BaseTriggerEntry(identifier, std::move(declaration)) {}
 
 		bool CanAdd(const UnitContext& unit) const override;
 		void CheckIsValidAt(ValidityContext&) const override {}

@@ -18,6 +18,15 @@ namespace vl::event::test
 			return list;
 		}
 
+		template <class Pin>
+		sys::Vector<Pin, std::uint8_t> copyDeclaredPins(sys::ArrayView<const Pin, std::uint8_t> pins)
+		{
+			sys::Vector<Pin, std::uint8_t> list;
+			for (const Pin& pin : pins)
+				list.EmplaceBack(pin);
+			return list;
+		}
+
 		DynamicDeclarationResult expand(const Declaration& declaration, std::uint8_t count)
 		{
 			return DynamicDeclaration(declaration).GenerateDeclaration(EvaluationContext(engineContext()), false, count);
@@ -154,5 +163,101 @@ namespace vl::event::test
 		EXPECT_EQ(names(result.outputs), (std::vector<std::u16string>{u"a", u"middle", u"b"}));
 		// The static declaration is untouched.
 		EXPECT_EQ(declaration.GetAttributes()[0].GetTypeId(), OBJECT);
+	}
+
+	TEST(DynamicDeclarationTest, BreakingPinsRecordTheirSourceAndKeepUnresolvedWildcardsWhole)
+	{
+		registerTestStructs();
+		const core::TypeId point = core::typeIdOf<Point2>();
+		const auto entry = TestEntry::MakeFixed(Declaration::CreateConst(u"Mix",
+			attributes(attribute(u"Speed", FLOAT), attribute(u"Position", core::Variable::FromValue(Point2{1.5f, -2.0f})), attribute(u"Flag", BOOL),
+				attribute(u"Any", WILDCARD)),
+			returns(ReturnDeclaration(u"Hit", BOOL, false), ReturnDeclaration(u"Result", WILDCARD, false))));
+		Command command(*entry, nullptr);
+		command.SetupDefault();
+		command.SetAttributeBroken(1, true);
+		command.SetAttributeBroken(3, true);
+		command.SetReturnBroken(1, true);
+
+		using Sources = std::vector<BrokenSourceData>;
+		const auto sources = [](const auto& pins)
+		{
+			Sources result;
+			for (const auto& pin : pins)
+				result.push_back(pin.GetBrokenSource());
+			return result;
+		};
+		constexpr std::uint8_t NONE = BrokenSourceData::NONE;
+
+		// The wildcard is still empty: the wildcard pins stay whole.
+		Declaration::Attributes pins = copyDeclaredPins(entry->GetDeclaration().GetAttributes());
+		impl::breakStructAttributes(command, pins);
+		EXPECT_EQ(names(pins), (std::vector<std::u16string>{u"Speed", u"Position.X", u"Position.Y", u"Flag", u"Any"}));
+		EXPECT_EQ(sources(pins), (Sources{{NONE, NONE}, {0, 1}, {4, 1}, {NONE, 2}, {NONE, 3}}));
+		EXPECT_EQ(*static_cast<const float*>(pins[2].GetDefault().GetData()), -2.0f);
+		Declaration::Returns results = copyDeclaredPins(entry->GetDeclaration().GetReturn());
+		impl::breakStructReturns(command, results);
+		EXPECT_EQ(names(results), (std::vector<std::u16string>{u"Hit", u"Result"}));
+		EXPECT_EQ(sources(results), (Sources{{NONE, NONE}, {NONE, NONE}}));
+
+		// Resolved to a struct, the wildcard pins break too, with the members' own defaults.
+		command.SetWildcardType(point);
+		pins = copyDeclaredPins(entry->GetDeclaration().GetAttributes());
+		impl::breakStructAttributes(command, pins);
+		EXPECT_EQ(names(pins), (std::vector<std::u16string>{u"Speed", u"Position.X", u"Position.Y", u"Flag", u"Any.X", u"Any.Y"}));
+		EXPECT_EQ(sources(pins), (Sources{{NONE, NONE}, {0, 1}, {4, 1}, {NONE, 2}, {0, 3}, {4, 3}}));
+		EXPECT_EQ(pins[5].GetTypeId(), FLOAT);
+		EXPECT_EQ(*static_cast<const float*>(pins[5].GetDefault().GetData()), 0.0f);
+		results = copyDeclaredPins(entry->GetDeclaration().GetReturn());
+		impl::breakStructReturns(command, results);
+		EXPECT_EQ(names(results), (std::vector<std::u16string>{u"Hit", u"Result.X", u"Result.Y"}));
+		EXPECT_EQ(sources(results), (Sources{{NONE, NONE}, {0, 1}, {4, 1}}));
+		EXPECT_EQ(results[2].GetTypeId(), FLOAT);
+
+		// A reference pin cannot break even when marked.
+		const auto byReference = TestEntry::MakeFixed(
+			Declaration::CreateConst(u"Ref", attributes(attribute(u"Target", point, false, true)), {}));
+		Command referencing(*byReference, nullptr);
+		referencing.SetupDefault();
+		referencing.SetAttributeBroken(0, true);
+		Declaration::Attributes whole = copyDeclaredPins(byReference->GetDeclaration().GetAttributes());
+		impl::breakStructAttributes(referencing, whole);
+		EXPECT_EQ(names(whole), (std::vector<std::u16string>{u"Target"}));
+	}
+
+	TEST(DynamicDeclarationTest, ListsAreCopiedOnFirstChangeOnly)
+	{
+		const Declaration declaration(u"Node", {}, outputs({{u"a", false}}), attributes(attribute(u"x", INT), attribute(u"y", INT)),
+			returns(ReturnDeclaration(u"r", INT, false)));
+		DynamicDeclaration dynamic(declaration);
+		dynamic.ReplaceAttributeValue(0, core::Variable::FromValue(std::int32_t(5)));
+		dynamic.AddAttributeValue(u"z", core::Variable::FromValue(1.0f));
+		dynamic.AddAttributeValueFullAt(1, u"w", core::Variable::FromValue(true), false, true, false);
+		dynamic.AddReturnValue(u"s", FLOAT);
+		dynamic.AddReturnValue(u"t", BOOL);
+		EXPECT_EQ(names(dynamic.GetAttributes()), (std::vector<std::u16string>{u"x", u"w", u"y", u"z"}));
+		EXPECT_EQ(*static_cast<const std::int32_t*>(dynamic.GetAttributes()[0].GetDefault().GetData()), 5);
+		EXPECT_EQ(dynamic.GetAttributes()[1].GetTypeId(), BOOL);
+		EXPECT_TRUE(dynamic.GetAttributes()[1].IsReference());
+		EXPECT_FALSE(dynamic.GetAttributes()[1].CanBeNull());
+		EXPECT_EQ(names(dynamic.GetReturns()), (std::vector<std::u16string>{u"r", u"s", u"t"}));
+		EXPECT_EQ(dynamic.GetOverrides(), DynamicDeclarationResult::ATTRIBUTES | DynamicDeclarationResult::RETURNS);
+		EXPECT_EQ(names(declaration.GetAttributes()), (std::vector<std::u16string>{u"x", u"y"}));
+	}
+
+	TEST(DynamicDeclarationTest, SubTypeReplacementKeepsTheBrokenSource)
+	{
+		AttributeDeclaration target = attribute(u"target", OBJECT);
+		target.SetBrokenSource({BrokenSourceData::NONE, 3});
+		ReturnDeclaration result(u"r", OBJECT, false);
+		result.SetBrokenSource({BrokenSourceData::NONE, 2});
+		const Declaration declaration(u"Node", {}, {}, attributes(std::move(target)), returns(std::move(result)));
+		DynamicDeclaration dynamic(declaration);
+		dynamic.ReplaceAttributeSubType(0, 5);
+		dynamic.ReplaceReturnSubType(0, 6);
+		EXPECT_EQ(dynamic.GetAttributes()[0].GetTypeId(), OBJECT.AsSubType(5));
+		EXPECT_EQ(dynamic.GetAttributes()[0].GetBrokenSource(), (BrokenSourceData{BrokenSourceData::NONE, 3}));
+		EXPECT_EQ(dynamic.GetReturns()[0].GetTypeId(), OBJECT.AsSubType(6));
+		EXPECT_EQ(dynamic.GetReturns()[0].GetBrokenSource(), (BrokenSourceData{BrokenSourceData::NONE, 2}));
 	}
 }
