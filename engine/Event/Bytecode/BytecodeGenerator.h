@@ -360,6 +360,11 @@ namespace vl::event
 		void WriteCallRegisteredFunctor(sys::StringView name, const TargetLocationInitParam& target);
 		void WriteCallRegisteredFunctor(sys::StringView name, const TargetVariableLocation& variable);
 		void WriteCallRegisteredFunctor(sys::StringView name, const LocalLocation& local);
+		// The cast functors: the target class, and for the location casts the
+		// target and the stored object type (defined with the casts).
+		void WriteCallRegisteredFunctor(sys::StringView name, const TypeInfoData& type);
+		void WriteCallRegisteredFunctor(sys::StringView name, const TargetLocation& target, const TypeInfoData& type, std::uint8_t objectType);
+		void WriteCallRegisteredFunctor(sys::StringView name, const TargetLocation& target, std::uint8_t objectType);
 		void WriteCall(const CallableAddress& address, CallType type);
 		void WriteCallVirtual(std::uint8_t slot, bool canYield);
 		void WriteIsEntryActive(std::uint8_t slot, bool self);

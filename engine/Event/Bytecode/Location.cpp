@@ -273,4 +273,9 @@ namespace vl::event
 	{
 		stream.WriteData(Format(location));
 	}
+
+	void FunctorArgumentHelper<TargetLocation>::Format(BytecodeFormatStream& stream, const TargetLocation& location)
+	{
+		stream.WriteData(Format(location));
+	}
 }

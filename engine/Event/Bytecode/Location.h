@@ -203,7 +203,15 @@ namespace vl::event
 	template <>
 	struct FunctorArgumentHelper<TargetLocation>
 	{
+		static constexpr const char* Name = "Location";
 		static std::string Format(const TargetLocation& location);
+		// As the location's own block-data form.
+		static void Serialize(BytecodeSerializeStream& stream, const TargetLocation& location) { location.Serialize(stream); }
+		static TargetLocation Deserialize(BytecodeDeserializeStream& stream) { return readTargetLocation(stream); }
+		static void Format(BytecodeFormatStream& stream, const TargetLocation& location);
+		static std::string FormatValue(const TargetLocation& location) { return Format(location); }
+		// A functor builds one callable per form; an emptied location throws std::bad_variant_access there.
+		static const TargetLocation::Storage& Resolve(const TargetLocation& location) noexcept { return location.GetStorage(); }
 	};
 
 	template <>
