@@ -138,6 +138,13 @@ namespace vl::event
 			sys::toUtf8(GetContext().GetCommand().GetName())));
 	}
 
+	void IntrinsicConstContext::ReturnAttributeValue(std::uint8_t slot, const AttributeDefinition& definition)
+	{
+		if (!constCall)
+			refuseOutsideConstantEvaluation("ReturnAttributeValue");
+		constCall->ReturnAttributeValue(slot, definition);
+	}
+
 	void IntrinsicConstContext::ReturnDefaultAttributeValue(std::uint8_t slot)
 	{
 		if (!constCall)

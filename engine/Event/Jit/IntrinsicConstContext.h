@@ -42,6 +42,7 @@ namespace vl::event
 		// that is not a local throws std::logic_error.
 		LocalLocation QueryReturnLocalLocation(std::uint8_t slot) const;
 		// Constant evaluation only: a code compilation throws std::logic_error.
+		void ReturnAttributeValue(std::uint8_t slot, const AttributeDefinition& definition);
 		void ReturnDefaultAttributeValue(std::uint8_t slot);
 		// Stores the value on top of the script stack as the slot's result,
 		// or drops it when nothing reads the slot.

@@ -178,6 +178,35 @@ TEST(Vector, InsertEraseAndResizeKeepElementsAlive)
 	EXPECT_EQ(Tracked::s_live, 0);
 }
 
+TEST(Vector, AnElementWhoseConstructorThrowsIsNotCounted)
+{
+	struct Refusing
+	{
+		Tracked tracked;
+		explicit Refusing(bool refuse) : tracked(1)
+		{
+			if (refuse)
+				throw std::runtime_error("refused");
+		}
+	};
+	Tracked::s_live = 0;
+	{
+		Vector<Refusing, std::uint32_t> vector;
+		vector.Reserve(4);
+		vector.EmplaceBack(false);
+		// With room left and without: neither path keeps the failed element.
+		EXPECT_THROW(vector.EmplaceBack(true), std::runtime_error);
+		EXPECT_EQ(vector.Size(), 1u);
+		vector.EmplaceBack(false);
+		vector.EmplaceBack(false);
+		vector.EmplaceBack(false);
+		EXPECT_THROW(vector.EmplaceBack(true), std::runtime_error);
+		EXPECT_EQ(vector.Size(), 4u);
+		EXPECT_EQ(Tracked::s_live, 4);
+	}
+	EXPECT_EQ(Tracked::s_live, 0);
+}
+
 TEST(SmallContainers, MapSetAndEnumArray)
 {
 	SmallMap<std::u16string, int, std::uint8_t> map;
