@@ -14,6 +14,8 @@
 #include "engine/Event/Runtime/Stack.h"
 #include "tests/engine/Event/Binding/FunctorTestSupport.h"
 #include "tests/engine/Event/Bytecode/InstructionTestSupport.h"
+#include "tests/engine/Event/Bytecode/GeneratorTestSupport.h"
+
 #include "engine/Event/Bytecode/BytecodeFormatStream.h"
 #include "engine/Event/Bytecode/StructBytecodeRegistry.h"
 
@@ -112,26 +114,7 @@ namespace vl::event
 		};
 
 		// The listing's lines without indentation and alignment.
-		std::vector<std::string> accessCode(const BytecodeGenerator& generator)
-		{
-			BytecodeFormatStream listing;
-			for (const sys::Pointer<BaseInstruction>& instruction : generator.GetInstructions())
-				instruction->Format(listing);
-			std::vector<std::string> lines;
-			std::istringstream text(listing.Format());
-			std::string line;
-			while (std::getline(text, line))
-			{
-				std::string compact;
-				std::istringstream words(line);
-				std::string word;
-				while (words >> word)
-					compact += (compact.empty() ? "" : " ") + word;
-				if (!compact.empty())
-					lines.push_back(compact);
-			}
-			return lines;
-		}
+		std::vector<std::string> accessCode(const BytecodeGenerator& generator) { return vl::test::compactCode(generator.GetInstructions()); }
 
 		struct AccessRun
 		{

@@ -5,15 +5,39 @@
 #include "InstructionTestSupport.h"
 
 #include "engine/Event/Binding/RuntimeCommand.h"
+#include "engine/Event/Bytecode/BytecodeFormatStream.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 
 #include <cstdint>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace vl::test
 {
+	// Lines of the written code without their indentation and alignment.
+	inline std::vector<std::string> compactCode(const event::InstructionList& instructions, std::uint32_t from = 0)
+	{
+		event::BytecodeFormatStream listing;
+		for (std::uint32_t index = from; index < instructions.Size(); ++index)
+			instructions[index]->Format(listing);
+		std::vector<std::string> lines;
+		std::istringstream text(listing.Format());
+		std::string line;
+		while (std::getline(text, line))
+		{
+			std::string compact;
+			std::istringstream words(line);
+			std::string word;
+			while (words >> word)
+				compact += (compact.empty() ? "" : " ") + word;
+			if (!compact.empty())
+				lines.push_back(compact);
+		}
+		return lines;
+	}
+
 	struct WrittenInstruction
 	{
 		std::uint8_t kind = 0;

@@ -8,6 +8,8 @@
 
 #include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Binding/RuntimeDeclaration.h"
+#include "tests/engine/Event/Bytecode/GeneratorTestSupport.h"
+
 #include "engine/Event/Bytecode/BytecodeFormatStream.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "engine/Event/Compile/CompilationContext.h"
@@ -58,27 +60,7 @@ namespace vl::event::test
 		bool QueryConditionalAttributeSlot(ConditionalSlotContext context) const override { return conditionalSlots.contains(context.slot); }
 	};
 
-	// Lines of the written code without their indentation and alignment.
-	inline std::vector<std::string> compactCode(const InstructionList& instructions, std::uint32_t from = 0)
-	{
-		BytecodeFormatStream listing;
-		for (std::uint32_t index = from; index < instructions.Size(); ++index)
-			instructions[index]->Format(listing);
-		std::vector<std::string> lines;
-		std::istringstream text(listing.Format());
-		std::string line;
-		while (std::getline(text, line))
-		{
-			std::string compact;
-			std::istringstream words(line);
-			std::string word;
-			while (words >> word)
-				compact += (compact.empty() ? "" : " ") + word;
-			if (!compact.empty())
-				lines.push_back(compact);
-		}
-		return lines;
-	}
+	using vl::test::compactCode;
 
 	struct ContextUnit
 	{

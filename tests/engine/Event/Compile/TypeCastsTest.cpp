@@ -4,6 +4,8 @@
 
 #include "engine/Core/Object.h"
 #include "engine/Event/Binding/FunctorCDataType.h"
+#include "tests/engine/Event/Bytecode/GeneratorTestSupport.h"
+
 #include "engine/Event/Bytecode/BytecodeFormatStream.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
@@ -419,26 +421,7 @@ namespace vl::event
 			EXPECT_EQ(FunctorCDataIdentity<impl::TypeInfoReference>(name).Create(Target())->CanThrow(), name == s_pCustom->typeCastForced) << name.ToString();
 		using CastInfoIdentity = FunctorCDataIdentity<TargetLocation, impl::TypeInfoReference, impl::AddRefObjectWrapper>;
 		EXPECT_FALSE(CastInfoIdentity(s_pCustom->castInfo).Create(TargetLocation(ThisLocation{0}), Target(), Thing())->CanThrow());
-		const auto listing = [](const InstructionList& instructions)
-		{
-			BytecodeFormatStream stream;
-			for (const sys::Pointer<BaseInstruction>& instruction : instructions)
-				instruction->Format(stream);
-			std::vector<std::string> lines;
-			std::istringstream text(stream.Format());
-			std::string line;
-			while (std::getline(text, line))
-			{
-				std::string compact;
-				std::istringstream words(line);
-				std::string word;
-				while (words >> word)
-					compact += (compact.empty() ? "" : " ") + word;
-				if (!compact.empty())
-					lines.push_back(compact);
-			}
-			return lines;
-		};
+		const auto listing = [](const InstructionList& instructions) { return vl::test::compactCode(instructions); };
 		const std::vector<std::string> lines = listing(list);
 		EXPECT_EQ(lines, (std::vector<std::string>{"CallFunctor ConstCastInfo[TypeInfo_CastProbeTarget][Inline]", "CallFunctor CastInfo_CastProbe, .CFUNCTOR0",
 							 "CallFunctor CastInfo_CastProbe, .CFUNCTOR1", "CallFunctor CastInfo_CastProbe, .CFUNCTOR1", "CallFunctor CastDummy, .CFUNCTOR2",

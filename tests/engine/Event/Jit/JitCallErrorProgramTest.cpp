@@ -28,32 +28,7 @@ namespace vl::event
 	{
 		using test::JitProgram;
 
-		std::array<std::uint8_t, 32> s_frameErrorObject;
-
-		TargetLocation frameErrorSelf(std::uint32_t offset)
-		{
-			return TargetLocation(ThisLocation{offset});
-		}
-
-		std::uint32_t frameErrorWord(std::uint32_t index)
-		{
-			std::uint32_t value;
-			std::memcpy(&value, s_frameErrorObject.data() + index * 4, 4);
-			return value;
-		}
-
-		std::string startFrameError(CodeEntry entry)
-		{
-			try
-			{
-				g_interpreter.Start(entry, 0.5f, s_frameErrorObject.data());
-			}
-			catch (const RuntimeException& error)
-			{
-				return error.what();
-			}
-			return {};
-		}
+		test::JitTestObject s_frameErrorObject;
 
 		void appendFrameErrorNative(BytecodeGenerator& writer, NativeCallFunction function)
 		{
@@ -94,7 +69,7 @@ namespace vl::event
 		{
 			BytecodeGenerator writer;
 			writer.WritePushIntConst(marker);
-			writer.WriteStoreWord(frameErrorSelf(4));
+			writer.WriteStoreWord(test::JitTestObject::Self(4));
 			if (native)
 				appendFrameErrorNative(writer, native);
 			writer.WriteStackUnwind(guard, interleaved, true);
@@ -123,16 +98,16 @@ namespace vl::event
 				if (IntermediateEntryFrame* cleanup = handler(program, *guard))
 					program.SetHandler(test::lastWritten(outerWriter), *cleanup);
 				outerWriter.WritePushIntConst(1);
-				outerWriter.WriteStoreWord(frameErrorSelf(0));
+				outerWriter.WriteStoreWord(test::JitTestObject::Self(0));
 				outerWriter.WriteReturn();
 				outerWriter.PlaceLabel(std::move(guard));
 				outerWriter.WritePushIntConst(2);
-				outerWriter.WriteStoreWord(frameErrorSelf(0));
+				outerWriter.WriteStoreWord(test::JitTestObject::Self(0));
 				outerWriter.WriteReturn();
 				// The start keeps a marker under its call to see its stack come back.
 				startWriter.WritePushIntConst(9);
 				startWriter.WriteCall(outer, CallType::Script);
-				startWriter.WriteStoreWord(frameErrorSelf(8));
+				startWriter.WriteStoreWord(test::JitTestObject::Self(8));
 				startWriter.WriteReturn();
 				// Static functions: their frames restore no current object when they are left.
 				program.AddFunction(u"Thrower", throwerWriter, thrower, true);
@@ -171,7 +146,7 @@ namespace vl::event
 				FrameErrorProgram none(thrower.fail, [](JitProgram&, const Label&) { return nullptr; });
 				vl::test::LogCapture log;
 				s_frameErrorObject.fill(0);
-				const std::string error = startFrameError(none.program.Entry(*none.start));
+				const std::string error = s_frameErrorObject.Start(none.program.Entry(*none.start));
 				EXPECT_EQ(error.substr(0, text.size()), text) << error;
 				const std::size_t thrown = positionOf(error, "\nThrower [JIT]"), middle = positionOf(error, "\nMiddle [JIT]"),
 								  outer = positionOf(error, "\nOuter [JIT]"), start = positionOf(error, "\nStart [JIT]");
@@ -179,7 +154,7 @@ namespace vl::event
 				EXPECT_LT(thrown, middle);
 				EXPECT_LT(middle, outer);
 				EXPECT_LT(outer, start);
-				EXPECT_EQ(frameErrorWord(0), 0u);
+				EXPECT_EQ(s_frameErrorObject.Word(0), 0u);
 				EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 				EXPECT_TRUE(log.Entries().empty());
 			}
@@ -189,10 +164,10 @@ namespace vl::event
 				SCOPED_TRACE(interleaved ? "interleaved" : "propagating");
 				FrameErrorProgram cleaned(thrower.fail, [&](JitProgram& p, const Label&) { return &addCallSiteCleanup(p, 55, nullptr, interleaved); });
 				s_frameErrorObject.fill(0);
-				const std::string error = startFrameError(cleaned.program.Entry(*cleaned.start));
+				const std::string error = s_frameErrorObject.Start(cleaned.program.Entry(*cleaned.start));
 				EXPECT_EQ(error.substr(0, text.size()), text) << error;
-				EXPECT_EQ(frameErrorWord(1), 55u);
-				EXPECT_EQ(frameErrorWord(0), 0u);
+				EXPECT_EQ(s_frameErrorObject.Word(1), 55u);
+				EXPECT_EQ(s_frameErrorObject.Word(0), 0u);
 				EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 			}
 			// A guarding cleanup logs one warning and the caller goes on at its label; so does its starter.
@@ -200,10 +175,10 @@ namespace vl::event
 				FrameErrorProgram guarded(thrower.fail, [](JitProgram& p, const Label& guard) { return &addCallSiteCleanup(p, 56, &guard, false); });
 				vl::test::LogCapture log;
 				s_frameErrorObject.fill(0);
-				EXPECT_EQ(startFrameError(guarded.program.Entry(*guarded.start)), "");
-				EXPECT_EQ(frameErrorWord(1), 56u);
-				EXPECT_EQ(frameErrorWord(0), 2u);
-				EXPECT_EQ(frameErrorWord(2), 9u);
+				EXPECT_EQ(s_frameErrorObject.Start(guarded.program.Entry(*guarded.start)), "");
+				EXPECT_EQ(s_frameErrorObject.Word(1), 56u);
+				EXPECT_EQ(s_frameErrorObject.Word(0), 2u);
+				EXPECT_EQ(s_frameErrorObject.Word(2), 9u);
 				EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 				ASSERT_EQ(log.Messages("EVENT").size(), 1u);
 				EXPECT_EQ(log.Messages("EVENT")[0].rfind("Warning: Guarded against exception: " + text, 0), 0u) << log.Messages("EVENT")[0];
@@ -218,7 +193,7 @@ namespace vl::event
 		{
 			vl::test::LogCapture log;
 			FrameErrorProgram same(rethrowing, [](JitProgram& p, const Label&) { return &addCallSiteCleanup(p, 57, nullptr, false, &rethrowSaved); });
-			const std::string error = startFrameError(same.program.Entry(*same.start));
+			const std::string error = s_frameErrorObject.Start(same.program.Entry(*same.start));
 			EXPECT_EQ(error.substr(0, 14), "saved failure\n") << error;
 			EXPECT_FALSE(log.Contains("masked"));
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
@@ -226,7 +201,7 @@ namespace vl::event
 		{
 			vl::test::LogCapture log;
 			FrameErrorProgram other(rethrowing, [](JitProgram& p, const Label&) { return &addCallSiteCleanup(p, 58, nullptr, false, &throwAnother); });
-			const std::string error = startFrameError(other.program.Entry(*other.start));
+			const std::string error = s_frameErrorObject.Start(other.program.Entry(*other.start));
 			EXPECT_EQ(error.substr(0, 16), "another failure\n") << error;
 			EXPECT_TRUE(log.Contains("Exception was masked by rethrow inside exception-handler. Original: saved failure\n"));
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
@@ -251,7 +226,7 @@ namespace vl::event
 		invokedWriter.WriteReturn();
 		startWriter.WritePushIntConst(3);
 		startWriter.WriteCall(invoked, CallType::Static);
-		startWriter.WriteStoreWord(frameErrorSelf(0));
+		startWriter.WriteStoreWord(test::JitTestObject::Self(0));
 		startWriter.WriteReturn();
 		program.AddFunction(u"First", firstWriter, first, true);
 		program.AddFunction(u"Second", secondWriter, second, true);
@@ -263,8 +238,8 @@ namespace vl::event
 		vl::test::LogCapture log;
 		s_frameErrorObject.fill(0);
 		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-		EXPECT_EQ(startFrameError(program.Entry(start)), "");
-		EXPECT_EQ(frameErrorWord(0), 3u);
+		EXPECT_EQ(s_frameErrorObject.Start(program.Entry(start)), "");
+		EXPECT_EQ(s_frameErrorObject.Word(0), 3u);
 		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 		const std::vector<std::string> messages = log.Messages("EVENT");
 		ASSERT_EQ(messages.size(), 1u);
@@ -296,18 +271,18 @@ namespace vl::event
 		startWriter.WriteReturn();
 		const IntermediateEntryFrame& start = program.Add(u"Start", startWriter);
 		healthyWriter.WritePushIntConst(4);
-		healthyWriter.WriteStoreWord(frameErrorSelf(0));
+		healthyWriter.WriteStoreWord(test::JitTestObject::Self(0));
 		healthyWriter.WriteReturn();
 		const IntermediateEntryFrame& healthy = program.Add(u"Healthy", healthyWriter);
 		program.Compile();
 
 		s_frameErrorObject.fill(0);
 		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-		const std::string error = startFrameError(program.Entry(start));
+		const std::string error = s_frameErrorObject.Start(program.Entry(start));
 		EXPECT_EQ(error.rfind("Stackoverflow during execution of:\n", 0), 0u) << error.substr(0, 200);
 		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 		EXPECT_FALSE(g_interpreter.Start(program.Entry(healthy), 0.5f, s_frameErrorObject.data()));
-		EXPECT_EQ(frameErrorWord(0), 4u);
+		EXPECT_EQ(s_frameErrorObject.Word(0), 4u);
 	}
 
 	TEST(JitCallErrorProgram, RecursionWithoutLocalsEndsBeforeTheNativeStackRunsOut)
@@ -332,7 +307,7 @@ namespace vl::event
 			static void* run(void* context)
 			{
 				auto& self = *static_cast<SmallStackRun*>(context);
-				self.error = startFrameError(self.entry);
+				self.error = s_frameErrorObject.Start(self.entry);
 				return nullptr;
 			}
 		} run{program.Entry(start), {}};

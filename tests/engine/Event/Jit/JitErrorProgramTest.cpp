@@ -25,33 +25,7 @@ namespace vl::event
 	{
 		using test::JitProgram;
 
-		std::array<std::uint8_t, 32> s_errorObject;
-
-		TargetLocation errorSelf(std::uint32_t offset)
-		{
-			return TargetLocation(ThisLocation{offset});
-		}
-
-		std::uint32_t errorWord(std::uint32_t index)
-		{
-			std::uint32_t value;
-			std::memcpy(&value, s_errorObject.data() + index * 4, 4);
-			return value;
-		}
-
-		// Starts the entry on s_errorObject; the error's text, empty when none came.
-		std::string startFailing(CodeEntry entry)
-		{
-			try
-			{
-				g_interpreter.Start(entry, 0.5f, s_errorObject.data());
-			}
-			catch (const RuntimeException& error)
-			{
-				return error.what();
-			}
-			return {};
-		}
+		test::JitTestObject s_errorObject;
 
 		void writeDivision(BytecodeGenerator& writer, std::int32_t dividend, std::int32_t divisor, bool remainder)
 		{
@@ -61,7 +35,7 @@ namespace vl::event
 				writer.WriteModInt();
 			else
 				writer.WriteDivInt();
-			writer.WriteStoreWord(errorSelf(0));
+			writer.WriteStoreWord(test::JitTestObject::Self(0));
 		}
 
 		// A frame whose run stores 1 in the object's first word.
@@ -69,7 +43,7 @@ namespace vl::event
 		{
 			BytecodeGenerator writer;
 			writer.WritePushIntConst(1);
-			writer.WriteStoreWord(errorSelf(0));
+			writer.WriteStoreWord(test::JitTestObject::Self(0));
 			writer.WriteReturn();
 			return program.Add(u"Healthy", writer);
 		}
@@ -79,7 +53,7 @@ namespace vl::event
 		{
 			BytecodeGenerator writer;
 			writer.WritePushIntConst(marker);
-			writer.WriteStoreWord(errorSelf(markerWord * 4));
+			writer.WriteStoreWord(test::JitTestObject::Self(markerWord * 4));
 			writer.WriteStackUnwind(nullptr, false, false);
 			return program.Add(u"Cleanup", writer, 2);
 		}
@@ -194,13 +168,13 @@ namespace vl::event
 
 			s_errorObject.fill(0);
 			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-			const std::string text = startFailing(program.Entry(failing));
+			const std::string text = s_errorObject.Start(program.Entry(failing));
 			EXPECT_EQ(text.substr(0, errorCase.message.size() + 1), errorCase.message + "\n") << text;
 			EXPECT_NE(text.find("\nFailing [JIT]"), std::string::npos) << text;
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 			// The next run goes on as usual.
 			EXPECT_FALSE(g_interpreter.Start(program.Entry(healthy), 0.5f, s_errorObject.data()));
-			EXPECT_EQ(errorWord(0), 1u);
+			EXPECT_EQ(s_errorObject.Word(0), 1u);
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 		}
 		g_interpreter.ResizeStaticSections(sectionCount);
@@ -216,9 +190,9 @@ namespace vl::event
 			writer.WritePushDwordConst(reference);
 			sys::Pointer<Label> guard = writer.BeginWriteCheckNullRefGuarded();
 			// Not null: the reference is still on top.
-			writer.WriteStoreDword(errorSelf(8));
+			writer.WriteStoreDword(test::JitTestObject::Self(8));
 			writer.PlaceLabel(std::move(guard));
-			writer.WriteStoreWord(errorSelf(0));
+			writer.WriteStoreWord(test::JitTestObject::Self(0));
 			writer.WriteReturn();
 			JitProgram program;
 			const IntermediateEntryFrame& frame = program.Add(u"Guarded", writer);
@@ -228,8 +202,8 @@ namespace vl::event
 			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
 			EXPECT_FALSE(g_interpreter.Start(program.Entry(frame), 0.5f, s_errorObject.data()));
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
-			EXPECT_EQ(errorWord(0), 5u);
-			EXPECT_EQ(errorWord(2), reference ? 0x1234u : 0xABABABABu);
+			EXPECT_EQ(s_errorObject.Word(0), 5u);
+			EXPECT_EQ(s_errorObject.Word(2), reference ? 0x1234u : 0xABABABABu);
 		}
 	}
 
@@ -258,13 +232,13 @@ namespace vl::event
 
 		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
 		s_errorObject.fill(0);
-		EXPECT_EQ(startFailing(program.Entry(coveredFrame)).substr(0, 38), "NullRefException: Argument 1 was null.");
-		EXPECT_EQ(errorWord(1), 55u);
+		EXPECT_EQ(s_errorObject.Start(program.Entry(coveredFrame)).substr(0, 38), "NullRefException: Argument 1 was null.");
+		EXPECT_EQ(s_errorObject.Word(1), 55u);
 		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 
 		s_errorObject.fill(0);
-		EXPECT_EQ(startFailing(program.Entry(uncoveredFrame)).substr(0, 49), "DivisionByZeroException: Trying to divide 3 by 0.");
-		EXPECT_EQ(errorWord(1), 0u);
+		EXPECT_EQ(s_errorObject.Start(program.Entry(uncoveredFrame)).substr(0, 49), "DivisionByZeroException: Trying to divide 3 by 0.");
+		EXPECT_EQ(s_errorObject.Word(1), 0u);
 		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 	}
 
@@ -285,11 +259,11 @@ namespace vl::event
 		s_probesDestroyed = 0;
 		s_errorObject.fill(0);
 		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-		const std::string text = startFailing(program.Entry(frame));
+		const std::string text = s_errorObject.Start(program.Entry(frame));
 		EXPECT_EQ(text.substr(0, 15), "native failure\n") << text;
 		EXPECT_NE(text.find("\nCallsNative [JIT]"), std::string::npos) << text;
 		// Both probes were destroyed when the cleanup code looked.
-		EXPECT_EQ(errorWord(1), 2u);
+		EXPECT_EQ(s_errorObject.Word(1), 2u);
 		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 	}
 
@@ -311,7 +285,7 @@ namespace vl::event
 		program.Compile();
 
 		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-		const std::string text = startFailing(program.Entry(frame));
+		const std::string text = s_errorObject.Start(program.Entry(frame));
 		EXPECT_EQ(text.substr(0, 28), "failure inside the cleanup\n\n") << text;
 		EXPECT_TRUE(log.Contains("Exception was masked by rethrow inside exception-handler. Original: NullRefException: Argument 3 was null."));
 		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
@@ -328,7 +302,7 @@ namespace vl::event
 		BytecodeGenerator outer;
 		outer.WritePushIntConst(4);
 		appendNative(outer, &nativeCallingEntry);
-		outer.WriteStoreWord(errorSelf(8));
+		outer.WriteStoreWord(test::JitTestObject::Self(8));
 		outer.WriteReturn();
 		const IntermediateEntryFrame& outerFrame = program.Add(u"Outer", outer);
 		program.Compile();
@@ -337,7 +311,7 @@ namespace vl::event
 		s_errorObject.fill(0);
 		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
 		EXPECT_FALSE(g_interpreter.Start(program.Entry(outerFrame), 0.5f, s_errorObject.data()));
-		EXPECT_EQ(errorWord(2), 4u);
+		EXPECT_EQ(s_errorObject.Word(2), 4u);
 		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 		EXPECT_TRUE(log.Contains("Exception while invoking entry for object '<UNKNOWN>': DivisionByZeroException: Trying to divide 7 by 0.\n"));
 	}
@@ -350,7 +324,7 @@ namespace vl::event
 		writer.WriteLoadWord(TargetLocation(LocalLocation(-8, 0, LocalLocation::FIXED)));
 		writer.WritePushIntConst(0);
 		writer.WriteDivInt();
-		writer.WriteStoreWord(errorSelf(0));
+		writer.WriteStoreWord(test::JitTestObject::Self(0));
 		writer.WriteReturn();
 		JitProgram program;
 		const IntermediateEntryFrame& frame = program.Add(u"Trigger", writer);
@@ -382,13 +356,13 @@ namespace vl::event
 		program.SetHandler(test::lastWritten(writer), cleanup);
 		writer.WritePop(8);
 		writer.WritePushIntConst(1);
-		writer.WriteStoreWord(errorSelf(0));
+		writer.WriteStoreWord(test::JitTestObject::Self(0));
 		writer.WriteReturn();
 		writer.PlaceLabel(std::move(guard));
 		// The failed check left the reference on the stack.
 		writer.WritePop(8);
 		writer.WritePushIntConst(2);
-		writer.WriteStoreWord(errorSelf(0));
+		writer.WriteStoreWord(test::JitTestObject::Self(0));
 		writer.WriteReturn();
 		const IntermediateEntryFrame& frame = program.Add(u"Guarded", writer);
 		program.Compile();
@@ -396,7 +370,7 @@ namespace vl::event
 		s_errorObject.fill(0);
 		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
 		EXPECT_FALSE(g_interpreter.Start(program.Entry(frame), 0.5f, s_errorObject.data()));
-		EXPECT_EQ(errorWord(0), 2u);
+		EXPECT_EQ(s_errorObject.Word(0), 2u);
 		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 		EXPECT_TRUE(log.Contains("Guarded against exception: NullRefException: Argument 1 was null.\n"));
 	}

@@ -17,7 +17,9 @@
 #include "sdk/System/StringConversion.h"
 #include "tests/engine/Event/Jit/JitTestSupport.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -25,6 +27,33 @@
 
 namespace vl::event::test
 {
+	// The object a script program runs on: 32 bytes read as 32-bit words.
+	struct JitTestObject : std::array<std::uint8_t, 32>
+	{
+		static TargetLocation Self(std::uint32_t offset) { return TargetLocation(ThisLocation{offset}); }
+
+		std::uint32_t Word(std::uint32_t index) const
+		{
+			std::uint32_t value;
+			std::memcpy(&value, data() + index * 4, 4);
+			return value;
+		}
+
+		// Starts the entry on this object; the error's text, empty when none came.
+		std::string Start(CodeEntry entry)
+		{
+			try
+			{
+				g_interpreter.Start(entry, 0.5f, data());
+			}
+			catch (const RuntimeException& error)
+			{
+				return error.what();
+			}
+			return {};
+		}
+	};
+
 	class JitProgram
 	{
 	public:
