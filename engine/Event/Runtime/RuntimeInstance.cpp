@@ -129,8 +129,7 @@ namespace vl::event
 		std::uint32_t thirdStorageValue = 0;
 		std::vector<RuntimeStaticVariable> vStaticVariables;
 		std::vector<DefaultValueOverride> vOverrides;
-		std::vector<BaseRuntimeDelegate> vInstanceDelegates;
-		std::vector<std::pair<BaseRuntimeDelegate, RegisteredOffset>> vStaticDelegates;
+		std::vector<RuntimeStaticDelegate> vStaticDelegates;
 		BaseData instanceData;
 		std::uint8_t byteAfterInstance = 255;
 		BaseData staticData;
@@ -274,23 +273,15 @@ namespace vl::event
 			value = context.ReadValue();
 		}
 
-		const sys::WStringView characters(pool.vCharacters.Data(), pool.vCharacters.Size());
+		// Model delegates point at these records: the lists never grow once read.
 		const std::uint8_t instanceDelegates = stream.ReadByte();
+		m_vDelegates.reserve(instanceDelegates);
 		for (std::uint8_t i = 0; i < instanceDelegates; ++i)
-		{
-			BaseRuntimeDelegate& delegate = linked.vInstanceDelegates.emplace_back();
-			impl::readRuntimeBaseObject(delegate, stream, characters);
-			delegate.argumentSize = stream.ReadUInt();
-			m_vDelegates.push_back(RuntimeInstanceDelegate{stream.ReadUInt()});
-		}
+			m_vDelegates.emplace_back(context);
 		const std::uint8_t staticDelegates = stream.ReadByte();
+		linked.vStaticDelegates.reserve(staticDelegates);
 		for (std::uint8_t i = 0; i < staticDelegates; ++i)
-		{
-			BaseRuntimeDelegate delegate;
-			impl::readRuntimeBaseObject(delegate, stream, characters);
-			delegate.argumentSize = stream.ReadUInt();
-			linked.vStaticDelegates.emplace_back(delegate, readRegisteredOffset(stream, section));
-		}
+			linked.vStaticDelegates.emplace_back(context, section);
 
 		ReadBaseData(linked.instanceData, context, section);
 		linked.byteAfterInstance = stream.ReadByte();
@@ -457,9 +448,9 @@ namespace vl::event
 		for (Delegate* delegate : delegates)
 		{
 			if (delegate->IsStatic() && nextStaticDelegate < linked.vStaticDelegates.size())
-				delegate->SetRuntime(&linked.vStaticDelegates[nextStaticDelegate++].first);
-			else if (!delegate->IsStatic() && nextInstanceDelegate < linked.vInstanceDelegates.size())
-				delegate->SetRuntime(&linked.vInstanceDelegates[nextInstanceDelegate++]);
+				delegate->SetRuntime(&linked.vStaticDelegates[nextStaticDelegate++]);
+			else if (!delegate->IsStatic() && nextInstanceDelegate < m_vDelegates.size())
+				delegate->SetRuntime(&m_vDelegates[nextInstanceDelegate++]);
 		}
 
 		for (const BaseData* data : {&linked.instanceData, &linked.staticData})
@@ -515,6 +506,13 @@ namespace vl::event
 		if (!m_pLinked)
 			return {};
 		return {m_pLinked->vOverrides.data(), static_cast<std::uint32_t>(m_pLinked->vOverrides.size())};
+	}
+
+	sys::ArrayView<const RuntimeStaticDelegate, std::uint32_t> RuntimeInstance::GetStaticDelegates() const noexcept
+	{
+		if (!m_pLinked)
+			return {};
+		return {m_pLinked->vStaticDelegates.data(), static_cast<std::uint32_t>(m_pLinked->vStaticDelegates.size())};
 	}
 
 	const TypeInfoData* RuntimeInstance::GetTypeInfoData() const noexcept { return m_pLinked ? m_pLinked->pTypeInfo.get() : nullptr; }

@@ -74,12 +74,6 @@ namespace vl::event
 			std::unique_ptr<CallableAddress> pAddress;
 			IntermediateEntryFrame frame;
 		};
-		// A delegate's member header and the size of its argument block.
-		struct BaseRuntimeDelegate : RuntimeBaseObject
-		{
-			std::uint32_t argumentSize = 0;
-		};
-
 		RuntimeInstance() noexcept;
 		// Reads the class record and binds the model's methods (and their
 		// locals), macros, variables, delegates and custom triggers to their
@@ -242,6 +236,8 @@ namespace vl::event
 		{
 			return {m_vDelegates.data(), static_cast<std::uint32_t>(m_vDelegates.size())};
 		}
+		// The class's own static delegates, each registered while the class lives.
+		sys::ArrayView<const RuntimeStaticDelegate, std::uint32_t> GetStaticDelegates() const noexcept;
 
 		std::uint32_t m_variableSize = 0;
 		void* const* m_ppVTable = nullptr;

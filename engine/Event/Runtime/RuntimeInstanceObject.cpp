@@ -171,12 +171,12 @@ namespace vl::event
 
 	DelegateSlot& RuntimeInstanceObject::GetDelegate(const RuntimeInstanceDelegate& delegate) noexcept
 	{
-		return *reinterpret_cast<DelegateSlot*>(reinterpret_cast<char*>(this) + delegate.offset);
+		return *reinterpret_cast<DelegateSlot*>(reinterpret_cast<char*>(this) + delegate.GetOffset());
 	}
 
 	const DelegateSlot& RuntimeInstanceObject::GetDelegate(const RuntimeInstanceDelegate& delegate) const noexcept
 	{
-		return *reinterpret_cast<const DelegateSlot*>(reinterpret_cast<const char*>(this) + delegate.offset);
+		return *reinterpret_cast<const DelegateSlot*>(reinterpret_cast<const char*>(this) + delegate.GetOffset());
 	}
 
 	void RuntimeInstanceObject::ResetDelegates() noexcept

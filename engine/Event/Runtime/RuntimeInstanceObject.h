@@ -25,7 +25,7 @@ namespace vl::event
 {
 	class RuntimeInstance;
 	class RuntimeInstanceVariable;
-	struct RuntimeInstanceDelegate;
+	class RuntimeInstanceDelegate;
 
 	class RuntimeInstanceObject
 	{

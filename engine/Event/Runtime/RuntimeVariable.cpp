@@ -86,4 +86,37 @@ namespace vl::event
 		if (m_pSymbol)
 			SymbolRegistry::UnregisterStaticVariable(*m_pSymbol);
 	}
+
+	BaseRuntimeDelegate::BaseRuntimeDelegate(InstanceDeserializationContext& context) : RuntimeBaseObject(readHeaderFirst(context))
+	{
+		m_argumentSize = context.GetStream().ReadUInt();
+	}
+
+	RuntimeInstanceDelegate::RuntimeInstanceDelegate(InstanceDeserializationContext& context) : BaseRuntimeDelegate(context)
+	{
+		m_location.offset = context.GetStream().ReadUInt();
+	}
+
+	RuntimeStaticDelegate::RuntimeStaticDelegate(InstanceDeserializationContext& context, const StaticSectionID& section)
+		: BaseRuntimeDelegate(context)
+	{
+		file::InFileStream& stream = context.GetStream();
+		std::u16string symbolName = stream.ReadWideString();
+		const std::uint32_t offset = stream.ReadUInt();
+		m_pOffset = std::make_unique<StaticVariableOffset>(section, offset, std::move(symbolName));
+		SymbolRegistry::RegisterStaticVariable(*m_pOffset);
+		m_registered = true;
+	}
+
+	RuntimeStaticDelegate::RuntimeStaticDelegate(const StaticSectionID& section, std::uint32_t offset, std::u16string symbolName,
+		std::uint32_t argumentSize)
+		: BaseRuntimeDelegate(argumentSize), m_pOffset(std::make_unique<StaticVariableOffset>(section, offset, std::move(symbolName)))
+	{
+	}
+
+	RuntimeStaticDelegate::~RuntimeStaticDelegate()
+	{
+		if (m_pOffset && m_registered)
+			SymbolRegistry::UnregisterStaticVariable(*m_pOffset);
+	}
 }

@@ -143,16 +143,61 @@ namespace vl::event
 	template <class Variable>
 	using RuntimeSerializableData = std::unordered_map<sys::WStringView, const Variable*, sys::TextHash<char16_t>, sys::TextEqual<char16_t>>;
 
-	// A delegate slot at an offset from the object's address.
-	struct RuntimeInstanceDelegate
+	// A delegate's member header and the size of its argument block, which
+	// the delegate call reserves around its null-checked call.
+	class BaseRuntimeDelegate : public RuntimeBaseObject
 	{
-		std::uint32_t offset = 0;
+	public:
+		explicit BaseRuntimeDelegate(std::uint32_t argumentSize = 0) noexcept : m_argumentSize(argumentSize) {}
+		// The member header and the argument-block size.
+		explicit BaseRuntimeDelegate(InstanceDeserializationContext& context);
+
+		std::uint32_t GetArgumentSize() const noexcept { return m_argumentSize; }
+
+	private:
+		std::uint32_t m_argumentSize;
 	};
 
-	// A delegate slot at an offset from the address of the section of a section index.
-	struct RuntimeStaticDelegate
+	// A delegate slot at an offset from the object's address.
+	class RuntimeInstanceDelegate : public BaseRuntimeDelegate
 	{
-		std::uint32_t sectionIndex = 0;
-		std::uint32_t offset = 0;
+	public:
+		// The delegate, then its offset.
+		explicit RuntimeInstanceDelegate(InstanceDeserializationContext& context);
+		explicit RuntimeInstanceDelegate(ThisLocation location, std::uint32_t argumentSize = 0) noexcept
+			: BaseRuntimeDelegate(argumentSize), m_location(location)
+		{
+		}
+
+		ThisLocation GetLocation() const noexcept { return m_location; }
+		std::uint32_t GetOffset() const noexcept { return m_location.offset; }
+
+	private:
+		ThisLocation m_location;
+	};
+
+	// A delegate slot in a section, at an offset from the section object's
+	// address. The section comes from its identity, so the record follows the
+	// index linking settles. A record read with its class registers its
+	// symbol ({section, offset, name}) while it lives; one built directly
+	// registers nothing.
+	class RuntimeStaticDelegate : public BaseRuntimeDelegate
+	{
+	public:
+		// The delegate, its symbol name and its offset; registers the symbol.
+		RuntimeStaticDelegate(InstanceDeserializationContext& context, const StaticSectionID& section);
+		RuntimeStaticDelegate(const StaticSectionID& section, std::uint32_t offset, std::u16string symbolName = {},
+			std::uint32_t argumentSize = 0);
+		// The symbol lives on the heap, so a move keeps it registered.
+		RuntimeStaticDelegate(RuntimeStaticDelegate&&) noexcept = default;
+		~RuntimeStaticDelegate();
+
+		const StaticVariableOffset& GetStaticOffset() const noexcept { return *m_pOffset; }
+		std::uint32_t GetSectionIndex() const noexcept { return m_pOffset->GetSection().GetIndex(); }
+		std::uint32_t GetOffset() const noexcept { return m_pOffset->GetOffset(); }
+
+	private:
+		std::unique_ptr<StaticVariableOffset> m_pOffset;
+		bool m_registered = false;
 	};
 }

@@ -95,7 +95,7 @@ namespace vl::event
 
 	DelegateSlot& StaticSectionObject::GetDelegate(const RuntimeStaticDelegate& delegate) noexcept
 	{
-		return *reinterpret_cast<DelegateSlot*>(reinterpret_cast<char*>(this) + delegate.offset);
+		return *reinterpret_cast<DelegateSlot*>(reinterpret_cast<char*>(this) + delegate.GetOffset());
 	}
 
 	core::ConstVariableView StaticSectionObject::GetGlobalVariable(const RuntimeStaticVariable& variable) noexcept
@@ -115,7 +115,7 @@ namespace vl::event
 
 	DelegateSlot& StaticSectionObject::GetGlobalDelegate(const RuntimeStaticDelegate& delegate) noexcept
 	{
-		return g_interpreter.GetStaticSection(delegate.sectionIndex).GetDelegate(delegate);
+		return g_interpreter.GetStaticSection(delegate.GetSectionIndex()).GetDelegate(delegate);
 	}
 
 	void StaticSectionObject::InterruptCustomTrigger(const RuntimeCustomTrigger& trigger) noexcept

@@ -20,7 +20,7 @@ namespace vl::event
 {
 	class StaticSectionData;
 	class RuntimeStaticVariable;
-	struct RuntimeStaticDelegate;
+	class RuntimeStaticDelegate;
 	class RuntimeCustomTrigger;
 
 	class StaticSectionObject

@@ -165,6 +165,7 @@ namespace vl::test
 		std::uint32_t nameStart = 0;
 		std::uint32_t offset = 0;
 		std::u16string symbol{};
+		std::uint32_t argumentSize = 8;
 	};
 
 	// One unit: its custom triggers and, with a body of `bodyCommands`
@@ -307,14 +308,14 @@ namespace vl::test
 		for (const LinkedDelegateSpec& delegate : spec.delegates)
 		{
 			header(delegate.nameLength, delegate.nameStart, false);
-			out.WriteUInt(8);
+			out.WriteUInt(delegate.argumentSize);
 			out.WriteUInt(delegate.offset);
 		}
 		out.WriteByte(static_cast<std::uint8_t>(spec.staticDelegates.size()));
 		for (const LinkedDelegateSpec& delegate : spec.staticDelegates)
 		{
 			header(delegate.nameLength, delegate.nameStart, true);
-			out.WriteUInt(8);
+			out.WriteUInt(delegate.argumentSize);
 			out.WriteWideString(delegate.symbol);
 			out.WriteUInt(delegate.offset);
 		}

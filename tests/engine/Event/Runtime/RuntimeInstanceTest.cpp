@@ -36,7 +36,8 @@ namespace vl::event
 		}
 
 		// "Walker": a virtual Step in slot 0, Idle, the variables Speed and
-		// static Count, the delegates OnHit and Bump (records in name order),
+		// static Count, the delegates OnHit and Bump (records in name order)
+		// and the static delegate Hit,
 		// the custom trigger Tick, trigger 3 in its unit and static trigger 7.
 		vl::test::LinkedClassSpec walkerRecord()
 		{
@@ -49,7 +50,8 @@ namespace vl::event
 				.methods = {{.nameLength = 4, .nameStart = 6, .methodType = 1, .virtualSlot = 0}, {.nameLength = 4, .nameStart = 10}},
 				.variables = {{.nameLength = 5, .nameStart = 14, .value = 0, .serializable = true, .offset = 0}},
 				.statics = {{.nameLength = 5, .nameStart = 19, .value = 1, .offset = 64, .symbol = u"Walker.Count"}},
-				.delegates = {{.nameLength = 4, .nameStart = 33, .offset = 16}, {.nameLength = 5, .nameStart = 24, .offset = 8}},
+				.delegates = {{.nameLength = 4, .nameStart = 33, .offset = 16}, {.nameLength = 5, .nameStart = 24, .offset = 8, .argumentSize = 12}},
+				.staticDelegates = {{.nameLength = 3, .nameStart = 26, .offset = 72, .symbol = u"Walker.Hit", .argumentSize = 4}},
 				.instanceUnit = {.customTriggers = {{.nameLength = 4, .nameStart = 29, .entryName = "WalkerTick", .location = 1}},
 					.bodyCommands = 2,
 					.triggers = {{3, 0}},
@@ -88,6 +90,7 @@ namespace vl::event
 				AddClassVariable(*walker, u"Count", core::TypeId(core::VariableType::Int)).SetStatic(true);
 				walker->AddDelegate(u"OnHit", false);
 				walker->AddDelegate(u"Bump", false);
+				walker->AddDelegate(u"Hit", true);
 				walker->AddCustomTrigger(u"Tick", false, false);
 				runner = &MakeClass(u"Runner", walker);
 				runner->AddMethod(u"Step", false, MethodType::Default);
@@ -146,9 +149,23 @@ namespace vl::event
 				ASSERT_EQ(derived->GetSpawnVariables().Size(), 1u);
 				EXPECT_EQ(derived->GetSpawnVariables()[0], &derived->GetInstanceVariables()[0]);
 				EXPECT_EQ(derived->m_variableSize, 24u);
-				EXPECT_EQ(walker->GetDelegates().at(u"OnHit")->TryGetRuntime()->GetObjectName(), sys::WStringView(u"OnHit"));
-				EXPECT_EQ(walker->GetDelegates().at(u"Bump")->TryGetRuntime()->GetObjectName(), sys::WStringView(u"Bump"));
-				EXPECT_EQ(base->m_vDelegates[0].offset, 16u);
+				const auto delegates = base->GetInstanceDelegates();
+				const auto staticDelegates = base->GetStaticDelegates();
+				ASSERT_EQ(delegates.Size(), 2u);
+				ASSERT_EQ(staticDelegates.Size(), 1u);
+				EXPECT_EQ(walker->GetDelegates().at(u"Bump")->TryGetRuntime(), &delegates[0]);
+				EXPECT_EQ(walker->GetDelegates().at(u"OnHit")->TryGetRuntime(), &delegates[1]);
+				EXPECT_EQ(walker->GetDelegates().at(u"Hit")->TryGetRuntime(), &staticDelegates[0]);
+				EXPECT_EQ(delegates[1].GetObjectName(), sys::WStringView(u"OnHit"));
+				EXPECT_EQ(delegates[1].GetLocation(), ThisLocation{8});
+				EXPECT_EQ(delegates[1].GetArgumentSize(), 12u);
+				EXPECT_EQ(delegates[0].GetOffset(), 16u);
+				EXPECT_TRUE(staticDelegates[0].IsStatic());
+				EXPECT_EQ(staticDelegates[0].GetArgumentSize(), 4u);
+				EXPECT_EQ(&staticDelegates[0].GetStaticOffset().GetSection(), &section);
+				EXPECT_EQ(staticDelegates[0].GetOffset(), 72u);
+				EXPECT_EQ(SymbolRegistry::TryGetStaticVariable(u"Game.Walker.Hit"), &staticDelegates[0].GetStaticOffset());
+				EXPECT_TRUE(derived->GetStaticDelegates().IsEmpty());
 				ASSERT_EQ(base->FindCustomTrigger(u"Tick"), &base->GetCustomTrigger(false)[0]);
 				EXPECT_EQ(base->GetCustomTrigger(false)[0].GetTriggerNode(), &base->GetExecutionUnit(false)->GetCommand(1));
 
@@ -188,6 +205,7 @@ namespace vl::event
 			EXPECT_EQ(SymbolRegistry::TryGetStaticVariable(u"Game.Walker.Count"), nullptr);
 			EXPECT_EQ(SymbolRegistry::TryGetStaticVariable(u"Game.Walker.Trigger7"), nullptr);
 			EXPECT_EQ(SymbolRegistry::TryGetStaticVariable(u"Game.Walker.Promoted0"), nullptr);
+			EXPECT_EQ(SymbolRegistry::TryGetStaticVariable(u"Game.Walker.Hit"), nullptr);
 			EXPECT_EQ(SymbolRegistry::TryGetTypeInfo(u"Runner"), nullptr);
 		}
 	}
@@ -229,6 +247,7 @@ namespace vl::event
 			test.damage(damaged);
 			EXPECT_THROW(Read(*walker, nullptr, damaged, false), VLRuntimeError) << test.what;
 			EXPECT_EQ(SymbolRegistry::TryGetStaticVariable(u"Game.Walker.Count"), nullptr) << test.what;
+			EXPECT_EQ(SymbolRegistry::TryGetStaticVariable(u"Game.Walker.Hit"), nullptr) << test.what;
 		}
 	}
 	TEST_F(RuntimeInstanceTest, OwnedClassKeepsItsDestructorEntriesAndDefaultOverrides)

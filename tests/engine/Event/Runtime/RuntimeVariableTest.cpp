@@ -8,6 +8,7 @@
 #include "engine/Event/Runtime/RuntimeInstanceObject.h"
 #include "engine/Event/Runtime/RuntimeVariable.h"
 #include "engine/Event/Runtime/StaticSectionData.h"
+#include "engine/Event/Runtime/StaticSectionID.h"
 #include "engine/Event/Runtime/StaticSectionObject.h"
 #include "engine/Game/SceneContext.h"
 #include "sdk/System/Exception.h"
@@ -86,7 +87,7 @@ namespace vl::event
 			RuntimeMemberTest()
 			{
 				base.m_vVariables.emplace_back(core::Variable::FromValue(std::int32_t(5)), memberTestIntOffset);
-				base.m_vDelegates.push_back({56 + memberTestDelegateOffset});
+				base.m_vDelegates.emplace_back(ThisLocation{56 + memberTestDelegateOffset});
 				derived.m_pBase = &base;
 				derived.m_variableSize = memberTestVariableSize;
 				derived.m_vConstructors = {&memberTestConstruct};
@@ -171,7 +172,10 @@ namespace vl::event
 		definition.AddSerializableVariable(variable);
 		ASSERT_EQ(definition.GetSerializableVariables().size(), 1u);
 		EXPECT_EQ(definition.GetSerializableVariables().at(sys::WStringView(u"Game.Score")), &variable);
-		const RuntimeStaticDelegate delegate{index, 72};
+		// The record follows its section's identity, whose index linking settles.
+		StaticSectionID sectionID(index + 1, u"Game");
+		const RuntimeStaticDelegate delegate(sectionID, 72, u"Game.Changed");
+		sectionID.SetIndex(index);
 		StaticSectionObject::ResetGlobalVariable(variable);
 		EXPECT_EQ(memberTestInt(StaticSectionObject::GetGlobalVariable(variable)), 11);
 		StaticSectionObject::SetGlobalVariable(variable, core::Variable::FromValue(std::int32_t(12)));
