@@ -783,7 +783,16 @@ namespace vl::event
 		}
 
 		// Between double quotes; quotes inside stay as they are.
-		std::u16string stringDisplayText(const core::String* text) { return u"\"" + text->ToString() + u"\""; }
+		std::u16string stringDisplayText(const core::String* text)
+		{
+			const sys::WStringView view = text->ToView();
+			std::u16string quoted;
+			quoted.reserve(view.Size() + 2);
+			quoted.push_back(u'"');
+			quoted.append(view.Data(), view.Size());
+			quoted.push_back(u'"');
+			return quoted;
+		}
 
 		std::u16string undefinedObjectText(const void*) { return u"NULL"; }
 		std::u16string undefinedObjectDisplayText(const void* object) { return object ? u"<UNKNOWN>" : u"NULL"; }
