@@ -783,7 +783,17 @@ namespace vl::event
 		}
 
 		// Between double quotes; quotes inside stay as they are.
-		std::u16string stringDisplayText(const core::String* text) { return u"\"" + text->ToString() + u"\""; }
+		std::u16string stringDisplayText(const core::String* text)
+		{
+			// Appended into one buffer (g++ 12 misreads the inlined prefix insert as an overflow).
+			const sys::WStringView inner = text->ToView();
+			std::u16string quoted;
+			quoted.reserve(inner.size() + 2);
+			quoted += u'"';
+			quoted.append(inner.data(), inner.size());
+			quoted += u'"';
+			return quoted;
+		}
 
 		std::u16string undefinedObjectText(const void*) { return u"NULL"; }
 		std::u16string undefinedObjectDisplayText(const void* object) { return object ? u"<UNKNOWN>" : u"NULL"; }
