@@ -785,12 +785,13 @@ namespace vl::event
 		// Between double quotes; quotes inside stay as they are.
 		std::u16string stringDisplayText(const core::String* text)
 		{
-			const sys::WStringView view = text->ToView();
+			// Appended into one buffer (g++ 12 misreads the inlined prefix insert as an overflow).
+			const sys::WStringView inner = text->ToView();
 			std::u16string quoted;
-			quoted.reserve(view.Size() + 2);
-			quoted.push_back(u'"');
-			quoted.append(view.Data(), view.Size());
-			quoted.push_back(u'"');
+			quoted.reserve(inner.size() + 2);
+			quoted += u'"';
+			quoted.append(inner.data(), inner.size());
+			quoted += u'"';
 			return quoted;
 		}
 

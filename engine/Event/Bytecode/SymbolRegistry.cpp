@@ -37,6 +37,7 @@ namespace vl::event
 
 			sys::HashMap<std::string, SymbolRegistry::NativeCall> m_mContextAccess;
 			sys::HashMap<std::string, std::string> m_mAccessContexts;
+			std::uint64_t m_registrations = 0;
 		};
 
 		Symbols& symbols()
@@ -92,6 +93,7 @@ namespace vl::event
 			}
 			found = natives.try_emplace(std::move(name), SymbolRegistry::NativeCallEntry{function, isNoExcept, {}}).first;
 			found->second.name = found->first;
+			found->second.order = ++symbols().m_registrations;
 			return found->first;
 		}
 
@@ -176,6 +178,7 @@ namespace vl::event
 			return found->first;
 		found = functors.try_emplace(std::move(name), FunctorEntry{std::move(entry), {}}).first;
 		found->second.name = found->first;
+		found->second.order = ++symbols().m_registrations;
 		return found->first;
 	}
 

@@ -54,12 +54,16 @@ namespace vl::event
 			bool hasStackEffect = false;
 			std::uint32_t popped = 0;
 			std::uint32_t pushed = 0;
+			// Place in the order of first registration, counted over natives and functors together.
+			std::uint64_t order = 0;
 		};
 
 		struct FunctorEntry
 		{
 			sys::Pointer<BaseFunctorSymbolEntry> entry;
 			sys::StringView name;
+			// As NativeCallEntry::order.
+			std::uint64_t order = 0;
 		};
 
 		// The functions are not owned.

@@ -1,6 +1,8 @@
 #include "engine/Event/Model/EventAsset.h"
 
 #include "engine/Core/AttributeFunctions.h"
+#include "engine/Core/ObjectRegistry.h"
+#include "engine/Core/TypeRegistry.h"
 #include "engine/Core/ValueOperations.h"
 #include "engine/Event/Bytecode/BaseArrayEntries.h"
 #include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
@@ -57,7 +59,11 @@ namespace vl::event
 		static const bool registered = []
 		{
 			const std::uint8_t type = EventAsset::GetStaticType();
-			if (!core::ObjectHelper<EventAsset>::IsRegistered())
+			// Script code names object types (instructions look their functions up by the
+			// name, saved code stores it): without the asset registry the kind is named here.
+			if (core::TypeRegistry<core::Object>::GetName(type).IsEmpty())
+				core::ObjectRegistry::RegisterType<EventAsset>(EventAsset::GetStaticDeclaration().GetName(), true);
+			else if (!core::ObjectHelper<EventAsset>::IsRegistered())
 				core::ObjectHelper<EventAsset>::Register();
 			ObjectBytecodeRegistry::Entry entry;
 			entry.m_name = EventAsset::GetStaticDeclaration().GetName();

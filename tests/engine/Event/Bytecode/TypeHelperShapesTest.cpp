@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -85,6 +87,53 @@ namespace vl::event
 		EXPECT_FALSE(SymbolRegistry::IsFunctorRegistered("StringToString"));
 		EXPECT_FALSE(SymbolRegistry::IsFunctorRegistered("EnumToString"));
 		EXPECT_FALSE(SymbolRegistry::IsFunctorRegistered("ByteToDisplayString"));
+	}
+
+	TEST(TypeHelperShapes, InitRegistersTheKindsInOrder)
+	{
+		vl::test::helperTypes();
+		// Natives and functors share one registration count.
+		const auto order = [](const std::string& name) -> std::uint64_t
+		{
+			if (const SymbolRegistry::FunctorEntry* functor = SymbolRegistry::TryGetFunctor(name))
+				return functor->order;
+			const SymbolRegistry::NativeCallEntry* native = SymbolRegistry::TryGetNativeCall(name);
+			return native ? native->order : 0;
+		};
+		const auto arrays = [](const std::string& element)
+		{
+			return std::vector<std::string>{"StoreArray<" + element + ">", "CopyArray<" + element + ">", "~Array<" + element + ">",
+											"EqualsArray<" + element + ">", "NotEqualsArray<" + element + ">"};
+		};
+		const auto with = [](std::vector<std::string> names, std::vector<std::string> more)
+		{
+			names.insert(names.end(), more.begin(), more.end());
+			return names;
+		};
+		const std::vector<std::string> kinds[] = {
+			with(arrays("Int"), {"IntToString"}),
+			with(arrays("Float"), {"FloatToString"}),
+			with(arrays("Byte"), {"ByteToString"}),
+			with(arrays("Bool"), {"BoolToString", "BoolToDisplayString"}),
+			with(arrays("String"), {"StringToDisplayString"}),
+			with(arrays("Object"), {"EqualsArray_Custom", "NotEqualsArray_Custom", "ObjectToString", "ObjectToDisplayString", "ObjectUndefinedToString",
+									"ObjectUndefinedToDisplayString"}),
+			{"Struct_RefToString", "Struct_ByteToString", "Struct_WordToString", "Struct_DwordToString", "Struct_QwordToString"},
+			{"EnumToDisplayString"}};
+		std::uint64_t previousLast = 0;
+		for (const std::vector<std::string>& kind : kinds)
+		{
+			std::uint64_t first = UINT64_MAX, last = 0;
+			for (const std::string& name : kind)
+			{
+				const std::uint64_t place = order(name);
+				EXPECT_NE(place, 0u) << name;
+				first = std::min(first, place);
+				last = std::max(last, place);
+			}
+			EXPECT_GT(first, previousLast) << kind.front();
+			previousLast = last;
+		}
 	}
 
 	TEST(TypeHelperShapes, InstructionsByKindAndSize)

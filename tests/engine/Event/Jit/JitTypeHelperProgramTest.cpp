@@ -485,4 +485,80 @@ namespace vl::event
 			EXPECT_EQ(std::memcmp(object + 16, value.GetDataPointer(), type.SizeOf()), 0);
 		}
 	}
+
+	TEST(JitTypeHelperProgram, StringsAndCountedObjectsPassThroughACallAndBack)
+	{
+		registerEventAssetScriptType();
+		sys::SharedPtr<EventAsset> asset(new EventAsset());
+		const core::Variable values[] = {helperValue(core::String(u"a text long enough to live outside the string")),
+										 helperObjectValue(EventAsset::GetStaticType(), asset.Get())};
+		const std::uint32_t held = asset->NumRefs();
+		for (const core::Variable& value : values)
+		{
+			SCOPED_TRACE(sys::toUtf8(value.GetTypeId().ToString()));
+			const TypeId type = value.GetTypeId();
+			// Neither kind fits a stack slot: the argument (frame base + 16) is
+			// the value's 8-byte form (a string's address, the object pointer),
+			// and the result slot above it holds the address of the caller's
+			// storage, which the callee initialises. The callee goes through a
+			// local copy of its own, destroyed before it returns.
+			JitProgram program;
+			CallableAddress passOn("HelperPassOn");
+			BytecodeGenerator callee, entry;
+			{
+				const BytecodeTypeGenerator typed(callee, type);
+				const TargetLocation copy(helperLocal(32));
+				callee.WriteAddSpace(32);
+				typed.WriteInitData(TargetVariableLocation(helperLocal(32)));
+				callee.WriteLoadDword(helperLocal(-16));
+				typed.WriteStoreValue(copy, false);
+				callee.WriteLoadDword(helperLocal(-24));
+				typed.WriteLoadValue(copy);
+				typed.WriteStoreValue(TargetLocation(IndirectLocation{0}), true);
+				typed.WriteDestroyData(TargetVariableLocation(helperLocal(32)));
+				callee.WritePop(32);
+				callee.WriteReturn();
+			}
+			program.AddFunction(u"HelperPassOn", callee, passOn);
+			const BytecodeTypeGenerator typed(entry, type);
+			const TargetLocation result(helperLocal(32));
+			entry.WriteAddSpace(32);
+			entry.WriteLoadAsRef(result);
+			typed.WritePushValueConstant(value.ToView());
+			entry.WriteCall(passOn, CallType::Script);
+			entry.WritePop(16);
+			typed.WriteLoadValue(result);
+			typed.WriteStoreValue(helperSelf(16), true);
+			typed.WriteLoadValue(result);
+			typed.WritePushValueConstant(value.ToView());
+			typed.WriteEqualsValue();
+			entry.WriteStoreWord(helperSelf(0));
+			typed.WriteDestroyData(TargetVariableLocation(helperLocal(32)));
+			entry.WritePop(32);
+			entry.WriteReturn();
+			const IntermediateEntryFrame& start = program.Add(u"HelperPassOnCaller", entry);
+			program.Compile();
+			alignas(16) unsigned char object[48] = {};
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			EXPECT_FALSE(g_interpreter.Start(program.Entry(start), 0.0f, object));
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			std::uint32_t equal;
+			std::memcpy(&equal, object, 4);
+			EXPECT_EQ(equal, 1u);
+			if (type.GetType() == VariableType::String)
+			{
+				auto* text = reinterpret_cast<core::String*>(object + 16);
+				EXPECT_EQ(*text, *static_cast<const core::String*>(value.GetDataPointer()));
+				std::destroy_at(text);
+				continue;
+			}
+			// Of every copy made on the way only the current object's is left.
+			void* stored;
+			std::memcpy(&stored, object + 16, 8);
+			EXPECT_EQ(stored, asset.Get());
+			EXPECT_EQ(asset->NumRefs(), held + 1);
+			runHelperProgram(object, [&](BytecodeGenerator& w) { BytecodeTypeGenerator(w, type).WriteDestroyData(TargetVariableLocation(ThisLocation{16})); });
+			EXPECT_EQ(asset->NumRefs(), held);
+		}
+	}
 }
