@@ -166,8 +166,10 @@ namespace
 			m_pEntries[0] = &m_program.Add(u"FibEntry", entry);
 		}
 
-		// s = 0; i = 0; while (i < n) { s = s + i; i++ } with s and i as locals.
-		void WriteLoop()
+		// s = 0; i = 0; while (i < bound) { s = s + term(i); i++ } with s and i
+		// as locals, as the compiler writes a counted loop; s goes to field 4.
+		const IntermediateEntryFrame& AddSumLoop(const char16_t* name, void (*pushBound)(BytecodeGenerator&),
+			void (*pushTerm)(BytecodeGenerator&, const TargetLocation& index))
 		{
 			BytecodeGenerator writer;
 			const TargetLocation sum = frameSlot(4), index = frameSlot(8);
@@ -179,11 +181,11 @@ namespace
 			const Label& loop = writer.AddLabel(false);
 			sys::Pointer<Label> done = writer.AddFutureLabel(false);
 			writer.WriteLoadWord(index);
-			writer.WriteLoadWord(objectField(0));
+			pushBound(writer);
 			writer.WriteLessWord();
 			writer.WriteJumpIfNot(*done);
 			writer.WriteLoadWord(sum);
-			writer.WriteLoadWord(index);
+			pushTerm(writer, index);
 			writer.WriteAddInt();
 			writer.WriteStoreWord(sum);
 			writer.WriteIncrementLocalInt(LocalLocation(8, 0, LocalLocation::FIXED));
@@ -193,41 +195,34 @@ namespace
 			writer.WriteStoreWord(objectField(4));
 			writer.WritePop(8);
 			writer.WriteReturn();
-			m_pEntries[1] = &m_program.Add(u"LoopEntry", writer);
+			return m_program.Add(name, writer);
 		}
 
-		// s = 0; i = 0; while (i < a.Size) { s = s + a[i]; i++ }.
+		// The bound is field 0; the term is the index itself.
+		void WriteLoop()
+		{
+			m_pEntries[1] = &AddSumLoop(
+				u"LoopEntry", [](BytecodeGenerator& writer) { writer.WriteLoadWord(objectField(0)); },
+				[](BytecodeGenerator& writer, const TargetLocation& index) { writer.WriteLoadWord(index); });
+		}
+
+		// The bound is the size of the array at field 8; the term its element at the index.
 		void WriteArraySum()
 		{
 			m_array = {benchArray().data(), static_cast<std::uint32_t>(benchArray().size()), static_cast<std::uint32_t>(benchArray().size())};
-			BytecodeGenerator writer;
-			const TargetLocation sum = frameSlot(4), index = frameSlot(8);
-			writer.WriteAddSpace(8);
-			writer.WritePushIntConst(0);
-			writer.WriteStoreWord(sum);
-			writer.WritePushIntConst(0);
-			writer.WriteStoreWord(index);
-			const Label& loop = writer.AddLabel(false);
-			sys::Pointer<Label> done = writer.AddFutureLabel(false);
-			writer.WriteLoadWord(index);
-			writer.WriteLoadDword(objectField(8));
-			writer.WriteLoadArraySize();
-			writer.WriteLessWord();
-			writer.WriteJumpIfNot(*done);
-			writer.WriteLoadWord(sum);
-			writer.WriteLoadDword(objectField(8));
-			writer.WriteLoadWord(index);
-			writer.WriteLoadArrayWord();
-			writer.WriteAddInt();
-			writer.WriteStoreWord(sum);
-			writer.WriteIncrementLocalInt(LocalLocation(8, 0, LocalLocation::FIXED));
-			writer.WriteJump(loop);
-			writer.PlaceLabel(std::move(done));
-			writer.WriteLoadWord(sum);
-			writer.WriteStoreWord(objectField(4));
-			writer.WritePop(8);
-			writer.WriteReturn();
-			m_pEntries[2] = &m_program.Add(u"ArraySumEntry", writer);
+			m_pEntries[2] = &AddSumLoop(
+				u"ArraySumEntry",
+				[](BytecodeGenerator& writer)
+				{
+					writer.WriteLoadDword(objectField(8));
+					writer.WriteLoadArraySize();
+				},
+				[](BytecodeGenerator& writer, const TargetLocation& index)
+				{
+					writer.WriteLoadDword(objectField(8));
+					writer.WriteLoadWord(index);
+					writer.WriteLoadArrayWord();
+				});
 		}
 
 		test::JitProgram m_program;

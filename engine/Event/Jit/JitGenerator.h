@@ -263,6 +263,8 @@ namespace vl::event
 		// Leaves the element's address of the array in RAX, index and array
 		// in R13D and RAX beforehand; raises the out-of-range error.
 		void WriteArrayElementAddress(std::uint32_t width);
+		// The object whose entry slots are used (the current one, or popped) in RDI, the slot in ESI.
+		void LoadEntrySlotArguments(std::uint8_t slot, bool onThis);
 		// RAX is null: the entry suspends (the function returns 1); else the
 		// address of the branch to run now.
 		void WriteContinueOrLeave();

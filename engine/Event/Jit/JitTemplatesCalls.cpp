@@ -145,7 +145,7 @@ namespace vl::event
 		WriteChangeDelegate(location, false);
 	}
 
-	void JitGenerator::WriteIsEntryActive(std::uint8_t slot, bool onThis)
+	void JitGenerator::LoadEntrySlotArguments(std::uint8_t slot, bool onThis)
 	{
 		if (onThis)
 			LoadObject(R::RDI);
@@ -155,6 +155,11 @@ namespace vl::event
 			m_emitter.Mov(R::RAX, R::RDI);
 		}
 		m_emitter.MovImmediate(static_cast<std::int32_t>(slot), R::ESI);
+	}
+
+	void JitGenerator::WriteIsEntryActive(std::uint8_t slot, bool onThis)
+	{
+		LoadEntrySlotArguments(slot, onThis);
 		m_emitter.CallAddress(impl::routineAddress(&impl::isObjectEntryActive));
 		m_emitter.MovZeroExtend(R::AL, R::EDX);
 		WritePushFromRegister(1);
@@ -162,14 +167,7 @@ namespace vl::event
 
 	void JitGenerator::WriteInterruptEntry(std::uint8_t slot, bool onThis)
 	{
-		if (onThis)
-			LoadObject(R::RDI);
-		else
-		{
-			WritePopToRegister(8);
-			m_emitter.Mov(R::RAX, R::RDI);
-		}
-		m_emitter.MovImmediate(static_cast<std::int32_t>(slot), R::ESI);
+		LoadEntrySlotArguments(slot, onThis);
 		m_emitter.CallAddress(impl::routineAddress(&impl::interruptObjectEntry));
 	}
 

@@ -47,6 +47,14 @@ namespace vl::event
 		LocalLocation helperLocal(std::int32_t offset) { return LocalLocation(offset, 0, LocalLocation::FIXED); }
 		std::uint64_t helperAddress(const void* pointer) { return reinterpret_cast<std::uint64_t>(pointer); }
 
+		// Starts the compiled entry on `object`; it must finish and leave the stack where it was.
+		void startHelperEntry(JitProgram& program, const IntermediateEntryFrame& frame, void* object)
+		{
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			EXPECT_FALSE(g_interpreter.Start(program.Entry(frame), 0.0f, object));
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		}
+
 		// Runs the program on `object`; it must finish and leave the stack where it was.
 		void runHelperProgram(void* object, const std::function<void(BytecodeGenerator&)>& write)
 		{
@@ -57,9 +65,7 @@ namespace vl::event
 			JitProgram program;
 			const IntermediateEntryFrame& frame = program.Add(u"TypeHelperProgram", writer);
 			program.Compile();
-			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-			EXPECT_FALSE(g_interpreter.Start(program.Entry(frame), 0.0f, object));
-			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			startHelperEntry(program, frame, object);
 		}
 
 		// The text a program makes in a local of 32 bytes, moved byte-wise
@@ -476,9 +482,7 @@ namespace vl::event
 			const IntermediateEntryFrame& start = program.Add(u"HelperCaller", entry);
 			program.Compile();
 			alignas(16) unsigned char object[48] = {};
-			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-			EXPECT_FALSE(g_interpreter.Start(program.Entry(start), 0.0f, object));
-			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			startHelperEntry(program, start, object);
 			std::uint32_t equal;
 			std::memcpy(&equal, object, 4);
 			EXPECT_EQ(equal, 1u);
@@ -539,9 +543,7 @@ namespace vl::event
 			const IntermediateEntryFrame& start = program.Add(u"HelperPassOnCaller", entry);
 			program.Compile();
 			alignas(16) unsigned char object[48] = {};
-			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-			EXPECT_FALSE(g_interpreter.Start(program.Entry(start), 0.0f, object));
-			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			startHelperEntry(program, start, object);
 			std::uint32_t equal;
 			std::memcpy(&equal, object, 4);
 			EXPECT_EQ(equal, 1u);
