@@ -150,6 +150,16 @@ namespace vl::event::impl
 			m_state->layout.rbx = 1;
 	}
 
+	void JitEmitter::WriteStackTopLoad()
+	{
+		NoteExecutionState();
+		if (m_state)
+			m_state->stackTopCached = 1;
+		Mov(jitMemory(JitRegister::RBX), JitRegister::R11, 8);
+		Mov(jitMemory(JitRegister::R11), JitRegister::R10, 8);
+		Mov(jitMemory(JitRegister::R11, 8), JitRegister::R11, 8);
+	}
+
 	void JitEmitter::WriteInstruction(std::uint8_t prefix, bool rexW, JitRegisterEncoding reg, JitOperand rm, const std::uint8_t* opcode,
 									  std::uint32_t opcodeSize)
 	{

@@ -17,6 +17,7 @@ namespace vl::event
 	namespace
 	{
 		using R = JitRegister;
+		constexpr R kArithmeticTop = JitGenerator::StackTopRegister;
 	}
 
 	void JitGenerator::WriteArithmetic(std::uint8_t operation, bool isInt)
@@ -24,7 +25,7 @@ namespace vl::event
 		WritePopToRegister(4);
 		if (isInt)
 		{
-			const JitOperand left = LoadStackTop(R::RCX);
+			const JitOperand left = LoadStackTop(kArithmeticTop);
 			switch (operation)
 			{
 			case 0:
@@ -65,11 +66,11 @@ namespace vl::event
 			m_emitter.BindLabel(divide);
 			m_emitter.SignExtendEax();
 			m_emitter.SignedDivide(R::R8D, 4);
-			m_emitter.Mov(operation == 4 ? R::EDX : R::EAX, jitMemory(R::RCX), 4);
+			m_emitter.Mov(operation == 4 ? R::EDX : R::EAX, left, 4);
 			return;
 		}
 		m_emitter.Mov(R::EAX, R::XMM1);
-		const JitOperand left = LoadStackTop(R::RCX);
+		const JitOperand left = LoadStackTop(kArithmeticTop);
 		m_emitter.Mov(left, R::XMM0, 4);
 		switch (operation)
 		{
@@ -87,16 +88,16 @@ namespace vl::event
 			break;
 		default:
 			// The remainder routine takes and gives back XMM0; the top is read anew after the call.
-			m_emitter.CallAddress(impl::routineAddress(&impl::floatRemainder));
-			LoadStackTop(R::RCX);
+			CallRoutine(impl::routineAddress(&impl::floatRemainder));
+			LoadStackTop(kArithmeticTop);
 			break;
 		}
-		m_emitter.Mov(R::XMM0, jitMemory(R::RCX), 4);
+		m_emitter.Mov(R::XMM0, left, 4);
 	}
 
 	void JitGenerator::WriteInvertBool()
 	{
-		const JitOperand top = LoadStackTop(R::RCX);
+		const JitOperand top = LoadStackTop(kArithmeticTop);
 		m_emitter.Mov(top, R::AL, 1);
 		m_emitter.Test(R::AL, R::AL, 1);
 		m_emitter.SetCondition(top, JitCondition::Equal);
@@ -161,7 +162,7 @@ namespace vl::event
 		WritePopToRegister(8);
 		m_emitter.Mov(R::RDX, R::RDI);
 		m_emitter.Mov(R::RAX, R::RSI);
-		m_emitter.CallAddress(compare);
+		CallRoutine(compare);
 		if (!equals)
 			m_emitter.XorImmediate(1, R::AL);
 		m_emitter.Mov(R::RAX, R::RDX);
@@ -185,7 +186,7 @@ namespace vl::event
 			m_emitter.Test(R::RAX, R::RAX, 8);
 			m_emitter.JumpIf(decided, JitCondition::Equal);
 			m_emitter.Mov(R::RAX, R::RDI);
-			m_emitter.CallAddress(validity);
+			CallRoutineKeepingTop(validity);
 			m_emitter.BindLabel(decided);
 		}
 		else
@@ -200,7 +201,7 @@ namespace vl::event
 
 	void JitGenerator::WriteConvert(bool toInt)
 	{
-		const JitOperand top = LoadStackTop(R::RCX);
+		const JitOperand top = LoadStackTop(kArithmeticTop);
 		if (toInt)
 		{
 			m_emitter.Mov(top, R::XMM0, 4);
@@ -220,7 +221,7 @@ namespace vl::event
 		m_emitter.JumpIf(decided, JitCondition::Equal);
 		m_emitter.Mov(R::RAX, R::RDI);
 		m_emitter.MovImmediate(reinterpret_cast<std::int64_t>(type.GetClassPath().Data()), R::RSI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::isObjectChildOf));
+		CallRoutineKeepingTop(impl::routineAddress(&impl::isObjectChildOf));
 		m_emitter.BindLabel(decided);
 		m_emitter.Mov(R::RAX, R::RDX);
 		WritePushFromRegister(1);
@@ -236,7 +237,7 @@ namespace vl::event
 		m_emitter.Test(R::RDI, R::RDI, 8);
 		m_emitter.JumpIf(isNull, JitCondition::Equal);
 		m_emitter.MovImmediate(reinterpret_cast<std::int64_t>(type.GetClassPath().Data()), R::RSI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::isObjectChildOf));
+		CallRoutineKeepingTop(impl::routineAddress(&impl::isObjectChildOf));
 		m_emitter.Test(R::AL, R::AL, 1);
 		m_emitter.JumpIf(mismatch, JitCondition::Equal);
 		if (owner)
@@ -273,8 +274,11 @@ namespace vl::event
 		m_emitter.JumpIf(present, JitCondition::NotEqual);
 		if (guard)
 		{
+			// The pop belongs to this path only.
+			const std::uint32_t headroom = m_headroom;
 			WritePop(8);
 			m_emitter.Jump(guard);
+			m_headroom = headroom;
 		}
 		else
 		{

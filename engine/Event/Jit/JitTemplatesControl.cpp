@@ -18,6 +18,7 @@ namespace vl::event
 
 	void JitGenerator::WriteJump(const Label& label)
 	{
+		EnsureTop();
 		m_emitter.Jump(&label);
 	}
 
@@ -27,7 +28,8 @@ namespace vl::event
 		{
 			// The routine keeps the value for the jump target and drops it otherwise.
 			LoadStackHolder(R::RDI);
-			m_emitter.CallAddress(whenNotZero ? impl::routineAddress(&impl::inspectNotZero) : impl::routineAddress(&impl::inspectZero));
+			CallRoutine(whenNotZero ? impl::routineAddress(&impl::inspectNotZero) : impl::routineAddress(&impl::inspectZero));
+			EnsureTop();
 			m_emitter.Test(R::AL, R::AL, 1);
 			m_emitter.JumpIf(&label, JitCondition::NotEqual);
 			return;
@@ -65,7 +67,7 @@ namespace vl::event
 		{
 			const bool frame = m_emitter.GetRecord().frameKind != 0;
 			CopyExecutionState(R::RDI);
-			m_emitter.CallAddress(frame ? impl::routineAddress(&impl::popReturnAddress) : impl::routineAddress(&impl::popYieldStack));
+			CallRoutine(frame ? impl::routineAddress(&impl::popReturnAddress) : impl::routineAddress(&impl::popYieldStack));
 			if (frame)
 			{
 				m_emitter.JumpToOperand(R::RAX);
@@ -75,11 +77,12 @@ namespace vl::event
 		}
 		case 1:
 			WritePop(8);
+			SyncStackTop();
 			m_emitter.MovImmediate(0, R::AL);
 			break;
 		default:
 			CopyExecutionState(R::RDI);
-			m_emitter.CallAddress(m_returnKind == 2 ? impl::routineAddress(&impl::finishYieldingEntry) : impl::routineAddress(&impl::finishLargeYieldingEntry));
+			CallRoutine(m_returnKind == 2 ? impl::routineAddress(&impl::finishYieldingEntry) : impl::routineAddress(&impl::finishLargeYieldingEntry));
 			m_emitter.MovImmediate(0, R::AL);
 			break;
 		}
@@ -90,7 +93,7 @@ namespace vl::event
 	void JitGenerator::WriteCallNative(const void* native)
 	{
 		CopyExecutionState(R::RDI);
-		m_emitter.CallAddress(native);
+		CallRoutine(native);
 	}
 
 	void JitGenerator::WriteStackUnwind(const Label* guard, bool interleaved, bool largeYield)
@@ -99,12 +102,12 @@ namespace vl::event
 		if (guard)
 		{
 			// The error is logged and dropped; the failing function resumes at the guard label.
-			m_emitter.CallAddress(impl::routineAddress(&impl::logGuardedException));
+			CallRoutine(impl::routineAddress(&impl::logGuardedException));
 			m_emitter.MovLabelAddress(guard, R::RAX, 0);
 		}
 		else
 		{
-			m_emitter.CallAddress(interleaved ? impl::selectUnwindScriptFrame(largeYield) : impl::selectUnwindScriptFrameAndHandle(largeYield));
+			CallRoutine(interleaved ? impl::selectUnwindScriptFrame(largeYield) : impl::selectUnwindScriptFrameAndHandle(largeYield));
 			m_emitter.MovImmediate(std::int64_t(0), R::RAX);
 		}
 		if (!m_lastInstruction)
