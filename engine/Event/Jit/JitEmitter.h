@@ -68,6 +68,24 @@ namespace vl::event::impl
 		JitFunctionState& GetState() { return *m_state; }
 		JitFunctionRecord& GetRecord();
 
+		// Code that the writer above holds back (a push not yet written): it is
+		// written before any other byte or label, where it would have stood.
+		using PendingWrite = void (*)(void* context);
+		void SetPendingWrite(PendingWrite write, void* context) noexcept
+		{
+			m_pendingWrite = write;
+			m_pendingContext = context;
+		}
+		void ClearPendingWrite() noexcept { m_pendingWrite = nullptr; }
+		void FlushPendingWrite()
+		{
+			if (const PendingWrite write = m_pendingWrite)
+			{
+				m_pendingWrite = nullptr;
+				write(m_pendingContext);
+			}
+		}
+
 		// Raw bytes.
 		void WriteByte(std::uint8_t value);
 		void WriteImm32(std::int32_t value);
@@ -170,5 +188,7 @@ namespace vl::event::impl
 
 		JitModule* m_pModule;
 		std::optional<JitFunctionState> m_state;
+		PendingWrite m_pendingWrite = nullptr;
+		void* m_pendingContext = nullptr;
 	};
 }

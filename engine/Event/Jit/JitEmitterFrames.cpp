@@ -187,6 +187,7 @@ namespace vl::event::impl
 
 	void JitEmitter::EndFunction()
 	{
+		FlushPendingWrite();
 		JitFunctionState& state = *m_state;
 		JitFunctionRecord& record = GetRecord();
 		if (record.frameless)
@@ -306,6 +307,7 @@ namespace vl::event::impl
 
 	void JitEmitter::BindLabel(const Label* label)
 	{
+		FlushPendingWrite();
 		GetRecord().mLabels.emplace(label, GetCodeOffset());
 	}
 

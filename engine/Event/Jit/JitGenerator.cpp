@@ -27,12 +27,15 @@ namespace vl::event
 		m_returnKind = returnKind;
 		m_topValid = false;
 		m_headroom = 0;
+		m_held = {};
+		m_emitter.ClearPendingWrite();
 		m_emitter.BeginFunction(entry, returnKind, a, b, c, d, 0);
 	}
 
 	void JitGenerator::EndFunction()
 	{
 		// A body that runs off its end leaves with the stack in memory.
+		m_emitter.FlushPendingWrite();
 		SpillTop();
 		m_topValid = false;
 		m_emitter.EndFunction();
@@ -128,9 +131,74 @@ namespace vl::event
 		CallRoutine(reinterpret_cast<const void*>(member));
 	}
 
+	void JitGenerator::HoldPush(std::uint8_t kind, std::uint8_t size, JitCondition condition, std::uint32_t headroom)
+	{
+		m_held = {kind, size, condition, headroom};
+		m_emitter.SetPendingWrite(&JitGenerator::writeHeldPushOf, this);
+	}
+
+	void JitGenerator::writeHeldPushOf(void* generator)
+	{
+		static_cast<JitGenerator*>(generator)->WriteHeldPush();
+	}
+
+	void JitGenerator::WriteHeldPush()
+	{
+		// The limit was tested when the push was held; this part cannot fail.
+		const HeldPush held = m_held;
+		m_held = {};
+		if (held.kind == 2)
+			m_emitter.SetCondition(JitRegister::DL, held.condition);
+		const auto slotSize = static_cast<std::uint8_t>(std::max<std::uint32_t>(held.size, 4));
+		if (held.size < 4)
+			m_emitter.MovZeroExtend(JitRegister::DL, JitRegister::EDX);
+		m_emitter.SubImmediate(slotSize, kStackTop, 8);
+		m_emitter.Mov(registerOfSize(JitRegister::RDX, slotSize), jitMemory(kStackTop), slotSize);
+	}
+
+	JitGenerator::HeldPush JitGenerator::TakeHeldPush(std::uint32_t slotSize)
+	{
+		const HeldPush held = m_held;
+		if (held.kind == 0)
+			return {};
+		if (std::max<std::uint32_t>(held.size, 4) != slotSize)
+		{
+			m_emitter.FlushPendingWrite();
+			return {};
+		}
+		m_emitter.ClearPendingWrite();
+		m_held = {};
+		// The push and its pop cancel; the tested bytes stay free.
+		m_headroom = std::max(held.headroom, slotSize);
+		return held;
+	}
+
 	JitPopResult JitGenerator::WritePopToRegister(std::uint32_t n)
 	{
 		const std::uint32_t slotSize = std::max<std::uint32_t>(n, 4);
+		if (n <= 8)
+		{
+			const HeldPush held = TakeHeldPush(slotSize);
+			const JitRegister target = registerOfSize(JitRegister::RAX, static_cast<std::uint8_t>(slotSize));
+			if (held.kind == 2)
+			{
+				m_emitter.SetCondition(JitRegister::AL, held.condition);
+				m_emitter.MovZeroExtend(JitRegister::AL, JitRegister::EAX);
+				return {target, false};
+			}
+			if (held.kind == 1)
+			{
+				if (held.size < 4 || n < 4)
+					m_emitter.MovZeroExtend(JitRegister::DL, JitRegister::EAX);
+				else if (slotSize == 8)
+					m_emitter.Mov(JitRegister::RDX, JitRegister::RAX);
+				else
+					m_emitter.WriteBytes("\x89\xD0", 2); // mov eax, edx
+				return {target, false};
+			}
+		}
+		else
+			m_emitter.FlushPendingWrite();
 		EnsureTop();
 		const JitOperand top = jitMemory(kStackTop);
 		JitPopResult result;
@@ -158,7 +226,15 @@ namespace vl::event
 
 	void JitGenerator::WritePushFromRegister(std::uint32_t n)
 	{
+		m_emitter.FlushPendingWrite();
 		const std::uint32_t slotSize = std::max<std::uint32_t>(n, 4);
+		if (n <= 8)
+		{
+			const std::uint32_t headroom = m_headroom;
+			CheckReserve(slotSize);
+			HoldPush(1, static_cast<std::uint8_t>(n), JitCondition::Equal, headroom);
+			return;
+		}
 		WriteReserve(slotSize);
 		const JitOperand top = jitMemory(kStackTop);
 		if (n > 8)
@@ -174,8 +250,14 @@ namespace vl::event
 
 	void JitGenerator::WriteReserve(std::uint32_t size)
 	{
-		EnsureTop();
+		m_emitter.FlushPendingWrite();
+		CheckReserve(size);
 		m_emitter.SubImmediate(static_cast<std::int32_t>(size), kStackTop, 8);
+	}
+
+	void JitGenerator::CheckReserve(std::uint32_t size)
+	{
+		EnsureTop();
 		if (m_headroom >= size)
 		{
 			m_headroom -= size;
@@ -184,10 +266,10 @@ namespace vl::event
 		// The new top is tested against the stack's lower limit before
 		// anything is written: an overflow leaves the stack as it was.
 		m_headroom = 0;
-		m_emitter.Compare(kStackLimit, kStackTop, 8);
+		m_emitter.Lea(jitMemory(kStackTop, -static_cast<std::int32_t>(size)), kStackScratch);
+		m_emitter.Compare(kStackLimit, kStackScratch, 8);
 		Label* fits = m_emitter.NewLabel(0);
 		m_emitter.JumpIf(fits, JitCondition::AboveEqual);
-		m_emitter.AddImmediate(static_cast<std::int32_t>(size), kStackTop, 8);
 		WriteRaise(reinterpret_cast<const void*>(&impl::raiseStackOverflow));
 		m_emitter.BindLabel(fits);
 	}

@@ -294,6 +294,26 @@ namespace vl::event
 		void WriteContinueOrLeave();
 		// Moves the stack top (R10) down by `size` after testing the limit.
 		void WriteReserve(std::uint32_t size);
+		// Tests that `size` bytes below the top lie above the limit.
+		void CheckReserve(std::uint32_t size);
+
+		// A push held back until the next code is written: a pop right behind
+		// it takes the value from RDX (or the flags of a comparison) and
+		// nothing goes through memory. Any other code writes the push first.
+		struct HeldPush
+		{
+			// 0 none, 1 the value in RDX, 2 a condition of the flags (a 0 or 1 word).
+			std::uint8_t kind = 0;
+			std::uint8_t size = 0;
+			JitCondition condition = JitCondition::Equal;
+			// The headroom before the push.
+			std::uint32_t headroom = 0;
+		};
+		void HoldPush(std::uint8_t kind, std::uint8_t size, JitCondition condition, std::uint32_t headroom);
+		// The held push when its slot takes `slotSize` bytes (its kind is 0 otherwise, and it was written).
+		HeldPush TakeHeldPush(std::uint32_t slotSize);
+		void WriteHeldPush();
+		static void writeHeldPushOf(void* generator);
 
 		// The stack top in R10 (and the limit in R11) at the current point of
 		// the code: loaded on demand, written back before calls and exits.
@@ -309,6 +329,7 @@ namespace vl::event
 		// Bytes below the top known to lie above the limit (popped since the
 		// last load): a push into them needs no limit test.
 		std::uint32_t m_headroom = 0;
+		HeldPush m_held;
 		bool m_lastInstruction = false;
 		std::uint8_t m_returnKind = 0;
 	};

@@ -22,6 +22,23 @@ namespace vl::event
 
 	void JitGenerator::WriteArithmetic(std::uint8_t operation, bool isInt)
 	{
+		if (isInt && (operation == 0 || operation == 1 || operation == 5))
+		{
+			// Both operands in registers; the result is pushed from EDX, so
+			// that a store or an operation behind takes it from there.
+			WritePopToRegister(4);
+			m_emitter.WriteBytes("\x89\xC2", 2); // mov edx, eax
+			WritePopToRegister(4);
+			if (operation == 0)
+				m_emitter.Add(R::EDX, R::EAX, 4);
+			else if (operation == 1)
+				m_emitter.Sub(R::EDX, R::EAX, 4);
+			else
+				m_emitter.Xor(R::EDX, R::EAX, 4);
+			m_emitter.WriteBytes("\x89\xC2", 2); // mov edx, eax
+			WritePushFromRegister(4);
+			return;
+		}
 		WritePopToRegister(4);
 		if (isInt)
 		{
@@ -150,9 +167,12 @@ namespace vl::event
 		WritePopToRegister(size);
 		m_emitter.Mov(R::RAX, R::RDX);
 		WritePopToRegister(size);
+		// The result's slot is tested before the comparison sets the flags; a
+		// conditional jump behind takes the flags themselves.
+		const std::uint32_t headroom = m_headroom;
+		CheckReserve(4);
 		m_emitter.Compare(registerOfSize(R::RDX, width), registerOfSize(R::RAX, width), width);
-		m_emitter.SetCondition(R::DL, condition);
-		WritePushFromRegister(1);
+		HoldPush(2, 1, condition, headroom);
 	}
 
 	void JitGenerator::WriteEqualsThrough(const void* compare, bool equals)

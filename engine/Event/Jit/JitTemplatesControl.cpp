@@ -14,6 +14,35 @@ namespace vl::event
 	namespace
 	{
 		using R = JitRegister;
+
+		JitCondition invertedCondition(JitCondition condition) noexcept
+		{
+			switch (condition)
+			{
+			case JitCondition::Equal:
+			case JitCondition::Zero:
+				return JitCondition::NotEqual;
+			case JitCondition::NotEqual:
+			case JitCondition::NotZero:
+				return JitCondition::Equal;
+			case JitCondition::Greater:
+				return JitCondition::LessEqual;
+			case JitCondition::GreaterEqual:
+				return JitCondition::Less;
+			case JitCondition::Less:
+				return JitCondition::GreaterEqual;
+			case JitCondition::LessEqual:
+				return JitCondition::Greater;
+			case JitCondition::Above:
+				return JitCondition::BelowEqual;
+			case JitCondition::AboveEqual:
+				return JitCondition::Below;
+			case JitCondition::Below:
+				return JitCondition::AboveEqual;
+			default:
+				return JitCondition::Above;
+			}
+		}
 	}
 
 	void JitGenerator::WriteJump(const Label& label)
@@ -32,6 +61,13 @@ namespace vl::event
 			EnsureTop();
 			m_emitter.Test(R::AL, R::AL, 1);
 			m_emitter.JumpIf(&label, JitCondition::NotEqual);
+			return;
+		}
+		if (m_held.kind == 2)
+		{
+			// A comparison right before: one jump on its flags.
+			const HeldPush held = TakeHeldPush(4);
+			m_emitter.JumpIf(&label, whenNotZero ? held.condition : invertedCondition(held.condition));
 			return;
 		}
 		WritePopToRegister(4);

@@ -75,6 +75,9 @@ namespace vl::event
 
 	void JitGenerator::WritePop(std::uint32_t size)
 	{
+		// A value pushed right before is simply not written.
+		if (TakeHeldPush(slotOf(size)).kind != 0)
+			return;
 		EnsureTop();
 		m_emitter.AddImmediate(static_cast<std::int32_t>(slotOf(size)), kValuesTop, 8);
 		m_headroom += slotOf(size);
