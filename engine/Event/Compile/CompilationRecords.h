@@ -19,12 +19,17 @@
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <utility>
 
 namespace vl::event
 {
 	class BaseCompilationCallContext;
+	class BytecodeGenerator;
 	class CompilationUnitState;
+	class IntermediateEntryFrame;
+	class UnitRecord;
 	class RuntimeCommand;
 	class UnitCompileRecord;
 
@@ -193,6 +198,24 @@ namespace vl::event
 		UnitCompileDriverRecord& operator=(const UnitCompileDriverRecord&) = delete;
 
 		CompilationUnitState& GetState() const noexcept { return *m_pState; }
+
+		// Prepares the per-command records of every command reached from the
+		// entry (through its outputs and the producers of their attributes):
+		// which returns and delegates others read, how each consumed constant
+		// command hands its returns over, the slot locals each command
+		// consumes and how often each command is entered. Records made before
+		// are replaced.
+		void Prepare(const RuntimeCommand& entry);
+		// Compiles the prepared unit into the generator as one frame (its
+		// locals' space, the entry in place, the shared exit) and returns the
+		// fixed-up frame. Every instruction that can raise a script error gets
+		// its cleanup record in `mCleanupRecords` while the unit compiles.
+		IntermediateEntryFrame CompileUnit(const RuntimeCommand& entry, UnitRecord& unit, BytecodeGenerator& generator, std::u16string name,
+			std::uint8_t callType);
+		// The cleanup frame of an instruction's record: its live locals
+		// destroyed, the finalizer code, then the unwind. The record's code is
+		// moved into the frame.
+		IntermediateEntryFrame MakeCleanupFrame(const BaseInstruction& instruction, bool isStatic);
 		bool IsFinalizer() const noexcept { return m_finalizer; }
 		// std::out_of_range for a command without a record.
 		const CommandCompilationRecord& GetCommandRecord(const RuntimeCommand& command) const { return mCommandRecords.at(&command); }
@@ -225,5 +248,7 @@ namespace vl::event
 	private:
 		CompilationUnitState* m_pState;
 		bool m_finalizer;
+		// The hand-over records of consumed constant commands; never moved.
+		std::deque<CommandEvaluationRecord> m_vEvaluationRecords;
 	};
 }

@@ -1,13 +1,19 @@
 #include "engine/Event/Compile/TypeCasts.h"
 
 #include "engine/Event/Binding/FunctorCDataType.h"
+#include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Bytecode/BytecodeFormatStream.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "engine/Event/Bytecode/BytecodeStream.h"
 #include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "engine/Core/TypeRegistry.h"
+#include "engine/Event/Bytecode/LocationInitParam.h"
+#include "engine/Event/Compile/CheckedBranch.h"
+#include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Compile/TypeInfoData.h"
+#include "engine/Event/Jit/IntrinsicConstContext.h"
 #include "engine/Event/Runtime/ExecutionState.h"
 #include "engine/Event/Runtime/RuntimeInstanceObject.h"
 #include "engine/Event/Runtime/Stack.h"
@@ -363,4 +369,268 @@ namespace vl::event
 	{
 		writeRegisteredCastFunctor(*this, name, target, impl::AddRefObjectWrapper::Make(objectType));
 	}
+}
+
+namespace vl::event::impl
+{
+	ConstexprCastCheck checkConstexprCast(const std::optional<core::Object>& object, const BaseCompilationContext& context,
+		core::SpecificType target)
+	{
+		if (!object)
+			return {};
+		if (object->IsNull())
+			return {false, true};
+		if (ObjectBytecodeRegistry::IsIndirectObject(*object))
+			return {};
+		return {target.IsCompatibleWith(context.QueryConnectedAttributeSubType(0)), true};
+	}
+
+	namespace
+	{
+		std::optional<core::Object> castConstantInput(const BaseCompilationCallContext& context)
+		{
+			if (const auto state = context.QueryAttributeValue(0))
+				return state->value.ToObject();
+			return std::nullopt;
+		}
+
+		// A cast settled while compiling still hands its value on: the input
+		// on success, null on failure (the branch skips the run-time store).
+		std::optional<bool> settleCastAtCompileTime(CompilationCallContext& context, core::SpecificType target,
+			const std::optional<ReturnTarget>& result, bool builtIn)
+		{
+			const ConstexprCastCheck check = checkConstexprCast(castConstantInput(context), context.GetBaseContext(), target);
+			if (!check.decided)
+				return std::nullopt;
+			if (result)
+			{
+				BytecodeGenerator& generator = context.Generator();
+				if (check.outcome)
+				{
+					context.AccessAttribute(0);
+					if (builtIn)
+						writeLoadIndirectOwner(generator);
+				}
+				else
+					generator.WritePushNullObject();
+				context.ReturnToTarget(0, *result, false);
+			}
+			return check.outcome;
+		}
+
+		void writeValidityTest(BytecodeGenerator& generator) { generator.WriteIsObjectValid(0xFF); }
+
+		// The checked branch emits nothing when neither outcome is connected;
+		// a used cast value must still be stored, so the check runs and its
+		// flag is dropped. False when an outcome is connected.
+		bool compileUnbranchedCast(CompilationCallContext& context, bool sequence, const std::optional<ReturnTarget>& result,
+			sys::FunctionRef<std::optional<bool>()> settle, sys::FunctionRef<void()> writeCheck)
+		{
+			const auto connected = [&](std::uint8_t slot) { return slot < context.GetNumOutputs() && context.GetOutputTarget(slot).command; };
+			if (!result || connected(0) || connected(1))
+				return false;
+			if (!settle())
+			{
+				writeCheck();
+				context.Generator().WritePop(4);
+				context.ReleaseLocals();
+			}
+			if (sequence && connected(2))
+				context.CallOutputSlot(2);
+			return true;
+		}
+
+		// Return slots used by the pure node: how many, and which one was reported first.
+		std::pair<std::uint8_t, std::uint8_t> castUsedReturns(const IntrinsicConstContext& context)
+		{
+			std::uint8_t count = 0, first = 0;
+			for (const std::uint8_t slot : context.EnumUsedReturnSlots())
+			{
+				if (count++ == 0)
+					first = slot;
+			}
+			if (count == 0)
+				throw std::logic_error("A pure cast compiled without a used return.");
+			return {count, first};
+		}
+	}
+
+	void compileCast(CompilationCallContext& context, bool forced, bool sequence, core::SpecificType target, const TypeInfoData& type,
+		sys::WStringView, const CustomCastFunctions* custom)
+	{
+		const std::optional<ReturnTarget> result = context.MakeReturnTarget(0, false);
+		BytecodeGenerator& generator = context.Generator();
+		if (forced)
+		{
+			if (!context.SkipCallDueToConstexpr())
+			{
+				context.AccessAttribute(0);
+				if (custom)
+					generator.WriteCallRegisteredFunctor(custom->typeCastForced, type);
+				else
+					generator.WriteTypeCastOwner(type, true);
+				if (result)
+					context.ReturnToTarget(0, *result, false);
+				else
+					generator.WritePop8();
+			}
+			context.CallOutputSlot(0);
+			return;
+		}
+		const auto settle = [&] { return settleCastAtCompileTime(context, target, result, custom == nullptr); };
+		const auto writeCheck = [&]
+		{
+			context.AccessAttribute(0);
+			if (result)
+			{
+				generator.WriteCallRegisteredFunctor(custom ? custom->castInfo : getCastInfoName(), result->location, type, target.GetId());
+				context.MarkTargetInitialized(*result);
+			}
+			else if (custom)
+				generator.WriteCallRegisteredFunctor(custom->instanceOf, type);
+			else
+				generator.WriteTypeCheck(type);
+		};
+		if (!compileUnbranchedCast(context, sequence, result, settle, writeCheck))
+			compileCheckedBranch(context, sequence, writeCheck, settle);
+	}
+
+	void compileCastDummy(CompilationCallContext& context, bool forced, bool sequence, core::SpecificType target, bool custom)
+	{
+		BytecodeGenerator& generator = context.Generator();
+		if (forced)
+		{
+			if (!context.SkipCallDueToConstexpr())
+			{
+				const std::optional<core::Object> constant = castConstantInput(context);
+				const bool nullTest = !constant || ObjectBytecodeRegistry::IsIndirectObject(*constant);
+				const std::optional<ReturnTarget> result = context.MakeReturnTarget(0, false);
+				if (result)
+				{
+					context.AccessAttribute(0);
+					if (nullTest)
+						generator.WriteCheckNullRef(0);
+					if (!custom)
+						writeLoadIndirectOwner(generator);
+					context.ReturnToTarget(0, *result, false);
+				}
+				else if (nullTest)
+				{
+					context.AccessAttribute(0);
+					generator.WriteCheckNullRef(0);
+					generator.WritePop8();
+				}
+				context.ReleaseLocals();
+			}
+			context.CallOutputSlot(0);
+			return;
+		}
+		const std::optional<ReturnTarget> result = context.MakeReturnTarget(0, false);
+		const auto settle = [&] { return settleCastAtCompileTime(context, target, result, !custom); };
+		const auto writeCheck = [&]
+		{
+			context.AccessAttribute(0);
+			if (custom)
+			{
+				if (result)
+				{
+					generator.WriteDup8();
+					context.ReturnToTarget(0, *result, false);
+				}
+				writeValidityTest(generator);
+			}
+			else if (result)
+			{
+				generator.WriteCallRegisteredFunctor(getCastDummyName(), result->location, target.GetId());
+				context.MarkTargetInitialized(*result);
+			}
+			else
+				writeValidityTest(generator);
+		};
+		if (!compileUnbranchedCast(context, sequence, result, settle, writeCheck))
+			compileCheckedBranch(context, sequence, writeCheck, settle);
+	}
+
+	void compileConstCast(IntrinsicConstContext& context, bool forced, const TypeInfoData& type, const CustomCastFunctions* custom)
+	{
+		BytecodeGenerator& generator = context.callBase.Generator();
+		context.callBase.AccessAttribute(0);
+		if (forced)
+		{
+			if (custom)
+				generator.WriteCallRegisteredFunctor(custom->typeCastForced, type);
+			else
+				generator.WriteTypeCastOwner(type, true);
+			return;
+		}
+		const auto [count, first] = castUsedReturns(context);
+		if (count == 1 && first == 1)
+		{
+			if (custom)
+				generator.WriteCallRegisteredFunctor(custom->instanceOf, type);
+			else
+				generator.WriteTypeCheck(type);
+		}
+		else if (count == 1)
+		{
+			if (custom)
+				generator.WriteCallRegisteredFunctor(custom->constCast, type);
+			else
+				generator.WriteTypeCastOwner(type, false);
+		}
+		else if (first == 0)
+			generator.WriteCallRegisteredFunctor(custom ? custom->constCastInfo : sys::StringView("ConstCastInfo"), type);
+		else
+			generator.WriteCallRegisteredFunctor(custom ? custom->constCastInfoInverse : sys::StringView("ConstCastInfoInverse"), type);
+	}
+
+	void compileConstCastDummy(IntrinsicConstContext& context, bool forced, bool custom)
+	{
+		BytecodeGenerator& generator = context.callBase.Generator();
+		context.callBase.AccessAttribute(0);
+		if (forced)
+		{
+			generator.WriteCheckNullRef(0);
+			if (!custom)
+				writeLoadIndirectOwner(generator);
+			return;
+		}
+		const auto [count, first] = castUsedReturns(context);
+		if (count == 1)
+		{
+			// Only the value: the pushed input already is the result.
+			if (first == 1)
+				writeValidityTest(generator);
+		}
+		else if (first == 0)
+		{
+			if (custom)
+			{
+				generator.WriteDup8();
+				writeValidityTest(generator);
+			}
+			else
+				generator.WriteCallNative("ConstCastDummy");
+		}
+		else
+			generator.WriteCallNative(custom ? "ConstCastDummyCustom_Reverse" : "ConstCastDummy_Reverse");
+	}
+
+	void compileIsInstanceOf(IntrinsicConstContext& context, const TypeInfoData& type, const CustomCastFunctions* custom)
+	{
+		BytecodeGenerator& generator = context.callBase.Generator();
+		context.callBase.AccessAttribute(0);
+		if (custom)
+			generator.WriteCallRegisteredFunctor(custom->instanceOf, type);
+		else
+			generator.WriteTypeCheck(type);
+	}
+
+	void writeIsInstanceOfDummyResult(IntrinsicConstContext& context)
+	{
+		context.callBase.AccessAttribute(0);
+		writeValidityTest(context.callBase.Generator());
+	}
+
+	sys::WStringView getObjectName(std::uint8_t objectType) { return core::TypeRegistry<core::Object>::GetName(objectType); }
 }

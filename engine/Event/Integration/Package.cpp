@@ -8,6 +8,7 @@
 #include "engine/Core/EnumRegistry.h"
 #include "engine/Event/Binding/AttributeAccess.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Compile/TypeCasts.h"
 #include "engine/Event/Integration/GameExtension.h"
 #include "engine/Event/Integration/SceneExtension.h"
 #include "engine/Event/Integration/Trigger.h"
@@ -50,6 +51,8 @@ namespace vl::event
 		registerScriptClassEnums();
 		BytecodeTypeGenerator::Init();
 		impl::initAttributeAccess();
+		// The built-in cast symbols exist before any block's code naming them is read.
+		impl::initCasts();
 		impl::TriggerCommandData::Register();
 		m_pIO->SetContext(context);
 		// Bodies are read once every class of a block is declared.

@@ -16,8 +16,10 @@
 
 namespace vl::test
 {
-	// Lines of the written code without their indentation and alignment.
-	inline std::vector<std::string> compactCode(const event::InstructionList& instructions, std::uint32_t from = 0)
+	// Lines of the written code (an instruction list or a frame's view of
+	// one) without their indentation and alignment.
+	template <class Instructions = event::InstructionList>
+	std::vector<std::string> compactCode(const Instructions& instructions, std::uint32_t from = 0)
 	{
 		event::BytecodeFormatStream listing;
 		for (std::uint32_t index = from; index < instructions.Size(); ++index)

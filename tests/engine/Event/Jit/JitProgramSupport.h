@@ -85,6 +85,13 @@ namespace vl::event::test
 			return *m_vFrames.back();
 		}
 
+		// A frame made elsewhere (fixed up already).
+		IntermediateEntryFrame& Adopt(IntermediateEntryFrame frame)
+		{
+			m_vFrames.push_back(std::make_unique<IntermediateEntryFrame>(std::move(frame)));
+			return *m_vFrames.back();
+		}
+
 		// A script function (returning to its caller) that `callable` reaches once the program is compiled.
 		IntermediateEntryFrame& AddFunction(std::u16string name, BytecodeGenerator& writer, CallableAddress& callable, bool isStatic = false)
 		{

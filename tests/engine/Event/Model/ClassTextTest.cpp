@@ -6,6 +6,8 @@
 #include "engine/Asset2/Package.h"
 #include "engine/Core/BaseContext.h"
 #include "engine/Event/Integration/Package.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "engine/Event/Compile/TypeCasts.h"
 
 #include "engine/Core/BaseTypeRegistry.h"
 #include "engine/Core/String.h"
@@ -365,6 +367,8 @@ namespace vl::event::test
 			context.asset2 = &assets.GetContext();
 			context.event = &scripts.GetContext();
 			scripts.OnRegisterTypes(context);
+			EXPECT_TRUE(vl::event::impl::areCastsInitialized()) << "the built-in casts exist before any block is read";
+			EXPECT_NO_THROW(SymbolRegistry::GetNativeCall("ConstCastDummy"));
 			scripts.OnAddExtentions(context);
 			ASSERT_EQ(scripts.GetContext().io, &scripts.GetIO());
 			EXPECT_EQ(scripts.GetIO().GetContext(), &context);

@@ -33,6 +33,17 @@ namespace vl::event
 			return none;
 		}
 
+		// The fake handler addresses and the code page's lines must not outlive
+		// the test: a later test's script error would look them up.
+		struct TraceTestInformationReset
+		{
+			~TraceTestInformationReset()
+			{
+				static const StackTraceInformation noLines;
+				g_interpreter.SetInformation(noLines, traceTestNoHandlers(), traceTestNoHandlers());
+			}
+		};
+
 		// A piece of code outside every source file, as generated code is: it
 		// calls the native function in its slot (sub rsp, 8; mov rax, f;
 		// call rax; add rsp, 8; ret), passing the arguments on.
@@ -111,6 +122,7 @@ namespace vl::event
 		handlers.InsertAt(index, at(0x100), at(0xA1));
 		index = handlers.FindIndex(at(0x200));
 		handlers.InsertAt(index, at(0x200), at(0xA2));
+		const TraceTestInformationReset reset;
 		g_interpreter.SetInformation(traceTestLines(), handlers, traceTestNoHandlers());
 
 		EXPECT_EQ(g_interpreter.GetExceptionHandlerAddress(at(0xFF)), nullptr);
@@ -135,6 +147,7 @@ namespace vl::event
 		std::int32_t index = static_cast<std::int32_t>(table.GetEntries().Size());
 		table.InsertAt(index, page.Begin(), line);
 		table.AddBlankLine(page.Begin() + 32);
+		const TraceTestInformationReset reset;
 		g_interpreter.SetInformation(table, traceTestHandlers(), traceTestNoHandlers());
 
 		TraceTestResult unresolved;

@@ -1,0 +1,209 @@
+// The unit compile driver: records prepared from the linked commands alone
+// (no hand-made records), the unit compiled into a frame with the cleanup
+// records of its failing instructions, and bound members of an engine object
+// read and written by a compiled unit run as generated code.
+
+#include "CompilationContextTestSupport.h"
+
+#include "engine/Core/AttributeFunctions.h"
+#include "engine/Event/Bytecode/IntermediateEntryFrame.h"
+#include "engine/Event/Compile/CompilationCallContext.h"
+#include "engine/Event/Runtime/RuntimeException.h"
+#include "engine/Event/VariableBindEntry.h"
+#include "engine/Game/GameContext.h"
+#include "tests/engine/Event/Jit/JitProgramSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vl::event::test
+{
+	namespace
+	{
+		const core::TypeId g_driverInt(core::VariableType::Int);
+
+		// Stores attribute 0 into the object's word at `offset`, then goes on at output 0.
+		CallbackEntry driverStore(std::uint32_t offset)
+		{
+			return CallbackEntry([offset](CompilationContext& context) {
+				CompilationCallContext call(context, context.BeginCall());
+				call.AccessAttribute(0);
+				call.Generator().WriteStoreWord(TargetLocation(ThisLocation{offset}));
+				call.ReleaseLocals();
+				if (call.GetCommand().GetNumOutputTargets() > 0)
+					call.CallOutputSlot(0);
+			});
+		}
+
+		void driverFailingNative(const ExecutionState&) { throw std::runtime_error("native failed"); }
+	}
+
+	TEST(UnitCompileDriverTest, PreparedRecordsCompileAndRun)
+	{
+		ContextUnit unit;
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		// An executed producer: its return waits in a slot local for two readers.
+		CallbackEntry seven([](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			EXPECT_TRUE(call.MakeReturnTarget(0, false)) << "two readers use the return";
+			call.Generator().WritePushIntConst(7);
+			call.StoreReturn();
+			call.CallOutputSlot(0);
+		});
+		CallbackEntry six([](CompilationContext& context) { context.Generator().WritePushIntConst(6); });
+		// A constant consumer of both: 6 * the executed return.
+		CallbackEntry product([](CompilationContext& context) {
+			CallRecord call = context.BeginCall();
+			CompilationContext body(context, call);
+			body.AccessAttribute(0);
+			body.AccessAttribute(1);
+			body.Generator().WriteMulInt();
+		});
+		CallbackEntry storeAt0 = driverStore(0), storeAt4 = driverStore(4);
+		const RuntimeDeclaration producing({}, {queryReturn(g_driverInt)}, 1, 1);
+		const RuntimeDeclaration constant({}, {queryReturn(g_driverInt)});
+		const RuntimeDeclaration multiplying({queryAttribute(g_driverInt), queryAttribute(g_driverInt)}, {queryReturn(g_driverInt)});
+		const RuntimeDeclaration storing({queryAttribute(g_driverInt)}, {}, 1, 1);
+
+		RuntimeCommand& sixNode = unit.Add({}, {.entry = &six, .declaration = &constant}, true);
+		RuntimeCommand& sevenNode = unit.Add({}, {.entry = &seven, .declaration = &producing});
+		RuntimeCommand& productNode = unit.Add({}, {.entry = &product,
+			.declaration = &multiplying,
+			.vFullAttributeValues = {{}, {}},
+			.vReturnTargets = {{&sixNode, 0}, {&sevenNode, 0}}}, true);
+		RuntimeCommand& second = unit.Add({}, {.entry = &storeAt4,
+			.declaration = &storing,
+			.vFullAttributeValues = {{}},
+			.vReturnTargets = {{&sevenNode, 0}}});
+		RuntimeCommand& first = unit.Add({}, {.entry = &storeAt0,
+			.declaration = &storing,
+			.vFullAttributeValues = {{}},
+			.vReturnTargets = {{&productNode, 0}},
+			.vOutputTargets = {{&second, 0}}});
+		sevenNode.SetLinks({.id = sevenNode.GetID(), .entry = &seven, .declaration = &producing, .fullDeclaration = &producing,
+			.vOutputTargets = {{&first, 0}}});
+		RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&sevenNode, 0}}});
+		// A command the entry never reaches gets no record.
+		RuntimeCommand& unreached = unit.Add({}, {.entry = &start});
+
+		unit.driver.Prepare(entry);
+		EXPECT_FALSE(unit.driver.mCommandRecords.contains(&unreached));
+		EXPECT_EQ(unit.Record(sevenNode).returnUsage.GetEntries().Size(), 1u);
+		EXPECT_EQ(unit.Record(first).mCommandStates.size(), 1u) << "the constant product is evaluated where it is read";
+		EXPECT_EQ(unit.Record(productNode).mCommandStates.size(), 1u) << "the constant six inside the product";
+		EXPECT_TRUE(unit.Record(second).vValueKeys.IsEmpty()) << "a return with two readers stays until the frame ends";
+
+		IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnDriven", 0);
+		EXPECT_EQ(frame.GetName(), u"OnDriven");
+		JitProgram program;
+		const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
+		program.Compile();
+		JitTestObject object{};
+		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+		EXPECT_EQ(object.Start(program.Entry(added)), "");
+		EXPECT_EQ(object.Word(0), 42u);
+		EXPECT_EQ(object.Word(1), 7u);
+		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+	}
+
+	TEST(UnitCompileDriverTest, FailingInstructionsGetCleanupRecordsThatRunAsHandlers)
+	{
+		ContextUnit unit;
+		const BaseInstruction* native = nullptr;
+		const std::function<void()> finalizer = [&] {
+			unit.generator.WritePushIntConst(77);
+			unit.generator.WriteStoreWord(TargetLocation(ThisLocation{4}));
+		};
+		const sys::FunctionRef<void()> finalizerRef = finalizer;
+		// Calls a failing native while a finalizer is pending.
+		CallbackEntry calling([&](CompilationContext& context) {
+			unit.state.PushFinalizer(FinalizerFrame{nullptr, &finalizerRef, 0});
+			context.Generator().WriteCallNative("UnitDriverFailingNative");
+			native = &lastWritten(context.Generator());
+			unit.state.PopFinalizer();
+			context.Generator().WritePushIntConst(1);
+			context.Generator().WriteStoreWord(TargetLocation(ThisLocation{0}));
+		});
+		SymbolRegistry::RegisterNativeCall("UnitDriverFailingNative", &driverFailingNative);
+		RuntimeCommand& command = unit.Add({}, {.entry = &calling});
+		unit.driver.Prepare(command);
+		IntermediateEntryFrame frame = unit.driver.CompileUnit(command, unit.unitRecord, unit.generator, u"Fails", 0);
+		ASSERT_NE(native, nullptr);
+		ASSERT_TRUE(unit.driver.mCleanupRecords.contains(native)) << "the driver installs the record maker";
+
+		JitProgram program;
+		const IntermediateEntryFrame& cleanup = program.Adopt(unit.driver.MakeCleanupFrame(*native, false));
+		program.SetHandler(*native, cleanup);
+		const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
+		program.Compile();
+		JitTestObject object{};
+		EXPECT_EQ(object.Start(program.Entry(added)).substr(0, 13), "native failed");
+		EXPECT_EQ(object.Word(1), 77u) << "the finalizer ran";
+		EXPECT_EQ(object.Word(0), 0u) << "nothing after the native ran";
+	}
+
+	namespace
+	{
+		struct BoundProbeOwner
+		{
+			std::int32_t health = 5;
+		};
+		BoundProbeOwner g_boundProbe;
+		bool g_boundProbePresent = true;
+		void* boundProbeAccess(const game::GameContext&) { return g_boundProbePresent ? &g_boundProbe : nullptr; }
+	}
+
+	TEST(UnitCompileDriverTest, BoundMembersAreWrittenAndReadThroughTheirOwner)
+	{
+		using Entry = core::ReferenceAttributeEntry<BoundProbeOwner>;
+		static const Entry health(u"Health", Entry::AttributeTypeParam{core::BaseAttributeEntry::TypeParam(core::Variable::FromValue(0)),
+			sys::makePointer<core::AttributeValueFunctions<core::impl::AttributePointerFunctions<BoundProbeOwner, std::int32_t>>>(
+				&BoundProbeOwner::health)});
+		const impl::VariableBindEntry<BoundProbeOwner> getter(false, u"GetHealth", health, {&boundProbeAccess}, "BoundProbeOwner");
+		const impl::VariableBindEntry<BoundProbeOwner> setter(true, u"SetHealth", health, {&boundProbeAccess}, "BoundProbeOwner");
+		const game::GameContext gameContext;
+
+		for (const bool present : {true, false})
+		{
+			g_boundProbe.health = 5;
+			g_boundProbePresent = present;
+			ContextUnit unit;
+			CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+			CallbackEntry store = driverStore(0);
+			const core::Variable value = core::Variable::FromValue(42);
+			const RuntimeDeclaration storing({queryAttribute(g_driverInt)}, {}, 1, 1);
+			const RuntimeDeclaration reading({}, {queryReturn(g_driverInt)});
+			const RuntimeDeclaration writing({queryAttribute(g_driverInt)}, {}, 1, 1);
+			RuntimeCommand& read = unit.Add({}, {.entry = &getter, .declaration = &reading}, true);
+			RuntimeCommand& keep = unit.Add({}, {.entry = &store, .declaration = &storing, .vFullAttributeValues = {{}}, .vReturnTargets = {{&read, 0}}});
+			RuntimeCommand& write = unit.Add({}, {.entry = &setter,
+				.declaration = &writing,
+				.vAttributeValues = {value},
+				.vFullAttributeValues = {value},
+				.vOutputTargets = {{&keep, 0}}});
+			RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&write, 0}}});
+			unit.driver.Prepare(entry);
+			IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnBound", 0);
+			// The member lies at a fixed offset: typed access behind the owner's null test.
+			EXPECT_EQ(compactCode(frame.GetInstructions()), (std::vector<std::string>{"LoadDword (%exc)+8", "CallNative AccessMemberClass_BoundProbeOwner",
+				"CheckNullRefGuarded .L0", "PushIntConst 42", "StoreWord (%rsp)+0", ".L0:", "LoadDword (%exc)+8",
+				"CallNative AccessMemberClass_BoundProbeOwner", "CheckNullRefGuarded .L1", "LoadWord (%rsp)+0", "Jump .L2", ".L1:",
+				"PushIntConst 0", ".L2:", "StoreWord (%exc)+0", "Return"}));
+
+			JitProgram program;
+			const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
+			program.Compile();
+			JitTestObject object{};
+			const game::GameContext* context = &gameContext;
+			std::memcpy(object.data() + 8, &context, sizeof(context));
+			EXPECT_EQ(object.Start(program.Entry(added)), "") << present;
+			EXPECT_EQ(g_boundProbe.health, present ? 42 : 5);
+			EXPECT_EQ(object.Word(0), present ? 42u : 0u) << "a missing owner reads the type's default";
+		}
+		g_boundProbePresent = true;
+	}
+}
