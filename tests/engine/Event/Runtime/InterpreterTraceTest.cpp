@@ -33,6 +33,13 @@ namespace vl::event
 			return none;
 		}
 
+		// The made-up handler at 0x200 would otherwise catch every later script error.
+		void restoreTraceTestInformation()
+		{
+			static const StackTraceInformation noLines;
+			g_interpreter.SetInformation(noLines, traceTestNoHandlers(), traceTestNoHandlers());
+		}
+
 		// A piece of code outside every source file, as generated code is: it
 		// calls the native function in its slot (sub rsp, 8; mov rax, f;
 		// call rax; add rsp, 8; ret), passing the arguments on.
@@ -122,6 +129,7 @@ namespace vl::event
 		for (const StackTraceLine* line : g_interpreter.WalkStack())
 			lines += line != nullptr;
 		EXPECT_EQ(lines, 0);
+		restoreTraceTestInformation();
 	}
 
 	TEST(InterpreterTraceTest, FullTraceKeepsScriptFramesAndReturnsTheInnermostLine)
@@ -149,6 +157,7 @@ namespace vl::event
 		ASSERT_NE(resolved.line, nullptr);
 		EXPECT_EQ(resolved.line->sourceName, sys::WStringView(u"Wait"));
 		EXPECT_EQ(resolved.text, "\nScript node [JIT]");
+		restoreTraceTestInformation();
 	}
 
 	TEST(InterpreterTraceTest, FrameWalkFollowsFrameLinksAndContinuations)
