@@ -174,7 +174,7 @@ namespace vl::event
 			}
 		};
 
-		enum class AssignOperation : std::uint8_t
+		enum class PrimitiveAssignOperation : std::uint8_t
 		{
 			Increment,
 			Decrement,
@@ -186,29 +186,29 @@ namespace vl::event
 
 		// Read-modify-write through the reference of attribute 0; the narrow
 		// copy back keeps a Byte to 8 bits.
-		template <class T, AssignOperation Operation>
+		template <class T, PrimitiveAssignOperation Operation>
 		struct PrimitiveAssignAction
 		{
 			void operator()(CompilationCallContext& context) const
 			{
 				const TemplateBytecodeGenerator<T> typed(context.Generator());
 				context.AccessAttribute(0);
-				if constexpr (std::is_same_v<T, std::int32_t> && Operation == AssignOperation::Increment)
+				if constexpr (std::is_same_v<T, std::int32_t> && Operation == PrimitiveAssignOperation::Increment)
 					typed.WriteIncrement();
-				else if constexpr (std::is_same_v<T, std::int32_t> && Operation == AssignOperation::Decrement)
+				else if constexpr (std::is_same_v<T, std::int32_t> && Operation == PrimitiveAssignOperation::Decrement)
 					typed.WriteDecrement();
 				else
 				{
 					typed.WriteRead(true);
-					if constexpr (Operation == AssignOperation::Increment || Operation == AssignOperation::Decrement)
+					if constexpr (Operation == PrimitiveAssignOperation::Increment || Operation == PrimitiveAssignOperation::Decrement)
 						typed.WritePushConst(T(1));
 					else
 						context.AccessAttribute(1);
-					if constexpr (Operation == AssignOperation::Increment || Operation == AssignOperation::AddAssign)
+					if constexpr (Operation == PrimitiveAssignOperation::Increment || Operation == PrimitiveAssignOperation::AddAssign)
 						typed.WriteAdd();
-					else if constexpr (Operation == AssignOperation::Decrement || Operation == AssignOperation::SubAssign)
+					else if constexpr (Operation == PrimitiveAssignOperation::Decrement || Operation == PrimitiveAssignOperation::SubAssign)
 						typed.WriteSub();
-					else if constexpr (Operation == AssignOperation::MulAssign)
+					else if constexpr (Operation == PrimitiveAssignOperation::MulAssign)
 						typed.WriteMul();
 					else
 						typed.WriteDiv();
@@ -227,10 +227,10 @@ namespace vl::event
 				filter, sys::format(u"{}{}", word, typeName));
 		}
 
-		template <class T, AssignOperation Operation>
+		template <class T, PrimitiveAssignOperation Operation>
 		void registerPrimitiveAssign(const char16_t* word, sys::WStringView typeName, sys::WStringView filter)
 		{
-			using Signature = std::conditional_t<(Operation <= AssignOperation::Decrement), void(T&), void(T&, T)>;
+			using Signature = std::conditional_t<(Operation <= PrimitiveAssignOperation::Decrement), void(T&), void(T&, T)>;
 			impl::registerIntrinsicBind<Signature>(PrimitiveAssignAction<T, Operation>{}, filter, sys::format(u"{}{}", word, typeName));
 		}
 	}
@@ -260,12 +260,12 @@ namespace vl::event
 		registerPrimitiveValue<T, Operation::GreaterEqual>(u"GreaterEqual", typeName, filter, [](T a, T b) { return a >= b; }, greaterEqual);
 		registerPrimitiveValue<T, Operation::Greater>(u"Greater", typeName, filter, [](T a, T b) { return a > b; }, greater);
 
-		registerPrimitiveAssign<T, AssignOperation::Increment>(u"Increment", typeName, filter);
-		registerPrimitiveAssign<T, AssignOperation::Decrement>(u"Decrement", typeName, filter);
-		registerPrimitiveAssign<T, AssignOperation::AddAssign>(u"AddAssign", typeName, filter);
-		registerPrimitiveAssign<T, AssignOperation::SubAssign>(u"SubAssign", typeName, filter);
-		registerPrimitiveAssign<T, AssignOperation::MulAssign>(u"MulAssign", typeName, filter);
-		registerPrimitiveAssign<T, AssignOperation::DivAssign>(u"DivAssign", typeName, filter);
+		registerPrimitiveAssign<T, PrimitiveAssignOperation::Increment>(u"Increment", typeName, filter);
+		registerPrimitiveAssign<T, PrimitiveAssignOperation::Decrement>(u"Decrement", typeName, filter);
+		registerPrimitiveAssign<T, PrimitiveAssignOperation::AddAssign>(u"AddAssign", typeName, filter);
+		registerPrimitiveAssign<T, PrimitiveAssignOperation::SubAssign>(u"SubAssign", typeName, filter);
+		registerPrimitiveAssign<T, PrimitiveAssignOperation::MulAssign>(u"MulAssign", typeName, filter);
+		registerPrimitiveAssign<T, PrimitiveAssignOperation::DivAssign>(u"DivAssign", typeName, filter);
 
 		PrimitiveMath<T>::Register(typeName, filter);
 	}

@@ -109,17 +109,17 @@ namespace vl::event
 
 		// Max is tested before min, so with min above max every value above max gives max.
 		template <class T>
-		T clampValue(T val, T min, T max) noexcept
+		T clampMathValue(T val, T min, T max) noexcept
 		{
 			return max < val ? max : val < min ? min : val;
 		}
 		template <class T>
-		T minValue(T val1, T val2) noexcept
+		T minMathValue(T val1, T val2) noexcept
 		{
 			return val2 < val1 ? val2 : val1;
 		}
 		template <class T>
-		T maxValue(T val1, T val2) noexcept
+		T maxMathValue(T val1, T val2) noexcept
 		{
 			return val1 < val2 ? val2 : val1;
 		}
@@ -199,14 +199,14 @@ namespace vl::event
 		}
 		registerMathNode<T(T, T, T)>("Wrap{}", u"wrapped Wrap{}(val, lower, upper)", &mathNative3<T, &Rules::Wrap>, 3,
 			Ternary::template MakeFunctor<T>(&Rules::Wrap), typeName, filter);
-		registerMathNode<T(T, T, T)>("Clamp{}", u"clamped Clamp{}(val, min, max)", &mathNative3<T, &clampValue<T>>, 3,
-			Ternary::template MakeFunctor<T>(&clampValue<T>), typeName, filter);
+		registerMathNode<T(T, T, T)>("Clamp{}", u"clamped Clamp{}(val, min, max)", &mathNative3<T, &clampMathValue<T>>, 3,
+			Ternary::template MakeFunctor<T>(&clampMathValue<T>), typeName, filter);
 		registerMathNode<T(T, T, T)>("PingPong{}", u"value PingPong{}(val, start, stop)", &mathNative3<T, &Rules::PingPong>, 3,
 			Ternary::template MakeFunctor<T>(&Rules::PingPong), typeName, filter);
-		registerMathNode<T(T, T)>("Min{}", u"Min{}(val1, val2)", &mathNative2<T, &minValue<T>>, 2,
-			Binary::template MakeFunctor<T>([](T val1, T val2) { return minValue(val1, val2); }), typeName, filter);
-		registerMathNode<T(T, T)>("Max{}", u"Max{}(val1, val2)", &mathNative2<T, &maxValue<T>>, 2,
-			Binary::template MakeFunctor<T>([](T val1, T val2) { return maxValue(val1, val2); }), typeName, filter);
+		registerMathNode<T(T, T)>("Min{}", u"Min{}(val1, val2)", &mathNative2<T, &minMathValue<T>>, 2,
+			Binary::template MakeFunctor<T>([](T val1, T val2) { return minMathValue(val1, val2); }), typeName, filter);
+		registerMathNode<T(T, T)>("Max{}", u"Max{}(val1, val2)", &mathNative2<T, &maxMathValue<T>>, 2,
+			Binary::template MakeFunctor<T>([](T val1, T val2) { return maxMathValue(val1, val2); }), typeName, filter);
 		registerMathNode<T(T, T)>("Round{}ToGrid", u"rounded Round{}ToGrid(val, grid)", &mathNative2<T, &Rules::RoundToGrid>, 2,
 			Binary::template MakeFunctor<T>(&Rules::RoundToGrid), typeName, filter);
 		registerMathNode<T(T, T)>("Floor{}ToGrid", u"floored Floor{}ToGrid(val, grid)", &mathNative2<T, &Rules::FloorToGrid>, 2,

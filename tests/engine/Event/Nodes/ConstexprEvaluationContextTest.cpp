@@ -66,4 +66,22 @@ namespace vl::event::test
 		EXPECT_EQ(unit.Messages()[2].substr(0, 3), "16 ");
 		EXPECT_EQ(unit.vMessages[2].GetPin(), CompilerMessage::Pin{});
 	}
+
+	// Only non-null predefined or indirect objects wait for run time: a null object stays a constant.
+	TEST(ConstexprEvaluationContextTest, ANullObjectStaysConstantWhenIndirectObjectsAreExcluded)
+	{
+		ContextUnit unit;
+		const core::TypeId objectType(core::VariableType::Object, 7);
+		void* const nothing = nullptr;
+		const RuntimeDeclaration declaration({queryAttribute(objectType)}, {}, 1, 1);
+		const std::vector<core::ConstVariableView> values{core::ConstVariableView(&nothing, objectType)};
+		RuntimeCommand& command = unit.Add({}, {.declaration = &declaration, .vAttributeValues = values, .vFullAttributeValues = values});
+		const ConstexprEvaluationContext context(unit.unitRecord, command);
+		for (const bool exclude : {false, true})
+		{
+			const std::optional<core::ConstVariableView> value = context.QueryAttributeValue(0, exclude);
+			ASSERT_TRUE(value.has_value()) << exclude;
+			EXPECT_TRUE(value->ToObject().IsNull());
+		}
+	}
 }
