@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace vl::core
 {
@@ -61,12 +62,6 @@ namespace vl::core
 		{
 			context.Generator().WriteRunTimer(state.timer);
 			return false;
-		}
-
-		void continueAfterWait(CompilationCallContext& context, YieldCompileState&)
-		{
-			context.ReleaseLocals();
-			context.CallOutputSlot(0);
 		}
 
 		StaticYieldResult waitTest(const CompilationCallContext& context)
@@ -151,26 +146,32 @@ namespace vl::core
 			context.MarkLocalInitialized(state.timer);
 		}
 
-		constexpr event::YieldCallbacks WAIT{&beginTimer, &runTimer, &continueAfterWait, &waitTest};
-		constexpr event::YieldCallbacks WAIT_PAUSABLE{&beginTimer, &pausableCondition, &continueAfterWait, &waitPausableTest};
-		constexpr event::YieldCallbacks WAIT_INTERRUPTIBLE{&interruptibleBegin, &interruptibleCondition, &interruptibleEnd, &waitInterruptibleTest};
-		constexpr event::YieldCallbacks SKIP_FRAME{&skipFrameBegin, &runTimer, &continueAfterWait, nullptr};
-
-		// The pins of a yielding node: default execution pins unless the text names outputs.
-		template <class... Inputs>
-		event::Declaration yieldDeclaration(sys::WStringView text, Inputs... inputs)
+		// A compile step of the yielding nodes as the stateless functor their entries are built from.
+		template <auto Step>
+		struct GameTimeYieldStep
 		{
-			const event::BindTypeEntry types[] = {event::BindTypeEntry{TypeId(inputs), false, false, true}..., {}};
-			return event::impl::makeBindDeclaration(text, {}, {types, std::uint8_t(sizeof...(Inputs))}, {}, false);
-		}
+			template <class... Args>
+			decltype(auto) operator()(Args&&... args) const
+			{
+				return Step(std::forward<Args>(args)...);
+			}
+		};
 
-		void registerYield(sys::WStringView path, event::Declaration&& declaration, const event::YieldCallbacks& callbacks,
-			sys::StringView functor = {})
+		// Without a finish step the node releases its locals and goes on at its output.
+		using event::NoYieldFunctorT;
+		using WaitEntry =
+			event::YieldIntrinsicRegistryEntry<GameTimeYieldStep<&beginTimer>, GameTimeYieldStep<&runTimer>, NoYieldFunctorT, GameTimeYieldStep<&waitTest>, void, 0, void(float)>;
+		using WaitPausableEntry = event::YieldIntrinsicRegistryEntry<GameTimeYieldStep<&beginTimer>, GameTimeYieldStep<&pausableCondition>, NoYieldFunctorT,
+			GameTimeYieldStep<&waitPausableTest>, void, 0, void(float, bool)>;
+		using WaitInterruptibleEntry = event::YieldIntrinsicRegistryEntry<GameTimeYieldStep<&interruptibleBegin>, GameTimeYieldStep<&interruptibleCondition>,
+			GameTimeYieldStep<&interruptibleEnd>, GameTimeYieldStep<&waitInterruptibleTest>, void, 0, void(float, bool)>;
+		using SkipFrameEntry =
+			event::YieldIntrinsicRegistryEntry<GameTimeYieldStep<&skipFrameBegin>, GameTimeYieldStep<&runTimer>, NoYieldFunctorT, NoYieldFunctorT, void, 0, void()>;
+
+		template <class Entry>
+		void registerYield(sys::WStringView path, sys::WStringView text, sys::StringView functor = {})
 		{
-			event::registerEntry(event::GLOBAL_SCOPE,
-				sys::SharedPtr<event::RegistryEntry>(
-					new event::YieldIntrinsicRegistryEntry(event::TargetType::Default, std::move(declaration), callbacks, functor)),
-				path);
+			event::registerEntry(event::GLOBAL_SCOPE, sys::SharedPtr<event::RegistryEntry>(new Entry(text, functor)), path);
 		}
 
 		float getLeftTimeStep(event::DeltaTimeStep deltaTime) noexcept
@@ -191,11 +192,9 @@ namespace vl::core
 
 	void GameTimeSystem::OnRegister(sys::WStringView sourcePath)
 	{
-		registerYield(sourcePath, yieldDeclaration(u"Wait(time)", VariableType::Float), WAIT);
-		registerYield(sourcePath, yieldDeclaration(u"WaitPausable(time, isPaused)", VariableType::Float, VariableType::Bool), WAIT_PAUSABLE);
-		registerYield(sourcePath,
-			yieldDeclaration(u"[Finished, Interrupted] WaitInterruptible(time, isValid)", VariableType::Float, VariableType::Bool),
-			WAIT_INTERRUPTIBLE);
+		registerYield<WaitEntry>(sourcePath, u"Wait(time)");
+		registerYield<WaitPausableEntry>(sourcePath, u"WaitPausable(time, isPaused)");
+		registerYield<WaitInterruptibleEntry>(sourcePath, u"[Finished, Interrupted] WaitInterruptible(time, isValid)");
 		// The call finds the game context on the script stack (the node's code loads it first).
 		const auto storeTimeStepFunctor = event::registerFunctor<event::LocalLocation>(
 			"StoreTimeStep",
@@ -206,7 +205,7 @@ namespace vl::core
 			},
 			event::FunctorStackEffect{sizeof(void*), 0});
 		const sys::StringView storeTimeStepSymbol = storeTimeStepFunctor.GetName();
-		registerYield(sourcePath, yieldDeclaration(u"SkipFrame"), SKIP_FRAME, storeTimeStepSymbol);
+		registerYield<SkipFrameEntry>(sourcePath, u"SkipFrame", storeTimeStepSymbol);
 
 		event::registerEntry(event::GLOBAL_SCOPE, event::makeBindEntry<false>(&GameTimeSystem::ResetPlayedTime, u"ResetPlayedTime"), sourcePath);
 		event::registerEntry(event::GLOBAL_SCOPE,

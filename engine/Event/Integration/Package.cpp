@@ -1,5 +1,4 @@
 #include "engine/Event/Integration/Package.h"
-
 #include "engine/Asset2/Asset.h"
 #include "engine/Asset2/Context.h"
 #include "engine/Asset2/IO.h"
@@ -20,6 +19,7 @@
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/Variable.h"
 #include "engine/Event/Nodes/ArrayIntrinsicLibrary.h"
+#include "engine/Event/Nodes/PrimitiveIntrinsics.h"
 #include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeStorage.h"
 
@@ -64,7 +64,11 @@ namespace vl::event
 	}
 
 	// After every package's types: the array library takes the value types' names from the type registry.
-	void Package::OnRegisterEvents() { registerArrayIntrinsics(); }
+	void Package::OnRegisterEvents()
+	{
+		registerPrimitiveIntrinsics();
+		registerArrayIntrinsics();
+	}
 
 	void Package::OnAddExtentions(const core::BaseContext& context)
 	{

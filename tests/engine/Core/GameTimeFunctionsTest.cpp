@@ -160,7 +160,6 @@ namespace vl::core
 		EXPECT_EQ(entryNamed(u"WaitPausable").GetDeclaration().GetAttributes()[1].GetTypeId(), TypeId(VariableType::Bool));
 		EXPECT_EQ(entryNamed(u"GetTimeStep").GetDeclaration().GetReturn()[0].GetName(), sys::WStringView(u"dt"));
 		EXPECT_EQ(entryNamed(u"GetPlayedTime").GetDeclaration().GetReturn()[0].GetName(), sys::WStringView(u"time"));
-		EXPECT_EQ(static_cast<const event::YieldIntrinsicRegistryEntry&>(entryNamed(u"SkipFrame")).GetFunctor(), sys::StringView("StoreTimeStep"));
 	}
 
 	TEST_F(GameTimeFunctionsTest, WaitsCompileTheirTimersAndOutputs)
