@@ -74,7 +74,9 @@ namespace vl::event::test
 				const RegistryEntry* entry = Find(name);
 				EXPECT_EQ(entry != nullptr, expected) << sys::toUtf8(name);
 				if (entry)
+				{
 					EXPECT_EQ(entry->GetName(), sys::WStringView(name));
+				}
 			}
 			m_pHero->RemoveVariable(health);
 			for (const char16_t* name : all)
