@@ -74,6 +74,17 @@ namespace vl::event
 		return text;
 	}
 
+	void FunctorArgumentHelper<unsigned char>::Serialize(BytecodeSerializeStream& stream, unsigned char value) { stream.GetStream().WriteByte(value); }
+
+	unsigned char FunctorArgumentHelper<unsigned char>::Deserialize(BytecodeDeserializeStream& stream) { return stream.Read<std::uint8_t>(); }
+
+	void FunctorArgumentHelper<unsigned char>::Format(BytecodeFormatStream& stream, unsigned char value)
+	{
+		impl::writeFormatData(stream, FormatValue(value));
+	}
+
+	std::string FunctorArgumentHelper<unsigned char>::FormatValue(unsigned char value) { return std::to_string(unsigned(value)); }
+
 	void FunctorArgumentHelper<core::TypeId>::Serialize(BytecodeSerializeStream& stream, core::TypeId type)
 	{
 		core::VariableBinaryIO::WriteTypeIdBinary(type, stream.GetStream());

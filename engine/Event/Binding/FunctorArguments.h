@@ -95,6 +95,17 @@ namespace vl::event
 		static ResolvedLocationInitParam Resolve(const TargetLocationInitParam& target) { return target.Resolve(); }
 	};
 
+	// A one-byte count (a case count, say), written and listed as a number.
+	template <>
+	struct FunctorArgumentHelper<unsigned char>
+	{
+		static constexpr const char* Name = "Count";
+		static void Serialize(BytecodeSerializeStream& stream, unsigned char value);
+		static unsigned char Deserialize(BytecodeDeserializeStream& stream);
+		static void Format(BytecodeFormatStream& stream, unsigned char value);
+		static std::string FormatValue(unsigned char value);
+	};
+
 	template <>
 	struct FunctorArgumentHelper<core::TypeId>
 	{

@@ -555,10 +555,16 @@ namespace vl::event
 {
 	namespace
 	{
-		std::optional<core::ConstVariableView> answerStoredWatchedAttribute(const void* user, std::uint8_t slot)
+		// A stored type without its value answers as the type alone.
+		std::optional<EvaluationContext::AttributeAnswer> answerStoredWatchedAttribute(const void* user, std::uint8_t slot)
 		{
 			const auto& [watchedSlot, stored] = *static_cast<const std::pair<std::uint8_t, const impl::WatchedAttribute*>*>(user);
-			return impl::answerWatchedAttribute(watchedSlot, *stored, slot);
+			const std::optional<core::ConstVariableView> answer = impl::answerWatchedAttribute(watchedSlot, *stored, slot);
+			if (!answer)
+				return std::nullopt;
+			if (!answer->GetData())
+				return EvaluationContext::AttributeAnswer(answer->GetTypeId());
+			return EvaluationContext::AttributeAnswer(*answer);
 		}
 
 		void writeBrokenSlots(sys::ArrayView<const bool, std::uint8_t> broken, file::OutFileStream& stream)
@@ -608,13 +614,15 @@ namespace vl::event
 			stream.WriteByte(node.GetRepeatCount());
 		if (entry.HasWatchedAttributeSlot())
 		{
-			const core::ConstVariableView value = EvaluationContext(EvaluationBase(), &node).QueryAttributeValue(entry.GetWatchedAttributeSlot());
-			const bool known = value.GetData() != nullptr;
+			const EvaluationContext::AttributeAnswer answer =
+				EvaluationContext(EvaluationBase(), &node).QueryAttributeValue(entry.GetWatchedAttributeSlot());
+			const core::ConstVariableView* value = std::get_if<core::ConstVariableView>(&answer);
+			const bool known = value && value->GetData() != nullptr;
 			stream.WriteBool(known);
 			if (known)
-				core::VariableBinaryIO::ToFileWithTypeBinary(value, stream, true);
+				core::VariableBinaryIO::ToFileWithTypeBinary(*value, stream, true);
 			else
-				core::VariableBinaryIO::WriteTypeIdBinary(value.GetTypeId(), stream);
+				core::VariableBinaryIO::WriteTypeIdBinary(value ? value->GetTypeId() : std::get<core::TypeId>(answer), stream);
 		}
 		writeBrokenSlots(node.GetBrokenAttributes(), stream);
 		writeBrokenSlots(node.GetBrokenReturns(), stream);

@@ -10,6 +10,7 @@
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/UnitContext.h"
 #include "engine/Event/Model/Variable.h"
+#include "engine/Event/Model/VariableEntries.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
@@ -388,38 +389,18 @@ namespace vl::event
 
 	void unregisterInstanceMacro(const Macro& macro) noexcept { unregisterBody(macro); }
 
+	// Setter before getter, the plain form (not for a static variable) before the intercom form.
 	void registerVariable(Variable& variable)
 	{
-		Variable* member = &variable;
-		fileMemberEntry(&variable, variable.GetInstanceScope(),
-			(new ClassMemberEntry(
-				TargetType::Const, variable, PendingName::Of(u"Get", variable),
-				[member]
-				{
-					Declaration::Returns returns;
-					returns.EmplaceBack(member->GetName().ToString(), member->GetTypeId(), false);
-					return Declaration::CreateConst(sys::format(u"Get{}", member->GetName()), {}, std::move(returns));
-				},
-				[member](const UnitContext& unit)
-				{
-					return unit.IsStateCompatible(true, member->IsStatic()) &&
-						   unit.BelongsToInstance(member->GetInstance(), member->EvaluateGetterVisibility(), true);
-				})));
-		fileMemberEntry(&variable, variable.GetInstanceScope(),
-			(new ClassMemberEntry(
-				TargetType::Default, variable, PendingName::Of(u"Set", variable),
-				[member]
-				{
-					Declaration::Attributes attributes;
-					attributes.EmplaceBack(member->GetName().ToString(), core::BaseAttributeEntry::TypeParam(member->GetTypeId()), false,
-						false, true);
-					return Declaration::CreateNonConst(sys::format(u"Set{}", member->GetName()), std::move(attributes), {});
-				},
-				[member](const UnitContext& unit)
-				{
-					return !member->IsConst() && unit.IsStateCompatible(false, member->IsStatic()) &&
-						   unit.BelongsToInstance(member->GetInstance(), member->GetVisibility(), true);
-				})));
+		const FullScope scope = variable.GetInstanceScope();
+		for (const bool intercom : {false, true})
+		{
+			if (!intercom && variable.IsStatic())
+				continue;
+			if (!variable.IsConst())
+				fileMemberEntry(&variable, scope, new VariableSetterEntry(variable, intercom));
+			fileMemberEntry(&variable, scope, new VariableGetterEntry(variable, intercom));
+		}
 	}
 
 	void unregisterVariable(const Variable& variable) noexcept { removeMemberEntries(variable, &variable); }

@@ -114,7 +114,7 @@ namespace vl::event
 	void unregisterInstanceMethod(const Method& method) noexcept;
 	void registerInstanceMacro(Macro& macro);
 	void unregisterInstanceMacro(const Macro& macro) noexcept;
-	// "Get{name}", and "Set{name}" for a non-const variable, in the class scope.
+	// The getter and setter node types of the variable (VariableEntries.h), in the class scope.
 	void registerVariable(Variable& variable);
 	void unregisterVariable(const Variable& variable) noexcept;
 	void registerCustomTrigger(CustomTrigger& trigger);

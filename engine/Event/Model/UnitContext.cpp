@@ -96,6 +96,11 @@ namespace vl::event
 
 	EvaluationContext UnitContext::MakeEvaluationContext(const Command& command, const core::BaseContext& context) const noexcept
 	{
-		return EvaluationContext(context, &command);
+		return EvaluationContext(command, *this, context);
+	}
+
+	EvaluationContext UnitContext::MakeEvaluationContext(const Declaration& declaration, const core::BaseContext& context) const noexcept
+	{
+		return EvaluationContext(declaration, *this, context);
 	}
 }

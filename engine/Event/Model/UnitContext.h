@@ -19,6 +19,7 @@ namespace vl::event
 {
 	class BaseMethod;
 	class Command;
+	class Declaration;
 	class EvaluationContext;
 	class ExecutionUnit;
 	class Instance;
@@ -117,6 +118,7 @@ namespace vl::event
 
 		// The context in which the node's pins are evaluated in this unit.
 		EvaluationContext MakeEvaluationContext(const Command& command, const core::BaseContext& context) const noexcept;
+		EvaluationContext MakeEvaluationContext(const Declaration& declaration, const core::BaseContext& context) const noexcept;
 
 	private:
 		const Instance* m_pInstance = nullptr;

@@ -10,7 +10,7 @@ namespace vl::event
 {
 	namespace instruction_test
 	{
-		using test::TestSymbols;
+		using vl::test::TestSymbols;
 
 		struct Expected
 		{

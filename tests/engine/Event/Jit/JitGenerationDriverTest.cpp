@@ -311,8 +311,9 @@ namespace vl::event
 			std::vector<RuntimeInstance*>* m_pLinkClasses = nullptr;
 
 		protected:
-			StackTraceInformation m_noLines;
-			CleanupHandlerInformation m_noHandlers;
+			// Left installed in the interpreter after a test, so they outlive every fixture.
+			static inline StackTraceInformation m_noLines;
+			static inline CleanupHandlerInformation m_noHandlers;
 		};
 	}
 

@@ -1,0 +1,150 @@
+#include "engine/Event/Model/VariableEntries.h"
+
+#include "engine/Core/ObjectRegistry.h"
+#include "engine/Core/Variable.h"
+#include "engine/Event/Binding/ValidityContext.h"
+#include "engine/Event/Compile/CompilationErrorContext.h"
+#include "engine/Event/Model/Instance.h"
+#include "engine/Event/Model/UnitContext.h"
+#include "engine/Event/Model/Variable.h"
+#include "sdk/System/Format.h"
+
+namespace vl::event
+{
+	namespace
+	{
+		std::u16string variableCallName(const Variable& variable, const char16_t* pattern, bool qualified)
+		{
+			std::u16string name = sys::format(pattern, variable.GetName());
+			if (qualified)
+				return sys::format(u"{}::{}", variable.GetInstance().GetName(), name);
+			return name;
+		}
+
+		// The target object of an intercom call: the self object of the class's owner type, never null.
+		AttributeDeclaration variableOwnerAttribute(const Instance& instance)
+		{
+			const core::TypeId type = instance.GetOwnerTypeId();
+			void* self = core::ObjectRegistry::GetSelfObject(type.GetId());
+			return AttributeDeclaration(u"instance", core::BaseAttributeEntry::TypeParam(core::Variable(core::ConstVariableView(&self, type))), false,
+				false, false);
+		}
+	}
+
+	std::u16string makeVariableGetterName(const Variable& variable, bool qualified) { return variableCallName(variable, u"Get{}", qualified); }
+	std::u16string makeVariableSetterName(const Variable& variable, bool qualified) { return variableCallName(variable, u"Set{}", qualified); }
+
+	// BaseVariableCallEntry.
+
+	BaseVariableCallEntry::BaseVariableCallEntry(TargetType targetType, Variable& variable, sys::WStringView prefix, bool intercom, bool isConst)
+		: BaseInstanceObjectRegistryEntry(targetType, variable), m_intercom(intercom), m_const(isConst), m_prefix(prefix)
+	{
+	}
+
+	const Variable& BaseVariableCallEntry::GetVariable() const noexcept { return static_cast<const Variable&>(GetObject()); }
+
+	Declaration::Attributes BaseVariableCallEntry::MakeCallAttributes(Declaration::Attributes further) const
+	{
+		if (!m_intercom || GetVariable().IsStatic())
+			return further;
+		Declaration::Attributes attributes;
+		attributes.EmplaceBack(variableOwnerAttribute(GetInstance()));
+		for (AttributeDeclaration& attribute : further)
+			attributes.EmplaceBack(std::move(attribute));
+		return attributes;
+	}
+
+	// The plain form of a static variable has nothing to work on.
+	bool BaseVariableCallEntry::CanAdd(const UnitContext& unit) const
+	{
+		const Variable& variable = GetVariable();
+		if (!m_intercom && variable.IsStatic())
+			return false;
+		return unit.CanAdd(m_const, m_intercom, variable.GetInstance(), variable.GetVisibility(), m_intercom && !m_private);
+	}
+
+	void BaseVariableCallEntry::CheckIsValidAt(ValidityContext& context) const
+	{
+		const Variable& variable = GetVariable();
+		if (!m_intercom && variable.IsStatic())
+		{
+			context.ReportInvalidCommand(
+				sys::format(u"{} '{}' cannot use instance-entry. Conver to class-call instead.", sys::WStringView(u"Variable"), variable.GetName()));
+			return;
+		}
+		if (const RuntimeInstance* owner = variable.GetInstance().TryGetRuntime())
+			context.CheckInstanceAccess(m_const, m_intercom, *owner, variable.GetVisibility(), m_intercom && !m_private);
+	}
+
+	bool BaseVariableCallEntry::CheckHasInstanceAttribute() const { return m_intercom && !GetVariable().IsStatic(); }
+
+	InstanceOperationType BaseVariableCallEntry::QueryInstanceOperationType() const
+	{
+		if (!m_intercom)
+			return InstanceOperationType::Static;
+		return GetVariable().IsStatic() ? InstanceOperationType::None : InstanceOperationType::LeadingObject;
+	}
+
+	std::u16string BaseVariableCallEntry::QueryDisplayName() const
+	{
+		const Variable& variable = GetVariable();
+		if (!m_intercom)
+			return sys::format(u"{}: {}", m_prefix, variable.GetName());
+		return sys::format(variable.IsStatic() ? u"{}: {} (Static)" : u"{}: {} (Class)", m_prefix, variable.GetName());
+	}
+
+	bool BaseVariableCallEntry::QueryCanShow() const { return (m_intercom || !GetVariable().IsStatic()) && QueryCanShowEntry(); }
+
+	// VariableGetterEntry.
+
+	// Only the intercom form can be evaluated at compile time: it reads a static const variable's value.
+	VariableGetterEntry::VariableGetterEntry(Variable& variable, bool intercom)
+		: BaseVariableCallEntry(TargetType::Const, variable, u"Get", intercom, true)
+	{
+		if (intercom)
+			MarkAsConstexpr();
+	}
+
+	Declaration VariableGetterEntry::GenerateDeclaration() const
+	{
+		const Variable& variable = GetVariable();
+		std::u16string returnName = variable.GetName().ToString();
+		if (variable.IsStatic())
+		{
+			const FullScopeResult scope = variable.GetFullScope();
+			returnName = scope.GetValue().scope.ToString();
+		}
+		Declaration::Returns returns;
+		returns.EmplaceBack(std::move(returnName), variable.GetTypeId(), !variable.IsConst());
+		return Declaration::CreateConst(makeVariableGetterName(variable, IsIntercom()), MakeCallAttributes({}), std::move(returns));
+	}
+
+	std::optional<std::u16string> VariableGetterEntry::QueryPendingName() const { return makeVariableGetterName(GetVariable(), IsIntercom()); }
+
+	// VariableSetterEntry.
+
+	VariableSetterEntry::VariableSetterEntry(Variable& variable, bool intercom)
+		: BaseVariableCallEntry(TargetType::Default, variable, u"Set", intercom, false)
+	{
+	}
+
+	Declaration VariableSetterEntry::GenerateDeclaration() const
+	{
+		const Variable& variable = GetVariable();
+		Declaration::Attributes value;
+		value.EmplaceBack(variable.GetName().ToString(), core::BaseAttributeEntry::TypeParam(variable.GetVariable()), false, false,
+			!variable.IsRequired());
+		return Declaration::CreateNonConst(makeVariableSetterName(variable, IsIntercom()), MakeCallAttributes(std::move(value)), {});
+	}
+
+	std::optional<std::u16string> VariableSetterEntry::QueryPendingName() const { return makeVariableSetterName(GetVariable(), IsIntercom()); }
+
+	void VariableSetterEntry::OnCheckCustomCompileErrors(CompilationErrorContext& context) const
+	{
+		const Variable& variable = GetVariable();
+		if (variable.IsConst())
+			context.ReportCompileError(CompileError::InvalidUseOfConst, sys::format(u"Variable '{}' is const and cannot be set.", variable.GetName()));
+	}
+
+	bool VariableSetterEntry::QueryCanShowEntry() const { return !GetVariable().IsConst(); }
+}
