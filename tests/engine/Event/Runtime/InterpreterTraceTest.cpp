@@ -27,11 +27,6 @@ namespace vl::event
 			static CleanupHandlerInformation handlers;
 			return handlers;
 		}
-		const StackTraceInformation& traceTestNoLines()
-		{
-			static const StackTraceInformation none;
-			return none;
-		}
 		const CleanupHandlerInformation& traceTestNoHandlers()
 		{
 			static const CleanupHandlerInformation none;
@@ -139,8 +134,6 @@ namespace vl::event
 		for (const StackTraceLine* line : g_interpreter.WalkStack())
 			lines += line != nullptr;
 		EXPECT_EQ(lines, 0);
-		// The fake handler addresses must not catch the errors of later tests' code.
-		g_interpreter.SetInformation(traceTestLines(), traceTestNoHandlers(), traceTestNoHandlers());
 	}
 
 	TEST(InterpreterTraceTest, FullTraceKeepsScriptFramesAndReturnsTheInnermostLine)
@@ -169,8 +162,6 @@ namespace vl::event
 		ASSERT_NE(resolved.line, nullptr);
 		EXPECT_EQ(resolved.line->sourceName, sys::WStringView(u"Wait"));
 		EXPECT_EQ(resolved.text, "\nScript node [JIT]");
-		// The page's lines and the fake handlers must not describe later tests' code.
-		g_interpreter.SetInformation(traceTestNoLines(), traceTestNoHandlers(), traceTestNoHandlers());
 	}
 
 	TEST(InterpreterTraceTest, FrameWalkFollowsFrameLinksAndContinuations)
