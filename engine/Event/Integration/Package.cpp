@@ -8,6 +8,7 @@
 #include "engine/Core/EnumRegistry.h"
 #include "engine/Event/Binding/AttributeAccess.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Integration/BuiltinTriggers.h"
 #include "engine/Event/Integration/GameExtension.h"
 #include "engine/Event/Integration/SceneExtension.h"
 #include "engine/Event/Integration/Trigger.h"
@@ -61,7 +62,11 @@ namespace vl::event
 	}
 
 	// After every package's types: the array library takes the value types' names from the type registry.
-	void Package::OnRegisterEvents() { registerArrayIntrinsics(); }
+	void Package::OnRegisterEvents()
+	{
+		registerArrayIntrinsics();
+		registerEventTriggers();
+	}
 
 	void Package::OnAddExtentions(const core::BaseContext& context)
 	{
