@@ -118,24 +118,19 @@ namespace vl::event
 		return runObjectTrigger(object, GetTriggerType(), dt, Text, dt);
 	}
 
-	// Once per process: the trigger type counters and the registry are the process's.
+	// Again after the registry was cleared (an engine closed); triggers still filed stay.
 	void registerEventTriggers()
 	{
-		static const bool registered = []
-		{
-			TriggerEntry<EventInitTrigger>::Register(EVENT_TRIGGER_PATH, false);
-			TriggerEntry<EventUpdateTrigger>::Register(EVENT_TRIGGER_PATH, false);
-			TriggerEntry<EventPostUpdateTrigger>::Register(EVENT_TRIGGER_PATH, false);
-			TriggerEntry<EventPreStartTrigger>::Register(EVENT_TRIGGER_PATH, false);
-			TriggerEntry<EventStartTrigger>::Register(EVENT_TRIGGER_PATH, false);
-			TriggerEntry<EventEnableTrigger>::Register(EVENT_TRIGGER_PATH, false);
-			TriggerEntry<EventDisableTrigger>::Register(EVENT_TRIGGER_PATH, false);
-			TriggerEntry<EventTickTrigger>::Register(EVENT_TRIGGER_PATH, false);
-			TriggerEntry<EventEndTrigger>::Register(EVENT_TRIGGER_PATH, false);
-			TriggerEntry<EventSceneChangedTrigger>::Register(EVENT_TRIGGER_PATH, false);
-			TriggerEntry<EventSaveLoadedTrigger>::Register(EVENT_TRIGGER_PATH, false);
-			return true;
-		}();
-		(void)registered;
+		TriggerEntry<EventInitTrigger>::Register(EVENT_TRIGGER_PATH, false);
+		TriggerEntry<EventUpdateTrigger>::Register(EVENT_TRIGGER_PATH, false);
+		TriggerEntry<EventPostUpdateTrigger>::Register(EVENT_TRIGGER_PATH, false);
+		TriggerEntry<EventPreStartTrigger>::Register(EVENT_TRIGGER_PATH, false);
+		TriggerEntry<EventStartTrigger>::Register(EVENT_TRIGGER_PATH, false);
+		TriggerEntry<EventEnableTrigger>::Register(EVENT_TRIGGER_PATH, false);
+		TriggerEntry<EventDisableTrigger>::Register(EVENT_TRIGGER_PATH, false);
+		TriggerEntry<EventTickTrigger>::Register(EVENT_TRIGGER_PATH, false);
+		TriggerEntry<EventEndTrigger>::Register(EVENT_TRIGGER_PATH, false);
+		TriggerEntry<EventSceneChangedTrigger>::Register(EVENT_TRIGGER_PATH, false);
+		TriggerEntry<EventSaveLoadedTrigger>::Register(EVENT_TRIGGER_PATH, false);
 	}
 }

@@ -156,6 +156,9 @@ namespace vl::event
 
 		void registerTriggerEntry(std::uint8_t ownerType, bool canYield, sys::SharedPtr<BaseTriggerEntry> entry, sys::WStringView path)
 		{
+			// Filed already: another engine of the process registered it (the registry is the process's).
+			if (Registry::GetEntry(GLOBAL_SCOPE, entry->GetName()))
+				return;
 			Trigger::AddTriggerType(ownerType);
 			const TriggerIdentifier identifier = entry->GetTriggerIdentifier();
 			Registry::RegisterTriggerCanYield(ownerType, identifier.first, canYield);
