@@ -7,7 +7,17 @@
 #include "tests/engine/Event/Runtime/LinkedRecordTestSupport.h"
 #include "tests/support/LogCapture.h"
 
+#include "engine/Core/BaseContext.h"
 #include "engine/Core/Object.h"
+#include "engine/Event/Binding/CompilerMessageSink.h"
+#include "engine/Event/Binding/RuntimeCommand.h"
+#include "engine/Event/Binding/ValidityContext.h"
+#include "engine/Event/Bytecode/EvaluationContext.h"
+#include "engine/Event/Model/Command.h"
+#include "engine/Event/Model/DynamicDeclaration.h"
+#include "engine/Event/Model/Instance.h"
+#include "engine/Event/Model/Method.h"
+#include "engine/Event/Model/UnitContext.h"
 #include "engine/Event/Bytecode/Instructions.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Integration/BuiltinTriggers.h"
@@ -300,5 +310,134 @@ namespace vl::event
 		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 		EXPECT_TRUE(log.Contains("Exception while executing trigger 'EventEnableTrigger':"));
 		RuntimeInstanceTestAccess::SetTriggerEntries(*ticker, nullptr, 0);
+	}
+
+	namespace
+	{
+		void collectTriggerMessage(void* user, const CompilerMessage& message)
+		{
+			static_cast<std::vector<std::u16string>*>(user)->push_back(message.GetText().ToString());
+		}
+
+		bool triggerTextsContain(const std::vector<std::u16string>& texts, std::u16string_view part)
+		{
+			for (const std::u16string& text : texts)
+				if (text.find(part) != std::u16string::npos)
+					return true;
+			return false;
+		}
+
+		class TriggerPlacementWorld : public test::ClassWorld
+		{
+		protected:
+			static void SetUpTestSuite()
+			{
+				ClassWorld::SetUpTestSuite();
+				registerTriggersForTest();
+			}
+
+			static const RegistryEntry& Entry(sys::WStringView name) { return *Registry::GetEntry(GLOBAL_SCOPE, name); }
+		};
+	}
+
+	TEST_F(TriggerPlacementWorld, TriggersGoOnlyWhereTheirOwnerKindAllows)
+	{
+		Instance& entityClass = MakeClass(u"Walker", nullptr, u"Game", u"Scripts", core::SpecificType(getEntityReferenceObjectType()));
+		Instance& otherClass = MakeClass(u"Door", nullptr, u"Game", u"Scripts", core::SpecificType(17));
+		const Method& method = entityClass.AddMethod(u"Run", false, MethodType::Default);
+		struct PlacementCase
+		{
+			const char* what;
+			const char16_t* trigger;
+			UnitContext unit;
+			bool allowed;
+		};
+		const PlacementCase cases[] = {
+			{"static trigger, static unit", u"EventInitTrigger", UnitContext(otherClass, true), true},
+			{"static trigger, main unit", u"EventInitTrigger", UnitContext(entityClass, false), false},
+			{"static trigger, method unit", u"EventUpdateTrigger", UnitContext(method), false},
+			{"entity trigger, entity class main unit", u"EventStartTrigger", UnitContext(entityClass, false), true},
+			{"entity trigger, entity class static unit", u"EventStartTrigger", UnitContext(entityClass, true), false},
+			{"entity trigger, class of another owner", u"EventStartTrigger", UnitContext(otherClass, false), false},
+			{"entity trigger, method unit", u"EventTickTrigger", UnitContext(method), false},
+		};
+		for (const PlacementCase& placement : cases)
+			EXPECT_EQ(Entry(placement.trigger).CanAdd(placement.unit), placement.allowed) << placement.what;
+
+		// One node per trigger and class.
+		Registry::CreateDefaultCommand(GLOBAL_SCOPE, u"EventTickTrigger", entityClass.GetMainExecutionUnit(), {0, 0});
+		EXPECT_FALSE(Entry(u"EventTickTrigger").CanAdd(UnitContext(entityClass, false)));
+		EXPECT_TRUE(Entry(u"EventStartTrigger").CanAdd(UnitContext(entityClass, false)));
+	}
+
+	TEST_F(TriggerPlacementWorld, FinalizerAddsOneOutputAndAdmitsTheInterruptNode)
+	{
+		Instance& entityClass = MakeClass(u"Runner", nullptr, u"Game", u"Scripts", core::SpecificType(getEntityReferenceObjectType()));
+		Command& tick = Registry::CreateDefaultCommand(GLOBAL_SCOPE, u"EventTickTrigger", entityClass.GetMainExecutionUnit(), {0, 0});
+		const RegistryEntry& interrupt = Entry(u"EventTickTriggerInterrupt");
+		const core::BaseContext context{};
+		const auto outputsOf = [&]
+		{
+			const DynamicDeclarationResult result = tick.GetEntry().GenerateDynamicDeclaration(EvaluationContext(context, &tick), false);
+			std::vector<std::u16string> names;
+			const sys::ArrayView<const OutputDeclaration, std::uint8_t> outputs = (result.overrides & DynamicDeclarationResult::OUTPUTS)
+																						  ? sys::ArrayView<const OutputDeclaration, std::uint8_t>(result.outputs)
+																						  : tick.GetEntry().GetDeclaration().GetOutput();
+			for (const OutputDeclaration& output : outputs)
+				names.push_back(output.GetName().ToString());
+			return names;
+		};
+
+		EXPECT_EQ(outputsOf(), (std::vector<std::u16string>{u""}));
+		EXPECT_FALSE(interrupt.CanAdd(UnitContext(entityClass, false)));
+		impl::TriggerCommandData::Get(tick).m_hasFinalizer = true;
+		EXPECT_EQ(outputsOf(), (std::vector<std::u16string>{u"", u"finalizer"}));
+		EXPECT_TRUE(interrupt.CanAdd(UnitContext(entityClass, false)));
+		// Not in the static unit, and not for a trigger the class has no node of.
+		EXPECT_FALSE(interrupt.CanAdd(UnitContext(entityClass, true)));
+		EXPECT_FALSE(Entry(u"EventStartTriggerInterrupt").CanAdd(UnitContext(entityClass, false)));
+	}
+
+	TEST_F(ObjectTriggerWorld, SavedNodesAreReportedWhereTheyDoNotFit)
+	{
+		const std::uint8_t start = EventStartTrigger::GetTriggerType();
+		// The class record's unit has four trigger slots.
+		ASSERT_LT(start, 4u);
+		Instance& model = MakeClass(u"Starter");
+		const std::string bytes = vl::test::writtenLinkedRecord(false,
+			[&](file::OutFileStream& out)
+			{
+				vl::test::writeLinkedClass(out,
+					{.characters = u"Starter", .nameLength = 7, .typeName = u"Starter", .assetUID = 0xF8,
+						.instanceUnit = {.bodyCommands = 1, .triggers = {{start, 0}}}},
+					writeTriggerClassBody);
+			});
+		file::InFileStream stream(bytes, false);
+		RuntimeInstance starter(model, nullptr, section, stream);
+		ASSERT_NE(starter.TryGetTriggerCommand({start, 0}), nullptr);
+
+		std::vector<std::u16string> texts;
+		CompilerMessageSink messages{CompilerMessageContext::ForClass(starter)};
+		messages.SetCallback(&texts, &collectTriggerMessage);
+		const RuntimeCommand node{{}, u"Saved", 12};
+		const auto check = [&](const char16_t* entry, bool isStatic)
+		{
+			texts.clear();
+			ValidityContext context(messages, starter, nullptr, nullptr, node, isStatic, false);
+			Registry::GetEntry(GLOBAL_SCOPE, entry)->CheckIsValidAt(context);
+			return texts;
+		};
+
+		starter.m_ownerType = core::TypeId(core::VariableType::Object, 17);
+		EXPECT_TRUE(triggerTextsContain(check(u"EventStartTrigger", false), u"Trigger cannot be used with that type."));
+		starter.m_ownerType = core::TypeId(core::VariableType::Object, getEntityReferenceObjectType());
+		EXPECT_TRUE(check(u"EventStartTrigger", false).empty());
+		EXPECT_TRUE(check(u"EventInitTrigger", true).empty());
+		EXPECT_FALSE(check(u"EventInitTrigger", false).empty());
+
+		// The saved trigger node has no finalizer: its interrupt node is reported; without a trigger node nothing is.
+		EXPECT_TRUE(triggerTextsContain(check(u"EventStartTriggerInterrupt", false),
+			u"Cannot explicitely call Interrupt for trigger 'EventStartTrigger', at it is not marked to have a finalizer."));
+		EXPECT_TRUE(check(u"EventEnableTriggerInterrupt", false).empty());
 	}
 }
