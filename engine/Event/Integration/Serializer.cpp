@@ -18,11 +18,11 @@ namespace vl::event
 {
 	namespace
 	{
-		constexpr std::uint32_t SAVE_VERSION = 2;
-		constexpr sys::WStringView STATIC_SUFFIX = u"_STATIC";
-		constexpr sys::WStringView SCENE_PREFIX = u"Scene_";
+		constexpr std::uint32_t EVENTS_SAVE_VERSION = 2;
+		constexpr sys::WStringView OLDEST_STATIC_SUFFIX = u"_STATIC";
+		constexpr sys::WStringView SCENE_SCOPE_PREFIX = u"Scene_";
 
-		using ValueList = std::vector<std::pair<sys::WStringView, core::ConstVariableView>>;
+		using RecordValueList = std::vector<std::pair<sys::WStringView, core::ConstVariableView>>;
 
 		const RuntimeSerializableData<RuntimeInstanceVariable>& serializableVariablesOf(const RuntimeInstanceObject& object) noexcept
 		{
@@ -36,7 +36,7 @@ namespace vl::event
 
 		// Where a record's variable lives, for messages: "{scope}.{instance}::{variable}"
 		// for script objects, "{scope}.{variable}" for static sections.
-		struct RecordPlace
+		struct SerializerRecordPlace
 		{
 			sys::WStringView scope;
 			const sys::WStringView* instance = nullptr;
@@ -50,7 +50,7 @@ namespace vl::event
 		// A recorded value of another type than its variable (a save older
 		// than a script's change of the type) would be read as the wrong type.
 		template <class Variable>
-		bool typeFits(const Variable& variable, core::ConstVariableView value, const RecordPlace& place, sys::WStringView name)
+		bool recordTypeFits(const Variable& variable, core::ConstVariableView value, const SerializerRecordPlace& place, sys::WStringView name)
 		{
 			if (variable.GetTypeId().IsCompatibleWith(value.GetTypeId()))
 				return true;
@@ -62,7 +62,7 @@ namespace vl::event
 
 		// Sets every recorded value whose name the object has; other names stay and are ignored.
 		template <class Object>
-		void applyRecord(SerializerEntry<Object>& entry, const RecordPlace& place)
+		void applyRecord(SerializerEntry<Object>& entry, const SerializerRecordPlace& place)
 		{
 			Object* object = entry.GetObject();
 			if (!object)
@@ -71,7 +71,7 @@ namespace vl::event
 			for (const auto& [name, value] : entry.GetVariables())
 			{
 				const auto found = variables.find(sys::WStringView(name));
-				if (found == variables.end() || !typeFits(*found->second, value.ToView(), place, name))
+				if (found == variables.end() || !recordTypeFits(*found->second, value.ToView(), place, name))
 					continue;
 				object->SetVariable(*found->second, value.ToView());
 			}
@@ -121,7 +121,7 @@ namespace vl::event
 
 		// The source's value of the name: live when it is bound, else recorded; empty when it has none.
 		template <class Object>
-		core::ConstVariableView sourceValue(const SerializerEntry<Object>& source, sys::WStringView name)
+		core::ConstVariableView recordSourceValue(const SerializerEntry<Object>& source, sys::WStringView name)
 		{
 			if (const Object* object = source.GetObject())
 			{
@@ -135,7 +135,7 @@ namespace vl::event
 		// Copy-into: the target takes the source's state; copy-excluded
 		// (volatile) variables are left as they are.
 		template <class Object>
-		void copyInto(SerializerEntry<Object>& target, const SerializerEntry<Object>& source, const RecordPlace& place)
+		void copyRecordInto(SerializerEntry<Object>& target, const SerializerEntry<Object>& source, const SerializerRecordPlace& place)
 		{
 			if (Object* object = target.GetObject())
 			{
@@ -143,10 +143,10 @@ namespace vl::event
 				{
 					if (variable->IsVolatile())
 						continue;
-					core::ConstVariableView value = sourceValue(source, name);
+					core::ConstVariableView value = recordSourceValue(source, name);
 					if (!value.IsValid())
 						value = variable->GetVariable();
-					else if (!typeFits(*variable, value, place, name))
+					else if (!recordTypeFits(*variable, value, place, name))
 						continue;
 					object->SetVariable(*variable, value);
 				}
@@ -179,7 +179,7 @@ namespace vl::event
 		}
 
 		template <class Map>
-		std::vector<typename Map::const_pointer> sortedByName(const Map& map)
+		std::vector<typename Map::const_pointer> sortedRecordsByName(const Map& map)
 		{
 			std::vector<typename Map::const_pointer> sorted;
 			sorted.reserve(map.size());
@@ -196,7 +196,7 @@ namespace vl::event
 		{
 			if (!entry.GetObject())
 				return Serializer::SaveRecordStored(entry, node);
-			ValueList values;
+			RecordValueList values;
 			for (const auto& value : Serializer::EnumChangedValues(entry, false))
 				values.push_back(value);
 			std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -243,7 +243,7 @@ namespace vl::event
 		// "Game" and "Scene_..." keys are scope names already; older files keyed scenes by their bare UID text.
 		std::u16string scopeNameOf(sys::WStringView key, bool bareSceneKeys)
 		{
-			if (bareSceneKeys && key != sys::WStringView(u"Game") && !key.StartsWith(SCENE_PREFIX))
+			if (bareSceneKeys && key != sys::WStringView(u"Game") && !key.StartsWith(SCENE_SCOPE_PREFIX))
 				return sys::format(u"Scene_{}", key);
 			return key.ToString();
 		}
@@ -291,7 +291,7 @@ namespace vl::event
 		if (InstanceEntry* entry = GetInstanceEntry(scope, name))
 		{
 			entry->Bind(&object);
-			applyRecord(*entry, RecordPlace{scope, &name});
+			applyRecord(*entry, SerializerRecordPlace{scope, &name});
 			recordMissingValues(*entry, object);
 			return;
 		}
@@ -322,7 +322,7 @@ namespace vl::event
 		if (SectionSerializerEntry* entry = GetSectionEntry(scope))
 		{
 			entry->Bind(&section);
-			applyRecord(*entry, RecordPlace{scope});
+			applyRecord(*entry, SerializerRecordPlace{scope});
 			recordMissingValues(*entry, section);
 			return;
 		}
@@ -386,7 +386,7 @@ namespace vl::event
 			Scope& merged = m_mScopes[name] = std::move(oldScope->second);
 			old.erase(oldScope);
 			if (merged.pSection)
-				copyInto(*merged.pSection, otherScope.pSection ? *otherScope.pSection : noSection, RecordPlace{name});
+				copyRecordInto(*merged.pSection, otherScope.pSection ? *otherScope.pSection : noSection, SerializerRecordPlace{name});
 			for (const auto& [instanceName, entry] : otherScope.mInstances)
 			{
 				const auto own = merged.mInstances.find(instanceName);
@@ -395,7 +395,7 @@ namespace vl::event
 				else
 				{
 					const sys::WStringView instanceView = instanceName;
-					copyInto(own->second, entry, RecordPlace{name, &instanceView});
+					copyRecordInto(own->second, entry, SerializerRecordPlace{name, &instanceView});
 				}
 			}
 			for (auto own = merged.mInstances.begin(); own != merged.mInstances.end();)
@@ -429,7 +429,7 @@ namespace vl::event
 	core::ConstVariableView Serializer::TryGetVariable(sys::WStringView scope, sys::WStringView name, sys::WStringView variable) const
 	{
 		const InstanceEntry* entry = GetInstanceEntry(scope, name);
-		return entry ? sourceValue(*entry, variable) : core::ConstVariableView();
+		return entry ? recordSourceValue(*entry, variable) : core::ConstVariableView();
 	}
 
 	Serializer::InstanceEntry* Serializer::GetInstanceEntry(sys::WStringView scope, sys::WStringView name) noexcept
@@ -462,15 +462,15 @@ namespace vl::event
 
 	void Serializer::Save(yaml::MapNode& node) const
 	{
-		node.AddInt(u"Version", SAVE_VERSION);
+		node.AddInt(u"Version", EVENTS_SAVE_VERSION);
 		yaml::MapNode& scopes = node.AddMap(u"Scopes");
-		for (const auto* scope : sortedByName(m_mScopes))
+		for (const auto* scope : sortedRecordsByName(m_mScopes))
 		{
 			yaml::MapNode& scopeNode = scopes.AddMap(scope->first);
 			if (!scope->second.mInstances.empty())
 			{
 				yaml::MapNode& instances = scopeNode.AddMap(u"Instances");
-				for (const auto* instance : sortedByName(scope->second.mInstances))
+				for (const auto* instance : sortedRecordsByName(scope->second.mInstances))
 				{
 					yaml::MapNode& instanceNode = instances.AddMap(instance->first);
 					instanceNode.AddInt(u"IsTemporary", instance->second.isTemporary ? 1 : 0);
@@ -504,9 +504,9 @@ namespace vl::event
 			const auto* scopeMap = child ? child->As<yaml::MapNode>() : nullptr;
 			if (!scopeMap)
 				continue;
-			if (oldest && key.EndsWith(STATIC_SUFFIX) && key.Size() > 6)
+			if (oldest && key.EndsWith(OLDEST_STATIC_SUFFIX) && key.Size() > 6)
 			{
-				const std::u16string scopeName = key.SubView(0, key.Size() - STATIC_SUFFIX.Size()).ToString();
+				const std::u16string scopeName = key.SubView(0, key.Size() - OLDEST_STATIC_SUFFIX.Size()).ToString();
 				Scope& scope = m_mScopes[scopeName];
 				if (!scope.pSection)
 					scope.pSection = makeEmptySectionEntry();
@@ -530,7 +530,7 @@ namespace vl::event
 						}
 					}
 				}
-				applyRecord(*scope.pSection, RecordPlace{scopeName});
+				applyRecord(*scope.pSection, SerializerRecordPlace{scopeName});
 				continue;
 			}
 			const yaml::MapNode* instances = scopeMap->GetMapNode(oldest ? u"Events" : u"Instances");
@@ -551,7 +551,7 @@ namespace vl::event
 						Log::Error(nullptr, "Failed to deserialize value for variable '{}.{}::{}': {}", key, instanceName, variable, error);
 					};
 					LoadRecord(entry, *instanceMap, game, onError);
-					applyRecord(entry, RecordPlace{scopeName, &instanceName});
+					applyRecord(entry, SerializerRecordPlace{scopeName, &instanceName});
 				}
 			}
 			if (oldest)
@@ -566,7 +566,7 @@ namespace vl::event
 					Log::Error(nullptr, "Failed to deserialize value for static-section variable '{}.{}': {}", key, variable, error);
 				};
 				LoadRecord(*scope.pSection, *sectionMap, game, onError);
-				applyRecord(*scope.pSection, RecordPlace{scopeName});
+				applyRecord(*scope.pSection, SerializerRecordPlace{scopeName});
 			}
 		}
 	}
@@ -627,7 +627,7 @@ namespace vl::event
 		}
 	}
 
-	bool Serializer::SaveRecordValues(const SerializerRecord& record, yaml::MapNode& node, const ValueList& values)
+	bool Serializer::SaveRecordValues(const SerializerRecord& record, yaml::MapNode& node, const RecordValueList& values)
 	{
 		yaml::MapNode& variables = node.AddMap(u"Variables");
 		for (const auto& [name, value] : values)
@@ -639,7 +639,7 @@ namespace vl::event
 	bool Serializer::SaveRecordStored(const SerializerRecord& record, yaml::MapNode& node)
 	{
 		yaml::MapNode& variables = node.AddMap(u"Variables");
-		for (const auto* variable : sortedByName(record.GetVariables()))
+		for (const auto* variable : sortedRecordsByName(record.GetVariables()))
 			core::VariableIO::ToNodeWithType(variable->second.ToView(), variables.AddMap(variable->first));
 		const bool wroteDelegates = SaveRecordDelegates(record, node);
 		return wroteDelegates || !variables.IsEmpty();
@@ -648,7 +648,7 @@ namespace vl::event
 	bool Serializer::SaveRecordDelegates(const SerializerRecord& record, yaml::MapNode& node)
 	{
 		yaml::MapNode& delegates = node.AddMap(u"Delegates");
-		for (const auto* delegate : sortedByName(record.GetDelegates()))
+		for (const auto* delegate : sortedRecordsByName(record.GetDelegates()))
 		{
 			yaml::MapNode& entries = delegates.AddMap(delegate->first).AddMap(u"Entries");
 			for (const SerializerDelegateValue& entry : delegate->second)

@@ -69,13 +69,13 @@ namespace vl::event
 	{
 		namespace
 		{
-			bool dataHasFinalizer(const BaseCommandData* data) noexcept
+			bool triggerDataHasFinalizer(const BaseCommandData* data) noexcept
 			{
 				return data && data->GetDynamicType() == TriggerCommandData::GetStaticType() &&
 					   static_cast<const TriggerCommandData*>(data)->m_hasFinalizer;
 			}
 
-			sys::WStringView trimmedName(sys::WStringView text) noexcept
+			sys::WStringView triggerOutputName(sys::WStringView text) noexcept
 			{
 				std::size_t start = 0;
 				std::size_t end = text.Size();
@@ -106,7 +106,7 @@ namespace vl::event
 						continue;
 					if (returns.Size() == outputTypes.Size())
 						throw VLRuntimeError(sys::format("Trigger declaration '{}' names more outputs than its trigger has.", text));
-					returns.EmplaceBack(trimmedName(names.SubView(start, i - start)).ToString(), outputTypes[returns.Size()], false);
+					returns.EmplaceBack(triggerOutputName(names.SubView(start, i - start)).ToString(), outputTypes[returns.Size()], false);
 					start = i + 1;
 				}
 			}
@@ -130,7 +130,7 @@ namespace vl::event
 			if (!unit.IsValid() || !unit.IsStateCompatible(false, false))
 				return false;
 			const Command* trigger = unit.GetInstance().TryGetTriggerCommandBase(m_identifier);
-			return trigger && dataHasFinalizer(trigger->TryGetData());
+			return trigger && triggerDataHasFinalizer(trigger->TryGetData());
 		}
 
 		void BaseTriggerInterruptEntry::CheckIsValidAt(ValidityContext& context) const

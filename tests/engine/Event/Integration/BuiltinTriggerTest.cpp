@@ -2,6 +2,7 @@
 // nodes, and their runs on static sections and script objects as generated code.
 
 #include "tests/engine/Event/Binding/LinkedUnitTestSupport.h"
+#include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
 #include "tests/engine/Event/Jit/JitProgramSupport.h"
 #include "tests/engine/Event/Model/ClassTestSupport.h"
 #include "tests/engine/Event/Runtime/LinkedRecordTestSupport.h"
@@ -98,7 +99,7 @@ namespace vl::event
 			return nullptr;
 		}
 
-		constexpr std::uint8_t TriggerTestEntityType = 201;
+		constexpr std::uint8_t TriggerTestEntityType = 233;
 
 		// The entity owner type the triggers were registered with.
 		void registerTriggersForTest()
@@ -439,5 +440,21 @@ namespace vl::event
 		EXPECT_TRUE(triggerTextsContain(check(u"EventStartTriggerInterrupt", false),
 			u"Cannot explicitely call Interrupt for trigger 'EventStartTrigger', at it is not marked to have a finalizer."));
 		EXPECT_TRUE(check(u"EventEnableTriggerInterrupt", false).empty());
+	}
+
+	TEST(BuiltinTriggerTest, TriggerNodeTakesItsOutputsFromAboveTheFrameLink)
+	{
+		registerTriggersForTest();
+		const RegistryEntry& entry = *Registry::GetEntry(GLOBAL_SCOPE, u"EventSceneChangedTrigger");
+		const Declaration& declared = entry.GetDeclaration();
+		const RuntimeDeclaration declaration(
+			{}, {test::queryReturn(declared.GetReturn()[0].GetTypeId()), test::queryReturn(declared.GetReturn()[1].GetTypeId())}, 0, 1);
+		test::ContextUnit unit;
+		RuntimeCommand& node = unit.Add({}, {.entry = &entry, .declaration = &declaration, .vOutputTargets = {{}}});
+		CompilationContext context = unit.Context(node);
+		entry.Compile(context);
+		// The flag was pushed last: right above the link; the scene's address above it.
+		EXPECT_EQ(unit.state.GetSlotLocals().FindValueSlotLocal({&node, 0}).Format(), "%rbp+12");
+		EXPECT_EQ(unit.state.GetSlotLocals().FindValueSlotLocal({&node, 1}).Format(), "%rbp+8");
 	}
 }

@@ -42,7 +42,7 @@ namespace vl::event
 			vl::test::writeLinkedUnit(out, unit);
 		}
 
-		std::optional<std::int32_t> intOf(core::ConstVariableView view)
+		std::optional<std::int32_t> savedIntOf(core::ConstVariableView view)
 		{
 			if (!view.IsValid() || view.GetTypeId() != core::TypeId(core::VariableType::Int))
 				return std::nullopt;
@@ -52,14 +52,14 @@ namespace vl::event
 		}
 
 		// The "Events" map as text.
-		std::string savedText(const Serializer& serializer)
+		std::string savedEventsText(const Serializer& serializer)
 		{
 			auto [doc, events] = yaml::createRootDoc(u"Events");
 			serializer.Save(events);
 			return doc.SaveData();
 		}
 
-		yaml::InDoc parsed(const std::string& text) { return yaml::InDoc::LoadData(text); }
+		yaml::InDoc parsedSaveState(const std::string& text) { return yaml::InDoc::LoadData(text); }
 
 		const yaml::MapNode& eventsOf(const yaml::InDoc& doc) { return *doc.Root()->As<yaml::MapNode>()->GetMapNode(u"Events"); }
 
@@ -153,7 +153,7 @@ namespace vl::event
 
 			static std::int32_t Get(const RuntimeInstanceObject& object, sys::WStringView name)
 			{
-				return *intOf(object.GetVariable(*object.GetDefinition().GetSerializableVariables().at(name)));
+				return *savedIntOf(object.GetVariable(*object.GetDefinition().GetSerializableVariables().at(name)));
 			}
 
 			Instance* walkerClass = nullptr;
@@ -181,7 +181,7 @@ namespace vl::event
 		serializer.AddEvent(u"Scene_1", u"Rover", first, false);
 		Set(first, u"Pace", 7);
 		// Bound: the live value; a name the class lacks: nothing.
-		EXPECT_EQ(intOf(serializer.TryGetVariable(u"Scene_1", u"Rover", u"Pace")), 7);
+		EXPECT_EQ(savedIntOf(serializer.TryGetVariable(u"Scene_1", u"Rover", u"Pace")), 7);
 		EXPECT_FALSE(serializer.TryGetVariable(u"Scene_1", u"Rover", u"Speed").IsValid());
 		EXPECT_FALSE(serializer.TryGetVariable(u"Scene_2", u"Rover", u"Pace").IsValid());
 
@@ -191,7 +191,7 @@ namespace vl::event
 		EXPECT_EQ(record->GetObject(), nullptr);
 		// Mood sat at its default and is dropped by the capture.
 		EXPECT_EQ(record->GetVariables().size(), 1u);
-		EXPECT_EQ(intOf(serializer.TryGetVariable(u"Scene_1", u"Rover", u"Pace")), 7);
+		EXPECT_EQ(savedIntOf(serializer.TryGetVariable(u"Scene_1", u"Rover", u"Pace")), 7);
 
 		// The next object under the name starts from the record.
 		RuntimeInstanceObject& second = Make(*walker);
@@ -283,7 +283,7 @@ namespace vl::event
 		EXPECT_EQ(target.GetInstanceEntry(u"Scene_3", u"Elsewhere")->GetObject(), &elsewhere);
 		// Only in the other: an unbound copy.
 		EXPECT_EQ(target.GetInstanceEntry(u"Scene_1", u"Added")->GetObject(), nullptr);
-		EXPECT_EQ(intOf(target.TryGetVariable(u"Scene_1", u"Added", u"Pace")), 4);
+		EXPECT_EQ(savedIntOf(target.TryGetVariable(u"Scene_1", u"Added", u"Pace")), 4);
 	}
 
 	TEST_F(ScriptSaveWorld, SaveWritesSortedChangedValuesAndReadsBack)
@@ -306,7 +306,7 @@ namespace vl::event
 		serializer.AddStaticSection(u"Game", section);
 		section.SetVariable(score, core::Variable::FromValue(std::int32_t(12)));
 
-		const std::string text = savedText(serializer);
+		const std::string text = savedEventsText(serializer);
 		// Scopes and names ascending; objects at their defaults (Idle, Scene_A) are left out.
 		EXPECT_EQ(text, "Events:\n"
 						"\tVersion: 2\n"
@@ -344,10 +344,10 @@ namespace vl::event
 						"\t\t\t\t\t\t\t\t\tValue: 3");
 
 		// Read into a serializer without live objects, the same document comes out.
-		const yaml::InDoc doc = parsed(text);
+		const yaml::InDoc doc = parsedSaveState(text);
 		Serializer loaded;
 		loaded.Load(eventsOf(doc), game::GameContext::GetEmpty());
-		EXPECT_EQ(savedText(loaded), text);
+		EXPECT_EQ(savedEventsText(loaded), text);
 		EXPECT_TRUE(loaded.GetInstanceEntry(u"Scene_B", u"Spark")->isTemporary);
 	}
 
@@ -373,10 +373,10 @@ namespace vl::event
 									 ":\n            " + (oldest ? "Events" : "Instances") +
 									 ":\n                Rover:\n                    IsTemporary: 0\n"
 									 "                    Variables:\n                        Pace: {Type: Int, Value: 8}\n";
-			const yaml::InDoc doc = parsed(text);
+			const yaml::InDoc doc = parsedSaveState(text);
 			Serializer serializer;
 			serializer.Load(eventsOf(doc), game::GameContext::GetEmpty());
-			EXPECT_EQ(intOf(serializer.TryGetVariable(test.scope, u"Rover", u"Pace")), 8) << text;
+			EXPECT_EQ(savedIntOf(serializer.TryGetVariable(test.scope, u"Rover", u"Pace")), 8) << text;
 			EXPECT_EQ(serializer.GetScopes().size(), 1u) << text;
 		}
 	}
@@ -386,7 +386,7 @@ namespace vl::event
 		Serializer serializer;
 		StaticSectionObject& section = MakeSection();
 		serializer.AddStaticSection(u"Scene_5", section);
-		const yaml::InDoc doc = parsed("Events:\n"
+		const yaml::InDoc doc = parsedSaveState("Events:\n"
 									   "    Scopes:\n"
 									   "        Scene_5_STATIC:\n"
 									   "            Events:\n"
@@ -397,9 +397,9 @@ namespace vl::event
 		serializer.Load(eventsOf(doc), game::GameContext::GetEmpty());
 		const SectionSerializerEntry* record = serializer.GetSectionEntry(u"Scene_5");
 		ASSERT_NE(record, nullptr);
-		EXPECT_EQ(intOf(record->GetValue(u"Tally::Gone")), 1);
+		EXPECT_EQ(savedIntOf(record->GetValue(u"Tally::Gone")), 1);
 		// Bound: applied at once.
-		EXPECT_EQ(intOf(section.GetVariable(score)), 40);
+		EXPECT_EQ(savedIntOf(section.GetVariable(score)), 40);
 	}
 
 	TEST_F(ScriptSaveWorld, LoadUpdatesBoundObjectsAndSkipsBadValues)
@@ -410,7 +410,7 @@ namespace vl::event
 		serializer.AddEvent(u"Scene_1", u"Rover", rover, false);
 		StaticSectionObject& section = MakeSection();
 		serializer.AddStaticSection(u"Game", section);
-		const yaml::InDoc doc = parsed("Events:\n"
+		const yaml::InDoc doc = parsedSaveState("Events:\n"
 									   "    Version: 2\n"
 									   "    Scopes:\n"
 									   "        Scene_1:\n"
@@ -431,7 +431,7 @@ namespace vl::event
 
 		// Read values reach the bound objects at once.
 		EXPECT_EQ(Get(rover, u"Mood"), 4);
-		EXPECT_EQ(intOf(section.GetVariable(level)), 3);
+		EXPECT_EQ(savedIntOf(section.GetVariable(level)), 3);
 		// A value of another type than its variable is not applied.
 		EXPECT_EQ(Get(rover, u"Pace"), 5);
 		EXPECT_TRUE(log.Contains("EVENT Warning: Saved value of script variable 'Scene_1.Rover::Pace' has type 'Float' but the variable has type "
@@ -442,12 +442,12 @@ namespace vl::event
 		EXPECT_TRUE(log.Contains(
 			"EVENT Error: Failed to deserialize value for static-section variable 'Game.Tally::Score': the value lacks 'Type' or 'Value'"));
 		EXPECT_FALSE(serializer.GetInstanceEntry(u"Scene_1", u"Rover")->HasVariable(u"Odd"));
-		EXPECT_EQ(intOf(serializer.GetSectionEntry(u"Game")->GetValue(u"Tally::Score")), 11);
+		EXPECT_EQ(savedIntOf(serializer.GetSectionEntry(u"Game")->GetValue(u"Tally::Score")), 11);
 
 		// The next capture replaces the stale record by the live value's state.
 		Set(rover, u"Pace", 6);
 		serializer.RemoveEvent(u"Scene_1", u"Rover", rover);
-		EXPECT_EQ(intOf(serializer.GetInstanceEntry(u"Scene_1", u"Rover")->GetValue(u"Pace")), 6);
+		EXPECT_EQ(savedIntOf(serializer.GetInstanceEntry(u"Scene_1", u"Rover")->GetValue(u"Pace")), 6);
 	}
 
 	TEST(ScriptSerializerRecord, LoadReplacesNamedValuesAndWholeDelegates)
@@ -458,10 +458,10 @@ namespace vl::event
 		record.AddValue(u"Over", core::Variable::FromValue(std::int32_t(2)));
 		// A present name keeps its value.
 		record.AddValue(u"Over", core::Variable::FromValue(std::int32_t(9)));
-		EXPECT_EQ(intOf(record.GetValue(u"Over")), 2);
+		EXPECT_EQ(savedIntOf(record.GetValue(u"Over")), 2);
 		record.GetDelegates()[u"OnHit"] = {{core::Variable::FromValue(std::int32_t(1)), u"A"}, {core::Variable::FromValue(std::int32_t(2)), u"B"}};
 
-		const yaml::InDoc doc = parsed("Record:\n"
+		const yaml::InDoc doc = parsedSaveState("Record:\n"
 									   "    Variables:\n"
 									   "        Over: {Type: String, Value: 'text'}\n"
 									   "    Delegates:\n"
@@ -469,7 +469,7 @@ namespace vl::event
 									   "            Entries:\n"
 									   "                C: {Type: Int, Value: 3}\n");
 		Serializer::LoadRecord(record, *doc.Root()->As<yaml::MapNode>()->GetMapNode(u"Record"), game::GameContext::GetEmpty());
-		EXPECT_EQ(intOf(record.GetValue(u"Kept")), 1);
+		EXPECT_EQ(savedIntOf(record.GetValue(u"Kept")), 1);
 		// A value of another type replaces the stored one whole.
 		EXPECT_EQ(record.GetValue(u"Over").GetTypeId(), core::TypeId(core::VariableType::String));
 		ASSERT_EQ(record.GetDelegates().at(u"OnHit").size(), 1u);
