@@ -499,8 +499,11 @@ namespace vl::event
 		const yaml::MapNode* scopes = node.GetMapNode(u"Scopes");
 		if (!scopes)
 			return;
-		for (const auto& [key, child] : *scopes)
+		for (const auto& scopeEntry : *scopes)
 		{
+			// Named, not bound: the error handlers below capture them.
+			const sys::WStringView key = scopeEntry.first;
+			const sys::Pointer<yaml::BaseNode>& child = scopeEntry.second;
 			const auto* scopeMap = child ? child->As<yaml::MapNode>() : nullptr;
 			if (!scopeMap)
 				continue;
@@ -539,8 +542,10 @@ namespace vl::event
 			const std::u16string scopeName = scopeNameOf(key, bareSceneKeys);
 			if (instances)
 			{
-				for (const auto& [instanceName, instanceNode] : *instances)
+				for (const auto& instanceEntry : *instances)
 				{
+					const sys::WStringView instanceName = instanceEntry.first;
+					const sys::Pointer<yaml::BaseNode>& instanceNode = instanceEntry.second;
 					const auto* instanceMap = instanceNode ? instanceNode->As<yaml::MapNode>() : nullptr;
 					if (!instanceMap)
 						continue;
@@ -578,8 +583,10 @@ namespace vl::event
 		if (const yaml::MapNode* variables = node.GetMapNode(u"Variables"))
 		{
 			const core::VariableParseContext context(game, core::OwnerContext());
-			for (const auto& [name, valueNode] : *variables)
+			for (const auto& variableEntry : *variables)
 			{
+				const sys::WStringView name = variableEntry.first;
+				const sys::Pointer<yaml::BaseNode>& valueNode = variableEntry.second;
 				auto report = [&](sys::StringView error)
 				{
 					if (onError)
@@ -604,8 +611,10 @@ namespace vl::event
 		if (!delegates)
 			return;
 		const core::VariableParseContext context(game, core::OwnerContext());
-		for (const auto& [delegateName, delegateNode] : *delegates)
+		for (const auto& delegateEntry : *delegates)
 		{
+			const sys::WStringView delegateName = delegateEntry.first;
+			const sys::Pointer<yaml::BaseNode>& delegateNode = delegateEntry.second;
 			std::vector<SerializerDelegateValue>& entries = record.GetDelegates()[delegateName.ToString()];
 			entries.clear();
 			const auto* delegateMap = delegateNode ? delegateNode->As<yaml::MapNode>() : nullptr;
@@ -613,8 +622,10 @@ namespace vl::event
 			if (!entryMap)
 				continue;
 			entries.reserve(entryMap->Size());
-			for (const auto& [entryName, valueNode] : *entryMap)
+			for (const auto& valueEntry : *entryMap)
 			{
+				const sys::WStringView entryName = valueEntry.first;
+				const sys::Pointer<yaml::BaseNode>& valueNode = valueEntry.second;
 				if (!valueNode)
 					continue;
 				auto report = [&](sys::StringView error)
