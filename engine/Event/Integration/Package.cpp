@@ -8,6 +8,7 @@
 #include "engine/Event/Binding/AttributeAccess.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Compile/TypeCasts.h"
+#include "engine/Event/Integration/BuiltinTriggers.h"
 #include "engine/Event/Integration/GameExtension.h"
 #include "engine/Event/Integration/SceneExtension.h"
 #include "engine/Event/Integration/Trigger.h"
@@ -68,6 +69,7 @@ namespace vl::event
 	{
 		registerPrimitiveIntrinsics();
 		registerArrayIntrinsics();
+		registerEventTriggers();
 	}
 
 	void Package::OnAddExtentions(const core::BaseContext& context)

@@ -1,6 +1,13 @@
 #include "engine/Event/Model/InstanceEntries.h"
 
+#include "engine/Event/Binding/RuntimeCommand.h"
+#include "engine/Event/Binding/ValidityContext.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Bytecode/EvaluationContext.h"
+#include "engine/Event/Compile/CompilationContext.h"
+#include "engine/Event/Integration/Trigger.h"
+#include "engine/Event/Model/DynamicDeclaration.h"
+#include "engine/Event/Runtime/RuntimeInstance.h"
 #include "engine/Event/Model/Command.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/CustomTrigger.h"
@@ -359,13 +366,65 @@ namespace vl::event
 		}
 	}
 
-	BaseTriggerEntry::BaseTriggerEntry(TriggerIdentifier identifier, Declaration declaration)
+	BaseTriggerEntry::BaseTriggerEntry(Declaration declaration, TriggerIdentifier identifier, bool excludedFromBuild)
 		: RegistryEntry(TargetType::Trigger, std::move(declaration), NO_WATCHED_SLOT, false), m_identifier(identifier),
-		  m_inputSize(triggerInputSize(GetDeclaration()))
+		  m_excludedFromBuild(excludedFromBuild), m_inputSize(triggerInputSize(GetDeclaration()))
 	{
 	}
 
-	bool TriggerEntry::CanAdd(const UnitContext& unit) const { return unit.IsMain() && unit.IsStatic() == GetTriggerIdentifier().IsStatic(); }
+	bool BaseTriggerEntry::HasFinalizer(const RuntimeCommand& command) noexcept
+	{
+		const BaseCommandData* data = command.TryGetData();
+		return data && data->GetDynamicType() == impl::TriggerCommandData::GetStaticType() &&
+			   static_cast<const impl::TriggerCommandData*>(data)->m_hasFinalizer;
+	}
+
+	const Instance* BaseTriggerEntry::CanAddImpl(const UnitContext& unit, bool isStatic) noexcept
+	{
+		return unit.IsMain() && unit.IsStatic() == isStatic ? &unit.GetInstance() : nullptr;
+	}
+
+	const RuntimeInstance* BaseTriggerEntry::IsValidAtImpl(ValidityContext& context, bool isStatic)
+	{
+		return context.CheckMainUnit(isStatic) ? &context.GetInstance() : nullptr;
+	}
+
+	bool BaseTriggerEntry::IsTypeCompatible(const Instance& instance, std::uint8_t ownerType) noexcept
+	{
+		return instance.GetOwnerType().GetId() == ownerType;
+	}
+
+	bool BaseTriggerEntry::IsTypeCompatible(const RuntimeInstance& instance, std::uint8_t ownerType) noexcept
+	{
+		return instance.GetOwnerType().GetId() == ownerType;
+	}
+
+	bool BaseTriggerEntry::HasTrigger(const Instance& instance, TriggerIdentifier identifier) noexcept { return instance.HasTrigger(identifier); }
+
+	void BaseTriggerEntry::ReportValidityError(ValidityContext& context, sys::WStringView message) { context.ReportInvalidCommand(message); }
+
+	void BaseTriggerEntry::OnGenerateDynamicDeclaration(const EvaluationContext& context, DynamicDeclaration& declaration) const
+	{
+		const Command* command = context.TryGetCommand();
+		const BaseCommandData* data = command ? command->TryGetData() : nullptr;
+		if (data && data->GetDynamicType() == impl::TriggerCommandData::GetStaticType() &&
+			static_cast<const impl::TriggerCommandData*>(data)->m_hasFinalizer)
+			declaration.AddOutput(u"finalizer");
+	}
+
+	sys::Pointer<BaseCommandData> BaseTriggerEntry::OnCreateData() const { return sys::Pointer<BaseCommandData>(new impl::TriggerCommandData()); }
+
+	void BaseTriggerEntry::OnCompile(CompilationContext& context) const
+	{
+		// Above the entry's 8-byte frame link.
+		context.DeclareEntryArguments(m_inputSize, 8, true);
+		context.CallEntryOutput();
+	}
+
+	AttributeStorageType BaseTriggerEntry::QueryReturnStorageType(AttributeStorageContext context) const
+	{
+		return context.returned ? impl::getReturnStorageType(context.returned->GetTypeId()) : AttributeStorageType::Default;
+	}
 
 	// Registration.
 

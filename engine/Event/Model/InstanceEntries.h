@@ -22,6 +22,7 @@ namespace vl::event
 	class LocalVariable;
 	class Macro;
 	class Method;
+	class RuntimeInstance;
 	class Variable;
 	struct MemberEntryFiling;
 
@@ -78,35 +79,48 @@ namespace vl::event
 		std::optional<std::u16string> QueryPendingName() const override;
 	};
 
-	// The handler node of a built-in trigger (target type 2).
+	// The handler node of a built-in trigger (target type 2): the entry node
+	// of a graph that the engine starts. Its outputs are the values the
+	// trigger hands to the graph; its trigger data may ask for a finalizer
+	// ("HasFinalizer"), which adds the output "finalizer". Plug-ins build
+	// their own trigger entries on it.
 	class BaseTriggerEntry : public RegistryEntry
 	{
 	public:
 		TriggerIdentifier GetTriggerIdentifier() const noexcept { return m_identifier; }
+		std::uint8_t GetTriggerType() const noexcept { return m_identifier.first; }
+		bool IsTriggerStatic() const noexcept { return m_identifier.IsStatic(); }
+		bool IsExcludedFromBuild() const noexcept { return m_excludedFromBuild; }
 		// The stack bytes of the values the trigger passes into the script it starts.
 		std::uint8_t GetInputSize() const noexcept { return m_inputSize; }
 
+		// The has-finalizer flag of the command's trigger data (false without trigger data).
+		static bool HasFinalizer(const RuntimeCommand& command) noexcept;
+
 	protected:
 		// Throws vl::VLRuntimeError when the outputs need more than 255 bytes.
-		BaseTriggerEntry(TriggerIdentifier identifier, Declaration declaration);
+		BaseTriggerEntry(Declaration declaration, TriggerIdentifier identifier, bool excludedFromBuild);
+
+		// The unit's class when the unit is a main unit of that static-ness; null otherwise.
+		static const Instance* CanAddImpl(const UnitContext& unit, bool isStatic) noexcept;
+		// The runtime class when the node's place suits a trigger of that static-ness (a report is made otherwise).
+		static const RuntimeInstance* IsValidAtImpl(ValidityContext& context, bool isStatic);
+		static bool IsTypeCompatible(const Instance& instance, std::uint8_t ownerType) noexcept;
+		static bool IsTypeCompatible(const RuntimeInstance& instance, std::uint8_t ownerType) noexcept;
+		static bool HasTrigger(const Instance& instance, TriggerIdentifier identifier) noexcept;
+		static void ReportValidityError(ValidityContext& context, sys::WStringView message);
+
+		void OnGenerateDynamicDeclaration(const EvaluationContext& context, DynamicDeclaration& declaration) const override;
+		sys::Pointer<BaseCommandData> OnCreateData() const override;
+		Declaration GenerateDeclaration() const override { return {}; }
+		// The node's outputs lie in the entry's input area; compiling goes on along its execution output.
+		void OnCompile(CompilationContext& context) const override;
+		AttributeStorageType QueryReturnStorageType(AttributeStorageContext context) const override;
 
 	private:
 		TriggerIdentifier m_identifier;
+		bool m_excludedFromBuild;
 		std::uint8_t m_inputSize;
-	};
-
-	// A built-in trigger with a fixed declaration; placeable in every unit of a class.
-	class TriggerEntry final : public BaseTriggerEntry
-	{
-	public:
-		TriggerEntry(TriggerIdentifier identifier, Declaration declaration) : BaseTriggerEntry(identifier, std::move(declaration)) {}
-
-		bool CanAdd(const UnitContext& unit) const override;
-		void CheckIsValidAt(ValidityContext&) const override {}
-
-	private:
-		Declaration GenerateDeclaration() const override { return {}; }
-		void OnCompile(CompilationContext&) const override {}
 	};
 
 	// In and Out nodes in the member's scope, the call or macro-use node in the class scope.

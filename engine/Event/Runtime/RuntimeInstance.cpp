@@ -989,6 +989,7 @@ namespace vl::event
 		LinkBaseData(linked.staticData, stream, &section);
 		static_assert(sizeof(CodeEntry) == sizeof(const char*));
 		m_pTriggerEntries = static_cast<const CodeEntry*>(static_cast<const void*>(linked.instanceData.vTriggerEntries.data()));
+		m_numTriggerEntries = static_cast<std::uint32_t>(linked.instanceData.vTriggerEntries.size());
 
 		linked.vVirtualMethods.clear();
 		if (linked.pTypeInfo)

@@ -197,6 +197,9 @@ namespace vl::event
 		// The first method slot; the word before it points at the class's type information.
 		void* const* GetVTable() const noexcept { return m_ppVTable; }
 		const CodeEntry* GetTriggerEntries() const noexcept { return m_pTriggerEntries; }
+		// The number of slots of GetTriggerEntries (0 before linking); a
+		// trigger type registered after the class was compiled has no slot.
+		std::uint32_t GetNumTriggerEntries() const noexcept { return m_numTriggerEntries; }
 		CodeEntry GetConstructorAddress(std::uint8_t index) const noexcept
 		{
 			return index < m_vConstructors.size() ? m_vConstructors[index] : nullptr;
@@ -242,6 +245,7 @@ namespace vl::event
 		std::uint32_t m_variableSize = 0;
 		void* const* m_ppVTable = nullptr;
 		const CodeEntry* m_pTriggerEntries = nullptr;
+		std::uint32_t m_numTriggerEntries = 0;
 		std::vector<CodeEntry> m_vConstructors;
 		CodeEntry m_pDestructor = nullptr;
 		CodeEntry m_pCleanup = nullptr;
@@ -257,6 +261,9 @@ namespace vl::event
 		std::vector<RuntimeInstanceDelegate> m_vDelegates;
 
 	private:
+		// Tests set a linked trigger table without generating a class.
+		friend struct RuntimeInstanceTestAccess;
+
 		struct LinkedData;
 		struct BaseData;
 

@@ -34,35 +34,49 @@ namespace vl::event
 		}
 	}
 
-	template <class Object>
-	SerializerEntry<Object>::SerializerEntry()
+	SerializerRecord::SerializerRecord()
 	{
 		prepareEntryMap(m_mVariables);
 		prepareEntryMap(m_mDelegates);
 	}
 
-	template <class Object>
-	SerializerEntry<Object>::SerializerEntry(Object& object, SerializerVariableMap&& variables)
-		: m_mVariables(std::move(variables)), m_pObject(&object)
+	SerializerRecord::SerializerRecord(SerializerVariableMap&& variables) : m_mVariables(std::move(variables)) { prepareEntryMap(m_mDelegates); }
+
+	core::ConstVariableView SerializerRecord::GetValue(sys::WStringView name) const noexcept
 	{
-		prepareEntryMap(m_mDelegates);
+		const auto found = m_mVariables.find(name);
+		return found == m_mVariables.end() ? core::ConstVariableView() : found->second.ToView();
+	}
+
+	void SerializerRecord::AddValue(sys::WStringView name, core::Variable value)
+	{
+		if (!m_mVariables.contains(name))
+			m_mVariables.emplace(name.ToString(), std::move(value));
 	}
 
 	template <class Object>
-	SerializerEntry<Object>::SerializerEntry(const SerializerEntry& other) : SerializerEntry()
+	SerializerEntry<Object>::SerializerEntry(Object& object, SerializerVariableMap&& variables)
+		: SerializerRecord(std::move(variables)), m_pObject(&object)
+	{
+	}
+
+	template <class Object>
+	SerializerEntry<Object>::SerializerEntry(const SerializerEntry& other) : SerializerRecord()
 	{
 		if (!other.m_pObject)
 		{
-			m_mVariables.max_load_factor(other.m_mVariables.max_load_factor());
-			m_mVariables.reserve(other.m_mVariables.size());
-			m_mVariables.insert(other.m_mVariables.begin(), other.m_mVariables.end());
-			m_mDelegates.max_load_factor(other.m_mDelegates.max_load_factor());
-			m_mDelegates.reserve(other.m_mDelegates.size());
-			m_mDelegates.insert(other.m_mDelegates.begin(), other.m_mDelegates.end());
+			SerializerVariableMap& variables = GetVariables();
+			variables.max_load_factor(other.GetVariables().max_load_factor());
+			variables.reserve(other.GetVariables().size());
+			variables.insert(other.GetVariables().begin(), other.GetVariables().end());
+			SerializerDelegateMap& delegates = GetDelegates();
+			delegates.max_load_factor(other.GetDelegates().max_load_factor());
+			delegates.reserve(other.GetDelegates().size());
+			delegates.insert(other.GetDelegates().begin(), other.GetDelegates().end());
 			return;
 		}
 		for (const auto& [name, value] : Serializer::EnumChangedValues(other, true))
-			m_mVariables.try_emplace(std::u16string(name.Data(), name.Size()), value.ToVariable());
+			GetVariables().try_emplace(std::u16string(name.Data(), name.Size()), value.ToVariable());
 	}
 
 	template class SerializerEntry<RuntimeInstanceObject>;

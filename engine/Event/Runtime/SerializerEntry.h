@@ -30,13 +30,45 @@ namespace vl::event
 	using SerializerDelegateMap =
 		std::unordered_map<std::u16string, std::vector<SerializerDelegateValue>, sys::TextHash<char16_t>, sys::TextEqual<char16_t>>;
 
+	// The saved values of variables and the saved entries of delegates, by
+	// name: what an entry holds whether or not it is bound.
+	class SerializerRecord
+	{
+	public:
+		// Empty, both maps prepared.
+		SerializerRecord();
+		SerializerRecord(const SerializerRecord&) = default;
+		// Copies both maps with their load factors.
+		SerializerRecord& operator=(const SerializerRecord&) = default;
+		virtual ~SerializerRecord() = default;
+
+		SerializerVariableMap& GetVariables() noexcept { return m_mVariables; }
+		const SerializerVariableMap& GetVariables() const noexcept { return m_mVariables; }
+		SerializerDelegateMap& GetDelegates() noexcept { return m_mDelegates; }
+		const SerializerDelegateMap& GetDelegates() const noexcept { return m_mDelegates; }
+
+		bool HasAnything() const noexcept { return !m_mVariables.empty() || !m_mDelegates.empty(); }
+		bool HasVariable(sys::WStringView name) const noexcept { return m_mVariables.contains(name); }
+		// An empty view when the name has no value.
+		core::ConstVariableView GetValue(sys::WStringView name) const noexcept;
+		// Only a name without a value gets one; a present value stays.
+		void AddValue(sys::WStringView name, core::Variable value);
+
+	protected:
+		explicit SerializerRecord(SerializerVariableMap&& variables);
+
+	private:
+		SerializerVariableMap m_mVariables;
+		SerializerDelegateMap m_mDelegates;
+	};
+
 	// `Object` is RuntimeInstanceObject or StaticSectionObject.
 	template <class Object>
-	class SerializerEntry
+	class SerializerEntry : public SerializerRecord
 	{
 	public:
 		// Unbound and empty.
-		SerializerEntry();
+		SerializerEntry() = default;
 		// Bound to the object, with its collected values.
 		SerializerEntry(Object& object, SerializerVariableMap&& variables);
 		// Always unbound. An unbound source is copied whole; of a bound one
@@ -44,19 +76,12 @@ namespace vl::event
 		// taken, and no delegates.
 		SerializerEntry(const SerializerEntry& other);
 		SerializerEntry& operator=(const SerializerEntry&) = delete;
-		virtual ~SerializerEntry() = default;
 
-		SerializerVariableMap& GetVariables() noexcept { return m_mVariables; }
-		const SerializerVariableMap& GetVariables() const noexcept { return m_mVariables; }
-		SerializerDelegateMap& GetDelegates() noexcept { return m_mDelegates; }
-		const SerializerDelegateMap& GetDelegates() const noexcept { return m_mDelegates; }
 		// Null for an unbound entry.
 		Object* GetObject() const noexcept { return m_pObject; }
 		void Bind(Object* object) noexcept { m_pObject = object; }
 
 	private:
-		SerializerVariableMap m_mVariables;
-		SerializerDelegateMap m_mDelegates;
 		Object* m_pObject = nullptr;
 	};
 

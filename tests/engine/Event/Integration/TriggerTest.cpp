@@ -15,12 +15,21 @@ namespace vl::event
 {
 	namespace
 	{
-		sys::SharedPtr<TriggerEntry> makeTriggerWithOutputs(std::vector<core::VariableType> types)
+		class SizedTriggerEntry final : public BaseTriggerEntry
+		{
+		public:
+			explicit SizedTriggerEntry(Declaration declaration) : BaseTriggerEntry(std::move(declaration), {7, 0}, false) {}
+
+			bool CanAdd(const UnitContext&) const override { return false; }
+			void CheckIsValidAt(ValidityContext&) const override {}
+		};
+
+		sys::SharedPtr<SizedTriggerEntry> makeTriggerWithOutputs(std::vector<core::VariableType> types)
 		{
 			Declaration::Returns outputs;
 			for (const core::VariableType type : types)
 				outputs.EmplaceBack(u"value", core::TypeId(type), false);
-			return sys::SharedPtr<TriggerEntry>(new TriggerEntry({7, 0}, Declaration::CreateNonConst(u"OnTriggerTest", {}, std::move(outputs))));
+			return sys::SharedPtr<SizedTriggerEntry>(new SizedTriggerEntry(Declaration::CreateNonConst(u"OnTriggerTest", {}, std::move(outputs))));
 		}
 	}
 

@@ -367,6 +367,19 @@ namespace vl::event::test
 		EXPECT_EQ(order, (std::vector<std::u16string>{u"base", u"middle", u"leaf"}));
 	}
 
+	namespace
+	{
+		// A trigger placeable in the main or static unit, as its identifier says.
+		class ClassTestTriggerEntry final : public BaseTriggerEntry
+		{
+		public:
+			ClassTestTriggerEntry(TriggerIdentifier identifier, Declaration declaration) : BaseTriggerEntry(std::move(declaration), identifier, false) {}
+
+			bool CanAdd(const UnitContext& unit) const override { return CanAddImpl(unit, IsTriggerStatic()) != nullptr; }
+			void CheckIsValidAt(ValidityContext&) const override {}
+		};
+	}
+
 	TEST_F(ClassInstanceTest, TriggerBookkeepingAndDependencies)
 	{
 		Instance& base = MakeClass(u"TriggerBase");
@@ -374,9 +387,9 @@ namespace vl::event::test
 		const TriggerIdentifier update{3, 0};
 		const TriggerIdentifier startup{3, 1};
 		Registry::Register(base.GetFullScope(),
-			sys::SharedPtr<RegistryEntry>(new TriggerEntry(update, Declaration(u"TriggerUpdate", {}, {}, {}, {}))), u"Tests");
+			sys::SharedPtr<RegistryEntry>(new ClassTestTriggerEntry(update, Declaration(u"TriggerUpdate", {}, {}, {}, {}))), u"Tests");
 		Registry::Register(base.GetFullScope(),
-			sys::SharedPtr<RegistryEntry>(new TriggerEntry(startup, Declaration(u"TriggerStartup", {}, {}, {}, {}))), u"Tests");
+			sys::SharedPtr<RegistryEntry>(new ClassTestTriggerEntry(startup, Declaration(u"TriggerStartup", {}, {}, {}, {}))), u"Tests");
 
 		Command& first = placeNode(base.GetFullScope(), u"TriggerUpdate", base.GetMainExecutionUnit());
 		placeNode(base.GetFullScope(), u"TriggerUpdate", base.GetMainExecutionUnit());
