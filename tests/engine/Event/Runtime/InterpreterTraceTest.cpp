@@ -114,23 +114,8 @@ namespace vl::event
 		}
 	}
 
-	namespace
-	{
-		// The tables installed here name made-up code addresses: later suites must not unwind through them.
-		struct TraceTestInformationReset
-		{
-			~TraceTestInformationReset()
-			{
-				static const StackTraceInformation noLines;
-				static const CleanupHandlerInformation noHandlers;
-				g_interpreter.SetInformation(noLines, noHandlers, noHandlers);
-			}
-		};
-	}
-
 	TEST(InterpreterTraceTest, ExceptionHandlersAreLookedUpByCodeAddress)
 	{
-		const TraceTestInformationReset reset;
 		const auto at = [](std::uintptr_t value) { return reinterpret_cast<const void*>(value); };
 		CleanupHandlerInformation& handlers = traceTestHandlers();
 		std::uint32_t index = handlers.FindIndex(at(0x100));
@@ -153,7 +138,6 @@ namespace vl::event
 
 	TEST(InterpreterTraceTest, FullTraceKeepsScriptFramesAndReturnsTheInnermostLine)
 	{
-		const TraceTestInformationReset reset;
 		g_traceTestNext = &traceTestDescend;
 		const TraceTestCodePage page(reinterpret_cast<const void*>(&traceTestDescend));
 
