@@ -18,6 +18,7 @@
 #include "engine/Event/Runtime/StaticSectionObject.h"
 #include "engine/Game/GameContext.h"
 #include "engine/Game/SceneContext.h"
+#include "sdk/System/StringConversion.h"
 #include "engine/YAML/Doc.h"
 #include "engine/YAML/MapNode.h"
 
