@@ -51,7 +51,7 @@ namespace vl::event
 		case VariableType::Struct:
 			if (!StructBytecodeRegistry::CanStoreOnStack(elementType.GetId()))
 				return elementType;
-			switch (elementType.SizeOf())
+			switch (StructBytecodeRegistry::GetStructSize(elementType.GetId()))
 			{
 			case 1:
 				return TypeId(VariableType::Byte);
