@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -116,24 +117,43 @@ namespace vl::event::test
 				return node;
 			}
 
-			// Stores a value's return into the object (a word, or a String by copy).
-			RuntimeCommand& Store(RuntimeCommand& source, std::uint8_t slot, TypeId type, std::uint32_t offset)
+			// Stores values' returns into the object, the first input first (a
+			// word, a Bool's byte, a String or an array by copy).
+			struct Stored
 			{
-				CallbackEntry& entry = m_producers.emplace_back([type, offset](CompilationContext& context) {
+				RuntimeCommand* source;
+				std::uint8_t slot;
+				TypeId type;
+				std::uint32_t offset;
+			};
+			RuntimeCommand& Store(std::vector<Stored> values)
+			{
+				CallbackEntry& entry = m_producers.emplace_back([values](CompilationContext& context) {
 					CallRecord call = context.BeginCall();
 					CompilationContext body(context, call);
-					body.AccessAttribute(0);
-					BytecodeTypeGenerator(body.Generator(), type).WriteStoreValue(TargetLocation(ThisLocation{offset}), false);
+					body.AccessAttributes();
+					for (std::size_t index = values.size(); index-- > 0;)
+						BytecodeTypeGenerator(body.Generator(), values[index].type).WriteStoreValue(TargetLocation(ThisLocation{values[index].offset}), false);
 					body.ReleaseLocalList(call.vReleaseList, true);
 					body.CallOutputSlot(0);
 				});
-				const RuntimeDeclaration& declaration = m_declarations.emplace_back(std::vector<RuntimeAttributeDeclaration>{queryAttribute(type)},
-					std::vector<RuntimeReturnDeclaration>{}, 1, 1);
-				RuntimeCommand& store = Add({.entry = &entry, .declaration = &declaration, .vFullAttributeValues = {{}}, .vReturnTargets = {{&source, slot}}}, false);
-				m_consumed.push_back({&store, &source, slot});
+				std::vector<RuntimeAttributeDeclaration> attributes;
+				std::vector<core::ConstVariableView> none;
+				std::vector<RuntimeReturnTarget> sources;
+				for (const Stored& value : values)
+				{
+					attributes.push_back(queryAttribute(value.type));
+					none.emplace_back();
+					sources.push_back({value.source, value.slot});
+				}
+				const RuntimeDeclaration& declaration = m_declarations.emplace_back(std::move(attributes), std::vector<RuntimeReturnDeclaration>{}, 1, 1);
+				RuntimeCommand& store = Add({.entry = &entry, .declaration = &declaration, .vFullAttributeValues = none, .vReturnTargets = sources}, false);
+				for (const Stored& value : values)
+					m_consumed.push_back({&store, value.source, value.slot});
 				Then(store);
 				return store;
 			}
+			RuntimeCommand& Store(RuntimeCommand& source, std::uint8_t slot, TypeId type, std::uint32_t offset) { return Store({{&source, slot, type, offset}}); }
 
 			// Compiles the unit into one frame and runs it on the object; the error's text, empty when none came.
 			std::string Run(ArrayNodeObject& object)
@@ -203,17 +223,30 @@ namespace vl::event::test
 				RuntimeCommand::Links& last = m_links.at(previous);
 				last.vOutputTargets = {{nullptr, 0}};
 				previous->SetLinks(last);
+				// One record per producer, its slots in the order they are consumed.
+				std::unordered_map<RuntimeCommand*, CommandEvaluationRecord*> records;
 				for (const Consumed& consumed : m_consumed)
 				{
-					CommandEvaluationRecord& record = m_records.emplace_back();
-					record.vReturnSlots.PushBack({consumed.slot, SlotStateList::USED});
+					CommandEvaluationRecord*& record = records[consumed.source];
+					if (!record)
+						record = &m_records.emplace_back();
+					bool listed = false;
+					for (const SlotStateList::Entry& entry : record->vReturnSlots)
+						listed = listed || entry.first == consumed.slot;
+					if (!listed)
+						record->vReturnSlots.PushBack({consumed.slot, SlotStateList::USED});
+				}
+				for (const Consumed& consumed : m_consumed)
+				{
+					// A command on the path stores the returns read later.
+					if (!consumed.source->IsConst() && unit.driver.mCommandRecords.contains(consumed.source))
+						unit.Record(*consumed.source).returnUsage.SetState(consumed.slot, SlotStateList::USED);
 					for (RuntimeCommand* call : m_chain)
-						unit.Record(*call).mCommandStates[consumed.source].pRecord = &record;
-					unit.Record(*consumed.consumer).mCommandStates[consumed.source].pRecord = &record;
+						unit.Record(*call).mCommandStates[consumed.source].pRecord = records.at(consumed.source);
+					unit.Record(*consumed.consumer).mCommandStates[consumed.source].pRecord = records.at(consumed.source);
 				}
 			}
 
-			// The entry keeps the arrays' addresses in their locals.
 			CallbackEntry m_start{[this](CompilationContext& context) {
 				for (const auto& [offset, local] : m_vArrayLocals)
 				{
@@ -241,22 +274,97 @@ namespace vl::event::test
 		};
 	}
 
-	TEST_F(ArrayNodeProgramTest, AppendAndSize)
+	namespace
+	{
+		using Input = ArrayNodeProgram::Input;
+
+		Input arrayIn(RuntimeCommand& source, TypeId element) { return {&source, 0, {}, queryAttribute(element.AsArray(), true)}; }
+		Input constantIn(const std::int32_t& value) { return {nullptr, 0, core::ConstVariableView(&value, nodeIntType), queryAttribute(nodeIntType)}; }
+		Input textIn(const core::String& value) { return {nullptr, 0, core::ConstVariableView(&value, nodeStringType), queryAttribute(nodeStringType)}; }
+		Input valueIn(RuntimeCommand& source, std::uint8_t slot, TypeId type) { return {&source, slot, {}, queryAttribute(type)}; }
+
+		bool codeHas(const std::vector<std::string>& code, const std::string& line)
+		{
+			return std::find(code.begin(), code.end(), line) != code.end();
+		}
+	}
+
+	TEST_F(ArrayNodeProgramTest, CommandsChangeTheirArraysWithOutputsUnused)
 	{
 		ArrayNodeProgram program;
-		const std::int32_t five = 5;
 		RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
-		program.Node(u"AppendArrayElement", nodeIntType,
-			{{&ints, 0, {}, queryAttribute(nodeIntType.AsArray(), true)}, {nullptr, 0, core::ConstVariableView(&five, nodeIntType), queryAttribute(nodeIntType)}},
-			{}, true);
-		RuntimeCommand& size = program.Node(u"ArraySize", nodeIntType, {{&ints, 0, {}, queryAttribute(nodeIntType.AsArray(), true)}}, {queryReturn(nodeIntType)}, false);
-		program.Store(size, 0, nodeIntType, WORDS_OFFSET);
+		RuntimeCommand& texts = program.ObjectArray(TEXTS_OFFSET, nodeStringType);
+		const std::int32_t five = 5, seven = 7, one = 1, four = 4, zero = 0;
+		const core::String gamma(u"gamma, a text too long for the inline buffer"), alpha(u"alpha");
+		program.Node(u"AppendArrayElement", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(five)}, {}, true);
+		program.Node(u"AppendArrayElementUnique", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(five)}, {queryReturn(TypeId(VariableType::Bool))}, true);
+		program.Node(u"AppendArrayElementUnique", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(seven)}, {queryReturn(TypeId(VariableType::Bool))}, true);
+		program.Node(u"RemoveArrayIndex", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(zero)}, {queryReturn(nodeIntType)}, true);
+		program.Node(u"ReserveArray", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(four)}, {}, true);
+		program.Node(u"SetArrayElement", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(one), constantIn(four)}, {}, true);
+		program.Node(u"AppendArrayElement", nodeStringType, {arrayIn(texts, nodeStringType), textIn(gamma)}, {}, true);
+		program.Node(u"AppendArrayElementUnique", nodeStringType, {arrayIn(texts, nodeStringType), textIn(alpha)}, {queryReturn(TypeId(VariableType::Bool))}, true);
+		program.Node(u"PopArrayElement", nodeStringType, {arrayIn(texts, nodeStringType)}, {queryReturn(nodeStringType)}, true);
+		program.Node(u"RemoveFirstArrayElement", nodeStringType, {arrayIn(texts, nodeStringType), textIn(alpha)}, {}, true);
 		ArrayNodeObject object;
-		object.ints.PushBack(1);
+		object.ints.PushBack(3);
+		object.texts.PushBack(u"alpha");
+		object.texts.PushBack(u"beta");
 		EXPECT_EQ(program.Run(object), "");
+		// 3 +5, 5 again refused, +7, index 0 removed, [1] = 4.
+		ASSERT_EQ(object.ints.Size(), 2u);
+		EXPECT_EQ(object.ints[0], 5);
+		EXPECT_EQ(object.ints[1], 4);
+		EXPECT_GE(object.ints.Capacity(), 4u);
+		// alpha beta +gamma, alpha refused, gamma popped, alpha removed.
+		ASSERT_EQ(object.texts.Size(), 1u);
+		EXPECT_EQ(object.texts[0], core::String(u"beta"));
+		EXPECT_TRUE(codeHas(program.code, "CallFunctor PopArrayElement<String>[Inline]"));
+		EXPECT_TRUE(codeHas(program.code, "CallFunctor RemoveArrayIndex<Int>[Inline]"));
+		EXPECT_TRUE(codeHas(program.code, "CallNative AppendArrayElement<String>"));
+		EXPECT_TRUE(codeHas(program.code, "StoreArrayWord"));
+	}
+
+	TEST_F(ArrayNodeProgramTest, ResultsReachTheirReaders)
+	{
+		ArrayNodeProgram program;
+		RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
+		RuntimeCommand& texts = program.ObjectArray(TEXTS_OFFSET, nodeStringType);
+		const std::int32_t nine = 9, two = 2, minusOne = -1, hundred = 100;
+		RuntimeCommand& popped = program.Node(u"PopArrayElement", nodeStringType, {arrayIn(texts, nodeStringType)}, {queryReturn(nodeStringType)}, true);
+		program.Store(popped, 0, nodeStringType, TEXT_OFFSET);
+		RuntimeCommand& inserted = program.Node(u"AppendArrayElementUnique", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(nine)},
+			{queryReturn(TypeId(VariableType::Bool))}, true);
+		program.Store(inserted, 0, TypeId(VariableType::Bool), WORDS_OFFSET);
+		RuntimeCommand& size = program.Node(u"ArraySize", nodeIntType, {arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false);
+		RuntimeCommand& maxIndex = program.Node(u"ArrayMaxIndex", nodeIntType, {arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false);
+		RuntimeCommand& empty = program.Node(u"IsArrayEmpty", nodeIntType, {arrayIn(ints, nodeIntType)}, {queryReturn(TypeId(VariableType::Bool))}, false);
+		RuntimeCommand& element = program.Node(u"GetArrayElement", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(two)}, {queryReturn(nodeIntType)}, false);
+		RuntimeCommand& back = program.Node(u"GetArrayBack", nodeStringType, {arrayIn(texts, nodeStringType)}, {queryReturn(nodeStringType)}, false);
+		RuntimeCommand& wrapped = program.Node(u"WrapToArrayBounds", nodeIntType, {constantIn(minusOne), arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false);
+		RuntimeCommand& clamped = program.Node(u"ClampToArrayBounds", nodeIntType, {constantIn(hundred), arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false);
+		program.Store({{&size, 0, nodeIntType, WORDS_OFFSET + 4}, {&maxIndex, 0, nodeIntType, WORDS_OFFSET + 8},
+			{&empty, 0, TypeId(VariableType::Bool), WORDS_OFFSET + 12}, {&element, 0, nodeIntType, WORDS_OFFSET + 16},
+			{&wrapped, 0, nodeIntType, WORDS_OFFSET + 20}, {&clamped, 0, nodeIntType, WORDS_OFFSET + 24}});
+		program.Store(back, 0, nodeStringType, TEXT_OFFSET);
+		ArrayNodeObject object;
+		for (const std::int32_t value : {3, 6, 8})
+			object.ints.PushBack(value);
+		object.texts.PushBack(u"first");
+		object.texts.PushBack(u"the last text, long enough for the heap");
+		object.texts.PushBack(u"popped");
+		object.words[0] = 0x01010100;
+		object.words[3] = 0x01010101;
+		EXPECT_EQ(program.Run(object), "");
+		EXPECT_EQ(object.words[0] & 0xFF, 1) << "9 was inserted";
+		EXPECT_EQ(object.words[1], 4);
+		EXPECT_EQ(object.words[2], 3);
+		EXPECT_EQ(object.words[3] & 0xFF, 0);
+		EXPECT_EQ(object.words[4], 8);
+		EXPECT_EQ(object.words[5], 3);
+		EXPECT_EQ(object.words[6], 3);
+		EXPECT_EQ(object.text, core::String(u"the last text, long enough for the heap"));
 		for (const std::string& line : program.code)
 			std::printf("%s\n", line.c_str());
-		EXPECT_EQ(object.ints.Size(), 2u);
-		EXPECT_EQ(object.words[0], 2);
 	}
 }
