@@ -148,10 +148,15 @@ namespace vl::event
 				return;
 			context.callBase.AccessAttributes();
 			LocalLocation slot = context.QueryReturnLocalLocation(0);
-			if (!slot)
+			// Without a slot of its own the result is read where it is evaluated:
+			// it is built in a slot local and its address left on the stack.
+			const bool onStack = !slot;
+			if (onStack)
 				slot = context.MakeLocalVariableReturnTarget(0, true);
 			writeArrayFunctorCall(context.callBase.Generator(), functions->*Slot, slot);
 			context.callBase.MarkLocalInitialized(slot);
+			if (onStack)
+				context.callBase.Generator().WriteLoadAsRef(TargetLocation(slot));
 		}
 
 		// The routine pushing exactly the results in use, in the order they are read.
@@ -170,12 +175,11 @@ namespace vl::event
 				break;
 			}
 			BytecodeGenerator& generator = context.callBase.Generator();
-			if (count >= 2)
+			// Without a record of the returns in use, both are left in declaration order.
+			if (count >= 2 || count == 0)
 				generator.WriteCallNative(first == 0 ? functions->containsFull : functions->containsFullReverse);
 			else
 				generator.WriteCallNative(first == 0 ? functions->containsValid : functions->containsIndex);
-			if (count == 0)
-				generator.WritePop(4);
 		}
 
 		void writeArraySize(const ArrayNodeEntry&, IntrinsicConstContext& context)

@@ -5,6 +5,7 @@
 
 #include "engine/Core/String.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
+#include "engine/Event/Bytecode/StructBytecodeRegistry.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Nodes/ArrayNodeEntries.h"
 #include "engine/Event/Runtime/Interpreter.h"
@@ -270,7 +271,11 @@ namespace vl::event::test
 		class ArrayNodeProgramTest : public ::testing::Test
 		{
 		protected:
-			void SetUp() override { registerArrayBaseTypes(); }
+			void SetUp() override
+			{
+				registerArrayBaseTypes();
+				BytecodeTypeGenerator::Init();
+			}
 		};
 	}
 
@@ -281,7 +286,6 @@ namespace vl::event::test
 		Input arrayIn(RuntimeCommand& source, TypeId element) { return {&source, 0, {}, queryAttribute(element.AsArray(), true)}; }
 		Input constantIn(const std::int32_t& value) { return {nullptr, 0, core::ConstVariableView(&value, nodeIntType), queryAttribute(nodeIntType)}; }
 		Input textIn(const core::String& value) { return {nullptr, 0, core::ConstVariableView(&value, nodeStringType), queryAttribute(nodeStringType)}; }
-		Input valueIn(RuntimeCommand& source, std::uint8_t slot, TypeId type) { return {&source, slot, {}, queryAttribute(type)}; }
 
 		bool codeHas(const std::vector<std::string>& code, const std::string& line)
 		{
@@ -364,7 +368,187 @@ namespace vl::event::test
 		EXPECT_EQ(object.words[5], 3);
 		EXPECT_EQ(object.words[6], 3);
 		EXPECT_EQ(object.text, core::String(u"the last text, long enough for the heap"));
-		for (const std::string& line : program.code)
-			std::printf("%s\n", line.c_str());
+	}
+
+	TEST_F(ArrayNodeProgramTest, ElementReadersAndWritersFailOutsideTheArray)
+	{
+		ScriptArray<std::int32_t> constantArray;
+		for (const std::int32_t value : {10, 20, 30})
+			constantArray.PushBack(value);
+		const core::ConstVariableView constantView(&constantArray, nodeIntType.AsArray());
+		struct Case
+		{
+			const char* what;
+			std::vector<std::int32_t> ints;
+			std::int32_t index;
+			const char* error;
+		};
+		const Case cases[] = {
+			{"constant array, index 3", {}, 3, "Index 3 is out of bounds for GetArrayElement on array of size 3."},
+			{"constant array, index 1", {}, 1, ""},
+			{"back of an empty array", {}, 0, "Element at index 4294967295 was out of range (0)."},
+			{"max index of an empty array", {}, 0, "MaxIndex called on an empty array."},
+			{"set past the end", {1, 2}, 2, "Element at index 2 was out of range (2)."},
+		};
+		for (std::size_t row = 0; row < std::size(cases); ++row)
+		{
+			const Case& test = cases[row];
+			SCOPED_TRACE(test.what);
+			ArrayNodeProgram program;
+			RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
+			const std::int32_t seven = 7;
+			if (row < 2)
+			{
+				// The index is read from the object, so only the array is constant.
+				RuntimeCommand& index = program.ObjectArray(WORDS_OFFSET + 4, nodeIntType);
+				(void)index;
+				RuntimeCommand& element = program.Node(u"GetArrayElement", nodeIntType,
+					{{nullptr, 0, constantView, queryAttribute(nodeIntType.AsArray())}, constantIn(test.index)}, {queryReturn(nodeIntType)}, false);
+				program.Store(element, 0, nodeIntType, WORDS_OFFSET);
+			}
+			else if (row == 2)
+				program.Store(program.Node(u"GetArrayBack", nodeIntType, {arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false), 0, nodeIntType,
+					WORDS_OFFSET);
+			else if (row == 3)
+				program.Store(program.Node(u"ArrayMaxIndex", nodeIntType, {arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false), 0, nodeIntType,
+					WORDS_OFFSET);
+			else
+				program.Node(u"SetArrayElement", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(test.index), constantIn(seven)}, {}, true);
+			ArrayNodeObject object;
+			for (const std::int32_t value : test.ints)
+				object.ints.PushBack(value);
+			const std::string error = program.Run(object);
+			EXPECT_EQ(error.substr(0, std::strlen(test.error)), test.error);
+			if (!*test.error)
+			{
+				EXPECT_EQ(object.words[0], 20);
+			}
+		}
+	}
+
+	TEST_F(ArrayNodeProgramTest, DefaultIsTakenOutsideTheArray)
+	{
+		struct Case
+		{
+			std::int32_t index;
+			std::int32_t value;
+		};
+		// A negative index takes the default too, as constant evaluation does.
+		const Case cases[] = {{0, 10}, {2, 30}, {3, -5}, {-1, -5}, {-2147483647 - 1, -5}};
+		for (const Case& test : cases)
+		{
+			SCOPED_TRACE(test.index);
+			ArrayNodeProgram program;
+			RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
+			const std::int32_t fallback = -5;
+			RuntimeCommand& element = program.Node(u"GetArrayElementOrDefault", nodeIntType,
+				{arrayIn(ints, nodeIntType), constantIn(test.index), constantIn(fallback)}, {queryReturn(nodeIntType)}, false);
+			program.Store(element, 0, nodeIntType, WORDS_OFFSET);
+			ArrayNodeObject object;
+			for (const std::int32_t value : {10, 20, 30})
+				object.ints.PushBack(value);
+			EXPECT_EQ(program.Run(object), "");
+			EXPECT_EQ(object.words[0], test.value);
+			// The default's code lies on the jumped-to path only: after the element read's jump past it.
+			const auto read = std::find(program.code.begin(), program.code.end(), "LoadArrayWord");
+			const auto pushed = std::find(program.code.begin(), program.code.end(), "PushIntConst -5");
+			ASSERT_NE(read, program.code.end());
+			ASSERT_NE(pushed, program.code.end());
+			EXPECT_LT(read, pushed);
+			EXPECT_EQ(std::next(read)->substr(0, 4), "Jump");
+		}
+	}
+
+	TEST_F(ArrayNodeProgramTest, ArrayContainsGivesBothResults)
+	{
+		ArrayNodeProgram program;
+		RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
+		const std::int32_t eight = 8, four = 4;
+		RuntimeCommand& found = program.Node(u"ArrayContains", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(eight)},
+			{queryReturn(TypeId(VariableType::Bool)), queryReturn(nodeIntType)}, false);
+		RuntimeCommand& missing = program.Node(u"ArrayContains", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(four)},
+			{queryReturn(TypeId(VariableType::Bool)), queryReturn(nodeIntType)}, false);
+		program.Store({{&found, 0, TypeId(VariableType::Bool), WORDS_OFFSET}, {&found, 1, nodeIntType, WORDS_OFFSET + 4}});
+		program.Store({{&missing, 0, TypeId(VariableType::Bool), WORDS_OFFSET + 8}, {&missing, 1, nodeIntType, WORDS_OFFSET + 12}});
+		ArrayNodeObject object;
+		for (const std::int32_t value : {3, 6, 8, 8})
+			object.ints.PushBack(value);
+		object.words[0] = object.words[2] = 0x7700;
+		EXPECT_EQ(program.Run(object), "");
+		EXPECT_TRUE(codeHas(program.code, "CallNative ArrayContainsFull<Int>"));
+		EXPECT_EQ(object.words[0] & 0xFF, 1);
+		EXPECT_EQ(object.words[1], 2);
+		EXPECT_EQ(object.words[2] & 0xFF, 0);
+		EXPECT_EQ(object.words[3], -1);
+	}
+
+	TEST_F(ArrayNodeProgramTest, NewArraysAreBuiltInTheirSlots)
+	{
+		const std::int32_t one = 1, three = 3, four = 4, nine = 9;
+		for (const char16_t* name : {u"GetSubArray", u"ShuffleArray"})
+		{
+			SCOPED_TRACE(sys::narrowString(name));
+			const bool sub = name[0] == u'G';
+			ArrayNodeProgram program;
+			RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
+			std::vector<Input> inputs = {arrayIn(ints, nodeIntType)};
+			if (sub)
+			{
+				inputs.push_back(constantIn(one));
+				inputs.push_back(constantIn(three));
+			}
+			RuntimeCommand& built = program.Node(name, nodeIntType, inputs, {queryReturn(nodeIntType.AsArray())}, false);
+			program.Store(built, 0, nodeIntType.AsArray(), BUILT_OFFSET);
+			ArrayNodeObject object;
+			for (const std::int32_t value : {5, 6, 7, 8})
+				object.ints.PushBack(value);
+			EXPECT_EQ(program.Run(object), "");
+			std::vector<std::int32_t> elements(object.built.Data(), object.built.Data() + object.built.Size());
+			if (!sub)
+				std::sort(elements.begin(), elements.end());
+			EXPECT_EQ(elements, (sub ? std::vector<std::int32_t>{6, 7} : std::vector<std::int32_t>{5, 6, 7, 8})) << ::testing::PrintToString(program.code);
+		}
+
+		// MakeArray from run-time inputs into its slot, read by ArraySize; RandomArrayIndex of one element.
+		ArrayNodeProgram program;
+		RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
+		RuntimeCommand& made = program.Node(u"MakeArray", nodeIntType, {constantIn(nine), constantIn(four), constantIn(one)},
+			{queryReturn(nodeIntType.AsArray())}, true);
+		RuntimeCommand& size = program.Node(u"ArraySize", nodeIntType, {arrayIn(made, nodeIntType)}, {queryReturn(nodeIntType)}, false);
+		RuntimeCommand& random = program.Node(u"RandomArrayIndex", nodeIntType, {arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false);
+		program.Store({{&size, 0, nodeIntType, WORDS_OFFSET}, {&random, 0, nodeIntType, WORDS_OFFSET + 4}});
+		ArrayNodeObject object;
+		object.ints.PushBack(5);
+		object.words[1] = 77;
+		EXPECT_EQ(program.Run(object), "");
+		EXPECT_EQ(object.words[0], 3);
+		EXPECT_EQ(object.words[1], 0);
+		EXPECT_TRUE(std::any_of(program.code.begin(), program.code.end(), [](const std::string& line) {
+			return line.starts_with("CallFunctor MakeArray<Int>, %rbp-") && line.ends_with("[INIT], 3[Inline]");
+		})) << ::testing::PrintToString(program.code);
+	}
+
+	TEST_F(ArrayNodeProgramTest, ElementTypeWithoutRoutinesIsACompileError)
+	{
+		std::vector<std::string> texts;
+		ArrayNodeProgram program;
+		program.unit.unitRecord.messages.SetCallback(&texts, [](void* user, const CompilerMessage& message) {
+			static_cast<std::vector<std::string>*>(user)->push_back(sys::narrowString(message.GetText()));
+		});
+		const TypeId unknown(VariableType::Struct, 207);
+		StructBytecodeRegistry::Entry held;
+		held.m_name = u"ArrayProgramHeld";
+		held.m_size = 24;
+		StructBytecodeRegistry::Register(207, held);
+		RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
+		RuntimeCommand& structs = program.ObjectArray(TEXTS_OFFSET, unknown);
+		program.Node(u"ClearArray", unknown, {arrayIn(structs, unknown)}, {}, true);
+		const std::int32_t five = 5;
+		program.Node(u"AppendArrayElement", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(five)}, {}, true);
+		ArrayNodeObject object;
+		EXPECT_EQ(program.Run(object), "");
+		ASSERT_EQ(texts.size(), 1u);
+		EXPECT_NE(texts[0].find("No array operations are registered for element type '"), std::string::npos) << texts[0];
+		EXPECT_EQ(object.ints.Size(), 1u) << "the other node compiled";
 	}
 }
