@@ -33,22 +33,22 @@ namespace vl::event
 	{
 		using core::TypeId;
 		using core::VariableType;
-		using Functions = BaseArrayInstrinsicLibrary::Functions;
-		using FunctionSlot = sys::StringView Functions::*;
+		using ArrayFunctions = BaseArrayInstrinsicLibrary::Functions;
+		using ArrayFunctionSlot = sys::StringView ArrayFunctions::*;
 
 		// The routines of the node's element type; without them the node
 		// gets a compile error and its writer writes nothing.
-		const Functions* arrayNodeFunctions(CompilationContext& context, TypeId elementType)
+		const ArrayFunctions* arrayNodeFunctions(CompilationContext& context, TypeId elementType)
 		{
-			if (const Functions* functions = BaseArrayInstrinsicLibrary::GetFunctions(elementType.AsSingle()))
+			if (const ArrayFunctions* functions = BaseArrayInstrinsicLibrary::GetFunctions(elementType.AsSingle()))
 				return functions;
 			impl::reportCommandMessage(context.GetUnitRecord().messages, CompileError::InvalidWildcardTypeForNode, &context.GetCommand(),
 				sys::fromUtf8(sys::format("No array operations are registered for element type '{}'.", sys::toUtf8(elementType.AsSingle().ToString()))));
 			return nullptr;
 		}
 
-		const Functions* arrayNodeFunctions(CompilationCallContext& call) { return arrayNodeFunctions(call._GetContext(), call.GetWildcardType()); }
-		const Functions* arrayNodeFunctions(IntrinsicConstContext& context)
+		const ArrayFunctions* arrayNodeFunctions(CompilationCallContext& call) { return arrayNodeFunctions(call._GetContext(), call.GetWildcardType()); }
+		const ArrayFunctions* arrayNodeFunctions(IntrinsicConstContext& context)
 		{
 			return arrayNodeFunctions(context.callBase._GetContext(), context.base.GetWildcardType());
 		}
@@ -74,11 +74,11 @@ namespace vl::event
 			call.CallOutputSlot(0);
 		}
 
-		template <FunctionSlot Slot, bool AllAttributes>
+		template <ArrayFunctionSlot Slot, bool AllAttributes>
 		void writeNativeCommand(const ArrayNodeEntry&, CompilationCallContext& call)
 		{
 			writeArrayCommand(call, [&] {
-				if (const Functions* functions = arrayNodeFunctions(call))
+				if (const ArrayFunctions* functions = arrayNodeFunctions(call))
 				{
 					if constexpr (AllAttributes)
 						call.AccessAttributes();
@@ -92,11 +92,11 @@ namespace vl::event
 		// AppendArrayElementUnique, PopArrayElement, RemoveArrayIndex: the
 		// target first (an indirect one puts its object below the inputs),
 		// none when the result is not read.
-		template <FunctionSlot Slot>
+		template <ArrayFunctionSlot Slot>
 		void writeResultCommand(const ArrayNodeEntry&, CompilationCallContext& call)
 		{
 			writeArrayCommand(call, [&] {
-				if (const Functions* functions = arrayNodeFunctions(call))
+				if (const ArrayFunctions* functions = arrayNodeFunctions(call))
 				{
 					const std::optional<ReturnTarget> target = call.MakeReturnTarget(0, false);
 					call.AccessAttributes();
@@ -110,7 +110,7 @@ namespace vl::event
 		void writeMakeArray(const ArrayNodeEntry&, CompilationCallContext& call)
 		{
 			writeArrayCommand(call, [&] {
-				const Functions* functions = arrayNodeFunctions(call);
+				const ArrayFunctions* functions = arrayNodeFunctions(call);
 				if (!functions)
 					return;
 				const std::optional<ReturnTarget> target = call.MakeReturnTarget(0, false);
@@ -140,10 +140,10 @@ namespace vl::event
 		}
 
 		// GetSubArray and ShuffleArray build their result in the return's frame slot.
-		template <FunctionSlot Slot>
+		template <ArrayFunctionSlot Slot>
 		void writeLocalResultValue(const ArrayNodeEntry&, IntrinsicConstContext& context)
 		{
-			const Functions* functions = arrayNodeFunctions(context);
+			const ArrayFunctions* functions = arrayNodeFunctions(context);
 			if (!functions)
 				return;
 			context.callBase.AccessAttributes();
@@ -162,7 +162,7 @@ namespace vl::event
 		// The routine pushing exactly the results in use, in the order they are read.
 		void writeArrayContains(const ArrayNodeEntry&, IntrinsicConstContext& context)
 		{
-			const Functions* functions = arrayNodeFunctions(context);
+			const ArrayFunctions* functions = arrayNodeFunctions(context);
 			if (!functions)
 				return;
 			context.callBase.AccessAttributes();
@@ -310,18 +310,18 @@ namespace vl::event
 		}
 
 		// Bind types of the pins: arrays and elements of the node's wildcard type.
-		const TypeId wildcardType{VariableType::Empty};
-		const TypeId wildcardArrayType = wildcardType.AsArray();
-		const BindTypeEntry changedArray{wildcardArrayType, false, true, true};
-		const BindTypeEntry readArray{wildcardArrayType, false, false, true};
-		const BindTypeEntry elementValue{wildcardType, false, false, true};
-		const BindTypeEntry repeatedElement{wildcardType, true, false, true};
-		const BindTypeEntry intValue{TypeId(VariableType::Int), false, false, true};
-		const ReturnBindTypeEntry madeArray{wildcardArrayType, true};
-		const ReturnBindTypeEntry ownedArray{wildcardArrayType, false};
-		const ReturnBindTypeEntry elementResult{wildcardType, false};
-		const ReturnBindTypeEntry intResult{TypeId(VariableType::Int), false};
-		const ReturnBindTypeEntry boolResult{TypeId(VariableType::Bool), false};
+		const TypeId arrayWildcardType{VariableType::Empty};
+		const TypeId arrayOfWildcardType = arrayWildcardType.AsArray();
+		const BindTypeEntry changedArrayBind{arrayOfWildcardType, false, true, true};
+		const BindTypeEntry readArrayBind{arrayOfWildcardType, false, false, true};
+		const BindTypeEntry elementBind{arrayWildcardType, false, false, true};
+		const BindTypeEntry repeatedElementBind{arrayWildcardType, true, false, true};
+		const BindTypeEntry arrayIntBind{TypeId(VariableType::Int), false, false, true};
+		const ReturnBindTypeEntry madeArrayResult{arrayOfWildcardType, true};
+		const ReturnBindTypeEntry ownedArrayResult{arrayOfWildcardType, false};
+		const ReturnBindTypeEntry arrayElementResult{arrayWildcardType, false};
+		const ReturnBindTypeEntry arrayIntResult{TypeId(VariableType::Int), false};
+		const ReturnBindTypeEntry arrayBoolResult{TypeId(VariableType::Bool), false};
 
 		Declaration arrayDeclaration(sys::WStringView text, std::initializer_list<BindTypeEntry> types, std::initializer_list<ReturnBindTypeEntry> returns,
 			bool isConst)
@@ -362,10 +362,10 @@ namespace vl::event
 			const std::u16string text = sys::fromUtf8(sys::format("wrapped {}(value, array)", Name));
 			ArrayNodeEntry::Setup setup;
 			setup.isConstexpr = true;
-			registerValueNode(text, {intValue, readArray}, {intResult}, &writeBoundsValue<Name>, setup);
+			registerValueNode(text, {arrayIntBind, readArrayBind}, {arrayIntResult}, &writeBoundsValue<Name>, setup);
 		}
 
-		constexpr AttributeStorageType byValue = AttributeStorageType::Value;
+		constexpr AttributeStorageType arrayByValue = AttributeStorageType::Value;
 	}
 
 	ArrayNodeEntry::ArrayNodeEntry(Declaration declaration, CommandWriter writer, const Setup& setup)
@@ -464,48 +464,48 @@ namespace vl::event
 			ArrayNodeEntry::Setup make;
 			make.callback = ArrayNodeCallback::MakeArray;
 			make.isConstexpr = true;
-			registerCommandNode(u"array MakeArray(element{})", {repeatedElement}, {madeArray}, &writeMakeArray, make);
-			registerCommandNode(u"ClearArray", {changedArray}, {}, &writeNativeCommand<&Functions::clearArray, false>);
-			registerCommandNode(u"ResizeArray(array, size, elements)", {changedArray, intValue, elementValue}, {},
-				&writeNativeCommand<&Functions::resizeArray, true>);
-			registerCommandNode(u"ReserveArray(array, capacity)", {changedArray, intValue}, {}, &writeNativeCommand<&Functions::reserveArray, true>);
-			registerCommandNode(u"AppendArrayElement(array, element)", {changedArray, elementValue}, {},
-				&writeNativeCommand<&Functions::appendElement, true>);
-			registerCommandNode(u"inserted AppendArrayElementUnique(array, element)", {changedArray, elementValue}, {boolResult},
-				&writeResultCommand<&Functions::appendElementUnique>);
-			registerCommandNode(u"RemoveFirstArrayElement(array, element)", {changedArray, elementValue}, {},
-				&writeNativeCommand<&Functions::removeFirstElement, true>);
+			registerCommandNode(u"array MakeArray(element{})", {repeatedElementBind}, {madeArrayResult}, &writeMakeArray, make);
+			registerCommandNode(u"ClearArray", {changedArrayBind}, {}, &writeNativeCommand<&ArrayFunctions::clearArray, false>);
+			registerCommandNode(u"ResizeArray(array, size, elements)", {changedArrayBind, arrayIntBind, elementBind}, {},
+				&writeNativeCommand<&ArrayFunctions::resizeArray, true>);
+			registerCommandNode(u"ReserveArray(array, capacity)", {changedArrayBind, arrayIntBind}, {}, &writeNativeCommand<&ArrayFunctions::reserveArray, true>);
+			registerCommandNode(u"AppendArrayElement(array, element)", {changedArrayBind, elementBind}, {},
+				&writeNativeCommand<&ArrayFunctions::appendElement, true>);
+			registerCommandNode(u"inserted AppendArrayElementUnique(array, element)", {changedArrayBind, elementBind}, {arrayBoolResult},
+				&writeResultCommand<&ArrayFunctions::appendElementUnique>);
+			registerCommandNode(u"RemoveFirstArrayElement(array, element)", {changedArrayBind, elementBind}, {},
+				&writeNativeCommand<&ArrayFunctions::removeFirstElement, true>);
 			ArrayNodeEntry::Setup element;
-			element.storage[0] = byValue;
-			registerCommandNode(u"element PopArrayElement(array)", {changedArray}, {elementResult}, &writeResultCommand<&Functions::popElement>, element);
-			registerCommandNode(u"element RemoveArrayIndex(array, index)", {changedArray, intValue}, {elementResult},
-				&writeResultCommand<&Functions::removeIndex>, element);
+			element.storage[0] = arrayByValue;
+			registerCommandNode(u"element PopArrayElement(array)", {changedArrayBind}, {arrayElementResult}, &writeResultCommand<&ArrayFunctions::popElement>, element);
+			registerCommandNode(u"element RemoveArrayIndex(array, index)", {changedArrayBind, arrayIntBind}, {arrayElementResult},
+				&writeResultCommand<&ArrayFunctions::removeIndex>, element);
 
 			ArrayNodeEntry::Setup subArray;
 			subArray.callback = ArrayNodeCallback::GetSubArray;
 			subArray.isConstexpr = true;
 			subArray.alwaysPromote = true;
-			registerValueNode(u"subArray GetSubArray(array, first, last)", {readArray, intValue, intValue}, {ownedArray},
-				&writeLocalResultValue<&Functions::getSubArray>, subArray)
+			registerValueNode(u"subArray GetSubArray(array, first, last)", {readArrayBind, arrayIntBind, arrayIntBind}, {ownedArrayResult},
+				&writeLocalResultValue<&ArrayFunctions::getSubArray>, subArray)
 				.MarkAsExplicitPromotion();
 			ArrayNodeEntry::Setup shuffled;
 			shuffled.alwaysPromote = true;
-			shuffled.storage[0] = byValue;
-			registerValueNode(u"shuffled ShuffleArray(array)", {readArray}, {ownedArray}, &writeLocalResultValue<&Functions::shuffleArray>, shuffled)
+			shuffled.storage[0] = arrayByValue;
+			registerValueNode(u"shuffled ShuffleArray(array)", {readArrayBind}, {ownedArrayResult}, &writeLocalResultValue<&ArrayFunctions::shuffleArray>, shuffled)
 				.MarkAsExplicitPromotion();
-			registerCommandNode(u"ShuffleArrayInplace(array)", {changedArray}, {}, &writeNativeCommand<&Functions::shuffleArrayInplace, true>)
+			registerCommandNode(u"ShuffleArrayInplace(array)", {changedArrayBind}, {}, &writeNativeCommand<&ArrayFunctions::shuffleArrayInplace, true>)
 				.MarkAsExplicitPromotion();
 			ArrayNodeEntry::Setup constant;
 			constant.isConstexpr = true;
-			registerValueNode(u"contains,index ArrayContains(array, element)", {readArray, elementValue}, {boolResult, intResult}, &writeArrayContains,
+			registerValueNode(u"contains,index ArrayContains(array, element)", {readArrayBind, elementBind}, {arrayBoolResult, arrayIntResult}, &writeArrayContains,
 				constant);
 
-			registerValueNode(u"size ArraySize(array)", {readArray}, {intResult}, &writeArraySize, constant);
+			registerValueNode(u"size ArraySize(array)", {readArrayBind}, {arrayIntResult}, &writeArraySize, constant);
 			// Size 0 draws over the whole 32-bit range: the empty array's index is not a valid one.
 			SymbolRegistry::SetNativeCallStackEffect(SymbolRegistry::RegisterNativeCall(RANDOM_ARRAY_INDEX_NAME, &impl::randomArrayIndex), 4, 4);
-			registerValueNode(u"index RandomArrayIndex(array)", {readArray}, {intResult}, &writeRandomArrayIndex);
-			registerValueNode(u"index ArrayMaxIndex(array)", {readArray}, {intResult}, &writeArrayMaxIndex, constant);
-			registerValueNode(u"empty IsArrayEmpty(array)", {readArray}, {boolResult}, &writeIsArrayEmpty, constant);
+			registerValueNode(u"index RandomArrayIndex(array)", {readArrayBind}, {arrayIntResult}, &writeRandomArrayIndex);
+			registerValueNode(u"index ArrayMaxIndex(array)", {readArrayBind}, {arrayIntResult}, &writeArrayMaxIndex, constant);
+			registerValueNode(u"empty IsArrayEmpty(array)", {readArrayBind}, {arrayBoolResult}, &writeIsArrayEmpty, constant);
 			registerBaseArrayWrapFunction<WRAP_NAME>(&impl::wrapToArrayBounds);
 			registerBaseArrayWrapFunction<CLAMP_NAME>(&impl::clampToArrayBounds);
 
@@ -515,13 +515,13 @@ namespace vl::event
 			tied.callback = ArrayNodeCallback::Tied0;
 			tied.isConstexpr = true;
 			tied.alwaysPromote = true;
-			registerValueNode(u"Value GetArrayElement(array, index)", {readArray, intValue}, {elementResult}, &writeGetArrayElement, tied)
+			registerValueNode(u"Value GetArrayElement(array, index)", {readArrayBind, arrayIntBind}, {arrayElementResult}, &writeGetArrayElement, tied)
 				.SetRangeCheckFunctor(rangeCheck);
-			registerValueNode(u"Value GetArrayBack(array)", {readArray}, {elementResult}, &writeGetArrayBack, tied);
+			registerValueNode(u"Value GetArrayBack(array)", {readArrayBind}, {arrayElementResult}, &writeGetArrayBack, tied);
 			tied.callback = ArrayNodeCallback::Tied02;
-			registerValueNode(u"Value GetArrayElementOrDefault(array, index, default)", {readArray, intValue, elementValue}, {elementResult},
+			registerValueNode(u"Value GetArrayElementOrDefault(array, index, default)", {readArrayBind, arrayIntBind, elementBind}, {arrayElementResult},
 				&writeGetArrayElementOrDefault, tied);
-			registerCommandNode(u"SetArrayElement(array, index, element)", {changedArray, intValue, elementValue}, {}, &writeSetArrayElement);
+			registerCommandNode(u"SetArrayElement(array, index, element)", {changedArrayBind, arrayIntBind, elementBind}, {}, &writeSetArrayElement);
 		}
 
 	}

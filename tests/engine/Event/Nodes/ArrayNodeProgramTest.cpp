@@ -33,8 +33,8 @@ namespace vl::event::test
 		using core::TypeId;
 		using core::VariableType;
 
-		const TypeId nodeIntType(VariableType::Int);
-		const TypeId nodeStringType(VariableType::String);
+		const TypeId arrayNodeIntType(VariableType::Int);
+		const TypeId arrayNodeStringType(VariableType::String);
 
 		// The script object the programs run on.
 		struct ArrayNodeObject
@@ -45,12 +45,12 @@ namespace vl::event::test
 			std::int32_t words[8] = {};			// 48
 			core::String text;					// 80
 		};
-		constexpr std::uint32_t INTS_OFFSET = 0;
-		constexpr std::uint32_t TEXTS_OFFSET = 16;
-		constexpr std::uint32_t BUILT_OFFSET = 32;
-		constexpr std::uint32_t WORDS_OFFSET = 48;
-		constexpr std::uint32_t TEXT_OFFSET = 80;
-		static_assert(offsetof(ArrayNodeObject, words) == WORDS_OFFSET && offsetof(ArrayNodeObject, text) == TEXT_OFFSET);
+		constexpr std::uint32_t ARRAY_NODE_INTS = 0;
+		constexpr std::uint32_t ARRAY_NODE_TEXTS = 16;
+		constexpr std::uint32_t ARRAY_NODE_BUILT = 32;
+		constexpr std::uint32_t ARRAY_NODE_WORDS = 48;
+		constexpr std::uint32_t ARRAY_NODE_TEXT = 80;
+		static_assert(offsetof(ArrayNodeObject, words) == ARRAY_NODE_WORDS && offsetof(ArrayNodeObject, text) == ARRAY_NODE_TEXT);
 
 		const RegistryEntry& arrayProgramNode(const char16_t* name)
 		{
@@ -281,13 +281,13 @@ namespace vl::event::test
 
 	namespace
 	{
-		using Input = ArrayNodeProgram::Input;
+		using ArrayNodeInput = ArrayNodeProgram::Input;
 
-		Input arrayIn(RuntimeCommand& source, TypeId element) { return {&source, 0, {}, queryAttribute(element.AsArray(), true)}; }
-		Input constantIn(const std::int32_t& value) { return {nullptr, 0, core::ConstVariableView(&value, nodeIntType), queryAttribute(nodeIntType)}; }
-		Input textIn(const core::String& value) { return {nullptr, 0, core::ConstVariableView(&value, nodeStringType), queryAttribute(nodeStringType)}; }
+		ArrayNodeInput arrayNodeArrayIn(RuntimeCommand& source, TypeId element) { return {&source, 0, {}, queryAttribute(element.AsArray(), true)}; }
+		ArrayNodeInput arrayNodeConstantIn(const std::int32_t& value) { return {nullptr, 0, core::ConstVariableView(&value, arrayNodeIntType), queryAttribute(arrayNodeIntType)}; }
+		ArrayNodeInput arrayNodeTextIn(const core::String& value) { return {nullptr, 0, core::ConstVariableView(&value, arrayNodeStringType), queryAttribute(arrayNodeStringType)}; }
 
-		bool codeHas(const std::vector<std::string>& code, const std::string& line)
+		bool arrayProgramHas(const std::vector<std::string>& code, const std::string& line)
 		{
 			return std::find(code.begin(), code.end(), line) != code.end();
 		}
@@ -296,20 +296,20 @@ namespace vl::event::test
 	TEST_F(ArrayNodeProgramTest, CommandsChangeTheirArraysWithOutputsUnused)
 	{
 		ArrayNodeProgram program;
-		RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
-		RuntimeCommand& texts = program.ObjectArray(TEXTS_OFFSET, nodeStringType);
+		RuntimeCommand& ints = program.ObjectArray(ARRAY_NODE_INTS, arrayNodeIntType);
+		RuntimeCommand& texts = program.ObjectArray(ARRAY_NODE_TEXTS, arrayNodeStringType);
 		const std::int32_t five = 5, seven = 7, one = 1, four = 4, zero = 0;
 		const core::String gamma(u"gamma, a text too long for the inline buffer"), alpha(u"alpha");
-		program.Node(u"AppendArrayElement", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(five)}, {}, true);
-		program.Node(u"AppendArrayElementUnique", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(five)}, {queryReturn(TypeId(VariableType::Bool))}, true);
-		program.Node(u"AppendArrayElementUnique", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(seven)}, {queryReturn(TypeId(VariableType::Bool))}, true);
-		program.Node(u"RemoveArrayIndex", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(zero)}, {queryReturn(nodeIntType)}, true);
-		program.Node(u"ReserveArray", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(four)}, {}, true);
-		program.Node(u"SetArrayElement", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(one), constantIn(four)}, {}, true);
-		program.Node(u"AppendArrayElement", nodeStringType, {arrayIn(texts, nodeStringType), textIn(gamma)}, {}, true);
-		program.Node(u"AppendArrayElementUnique", nodeStringType, {arrayIn(texts, nodeStringType), textIn(alpha)}, {queryReturn(TypeId(VariableType::Bool))}, true);
-		program.Node(u"PopArrayElement", nodeStringType, {arrayIn(texts, nodeStringType)}, {queryReturn(nodeStringType)}, true);
-		program.Node(u"RemoveFirstArrayElement", nodeStringType, {arrayIn(texts, nodeStringType), textIn(alpha)}, {}, true);
+		program.Node(u"AppendArrayElement", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType), arrayNodeConstantIn(five)}, {}, true);
+		program.Node(u"AppendArrayElementUnique", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType), arrayNodeConstantIn(five)}, {queryReturn(TypeId(VariableType::Bool))}, true);
+		program.Node(u"AppendArrayElementUnique", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType), arrayNodeConstantIn(seven)}, {queryReturn(TypeId(VariableType::Bool))}, true);
+		program.Node(u"RemoveArrayIndex", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType), arrayNodeConstantIn(zero)}, {queryReturn(arrayNodeIntType)}, true);
+		program.Node(u"ReserveArray", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType), arrayNodeConstantIn(four)}, {}, true);
+		program.Node(u"SetArrayElement", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType), arrayNodeConstantIn(one), arrayNodeConstantIn(four)}, {}, true);
+		program.Node(u"AppendArrayElement", arrayNodeStringType, {arrayNodeArrayIn(texts, arrayNodeStringType), arrayNodeTextIn(gamma)}, {}, true);
+		program.Node(u"AppendArrayElementUnique", arrayNodeStringType, {arrayNodeArrayIn(texts, arrayNodeStringType), arrayNodeTextIn(alpha)}, {queryReturn(TypeId(VariableType::Bool))}, true);
+		program.Node(u"PopArrayElement", arrayNodeStringType, {arrayNodeArrayIn(texts, arrayNodeStringType)}, {queryReturn(arrayNodeStringType)}, true);
+		program.Node(u"RemoveFirstArrayElement", arrayNodeStringType, {arrayNodeArrayIn(texts, arrayNodeStringType), arrayNodeTextIn(alpha)}, {}, true);
 		ArrayNodeObject object;
 		object.ints.PushBack(3);
 		object.texts.PushBack(u"alpha");
@@ -323,34 +323,34 @@ namespace vl::event::test
 		// alpha beta +gamma, alpha refused, gamma popped, alpha removed.
 		ASSERT_EQ(object.texts.Size(), 1u);
 		EXPECT_EQ(object.texts[0], core::String(u"beta"));
-		EXPECT_TRUE(codeHas(program.code, "CallFunctor PopArrayElement<String>[Inline]"));
-		EXPECT_TRUE(codeHas(program.code, "CallFunctor RemoveArrayIndex<Int>[Inline]"));
-		EXPECT_TRUE(codeHas(program.code, "CallNative AppendArrayElement<String>"));
-		EXPECT_TRUE(codeHas(program.code, "StoreArrayWord"));
+		EXPECT_TRUE(arrayProgramHas(program.code, "CallFunctor PopArrayElement<String>[Inline]"));
+		EXPECT_TRUE(arrayProgramHas(program.code, "CallFunctor RemoveArrayIndex<Int>[Inline]"));
+		EXPECT_TRUE(arrayProgramHas(program.code, "CallNative AppendArrayElement<String>"));
+		EXPECT_TRUE(arrayProgramHas(program.code, "StoreArrayWord"));
 	}
 
 	TEST_F(ArrayNodeProgramTest, ResultsReachTheirReaders)
 	{
 		ArrayNodeProgram program;
-		RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
-		RuntimeCommand& texts = program.ObjectArray(TEXTS_OFFSET, nodeStringType);
+		RuntimeCommand& ints = program.ObjectArray(ARRAY_NODE_INTS, arrayNodeIntType);
+		RuntimeCommand& texts = program.ObjectArray(ARRAY_NODE_TEXTS, arrayNodeStringType);
 		const std::int32_t nine = 9, two = 2, minusOne = -1, hundred = 100;
-		RuntimeCommand& popped = program.Node(u"PopArrayElement", nodeStringType, {arrayIn(texts, nodeStringType)}, {queryReturn(nodeStringType)}, true);
-		program.Store(popped, 0, nodeStringType, TEXT_OFFSET);
-		RuntimeCommand& inserted = program.Node(u"AppendArrayElementUnique", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(nine)},
+		RuntimeCommand& popped = program.Node(u"PopArrayElement", arrayNodeStringType, {arrayNodeArrayIn(texts, arrayNodeStringType)}, {queryReturn(arrayNodeStringType)}, true);
+		program.Store(popped, 0, arrayNodeStringType, ARRAY_NODE_TEXT);
+		RuntimeCommand& inserted = program.Node(u"AppendArrayElementUnique", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType), arrayNodeConstantIn(nine)},
 			{queryReturn(TypeId(VariableType::Bool))}, true);
-		program.Store(inserted, 0, TypeId(VariableType::Bool), WORDS_OFFSET);
-		RuntimeCommand& size = program.Node(u"ArraySize", nodeIntType, {arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false);
-		RuntimeCommand& maxIndex = program.Node(u"ArrayMaxIndex", nodeIntType, {arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false);
-		RuntimeCommand& empty = program.Node(u"IsArrayEmpty", nodeIntType, {arrayIn(ints, nodeIntType)}, {queryReturn(TypeId(VariableType::Bool))}, false);
-		RuntimeCommand& element = program.Node(u"GetArrayElement", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(two)}, {queryReturn(nodeIntType)}, false);
-		RuntimeCommand& back = program.Node(u"GetArrayBack", nodeStringType, {arrayIn(texts, nodeStringType)}, {queryReturn(nodeStringType)}, false);
-		RuntimeCommand& wrapped = program.Node(u"WrapToArrayBounds", nodeIntType, {constantIn(minusOne), arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false);
-		RuntimeCommand& clamped = program.Node(u"ClampToArrayBounds", nodeIntType, {constantIn(hundred), arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false);
-		program.Store({{&size, 0, nodeIntType, WORDS_OFFSET + 4}, {&maxIndex, 0, nodeIntType, WORDS_OFFSET + 8},
-			{&empty, 0, TypeId(VariableType::Bool), WORDS_OFFSET + 12}, {&element, 0, nodeIntType, WORDS_OFFSET + 16},
-			{&wrapped, 0, nodeIntType, WORDS_OFFSET + 20}, {&clamped, 0, nodeIntType, WORDS_OFFSET + 24}});
-		program.Store(back, 0, nodeStringType, TEXT_OFFSET);
+		program.Store(inserted, 0, TypeId(VariableType::Bool), ARRAY_NODE_WORDS);
+		RuntimeCommand& size = program.Node(u"ArraySize", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType)}, {queryReturn(arrayNodeIntType)}, false);
+		RuntimeCommand& maxIndex = program.Node(u"ArrayMaxIndex", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType)}, {queryReturn(arrayNodeIntType)}, false);
+		RuntimeCommand& empty = program.Node(u"IsArrayEmpty", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType)}, {queryReturn(TypeId(VariableType::Bool))}, false);
+		RuntimeCommand& element = program.Node(u"GetArrayElement", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType), arrayNodeConstantIn(two)}, {queryReturn(arrayNodeIntType)}, false);
+		RuntimeCommand& back = program.Node(u"GetArrayBack", arrayNodeStringType, {arrayNodeArrayIn(texts, arrayNodeStringType)}, {queryReturn(arrayNodeStringType)}, false);
+		RuntimeCommand& wrapped = program.Node(u"WrapToArrayBounds", arrayNodeIntType, {arrayNodeConstantIn(minusOne), arrayNodeArrayIn(ints, arrayNodeIntType)}, {queryReturn(arrayNodeIntType)}, false);
+		RuntimeCommand& clamped = program.Node(u"ClampToArrayBounds", arrayNodeIntType, {arrayNodeConstantIn(hundred), arrayNodeArrayIn(ints, arrayNodeIntType)}, {queryReturn(arrayNodeIntType)}, false);
+		program.Store({{&size, 0, arrayNodeIntType, ARRAY_NODE_WORDS + 4}, {&maxIndex, 0, arrayNodeIntType, ARRAY_NODE_WORDS + 8},
+			{&empty, 0, TypeId(VariableType::Bool), ARRAY_NODE_WORDS + 12}, {&element, 0, arrayNodeIntType, ARRAY_NODE_WORDS + 16},
+			{&wrapped, 0, arrayNodeIntType, ARRAY_NODE_WORDS + 20}, {&clamped, 0, arrayNodeIntType, ARRAY_NODE_WORDS + 24}});
+		program.Store(back, 0, arrayNodeStringType, ARRAY_NODE_TEXT);
 		ArrayNodeObject object;
 		for (const std::int32_t value : {3, 6, 8})
 			object.ints.PushBack(value);
@@ -375,7 +375,7 @@ namespace vl::event::test
 		ScriptArray<std::int32_t> constantArray;
 		for (const std::int32_t value : {10, 20, 30})
 			constantArray.PushBack(value);
-		const core::ConstVariableView constantView(&constantArray, nodeIntType.AsArray());
+		const core::ConstVariableView constantView(&constantArray, arrayNodeIntType.AsArray());
 		struct Case
 		{
 			const char* what;
@@ -395,25 +395,25 @@ namespace vl::event::test
 			const Case& test = cases[row];
 			SCOPED_TRACE(test.what);
 			ArrayNodeProgram program;
-			RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
+			RuntimeCommand& ints = program.ObjectArray(ARRAY_NODE_INTS, arrayNodeIntType);
 			const std::int32_t seven = 7;
 			if (row < 2)
 			{
 				// The index is read from the object, so only the array is constant.
-				RuntimeCommand& index = program.ObjectArray(WORDS_OFFSET + 4, nodeIntType);
+				RuntimeCommand& index = program.ObjectArray(ARRAY_NODE_WORDS + 4, arrayNodeIntType);
 				(void)index;
-				RuntimeCommand& element = program.Node(u"GetArrayElement", nodeIntType,
-					{{nullptr, 0, constantView, queryAttribute(nodeIntType.AsArray())}, constantIn(test.index)}, {queryReturn(nodeIntType)}, false);
-				program.Store(element, 0, nodeIntType, WORDS_OFFSET);
+				RuntimeCommand& element = program.Node(u"GetArrayElement", arrayNodeIntType,
+					{{nullptr, 0, constantView, queryAttribute(arrayNodeIntType.AsArray())}, arrayNodeConstantIn(test.index)}, {queryReturn(arrayNodeIntType)}, false);
+				program.Store(element, 0, arrayNodeIntType, ARRAY_NODE_WORDS);
 			}
 			else if (row == 2)
-				program.Store(program.Node(u"GetArrayBack", nodeIntType, {arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false), 0, nodeIntType,
-					WORDS_OFFSET);
+				program.Store(program.Node(u"GetArrayBack", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType)}, {queryReturn(arrayNodeIntType)}, false), 0, arrayNodeIntType,
+					ARRAY_NODE_WORDS);
 			else if (row == 3)
-				program.Store(program.Node(u"ArrayMaxIndex", nodeIntType, {arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false), 0, nodeIntType,
-					WORDS_OFFSET);
+				program.Store(program.Node(u"ArrayMaxIndex", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType)}, {queryReturn(arrayNodeIntType)}, false), 0, arrayNodeIntType,
+					ARRAY_NODE_WORDS);
 			else
-				program.Node(u"SetArrayElement", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(test.index), constantIn(seven)}, {}, true);
+				program.Node(u"SetArrayElement", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType), arrayNodeConstantIn(test.index), arrayNodeConstantIn(seven)}, {}, true);
 			ArrayNodeObject object;
 			for (const std::int32_t value : test.ints)
 				object.ints.PushBack(value);
@@ -439,11 +439,11 @@ namespace vl::event::test
 		{
 			SCOPED_TRACE(test.index);
 			ArrayNodeProgram program;
-			RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
+			RuntimeCommand& ints = program.ObjectArray(ARRAY_NODE_INTS, arrayNodeIntType);
 			const std::int32_t fallback = -5;
-			RuntimeCommand& element = program.Node(u"GetArrayElementOrDefault", nodeIntType,
-				{arrayIn(ints, nodeIntType), constantIn(test.index), constantIn(fallback)}, {queryReturn(nodeIntType)}, false);
-			program.Store(element, 0, nodeIntType, WORDS_OFFSET);
+			RuntimeCommand& element = program.Node(u"GetArrayElementOrDefault", arrayNodeIntType,
+				{arrayNodeArrayIn(ints, arrayNodeIntType), arrayNodeConstantIn(test.index), arrayNodeConstantIn(fallback)}, {queryReturn(arrayNodeIntType)}, false);
+			program.Store(element, 0, arrayNodeIntType, ARRAY_NODE_WORDS);
 			ArrayNodeObject object;
 			for (const std::int32_t value : {10, 20, 30})
 				object.ints.PushBack(value);
@@ -462,20 +462,20 @@ namespace vl::event::test
 	TEST_F(ArrayNodeProgramTest, ArrayContainsGivesBothResults)
 	{
 		ArrayNodeProgram program;
-		RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
+		RuntimeCommand& ints = program.ObjectArray(ARRAY_NODE_INTS, arrayNodeIntType);
 		const std::int32_t eight = 8, four = 4;
-		RuntimeCommand& found = program.Node(u"ArrayContains", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(eight)},
-			{queryReturn(TypeId(VariableType::Bool)), queryReturn(nodeIntType)}, false);
-		RuntimeCommand& missing = program.Node(u"ArrayContains", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(four)},
-			{queryReturn(TypeId(VariableType::Bool)), queryReturn(nodeIntType)}, false);
-		program.Store({{&found, 0, TypeId(VariableType::Bool), WORDS_OFFSET}, {&found, 1, nodeIntType, WORDS_OFFSET + 4}});
-		program.Store({{&missing, 0, TypeId(VariableType::Bool), WORDS_OFFSET + 8}, {&missing, 1, nodeIntType, WORDS_OFFSET + 12}});
+		RuntimeCommand& found = program.Node(u"ArrayContains", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType), arrayNodeConstantIn(eight)},
+			{queryReturn(TypeId(VariableType::Bool)), queryReturn(arrayNodeIntType)}, false);
+		RuntimeCommand& missing = program.Node(u"ArrayContains", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType), arrayNodeConstantIn(four)},
+			{queryReturn(TypeId(VariableType::Bool)), queryReturn(arrayNodeIntType)}, false);
+		program.Store({{&found, 0, TypeId(VariableType::Bool), ARRAY_NODE_WORDS}, {&found, 1, arrayNodeIntType, ARRAY_NODE_WORDS + 4}});
+		program.Store({{&missing, 0, TypeId(VariableType::Bool), ARRAY_NODE_WORDS + 8}, {&missing, 1, arrayNodeIntType, ARRAY_NODE_WORDS + 12}});
 		ArrayNodeObject object;
 		for (const std::int32_t value : {3, 6, 8, 8})
 			object.ints.PushBack(value);
 		object.words[0] = object.words[2] = 0x7700;
 		EXPECT_EQ(program.Run(object), "");
-		EXPECT_TRUE(codeHas(program.code, "CallNative ArrayContainsFull<Int>"));
+		EXPECT_TRUE(arrayProgramHas(program.code, "CallNative ArrayContainsFull<Int>"));
 		EXPECT_EQ(object.words[0] & 0xFF, 1);
 		EXPECT_EQ(object.words[1], 2);
 		EXPECT_EQ(object.words[2] & 0xFF, 0);
@@ -490,15 +490,15 @@ namespace vl::event::test
 			SCOPED_TRACE(sys::narrowString(name));
 			const bool sub = name[0] == u'G';
 			ArrayNodeProgram program;
-			RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
-			std::vector<Input> inputs = {arrayIn(ints, nodeIntType)};
+			RuntimeCommand& ints = program.ObjectArray(ARRAY_NODE_INTS, arrayNodeIntType);
+			std::vector<ArrayNodeInput> inputs = {arrayNodeArrayIn(ints, arrayNodeIntType)};
 			if (sub)
 			{
-				inputs.push_back(constantIn(one));
-				inputs.push_back(constantIn(three));
+				inputs.push_back(arrayNodeConstantIn(one));
+				inputs.push_back(arrayNodeConstantIn(three));
 			}
-			RuntimeCommand& built = program.Node(name, nodeIntType, inputs, {queryReturn(nodeIntType.AsArray())}, false);
-			program.Store(built, 0, nodeIntType.AsArray(), BUILT_OFFSET);
+			RuntimeCommand& built = program.Node(name, arrayNodeIntType, inputs, {queryReturn(arrayNodeIntType.AsArray())}, false);
+			program.Store(built, 0, arrayNodeIntType.AsArray(), ARRAY_NODE_BUILT);
 			ArrayNodeObject object;
 			for (const std::int32_t value : {5, 6, 7, 8})
 				object.ints.PushBack(value);
@@ -511,12 +511,12 @@ namespace vl::event::test
 
 		// MakeArray from run-time inputs into its slot, read by ArraySize; RandomArrayIndex of one element.
 		ArrayNodeProgram program;
-		RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
-		RuntimeCommand& made = program.Node(u"MakeArray", nodeIntType, {constantIn(nine), constantIn(four), constantIn(one)},
-			{queryReturn(nodeIntType.AsArray())}, true);
-		RuntimeCommand& size = program.Node(u"ArraySize", nodeIntType, {arrayIn(made, nodeIntType)}, {queryReturn(nodeIntType)}, false);
-		RuntimeCommand& random = program.Node(u"RandomArrayIndex", nodeIntType, {arrayIn(ints, nodeIntType)}, {queryReturn(nodeIntType)}, false);
-		program.Store({{&size, 0, nodeIntType, WORDS_OFFSET}, {&random, 0, nodeIntType, WORDS_OFFSET + 4}});
+		RuntimeCommand& ints = program.ObjectArray(ARRAY_NODE_INTS, arrayNodeIntType);
+		RuntimeCommand& made = program.Node(u"MakeArray", arrayNodeIntType, {arrayNodeConstantIn(nine), arrayNodeConstantIn(four), arrayNodeConstantIn(one)},
+			{queryReturn(arrayNodeIntType.AsArray())}, true);
+		RuntimeCommand& size = program.Node(u"ArraySize", arrayNodeIntType, {arrayNodeArrayIn(made, arrayNodeIntType)}, {queryReturn(arrayNodeIntType)}, false);
+		RuntimeCommand& random = program.Node(u"RandomArrayIndex", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType)}, {queryReturn(arrayNodeIntType)}, false);
+		program.Store({{&size, 0, arrayNodeIntType, ARRAY_NODE_WORDS}, {&random, 0, arrayNodeIntType, ARRAY_NODE_WORDS + 4}});
 		ArrayNodeObject object;
 		object.ints.PushBack(5);
 		object.words[1] = 77;
@@ -540,11 +540,11 @@ namespace vl::event::test
 		held.m_name = u"ArrayProgramHeld";
 		held.m_size = 24;
 		StructBytecodeRegistry::Register(207, held);
-		RuntimeCommand& ints = program.ObjectArray(INTS_OFFSET, nodeIntType);
-		RuntimeCommand& structs = program.ObjectArray(TEXTS_OFFSET, unknown);
-		program.Node(u"ClearArray", unknown, {arrayIn(structs, unknown)}, {}, true);
+		RuntimeCommand& ints = program.ObjectArray(ARRAY_NODE_INTS, arrayNodeIntType);
+		RuntimeCommand& structs = program.ObjectArray(ARRAY_NODE_TEXTS, unknown);
+		program.Node(u"ClearArray", unknown, {arrayNodeArrayIn(structs, unknown)}, {}, true);
 		const std::int32_t five = 5;
-		program.Node(u"AppendArrayElement", nodeIntType, {arrayIn(ints, nodeIntType), constantIn(five)}, {}, true);
+		program.Node(u"AppendArrayElement", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType), arrayNodeConstantIn(five)}, {}, true);
 		ArrayNodeObject object;
 		EXPECT_EQ(program.Run(object), "");
 		ASSERT_EQ(texts.size(), 1u);

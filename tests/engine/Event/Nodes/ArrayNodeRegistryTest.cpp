@@ -30,7 +30,7 @@ namespace vl::event
 			return dynamic_cast<const ArrayNodeEntry&>(*entry);
 		}
 
-		std::vector<std::uint8_t> tiedSlots(const RegistryEntry& entry, std::uint8_t slot)
+		std::vector<std::uint8_t> arrayNodeTiedSlots(const RegistryEntry& entry, std::uint8_t slot)
 		{
 			std::vector<std::uint8_t> slots;
 			for (const std::uint8_t tied : entry.EnumTiedAttributesForReturnSlot(slot))
@@ -125,10 +125,10 @@ namespace vl::event
 		EXPECT_TRUE(arrayNode(u"ShuffleArray").GetDeclaration().GetReturn()[0].GetTypeId().IsArray());
 
 		// Tied returns: the element readers' value lives in the array (or the default).
-		EXPECT_EQ(tiedSlots(arrayNode(u"GetArrayElementOrDefault"), 0), (std::vector<std::uint8_t>{0, 2}));
-		EXPECT_EQ(tiedSlots(arrayNode(u"GetArrayElementOrDefault"), 1), std::vector<std::uint8_t>{});
-		EXPECT_EQ(tiedSlots(arrayNode(u"GetArrayBack"), 0), std::vector<std::uint8_t>{0});
-		EXPECT_EQ(tiedSlots(arrayNode(u"MakeArray"), 0), std::vector<std::uint8_t>{});
+		EXPECT_EQ(arrayNodeTiedSlots(arrayNode(u"GetArrayElementOrDefault"), 0), (std::vector<std::uint8_t>{0, 2}));
+		EXPECT_EQ(arrayNodeTiedSlots(arrayNode(u"GetArrayElementOrDefault"), 1), std::vector<std::uint8_t>{});
+		EXPECT_EQ(arrayNodeTiedSlots(arrayNode(u"GetArrayBack"), 0), std::vector<std::uint8_t>{0});
+		EXPECT_EQ(arrayNodeTiedSlots(arrayNode(u"MakeArray"), 0), std::vector<std::uint8_t>{});
 		EXPECT_EQ(arrayNode(u"GetArrayElement").GetPolymorphicWildcardType(), PolymorphicWildcardType::Reference);
 		EXPECT_EQ(arrayNode(u"ArraySize").GetPolymorphicWildcardType(), PolymorphicWildcardType::None);
 
