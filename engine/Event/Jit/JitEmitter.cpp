@@ -105,21 +105,25 @@ namespace vl::event::impl
 
 	void JitEmitter::WriteByte(std::uint8_t value)
 	{
+		FlushPendingWrite();
 		*m_pModule->GetBlock()->Allocate(1) = static_cast<char>(value);
 	}
 
 	void JitEmitter::WriteImm32(std::int32_t value)
 	{
+		FlushPendingWrite();
 		std::memcpy(m_pModule->GetBlock()->Allocate(4), &value, 4);
 	}
 
 	void JitEmitter::WriteImm64(std::uint64_t value)
 	{
+		FlushPendingWrite();
 		std::memcpy(m_pModule->GetBlock()->Allocate(8), &value, 8);
 	}
 
 	void JitEmitter::WriteBytes(const void* bytes, std::uint32_t size)
 	{
+		FlushPendingWrite();
 		std::memcpy(m_pModule->GetBlock()->Allocate(size), bytes, size);
 	}
 
@@ -148,6 +152,16 @@ namespace vl::event::impl
 	{
 		if (m_state)
 			m_state->layout.rbx = 1;
+	}
+
+	void JitEmitter::WriteStackTopLoad()
+	{
+		NoteExecutionState();
+		if (m_state)
+			m_state->stackTopCached = 1;
+		Mov(jitMemory(JitRegister::RBX), JitRegister::R11, 8);
+		Mov(jitMemory(JitRegister::R11), JitRegister::R10, 8);
+		Mov(jitMemory(JitRegister::R11, 8), JitRegister::R11, 8);
 	}
 
 	void JitEmitter::WriteInstruction(std::uint8_t prefix, bool rexW, JitRegisterEncoding reg, JitOperand rm, const std::uint8_t* opcode,

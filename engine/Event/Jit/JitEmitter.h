@@ -44,6 +44,9 @@ namespace vl::event::impl
 		std::uint8_t flagC = 0;
 		std::uint8_t flagD = 0;
 		std::uint8_t fullFrame = 0;
+		// The body keeps the script stack top in a register: every way back
+		// into it from outside (re-entry stubs, the landing pad) reads it anew.
+		std::uint8_t stackTopCached = 0;
 		Label* exitLabel = nullptr;
 		// Index of the function's record in the module.
 		std::uint32_t record = 0;
@@ -65,6 +68,24 @@ namespace vl::event::impl
 		JitFunctionState& GetState() { return *m_state; }
 		JitFunctionRecord& GetRecord();
 
+		// Code that the writer above holds back (a push not yet written): it is
+		// written before any other byte or label, where it would have stood.
+		using PendingWrite = void (*)(void* context);
+		void SetPendingWrite(PendingWrite write, void* context) noexcept
+		{
+			m_pendingWrite = write;
+			m_pendingContext = context;
+		}
+		void ClearPendingWrite() noexcept { m_pendingWrite = nullptr; }
+		void FlushPendingWrite()
+		{
+			if (const PendingWrite write = m_pendingWrite)
+			{
+				m_pendingWrite = nullptr;
+				write(m_pendingContext);
+			}
+		}
+
 		// Raw bytes.
 		void WriteByte(std::uint8_t value);
 		void WriteImm32(std::int32_t value);
@@ -74,6 +95,9 @@ namespace vl::event::impl
 		// Marks R12 and R13 (any size) used by the frame when named as registers.
 		void NoteRegister(JitOperand operand) noexcept;
 		void NoteExecutionState() noexcept;
+		// mov r11, [rbx]; mov r10, [r11]; mov r11, [r11 + 8]: the script stack
+		// top into R10 and the stack's lower limit into R11.
+		void WriteStackTopLoad();
 
 		// Instructions (the table of the encoder).
 		void Mov(JitOperand src, JitOperand dst, std::uint8_t size = RegisterSize);
@@ -164,5 +188,7 @@ namespace vl::event::impl
 
 		JitModule* m_pModule;
 		std::optional<JitFunctionState> m_state;
+		PendingWrite m_pendingWrite = nullptr;
+		void* m_pendingContext = nullptr;
 	};
 }

@@ -187,6 +187,7 @@ namespace vl::event::impl
 
 	void JitEmitter::EndFunction()
 	{
+		FlushPendingWrite();
 		JitFunctionState& state = *m_state;
 		JitFunctionRecord& record = GetRecord();
 		if (record.frameless)
@@ -214,6 +215,9 @@ namespace vl::event::impl
 				Mov(JitRegister::RBX, JitRegister::RDI);
 				Mov(JitRegister::RAX, JitRegister::RSI);
 				CallAddress(reinterpret_cast<const void*>(&handleJitLandingPad));
+				// The handlers ran on the stack in memory; the body goes on with its top in R10.
+				if (state.stackTopCached)
+					WriteStackTopLoad();
 				JumpToOperand(JitRegister::RAX);
 				BindLabel(padEnd);
 				GetRecord().landingPad = pad;
@@ -248,6 +252,8 @@ namespace vl::event::impl
 				WritePrologue();
 				if (state.layout.rbx)
 					writeEntrySetup(*this);
+				if (state.stackTopCached)
+					WriteStackTopLoad();
 				Jump(stub.continuation);
 				Label* stubEnd = NewLabel(0);
 				BindLabel(stubEnd);
@@ -301,6 +307,7 @@ namespace vl::event::impl
 
 	void JitEmitter::BindLabel(const Label* label)
 	{
+		FlushPendingWrite();
 		GetRecord().mLabels.emplace(label, GetCodeOffset());
 	}
 

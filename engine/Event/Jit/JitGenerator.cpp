@@ -15,8 +15,9 @@ namespace vl::event
 		constexpr std::int32_t kFrameBaseOffset = 8;
 		constexpr std::int32_t kObjectOffset = 16;
 		constexpr std::int32_t kStaticSectionsOffset = 40;
-		// The stack's lower limit behind its top word.
-		constexpr std::int32_t kStackLimitOffset = 8;
+		constexpr JitRegister kStackTop = JitGenerator::StackTopRegister;
+		constexpr JitRegister kStackLimit = JitGenerator::StackLimitRegister;
+		constexpr JitRegister kStackScratch = JitGenerator::StackScratchRegister;
 	}
 
 	void JitGenerator::BeginFunction(const IntermediateEntryFrame* entry, std::uint8_t returnKind, std::uint8_t a, std::uint8_t b,
@@ -24,12 +25,79 @@ namespace vl::event
 	{
 		m_lastInstruction = false;
 		m_returnKind = returnKind;
+		m_topValid = false;
+		m_headroom = 0;
+		m_held = {};
+		m_emitter.ClearPendingWrite();
 		m_emitter.BeginFunction(entry, returnKind, a, b, c, d, 0);
 	}
 
 	void JitGenerator::EndFunction()
 	{
+		// A body that runs off its end leaves with the stack in memory.
+		m_emitter.FlushPendingWrite();
+		SpillTop();
+		m_topValid = false;
 		m_emitter.EndFunction();
+	}
+
+	void JitGenerator::EnsureTop()
+	{
+		if (m_topValid)
+			return;
+		m_emitter.WriteStackTopLoad();
+		m_topValid = true;
+		m_headroom = 0;
+	}
+
+	void JitGenerator::SpillTop()
+	{
+		if (!m_topValid)
+			return;
+		m_emitter.NoteExecutionState();
+		m_emitter.Mov(jitMemory(JitRegister::RBX, kStackOffset), kStackScratch, 8);
+		m_emitter.Mov(kStackTop, jitMemory(kStackScratch), 8);
+	}
+
+	void JitGenerator::SyncStackTop()
+	{
+		SpillTop();
+		m_topValid = false;
+	}
+
+	void JitGenerator::CallRoutine(const void* routine)
+	{
+		SpillTop();
+		m_emitter.CallAddress(routine);
+		m_topValid = false;
+	}
+
+	void JitGenerator::CallRoutineKeepingTop(const void* routine)
+	{
+		const bool valid = m_topValid;
+		CallRoutine(routine);
+		if (valid)
+			EnsureTop();
+	}
+
+	void JitGenerator::BindLabel(const Label* label)
+	{
+		// Every jump to a label of the byte code arrives with the top in R10.
+		EnsureTop();
+		m_headroom = 0;
+		m_emitter.BindLabel(label);
+	}
+
+	void JitGenerator::PlaceResumeRecord(const IntermediateEntryFrame* frame)
+	{
+		// Nothing may stand between a resume label and its record. Code behind
+		// the record is entered only by jumps: from re-entry stubs, which read
+		// the top, or from the body, which holds it in R10 as at any label.
+		m_emitter.PlaceResumeRecord(frame);
+		m_emitter.NoteExecutionState();
+		m_emitter.GetState().stackTopCached = 1;
+		m_topValid = true;
+		m_headroom = 0;
 	}
 
 	CDataCreationStream& JitGenerator::GetCDataStream() noexcept
@@ -52,7 +120,7 @@ namespace vl::event
 	{
 		CopyExecutionState(JitRegister::RSI);
 		m_emitter.MovCDataAddress(dataEntry, JitRegister::RDI);
-		m_emitter.CallAddress(reinterpret_cast<const void*>(member));
+		CallRoutine(reinterpret_cast<const void*>(member));
 	}
 
 	void JitGenerator::CompileCallFunctorInline(JitFunctorMember member, core::Action<const CDataEvaluationContext&, char*> writer,
@@ -60,13 +128,79 @@ namespace vl::event
 	{
 		CopyExecutionState(JitRegister::RSI);
 		m_emitter.LeaInlineData(JitRegister::RDI, writer, size);
-		m_emitter.CallAddress(reinterpret_cast<const void*>(member));
+		CallRoutine(reinterpret_cast<const void*>(member));
+	}
+
+	void JitGenerator::HoldPush(std::uint8_t kind, std::uint8_t size, JitCondition condition, std::uint32_t headroom)
+	{
+		m_held = {kind, size, condition, headroom};
+		m_emitter.SetPendingWrite(&JitGenerator::writeHeldPushOf, this);
+	}
+
+	void JitGenerator::writeHeldPushOf(void* generator)
+	{
+		static_cast<JitGenerator*>(generator)->WriteHeldPush();
+	}
+
+	void JitGenerator::WriteHeldPush()
+	{
+		// The limit was tested when the push was held; this part cannot fail.
+		const HeldPush held = m_held;
+		m_held = {};
+		if (held.kind == 2)
+			m_emitter.SetCondition(JitRegister::DL, held.condition);
+		const auto slotSize = static_cast<std::uint8_t>(std::max<std::uint32_t>(held.size, 4));
+		if (held.size < 4)
+			m_emitter.MovZeroExtend(JitRegister::DL, JitRegister::EDX);
+		m_emitter.SubImmediate(slotSize, kStackTop, 8);
+		m_emitter.Mov(registerOfSize(JitRegister::RDX, slotSize), jitMemory(kStackTop), slotSize);
+	}
+
+	JitGenerator::HeldPush JitGenerator::TakeHeldPush(std::uint32_t slotSize)
+	{
+		const HeldPush held = m_held;
+		if (held.kind == 0)
+			return {};
+		if (std::max<std::uint32_t>(held.size, 4) != slotSize)
+		{
+			m_emitter.FlushPendingWrite();
+			return {};
+		}
+		m_emitter.ClearPendingWrite();
+		m_held = {};
+		// The push and its pop cancel; the tested bytes stay free.
+		m_headroom = std::max(held.headroom, slotSize);
+		return held;
 	}
 
 	JitPopResult JitGenerator::WritePopToRegister(std::uint32_t n)
 	{
 		const std::uint32_t slotSize = std::max<std::uint32_t>(n, 4);
-		const JitOperand top = LoadStackTop(JitRegister::RCX);
+		if (n <= 8)
+		{
+			const HeldPush held = TakeHeldPush(slotSize);
+			const JitRegister target = registerOfSize(JitRegister::RAX, static_cast<std::uint8_t>(slotSize));
+			if (held.kind == 2)
+			{
+				m_emitter.SetCondition(JitRegister::AL, held.condition);
+				m_emitter.MovZeroExtend(JitRegister::AL, JitRegister::EAX);
+				return {target, false};
+			}
+			if (held.kind == 1)
+			{
+				if (held.size < 4 || n < 4)
+					m_emitter.MovZeroExtend(JitRegister::DL, JitRegister::EAX);
+				else if (slotSize == 8)
+					m_emitter.Mov(JitRegister::RDX, JitRegister::RAX);
+				else
+					m_emitter.WriteBytes("\x89\xD0", 2); // mov eax, edx
+				return {target, false};
+			}
+		}
+		else
+			m_emitter.FlushPendingWrite();
+		EnsureTop();
+		const JitOperand top = jitMemory(kStackTop);
 		JitPopResult result;
 		if (n > 8)
 		{
@@ -85,44 +219,66 @@ namespace vl::event
 				m_emitter.Mov(top, target, static_cast<std::uint8_t>(slotSize));
 			result = {target, false};
 		}
-		LoadStackHolder(JitRegister::RCX);
-		m_emitter.AddImmediate(static_cast<std::int32_t>(slotSize), jitMemory(JitRegister::RCX), 8);
+		m_emitter.AddImmediate(static_cast<std::int32_t>(slotSize), kStackTop, 8);
+		m_headroom += slotSize;
 		return result;
 	}
 
 	void JitGenerator::WritePushFromRegister(std::uint32_t n)
 	{
+		m_emitter.FlushPendingWrite();
 		const std::uint32_t slotSize = std::max<std::uint32_t>(n, 4);
+		if (n <= 8)
+		{
+			const std::uint32_t headroom = m_headroom;
+			CheckReserve(slotSize);
+			HoldPush(1, static_cast<std::uint8_t>(n), JitCondition::Equal, headroom);
+			return;
+		}
 		WriteReserve(slotSize);
+		const JitOperand top = jitMemory(kStackTop);
 		if (n > 8)
 		{
 			m_emitter.Mov(jitMemory(JitRegister::RDX), JitRegister::XMM0, 16);
-			m_emitter.Mov(JitRegister::XMM0, jitMemory(JitRegister::RAX), 16);
+			m_emitter.Mov(JitRegister::XMM0, top, 16);
 			return;
 		}
 		if (n < 4)
 			m_emitter.MovZeroExtend(registerOfSize(JitRegister::RDX, static_cast<std::uint8_t>(n)), JitRegister::EDX);
-		m_emitter.Mov(registerOfSize(JitRegister::RDX, static_cast<std::uint8_t>(slotSize)), jitMemory(JitRegister::RAX),
-					  static_cast<std::uint8_t>(slotSize));
+		m_emitter.Mov(registerOfSize(JitRegister::RDX, static_cast<std::uint8_t>(slotSize)), top, static_cast<std::uint8_t>(slotSize));
 	}
 
 	void JitGenerator::WriteReserve(std::uint32_t size)
 	{
+		m_emitter.FlushPendingWrite();
+		CheckReserve(size);
+		m_emitter.SubImmediate(static_cast<std::int32_t>(size), kStackTop, 8);
+	}
+
+	void JitGenerator::CheckReserve(std::uint32_t size)
+	{
+		EnsureTop();
+		if (m_headroom >= size)
+		{
+			m_headroom -= size;
+			return;
+		}
 		// The new top is tested against the stack's lower limit before
 		// anything is written: an overflow leaves the stack as it was.
-		LoadStackHolder(JitRegister::RCX);
-		m_emitter.Mov(jitMemory(JitRegister::RCX), JitRegister::RAX, 8);
-		m_emitter.SubImmediate(static_cast<std::int32_t>(size), JitRegister::RAX, 8);
-		m_emitter.Compare(jitMemory(JitRegister::RCX, kStackLimitOffset), JitRegister::RAX, 8);
+		m_headroom = 0;
+		m_emitter.Lea(jitMemory(kStackTop, -static_cast<std::int32_t>(size)), kStackScratch);
+		m_emitter.Compare(kStackLimit, kStackScratch, 8);
 		Label* fits = m_emitter.NewLabel(0);
 		m_emitter.JumpIf(fits, JitCondition::AboveEqual);
 		WriteRaise(reinterpret_cast<const void*>(&impl::raiseStackOverflow));
 		m_emitter.BindLabel(fits);
-		m_emitter.Mov(JitRegister::RAX, jitMemory(JitRegister::RCX), 8);
 	}
 
 	void JitGenerator::WriteRaise(const void* routine)
 	{
+		// The routine only returns by throwing: R10 stays as it is for the
+		// code behind, which the other path of a branch reaches.
+		SpillTop();
 		m_emitter.CallAddress(routine);
 	}
 
@@ -167,8 +323,9 @@ namespace vl::event
 
 	JitOperand JitGenerator::LoadStackTop(JitRegister reg)
 	{
-		LoadStackHolder(reg);
-		m_emitter.Mov(jitMemory(reg), reg, 8);
+		EnsureTop();
+		if (reg != kStackTop)
+			m_emitter.Mov(kStackTop, reg);
 		return jitMemory(reg);
 	}
 
@@ -186,8 +343,8 @@ namespace vl::event
 
 	void JitGenerator::SetFrameToStackTop()
 	{
-		LoadStackTop(JitRegister::RCX);
-		StoreFrameBase(JitRegister::RCX);
+		EnsureTop();
+		StoreFrameBase(kStackTop);
 	}
 
 	void JitGenerator::LoadObject(JitRegister reg)

@@ -7,10 +7,20 @@
 // Register convention of generated code: RBX holds the ExecutionState for
 // the whole function (taken from RDI, the first native argument, right after
 // the prologue); RAX/EAX/AL receive popped values and routine results; RDX
-// holds a value to push (for 16-byte values its address); RCX is scratch for
-// the stack top; RDI, RSI, RDX, RCX (then R8, R9) carry arguments of called
-// routines, XMM0 and XMM1 float arguments; R12 and R13 survive calls; the
-// 32 bytes at [RSP] are reserved, scratch slots lie at [RSP + 32 + level].
+// holds a value to push (for 16-byte values its address); RCX is scratch;
+// RDI, RSI, RDX, RCX carry arguments of called routines, XMM0 and XMM1 float
+// arguments; R12 and R13 survive calls; the 32 bytes at [RSP] are reserved,
+// scratch slots lie at [RSP + 32 + level].
+//
+// The script stack top lives in R10 within a function body, the stack's
+// lower limit in R11 beside it (R9 is the scratch that writes R10 back).
+// The Stack object's position is written back before every call (routine,
+// native, functor or script function), every error raised and every way out
+// of the function, and R10 is read anew at its first use after a call. At
+// every label of the byte code R10 holds the top; re-entry stubs and the
+// landing pad read it before they jump into the body. Code written through
+// the emitter directly between templates must not touch R9 to R11 and must
+// call through CallRoutine.
 
 #include "engine/Core/Delegate.h"
 #include "engine/Event/Jit/JitEmitter.h"
@@ -64,6 +74,12 @@ namespace vl::event
 			Function function = nullptr;
 		};
 
+		// The script stack top within a body, the stack's lower limit, the
+		// scratch register of the write-back.
+		static constexpr JitRegister StackTopRegister = JitRegister::R10;
+		static constexpr JitRegister StackLimitRegister = JitRegister::R11;
+		static constexpr JitRegister StackScratchRegister = JitRegister::R9;
+
 		explicit JitGenerator(impl::JitModule& module) noexcept : m_emitter(module) {}
 
 		Hook<ResumeLookup> resumeLookup;
@@ -92,8 +108,15 @@ namespace vl::event
 		{
 			m_emitter.RecordHandlerRange(startOffset, handler);
 		}
-		void PlaceResumeRecord(const IntermediateEntryFrame* frame) { m_emitter.PlaceResumeRecord(frame); }
-		void BindLabel(const Label* label) { m_emitter.BindLabel(label); }
+		void PlaceResumeRecord(const IntermediateEntryFrame* frame);
+		void BindLabel(const Label* label);
+
+		// Calls a routine that may read or move the script stack: the top is
+		// written back first and read anew at its next use.
+		void CallRoutine(const void* routine);
+		// Writes the top back; memory holds it from here on (before code that
+		// reads or moves the stack through the Stack object).
+		void SyncStackTop();
 
 		IntermediateEntryFrame* QueueFunction(std::u16string name, std::uint8_t flagB, std::uint8_t flagD, std::function<void(JitGenerator&)> emit);
 		IntermediateEntryFrame* GetPlaceholderEntry(const void* key);
@@ -113,7 +136,8 @@ namespace vl::event
 		// Execution state access (each marks RBX used).
 		void CopyExecutionState(JitRegister reg);
 		void LoadStackHolder(JitRegister reg);
-		// Returns [reg + 0]: the value on top of the script stack.
+		// Returns [reg + 0]: the value on top of the script stack (reg gets a
+		// copy of the top; StackTopRegister gives the top itself).
 		JitOperand LoadStackTop(JitRegister reg);
 		void LoadFrameBase(JitRegister reg);
 		void StoreFrameBase(JitRegister reg);
@@ -268,11 +292,44 @@ namespace vl::event
 		// RAX is null: the entry suspends (the function returns 1); else the
 		// address of the branch to run now.
 		void WriteContinueOrLeave();
-		// Moves the stack top down by `size` after testing the limit; leaves
-		// the stack holder in RCX and the new top in RAX.
+		// Moves the stack top (R10) down by `size` after testing the limit.
 		void WriteReserve(std::uint32_t size);
+		// Tests that `size` bytes below the top lie above the limit.
+		void CheckReserve(std::uint32_t size);
+
+		// A push held back until the next code is written: a pop right behind
+		// it takes the value from RDX (or the flags of a comparison) and
+		// nothing goes through memory. Any other code writes the push first.
+		struct HeldPush
+		{
+			// 0 none, 1 the value in RDX, 2 a condition of the flags (a 0 or 1 word).
+			std::uint8_t kind = 0;
+			std::uint8_t size = 0;
+			JitCondition condition = JitCondition::Equal;
+			// The headroom before the push.
+			std::uint32_t headroom = 0;
+		};
+		void HoldPush(std::uint8_t kind, std::uint8_t size, JitCondition condition, std::uint32_t headroom);
+		// The held push when its slot takes `slotSize` bytes (its kind is 0 otherwise, and it was written).
+		HeldPush TakeHeldPush(std::uint32_t slotSize);
+		void WriteHeldPush();
+		static void writeHeldPushOf(void* generator);
+
+		// The stack top in R10 (and the limit in R11) at the current point of
+		// the code: loaded on demand, written back before calls and exits.
+		void EnsureTop();
+		void SpillTop();
+		// For a call on one path of a branch: the top is back in R10 after it,
+		// as on the other path.
+		void CallRoutineKeepingTop(const void* routine);
 
 		impl::JitEmitter m_emitter;
+		// R10 and R11 hold the top and the limit here.
+		bool m_topValid = false;
+		// Bytes below the top known to lie above the limit (popped since the
+		// last load): a push into them needs no limit test.
+		std::uint32_t m_headroom = 0;
+		HeldPush m_held;
 		bool m_lastInstruction = false;
 		std::uint8_t m_returnKind = 0;
 	};

@@ -38,6 +38,8 @@ namespace vl::event::impl
 		emitter.NoteExecutionState();
 		emitter.Mov(JitRegister::RBX, JitRegister::RDI);
 		emitter.CallAddress(reinterpret_cast<const void*>(&startMultiplexAfterStub));
+		// Branches begin at labels, where generated code holds the stack top in R10.
+		emitter.WriteStackTopLoad();
 		emitter.JumpToOperand(JitRegister::RAX);
 		emitter.EndFunction();
 		std::unique_ptr<IJitSegment>& segment = sharedResumeSegment();

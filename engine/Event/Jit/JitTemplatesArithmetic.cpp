@@ -17,14 +17,32 @@ namespace vl::event
 	namespace
 	{
 		using R = JitRegister;
+		constexpr R kArithmeticTop = JitGenerator::StackTopRegister;
 	}
 
 	void JitGenerator::WriteArithmetic(std::uint8_t operation, bool isInt)
 	{
+		if (isInt && (operation == 0 || operation == 1 || operation == 5))
+		{
+			// Both operands in registers; the result is pushed from EDX, so
+			// that a store or an operation behind takes it from there.
+			WritePopToRegister(4);
+			m_emitter.WriteBytes("\x89\xC2", 2); // mov edx, eax
+			WritePopToRegister(4);
+			if (operation == 0)
+				m_emitter.Add(R::EDX, R::EAX, 4);
+			else if (operation == 1)
+				m_emitter.Sub(R::EDX, R::EAX, 4);
+			else
+				m_emitter.Xor(R::EDX, R::EAX, 4);
+			m_emitter.WriteBytes("\x89\xC2", 2); // mov edx, eax
+			WritePushFromRegister(4);
+			return;
+		}
 		WritePopToRegister(4);
 		if (isInt)
 		{
-			const JitOperand left = LoadStackTop(R::RCX);
+			const JitOperand left = LoadStackTop(kArithmeticTop);
 			switch (operation)
 			{
 			case 0:
@@ -65,11 +83,11 @@ namespace vl::event
 			m_emitter.BindLabel(divide);
 			m_emitter.SignExtendEax();
 			m_emitter.SignedDivide(R::R8D, 4);
-			m_emitter.Mov(operation == 4 ? R::EDX : R::EAX, jitMemory(R::RCX), 4);
+			m_emitter.Mov(operation == 4 ? R::EDX : R::EAX, left, 4);
 			return;
 		}
 		m_emitter.Mov(R::EAX, R::XMM1);
-		const JitOperand left = LoadStackTop(R::RCX);
+		const JitOperand left = LoadStackTop(kArithmeticTop);
 		m_emitter.Mov(left, R::XMM0, 4);
 		switch (operation)
 		{
@@ -87,16 +105,16 @@ namespace vl::event
 			break;
 		default:
 			// The remainder routine takes and gives back XMM0; the top is read anew after the call.
-			m_emitter.CallAddress(impl::routineAddress(&impl::floatRemainder));
-			LoadStackTop(R::RCX);
+			CallRoutine(impl::routineAddress(&impl::floatRemainder));
+			LoadStackTop(kArithmeticTop);
 			break;
 		}
-		m_emitter.Mov(R::XMM0, jitMemory(R::RCX), 4);
+		m_emitter.Mov(R::XMM0, left, 4);
 	}
 
 	void JitGenerator::WriteInvertBool()
 	{
-		const JitOperand top = LoadStackTop(R::RCX);
+		const JitOperand top = LoadStackTop(kArithmeticTop);
 		m_emitter.Mov(top, R::AL, 1);
 		m_emitter.Test(R::AL, R::AL, 1);
 		m_emitter.SetCondition(top, JitCondition::Equal);
@@ -149,9 +167,12 @@ namespace vl::event
 		WritePopToRegister(size);
 		m_emitter.Mov(R::RAX, R::RDX);
 		WritePopToRegister(size);
+		// The result's slot is tested before the comparison sets the flags; a
+		// conditional jump behind takes the flags themselves.
+		const std::uint32_t headroom = m_headroom;
+		CheckReserve(4);
 		m_emitter.Compare(registerOfSize(R::RDX, width), registerOfSize(R::RAX, width), width);
-		m_emitter.SetCondition(R::DL, condition);
-		WritePushFromRegister(1);
+		HoldPush(2, 1, condition, headroom);
 	}
 
 	void JitGenerator::WriteEqualsThrough(const void* compare, bool equals)
@@ -161,7 +182,7 @@ namespace vl::event
 		WritePopToRegister(8);
 		m_emitter.Mov(R::RDX, R::RDI);
 		m_emitter.Mov(R::RAX, R::RSI);
-		m_emitter.CallAddress(compare);
+		CallRoutine(compare);
 		if (!equals)
 			m_emitter.XorImmediate(1, R::AL);
 		m_emitter.Mov(R::RAX, R::RDX);
@@ -185,7 +206,7 @@ namespace vl::event
 			m_emitter.Test(R::RAX, R::RAX, 8);
 			m_emitter.JumpIf(decided, JitCondition::Equal);
 			m_emitter.Mov(R::RAX, R::RDI);
-			m_emitter.CallAddress(validity);
+			CallRoutineKeepingTop(validity);
 			m_emitter.BindLabel(decided);
 		}
 		else
@@ -200,7 +221,7 @@ namespace vl::event
 
 	void JitGenerator::WriteConvert(bool toInt)
 	{
-		const JitOperand top = LoadStackTop(R::RCX);
+		const JitOperand top = LoadStackTop(kArithmeticTop);
 		if (toInt)
 		{
 			m_emitter.Mov(top, R::XMM0, 4);
@@ -220,7 +241,7 @@ namespace vl::event
 		m_emitter.JumpIf(decided, JitCondition::Equal);
 		m_emitter.Mov(R::RAX, R::RDI);
 		m_emitter.MovImmediate(reinterpret_cast<std::int64_t>(type.GetClassPath().Data()), R::RSI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::isObjectChildOf));
+		CallRoutineKeepingTop(impl::routineAddress(&impl::isObjectChildOf));
 		m_emitter.BindLabel(decided);
 		m_emitter.Mov(R::RAX, R::RDX);
 		WritePushFromRegister(1);
@@ -236,7 +257,7 @@ namespace vl::event
 		m_emitter.Test(R::RDI, R::RDI, 8);
 		m_emitter.JumpIf(isNull, JitCondition::Equal);
 		m_emitter.MovImmediate(reinterpret_cast<std::int64_t>(type.GetClassPath().Data()), R::RSI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::isObjectChildOf));
+		CallRoutineKeepingTop(impl::routineAddress(&impl::isObjectChildOf));
 		m_emitter.Test(R::AL, R::AL, 1);
 		m_emitter.JumpIf(mismatch, JitCondition::Equal);
 		if (owner)
@@ -273,8 +294,11 @@ namespace vl::event
 		m_emitter.JumpIf(present, JitCondition::NotEqual);
 		if (guard)
 		{
+			// The pop belongs to this path only.
+			const std::uint32_t headroom = m_headroom;
 			WritePop(8);
 			m_emitter.Jump(guard);
+			m_headroom = headroom;
 		}
 		else
 		{

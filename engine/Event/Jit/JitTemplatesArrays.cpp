@@ -13,6 +13,7 @@ namespace vl::event
 	namespace
 	{
 		using R = JitRegister;
+		constexpr R kArrayTop = JitGenerator::StackTopRegister;
 
 		// The vector record: buffer address, then the count.
 		constexpr std::int32_t kArrayCountOffset = 8;
@@ -60,11 +61,16 @@ namespace vl::event
 
 	void JitGenerator::WriteLoadArrayElement(std::uint32_t width, bool byAddress)
 	{
-		// The index and the array are read in place; the element replaces them.
-		LoadStackHolder(R::RCX);
-		m_emitter.Mov(jitMemory(R::RCX), R::R8, 8);
-		m_emitter.Mov(jitMemory(R::R8), R::EAX, 4);
-		m_emitter.Mov(jitMemory(R::R8, 4), R::RDX, 8);
+		// The index (held in EDX when pushed right before) and the array are
+		// read in place; the element replaces them.
+		const bool indexHeld = TakeHeldPush(4).kind == 1;
+		EnsureTop();
+		const std::int32_t arrayAt = indexHeld ? 0 : 4;
+		if (indexHeld)
+			m_emitter.WriteBytes("\x89\xD0", 2); // mov eax, edx
+		else
+			m_emitter.Mov(jitMemory(kArrayTop), R::EAX, 4);
+		m_emitter.Mov(jitMemory(kArrayTop, arrayAt), R::RDX, 8);
 		m_emitter.Compare(jitMemory(R::RDX, kArrayCountOffset), R::EAX, 4);
 		Label* inRange = m_emitter.NewLabel(0);
 		m_emitter.JumpIf(inRange, JitCondition::Below);
@@ -75,30 +81,18 @@ namespace vl::event
 		m_emitter.Mov(jitMemory(R::RDX), R::RDX, 8);
 		m_emitter.MulImmediate(static_cast<std::int32_t>(width), R::RAX, R::RAX);
 		m_emitter.Add(R::RAX, R::RDX, 8);
-		if (byAddress || width == 8)
+		// The element (or its address) is pushed in place of index and array.
+		const std::uint32_t popped = static_cast<std::uint32_t>(arrayAt) + 8;
+		if (!byAddress && width != 16)
 		{
-			// 12 bytes popped, 8 pushed.
-			if (!byAddress)
-				m_emitter.Mov(jitMemory(R::RDX), R::RDX, 8);
-			m_emitter.Mov(R::RDX, jitMemory(R::R8, 4), 8);
-			m_emitter.AddImmediate(4, jitMemory(R::RCX), 8);
-		}
-		else if (width == 16)
-		{
-			// 12 bytes popped, 16 pushed from the element's address.
-			m_emitter.AddImmediate(12, jitMemory(R::RCX), 8);
-			WritePushFromRegister(16);
-		}
-		else
-		{
-			// 12 bytes popped, a 4-byte slot pushed.
 			if (width == 1)
 				m_emitter.MovZeroExtend(jitMemory(R::RDX), R::EDX);
 			else
-				m_emitter.Mov(jitMemory(R::RDX), R::EDX, 4);
-			m_emitter.Mov(R::EDX, jitMemory(R::R8, 8), 4);
-			m_emitter.AddImmediate(8, jitMemory(R::RCX), 8);
+				m_emitter.Mov(jitMemory(R::RDX), registerOfSize(R::RDX, narrowSize(width)), narrowSize(width));
 		}
+		m_emitter.AddImmediate(static_cast<std::int32_t>(popped), kArrayTop, 8);
+		m_headroom += popped;
+		WritePushFromRegister(byAddress ? 8 : width == 1 ? 4 : width);
 	}
 
 	void JitGenerator::WriteStoreArrayElement(std::uint32_t valueSize, std::uint32_t width, const void* store)
@@ -115,7 +109,7 @@ namespace vl::event
 		{
 			m_emitter.Mov(R::RAX, R::RDI, 8);
 			m_emitter.Mov(R::R12, R::RSI, 8);
-			m_emitter.CallAddress(store);
+			CallRoutine(store);
 		}
 		else if (valueSize == 16)
 		{
@@ -154,7 +148,7 @@ namespace vl::event
 	void JitGenerator::WriteInspectInRange(std::uint32_t size)
 	{
 		// The index stays on the stack; compared unsigned, a negative index fails too.
-		const JitOperand top = LoadStackTop(R::RCX);
+		const JitOperand top = LoadStackTop(kArrayTop);
 		m_emitter.Mov(top, R::EAX, 4);
 		m_emitter.MovImmediate(static_cast<std::int32_t>(size), R::ESI);
 		m_emitter.Compare(R::ESI, R::EAX, 4);
@@ -171,7 +165,7 @@ namespace vl::event
 		m_emitter.Mov(R::RAX, R::RDX, 8);
 		m_emitter.MovCDataAddress(table, R::RDI);
 		m_emitter.MovImmediate(static_cast<std::int32_t>(count), R::ESI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::searchStringTable));
+		CallRoutine(impl::routineAddress(&impl::searchStringTable));
 		m_emitter.Mov(R::EAX, R::EDX, 4);
 		WritePushFromRegister(4);
 	}

@@ -29,7 +29,7 @@ namespace vl::event
 		{
 			// The callee returns natively; its frame link is all ones.
 			CopyExecutionState(JitRegister::RDI);
-			m_emitter.CallAddress(impl::routineAddress(&impl::pushCallFrameNoReturn));
+			CallRoutine(impl::routineAddress(&impl::pushCallFrameNoReturn));
 			CopyExecutionState(JitRegister::RDI);
 			body(false);
 			return;
@@ -41,7 +41,7 @@ namespace vl::event
 		m_emitter.LeaPastCode(JitRegister::RSI,
 							  [&]
 							  {
-								  m_emitter.CallAddress(impl::routineAddress(&impl::pushCallFrame));
+								  CallRoutine(impl::routineAddress(&impl::pushCallFrame));
 								  CopyExecutionState(JitRegister::RDI);
 								  body(true);
 								  m_emitter.PlaceResumeRecord(frame);
@@ -66,7 +66,7 @@ namespace vl::event
 			m_emitter.MovImmediate(std::int64_t(-1), R::RSI);
 			m_emitter.GetRecord().vCallables.PushBack({m_emitter.GetCodeOffset() - 8, &callable, 0, 0});
 			CopyExecutionState(R::RDI);
-			m_emitter.CallAddress(callType == 2 ? impl::routineAddress(&impl::invokeEntry) : impl::routineAddress(&impl::invokeEntryOnObject));
+			CallRoutine(callType == 2 ? impl::routineAddress(&impl::invokeEntry) : impl::routineAddress(&impl::invokeEntryOnObject));
 			return;
 		}
 		if (callType == 3)
@@ -81,7 +81,7 @@ namespace vl::event
 		m_emitter.LeaPastCode(R::RSI,
 							  [&]
 							  {
-								  m_emitter.CallAddress(impl::routineAddress(&impl::pushCallFrame));
+								  CallRoutine(impl::routineAddress(&impl::pushCallFrame));
 								  CopyExecutionState(R::RDI);
 								  m_emitter.CallEntry(callable, false, false);
 							  });
@@ -110,7 +110,7 @@ namespace vl::event
 		const JitOperand place = ResolveLocation(location, R::RAX);
 		m_emitter.Lea(place, R::RSI);
 		CopyExecutionState(R::RDI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::callDelegate));
+		CallRoutine(impl::routineAddress(&impl::callDelegate));
 	}
 
 	void JitGenerator::WriteInvokeDelegate()
@@ -120,7 +120,7 @@ namespace vl::event
 		WritePopToRegister(16);
 		m_emitter.Mov(R::RAX, R::RSI);
 		CopyExecutionState(R::RDI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::invokeDelegateValue));
+		CallRoutine(impl::routineAddress(&impl::invokeDelegateValue));
 		EndScratch();
 	}
 
@@ -131,7 +131,7 @@ namespace vl::event
 		const JitOperand place = ResolveLocation(location, R::RAX);
 		m_emitter.Lea(place, R::RDI);
 		m_emitter.Lea(value.operand, R::RSI);
-		m_emitter.CallAddress(add ? impl::routineAddress(&impl::addDelegateTarget) : impl::routineAddress(&impl::removeDelegateTarget));
+		CallRoutine(add ? impl::routineAddress(&impl::addDelegateTarget) : impl::routineAddress(&impl::removeDelegateTarget));
 		EndScratch();
 	}
 
@@ -160,7 +160,7 @@ namespace vl::event
 	void JitGenerator::WriteIsEntryActive(std::uint8_t slot, bool onThis)
 	{
 		LoadEntrySlotArguments(slot, onThis);
-		m_emitter.CallAddress(impl::routineAddress(&impl::isObjectEntryActive));
+		CallRoutine(impl::routineAddress(&impl::isObjectEntryActive));
 		m_emitter.MovZeroExtend(R::AL, R::EDX);
 		WritePushFromRegister(1);
 	}
@@ -168,14 +168,14 @@ namespace vl::event
 	void JitGenerator::WriteInterruptEntry(std::uint8_t slot, bool onThis)
 	{
 		LoadEntrySlotArguments(slot, onThis);
-		m_emitter.CallAddress(impl::routineAddress(&impl::interruptObjectEntry));
+		CallRoutine(impl::routineAddress(&impl::interruptObjectEntry));
 	}
 
 	void JitGenerator::WriteIsEntryActiveStatic(const StaticLocation& location)
 	{
 		LoadStaticSection(location.variable->GetSection().GetIndex(), R::RDI);
 		m_emitter.MovImmediate(static_cast<std::int32_t>(staticSlotOf(location)), R::ESI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::isStaticEntryActive));
+		CallRoutine(impl::routineAddress(&impl::isStaticEntryActive));
 		m_emitter.MovZeroExtend(R::AL, R::EDX);
 		WritePushFromRegister(1);
 	}
@@ -184,6 +184,6 @@ namespace vl::event
 	{
 		LoadStaticSection(location.variable->GetSection().GetIndex(), R::RDI);
 		m_emitter.MovImmediate(static_cast<std::int32_t>(staticSlotOf(location)), R::ESI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::interruptStaticEntry));
+		CallRoutine(impl::routineAddress(&impl::interruptStaticEntry));
 	}
 }

@@ -14,10 +14,40 @@ namespace vl::event
 	namespace
 	{
 		using R = JitRegister;
+
+		JitCondition invertedCondition(JitCondition condition) noexcept
+		{
+			switch (condition)
+			{
+			case JitCondition::Equal:
+			case JitCondition::Zero:
+				return JitCondition::NotEqual;
+			case JitCondition::NotEqual:
+			case JitCondition::NotZero:
+				return JitCondition::Equal;
+			case JitCondition::Greater:
+				return JitCondition::LessEqual;
+			case JitCondition::GreaterEqual:
+				return JitCondition::Less;
+			case JitCondition::Less:
+				return JitCondition::GreaterEqual;
+			case JitCondition::LessEqual:
+				return JitCondition::Greater;
+			case JitCondition::Above:
+				return JitCondition::BelowEqual;
+			case JitCondition::AboveEqual:
+				return JitCondition::Below;
+			case JitCondition::Below:
+				return JitCondition::AboveEqual;
+			default:
+				return JitCondition::Above;
+			}
+		}
 	}
 
 	void JitGenerator::WriteJump(const Label& label)
 	{
+		EnsureTop();
 		m_emitter.Jump(&label);
 	}
 
@@ -27,9 +57,17 @@ namespace vl::event
 		{
 			// The routine keeps the value for the jump target and drops it otherwise.
 			LoadStackHolder(R::RDI);
-			m_emitter.CallAddress(whenNotZero ? impl::routineAddress(&impl::inspectNotZero) : impl::routineAddress(&impl::inspectZero));
+			CallRoutine(whenNotZero ? impl::routineAddress(&impl::inspectNotZero) : impl::routineAddress(&impl::inspectZero));
+			EnsureTop();
 			m_emitter.Test(R::AL, R::AL, 1);
 			m_emitter.JumpIf(&label, JitCondition::NotEqual);
+			return;
+		}
+		if (m_held.kind == 2)
+		{
+			// A comparison right before: one jump on its flags.
+			const HeldPush held = TakeHeldPush(4);
+			m_emitter.JumpIf(&label, whenNotZero ? held.condition : invertedCondition(held.condition));
 			return;
 		}
 		WritePopToRegister(4);
@@ -65,7 +103,7 @@ namespace vl::event
 		{
 			const bool frame = m_emitter.GetRecord().frameKind != 0;
 			CopyExecutionState(R::RDI);
-			m_emitter.CallAddress(frame ? impl::routineAddress(&impl::popReturnAddress) : impl::routineAddress(&impl::popYieldStack));
+			CallRoutine(frame ? impl::routineAddress(&impl::popReturnAddress) : impl::routineAddress(&impl::popYieldStack));
 			if (frame)
 			{
 				m_emitter.JumpToOperand(R::RAX);
@@ -75,11 +113,12 @@ namespace vl::event
 		}
 		case 1:
 			WritePop(8);
+			SyncStackTop();
 			m_emitter.MovImmediate(0, R::AL);
 			break;
 		default:
 			CopyExecutionState(R::RDI);
-			m_emitter.CallAddress(m_returnKind == 2 ? impl::routineAddress(&impl::finishYieldingEntry) : impl::routineAddress(&impl::finishLargeYieldingEntry));
+			CallRoutine(m_returnKind == 2 ? impl::routineAddress(&impl::finishYieldingEntry) : impl::routineAddress(&impl::finishLargeYieldingEntry));
 			m_emitter.MovImmediate(0, R::AL);
 			break;
 		}
@@ -90,7 +129,7 @@ namespace vl::event
 	void JitGenerator::WriteCallNative(const void* native)
 	{
 		CopyExecutionState(R::RDI);
-		m_emitter.CallAddress(native);
+		CallRoutine(native);
 	}
 
 	void JitGenerator::WriteStackUnwind(const Label* guard, bool interleaved, bool largeYield)
@@ -99,12 +138,12 @@ namespace vl::event
 		if (guard)
 		{
 			// The error is logged and dropped; the failing function resumes at the guard label.
-			m_emitter.CallAddress(impl::routineAddress(&impl::logGuardedException));
+			CallRoutine(impl::routineAddress(&impl::logGuardedException));
 			m_emitter.MovLabelAddress(guard, R::RAX, 0);
 		}
 		else
 		{
-			m_emitter.CallAddress(interleaved ? impl::selectUnwindScriptFrame(largeYield) : impl::selectUnwindScriptFrameAndHandle(largeYield));
+			CallRoutine(interleaved ? impl::selectUnwindScriptFrame(largeYield) : impl::selectUnwindScriptFrameAndHandle(largeYield));
 			m_emitter.MovImmediate(std::int64_t(0), R::RAX);
 		}
 		if (!m_lastInstruction)

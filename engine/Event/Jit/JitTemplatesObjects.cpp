@@ -111,7 +111,7 @@ namespace vl::event
 	{
 		const JitOperand place = ResolveLocation(objectTemplatePlace(location), R::RAX);
 		m_emitter.Lea(place, R::RDI);
-		m_emitter.CallAddress(init);
+		CallRoutine(init);
 	}
 
 	void JitGenerator::WriteDestroyValue(const TargetVariableLocation& location, const void* destroy, bool byAddress)
@@ -120,14 +120,14 @@ namespace vl::event
 		if (byAddress)
 		{
 			m_emitter.Lea(place, R::RDI);
-			m_emitter.CallAddress(destroy);
+			CallRoutine(destroy);
 			return;
 		}
 		m_emitter.Mov(place, R::RDI, 8);
 		m_emitter.Test(R::RDI, R::RDI, 8);
 		Label* none = m_emitter.NewLabel(0);
 		m_emitter.JumpIf(none, JitCondition::Equal);
-		m_emitter.CallAddress(destroy);
+		CallRoutineKeepingTop(destroy);
 		m_emitter.BindLabel(none);
 	}
 
@@ -138,7 +138,7 @@ namespace vl::event
 		m_emitter.Mov(R::RAX, R::RSI);
 		const JitOperand place = ResolveLocation(location, R::RAX);
 		m_emitter.Lea(place, R::RDI);
-		m_emitter.CallAddress(store);
+		CallRoutine(store);
 	}
 
 	void JitGenerator::WriteCopyThrough(const void* copy)
@@ -147,7 +147,7 @@ namespace vl::event
 		m_emitter.Mov(R::RAX, R::RSI);
 		WritePopToRegister(8);
 		m_emitter.Mov(R::RAX, R::RDI);
-		m_emitter.CallAddress(copy);
+		CallRoutine(copy);
 	}
 
 	void JitGenerator::WriteLoadDelegateSize(const TargetLocation& location)
@@ -164,13 +164,14 @@ namespace vl::event
 		m_emitter.Mov(R::EAX, R::ESI, 4);
 		const JitOperand place = ResolveLocation(location, R::RAX);
 		m_emitter.Lea(place, R::RDI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::delegateSetEntry));
+		CallRoutine(impl::routineAddress(&impl::delegateSetEntry));
 		m_emitter.Mov(R::RAX, R::RDX);
 		WriteReserve(16);
+		const JitOperand top = LoadStackTop(StackTopRegister);
 		m_emitter.Mov(jitMemory(R::RDX, 8), R::RSI, 8);
-		m_emitter.Mov(R::RSI, jitMemory(R::RAX), 8);
+		m_emitter.Mov(R::RSI, top, 8);
 		m_emitter.Mov(jitMemory(R::RDX), R::RSI, 8);
-		m_emitter.Mov(R::RSI, jitMemory(R::RAX, 8), 8);
+		m_emitter.Mov(R::RSI, jitMemory(top.reg, 8), 8);
 	}
 
 	namespace impl

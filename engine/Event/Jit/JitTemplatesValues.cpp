@@ -18,6 +18,7 @@ namespace vl::event
 	namespace
 	{
 		using R = JitRegister;
+		constexpr R kValuesTop = JitGenerator::StackTopRegister;
 
 		JitOperand stateField(std::size_t offset)
 		{
@@ -74,8 +75,12 @@ namespace vl::event
 
 	void JitGenerator::WritePop(std::uint32_t size)
 	{
-		LoadStackHolder(R::RCX);
-		m_emitter.AddImmediate(static_cast<std::int32_t>(slotOf(size)), jitMemory(R::RCX), 8);
+		// A value pushed right before is simply not written.
+		if (TakeHeldPush(slotOf(size)).kind != 0)
+			return;
+		EnsureTop();
+		m_emitter.AddImmediate(static_cast<std::int32_t>(slotOf(size)), kValuesTop, 8);
+		m_headroom += slotOf(size);
 	}
 
 	void JitGenerator::WriteDup(std::uint32_t size)
@@ -84,15 +89,16 @@ namespace vl::event
 		{
 			LoadStackHolder(R::RDI);
 			m_emitter.MovImmediate(static_cast<std::int32_t>(size), R::ESI);
-			m_emitter.CallAddress(reinterpret_cast<const void*>(&impl::duplicateStackTop));
+			CallRoutine(reinterpret_cast<const void*>(&impl::duplicateStackTop));
 			return;
 		}
-		LoadStackTop(R::RDX);
 		if (size != 16)
 		{
 			const auto width = static_cast<std::uint8_t>(slotOf(size));
-			m_emitter.Mov(jitMemory(R::RDX), registerOfSize(R::RDX, width), width);
+			m_emitter.Mov(LoadStackTop(kValuesTop), registerOfSize(R::RDX, width), width);
 		}
+		else
+			LoadStackTop(R::RDX);
 		WritePushFromRegister(slotOf(size));
 	}
 
@@ -103,8 +109,8 @@ namespace vl::event
 
 	void JitGenerator::WriteCopyDwordToTop(std::uint8_t distance)
 	{
-		LoadStackTop(R::RDX);
-		m_emitter.Mov(jitMemory(R::RDX, distance), R::RDX, 8);
+		LoadStackTop(kValuesTop);
+		m_emitter.Mov(jitMemory(kValuesTop, distance), R::RDX, 8);
 		WritePushFromRegister(8);
 	}
 
@@ -151,8 +157,8 @@ namespace vl::event
 	{
 		LoadFrameBase(R::RDX);
 		WritePushFromRegister(8);
-		// RAX holds the new top: the saved frame base's slot.
-		StoreFrameBase(R::RAX);
+		// The new top is the saved frame base's slot.
+		StoreFrameBase(kValuesTop);
 	}
 
 	void JitGenerator::WriteRestoreFrame()
@@ -204,7 +210,7 @@ namespace vl::event
 		const void* routine = width == 1   ? reinterpret_cast<const void*>(&impl::readStackByte)
 							  : width == 4 ? reinterpret_cast<const void*>(&impl::readStackWord)
 										   : reinterpret_cast<const void*>(&impl::readStackQword);
-		m_emitter.CallAddress(routine);
+		CallRoutine(routine);
 	}
 
 	void JitGenerator::WriteCopyValue(std::uint32_t width)

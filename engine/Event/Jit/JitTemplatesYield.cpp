@@ -80,6 +80,8 @@ namespace vl::event
 
 	void JitGenerator::WriteContinueOrLeave()
 	{
+		// A branch that runs now finds the top in R10, as at any label.
+		EnsureTop();
 		Label* suspend = m_emitter.NewLabel(0);
 		m_emitter.Test(R::RAX, R::RAX, 8);
 		m_emitter.JumpIf(suspend, JitCondition::Equal);
@@ -97,7 +99,7 @@ namespace vl::event
 		m_emitter.MovImmediate(static_cast<std::int32_t>(slot), R::EDX);
 		m_emitter.MovImmediate(static_cast<std::int32_t>(length), R::ECX);
 		CopyExecutionState(R::RDI);
-		m_emitter.CallAddress(impl::routineAddress(&Interpreter::BeginYieldFrame));
+		CallRoutine(impl::routineAddress(&Interpreter::BeginYieldFrame));
 		// A busy slot: the link is popped and the entry ends at once.
 		m_emitter.Test(R::AL, R::AL, 1);
 		m_emitter.JumpIf(m_emitter.GetState().exitLabel, JitCondition::Equal);
@@ -111,7 +113,7 @@ namespace vl::event
 		m_emitter.MovImmediate(static_cast<std::int32_t>(slot), R::EDX);
 		m_emitter.MovImmediate(static_cast<std::int32_t>(length), R::ECX);
 		CopyExecutionState(R::RDI);
-		m_emitter.CallAddress(impl::routineAddress(&Interpreter::BeginStaticYieldFrame));
+		CallRoutine(impl::routineAddress(&Interpreter::BeginStaticYieldFrame));
 		m_emitter.Test(R::AL, R::AL, 1);
 		m_emitter.JumpIf(m_emitter.GetState().exitLabel, JitCondition::Equal);
 	}
@@ -120,7 +122,7 @@ namespace vl::event
 	{
 		CopyExecutionState(R::RDI);
 		m_emitter.AddDeferredStub(const_cast<Label*>(&resume), interruptRoutine, R::RSI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::suspendMultiplexBranch));
+		CallRoutine(impl::routineAddress(&impl::suspendMultiplexBranch));
 		WriteContinueOrLeave();
 	}
 
@@ -131,7 +133,11 @@ namespace vl::event
 		WritePopToRegister(4);
 		m_emitter.Test(R::EAX, R::EAX, 4);
 		m_emitter.JumpIf(skip, whenTrue ? JitCondition::Equal : JitCondition::NotEqual);
+		const std::uint32_t headroom = m_headroom;
 		WriteYield(resume, routine);
+		// The path that does not yield goes on with the top as it was.
+		m_topValid = true;
+		m_headroom = headroom;
 		m_emitter.BindLabel(skip);
 	}
 
@@ -144,11 +150,13 @@ namespace vl::event
 		CopyExecutionState(R::RDI);
 		LoadFrameBase(R::RSI);
 		m_emitter.Mov(jitMemory(R::RSI, -offset), R::RSI, 8);
-		m_emitter.CallAddress(impl::routineAddress(&impl::pollYieldOperation));
+		CallRoutine(impl::routineAddress(&impl::pollYieldOperation));
 		Label* done = m_emitter.NewLabel(0);
 		m_emitter.Test(R::AL, R::AL, 1);
 		m_emitter.JumpIf(done, JitCondition::Equal);
 		WriteYield(*poll, routine);
+		// The finished operation goes on from memory, as after the poll.
+		m_topValid = false;
 		m_emitter.BindLabel(done);
 	}
 
@@ -175,7 +183,7 @@ namespace vl::event
 	{
 		LoadFrameBase(R::RAX);
 		m_emitter.Lea(jitMemory(R::RAX, -offset), R::RDI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::initMultiplex));
+		CallRoutine(impl::routineAddress(&impl::initMultiplex));
 	}
 
 	void JitGenerator::WriteBeginMultiplex(std::int32_t offset, const Label& exit, const JumpTableCDataEntry& branches)
@@ -189,7 +197,8 @@ namespace vl::event
 		m_emitter.MovCDataAddress(branches, R::RDX);
 		m_emitter.MovImmediate(static_cast<std::int32_t>(labels.Size()), R::ESI);
 		CopyExecutionState(R::RDI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::beginMultiplex));
+		CallRoutine(impl::routineAddress(&impl::beginMultiplex));
+		EnsureTop();
 		m_emitter.Jump(labels[0]);
 	}
 
@@ -205,13 +214,13 @@ namespace vl::event
 		m_emitter.MovLabelAddress(&exit, jitMemory(R::RCX, offsetof(MultiplexYieldState, pExit)), yieldExitAddend(exit));
 		CopyExecutionState(R::RDI);
 		// Every branch starts right behind the call; the first runs at once.
-		m_emitter.LeaPastCode(R::RDX, [this] { m_emitter.CallAddress(impl::routineAddress(&impl::beginMultiplexSame)); });
+		m_emitter.LeaPastCode(R::RDX, [this] { CallRoutine(impl::routineAddress(&impl::beginMultiplexSame)); });
 	}
 
 	void JitGenerator::WriteEndMultiplex()
 	{
 		CopyExecutionState(R::RDI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::endMultiplexBranch));
+		CallRoutine(impl::routineAddress(&impl::endMultiplexBranch));
 		WriteContinueOrLeave();
 	}
 
@@ -225,12 +234,14 @@ namespace vl::event
 		m_emitter.LeaPastCode(R::RSI,
 							  [this]
 							  {
-								  m_emitter.CallAddress(impl::routineAddress(&impl::runMultiplexExit));
+								  CallRoutine(impl::routineAddress(&impl::runMultiplexExit));
 								  // Over the resume record that follows.
 								  m_emitter.WriteByte(0xEB);
 								  m_emitter.WriteByte(16);
 							  });
 		m_emitter.PlaceResumeRecord(routine);
+		// The frame that continues finds the top in R10.
+		EnsureTop();
 		Label* finished = m_emitter.NewLabel(0);
 		m_emitter.Test(R::RDX, R::RDX, 8);
 		m_emitter.JumpIf(finished, JitCondition::Equal);
@@ -239,8 +250,8 @@ namespace vl::event
 		if (m_returnKind >= 2)
 		{
 			CopyExecutionState(R::RDI);
-			m_emitter.CallAddress(m_returnKind == 2 ? impl::routineAddress(&releaseExitedYieldFrame)
-													: impl::routineAddress(&releaseExitedStaticYieldFrame));
+			CallRoutine(m_returnKind == 2 ? impl::routineAddress(&releaseExitedYieldFrame)
+										  : impl::routineAddress(&releaseExitedStaticYieldFrame));
 		}
 		m_emitter.MovImmediate(0, R::AL);
 		m_emitter.Jump(m_emitter.GetState().exitLabel);
@@ -251,14 +262,14 @@ namespace vl::event
 		LoadFrameBase(R::RAX);
 		m_emitter.Lea(jitMemory(R::RAX, -offset), R::RDI);
 		CopyExecutionState(R::RSI);
-		m_emitter.CallAddress(impl::routineAddress(&impl::destroyMultiplex));
+		CallRoutine(impl::routineAddress(&impl::destroyMultiplex));
 	}
 
 	void JitGenerator::WriteStackUnwindInterrupt(bool keepObject)
 	{
 		// RAX:RDX of the routine are the function's result.
 		CopyExecutionState(R::RDI);
-		m_emitter.CallAddress(keepObject ? impl::routineAddress(&impl::leaveScriptFrame) : impl::routineAddress(&impl::leaveScriptFrameRestoring));
+		CallRoutine(keepObject ? impl::routineAddress(&impl::leaveScriptFrame) : impl::routineAddress(&impl::leaveScriptFrameRestoring));
 		if (!m_lastInstruction)
 			m_emitter.Jump(m_emitter.GetState().exitLabel);
 	}

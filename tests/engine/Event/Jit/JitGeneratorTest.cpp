@@ -151,6 +151,8 @@ namespace vl::event
 		auto module = impl::createJitModule();
 		JitGenerator generator(*module);
 		generator.BeginFunction(nullptr, 1, 0, 0, 0, 0);
+		// The first pop also reads the stack top into its register.
+		generator.WritePopToRegister(8);
 		const std::uint32_t start = generator.GetCodeOffset();
 		generator.WritePopToRegister(8);
 		const std::uint32_t popSize = generator.GetCodeOffset() - start;

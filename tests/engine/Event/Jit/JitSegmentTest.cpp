@@ -107,6 +107,8 @@ namespace vl::event
 		generator.WritePushFromRegister(4);
 		generator.CopyExecutionState(R::RDI);
 		emit.MovImmediate(1000, R::ESI);
+		// The routine moves the stack through the Stack object.
+		generator.SyncStackTop();
 		const std::uint32_t firstCall = emit.GetCodeOffset();
 		emit.CallAddress(reinterpret_cast<const void*>(&addToTop));
 		emit.MovCDataAddress(entry, R::RDX);

@@ -469,7 +469,12 @@ namespace vl::event
 			callee.WriteReturn();
 			program.AddFunction(u"HelperIdentity", callee, identity);
 			const BytecodeTypeGenerator typed(entry, type);
-			entry.WriteAddSpace(static_cast<std::uint32_t>(slot));
+			// A 1-byte result fills one byte of its 4-byte slot and the
+			// comparison reads the whole slot: the slot starts as zero.
+			if (slot == 4)
+				entry.WritePushIntConst(0);
+			else
+				entry.WriteAddSpace(static_cast<std::uint32_t>(slot));
 			typed.WritePushValueConstant(value.ToView());
 			entry.WriteCall(identity, CallType::Script);
 			entry.WritePop(static_cast<std::uint32_t>(slot));

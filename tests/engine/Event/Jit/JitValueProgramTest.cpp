@@ -372,6 +372,104 @@ namespace vl::event
 		EXPECT_EQ(word(object, 4), 6u);
 	}
 
+	TEST(JitValueProgram, ComparisonsJumpOnTheirResult)
+	{
+		// Each comparison on -1 < 1, 1 = 1 and 2 > -1, followed by JumpIf and by
+		// JumpIfNot: the word of a case is 1 where the jump was taken.
+		using Compare = void (BytecodeGenerator::*)();
+		struct JumpCase
+		{
+			const char* name;
+			Compare compare;
+			bool results[3];
+		};
+		const JumpCase cases[] = {
+			{"Less", &BytecodeGenerator::WriteLessWord, {true, false, false}},
+			{"LessEquals", &BytecodeGenerator::WriteLessEqualsWord, {true, true, false}},
+			{"Greater", &BytecodeGenerator::WriteGreaterWord, {false, false, true}},
+			{"GreaterEquals", &BytecodeGenerator::WriteGreaterEqualsWord, {false, true, true}},
+			{"Equals", &BytecodeGenerator::WriteEqualsWord, {false, true, false}},
+			{"NotEquals", &BytecodeGenerator::WriteNotEqualsWord, {true, false, true}},
+		};
+		const std::int32_t operands[3][2] = {{-1, 1}, {1, 1}, {2, -1}};
+		for (const JumpCase& jumpCase : cases)
+		{
+			SCOPED_TRACE(jumpCase.name);
+			ValueObject object;
+			object.fill(0xAB);
+			runValueProgram(
+				[&](BytecodeGenerator& w)
+				{
+					std::uint32_t index = 0;
+					for (const auto& pair : operands)
+						for (const bool whenTrue : {true, false})
+						{
+							w.WritePushIntConst(pair[0]);
+							w.WritePushIntConst(pair[1]);
+							(w.*jumpCase.compare)();
+							sys::Pointer<Label> taken = whenTrue ? w.BeginWriteJumpIf() : w.BeginWriteJumpIfNot();
+							sys::Pointer<Label> done = w.AddFutureLabel(false);
+							w.WritePushIntConst(0);
+							w.WriteStoreWord(self(index * 4));
+							w.WriteJump(*done);
+							w.PlaceLabel(std::move(taken));
+							w.WritePushIntConst(1);
+							w.WriteStoreWord(self(index * 4));
+							w.PlaceLabel(std::move(done));
+							++index;
+						}
+				},
+				object.data());
+			for (std::uint32_t pair = 0; pair < 3; ++pair)
+			{
+				EXPECT_EQ(word(object, pair * 2), jumpCase.results[pair] ? 1u : 0u) << "JumpIf, operands " << pair;
+				EXPECT_EQ(word(object, pair * 2 + 1), jumpCase.results[pair] ? 0u : 1u) << "JumpIfNot, operands " << pair;
+			}
+		}
+	}
+
+	TEST(JitValueProgram, ComparisonResultMeetsAJoinedLabel)
+	{
+		// The comparison's result is on the stack where the label joins a path
+		// that pushed its own condition: both reach the jump behind the label.
+		ValueObject object;
+		object.fill(0xAB);
+		runValueProgram(
+			[](BytecodeGenerator& w)
+			{
+				for (const std::int32_t first : {0, 1})
+				{
+					const std::uint32_t index = static_cast<std::uint32_t>(first);
+					sys::Pointer<Label> join = w.AddFutureLabel(false);
+					sys::Pointer<Label> compare = w.AddFutureLabel(false);
+					sys::Pointer<Label> taken = w.AddFutureLabel(false);
+					sys::Pointer<Label> done = w.AddFutureLabel(false);
+					w.WritePushIntConst(first);
+					w.WriteJumpIfNot(*compare);
+					// A pushed condition of 1 jumps to the join.
+					w.WritePushIntConst(1);
+					w.WriteJump(*join);
+					w.PlaceLabel(std::move(compare));
+					w.WritePushIntConst(3);
+					w.WritePushIntConst(4);
+					w.WriteGreaterWord();
+					w.PlaceLabel(std::move(join));
+					w.WriteJumpIf(*taken);
+					w.WritePushIntConst(20);
+					w.WriteStoreWord(self(index * 4));
+					w.WriteJump(*done);
+					w.PlaceLabel(std::move(taken));
+					w.WritePushIntConst(10);
+					w.WriteStoreWord(self(index * 4));
+					w.PlaceLabel(std::move(done));
+				}
+			},
+			object.data());
+		// 3 > 4 is false; the pushed 1 is true.
+		EXPECT_EQ(word(object, 0), 20u);
+		EXPECT_EQ(word(object, 1), 10u);
+	}
+
 	TEST(JitValueProgram, CountedLoopJumpsBackAndForward)
 	{
 		ValueObject object;
