@@ -55,9 +55,15 @@ namespace vl::event
 		// Runs once; later calls do nothing.
 		static void RegisterBaseTypes();
 
-		// The table registered for an element type key (array flag clear);
-		// null when none is. Called by the array nodes' code writers.
-		static const Functions* GetFunctions(core::TypeId elementType) noexcept;
+		// The table of an element type (array flag clear), null when none is
+		// registered. Called by the array nodes' code writers, after the
+		// element type is mapped onto its key (GetFunctionsKey).
+		static const Functions* GetFunctions(core::TypeId elementType);
+		// Enums by size (1 byte: Byte, else Int); objects that are not counted:
+		// "Object", counted ones their own type without sub-index; structs kept
+		// on the script stack by size (1: Byte, 4: Int, 8: Dword, else Qword),
+		// others their own type; every other type itself.
+		static core::TypeId GetFunctionsKey(core::TypeId elementType);
 
 		// Files a table; the first table of a key stays. True when it was inserted.
 		static bool InsertFunctions(core::TypeId elementType, const Functions& functions);
@@ -132,8 +138,9 @@ namespace vl::event
 	inline constexpr char RANDOM_ARRAY_INDEX_NAME[] = "RandomArrayIndex";
 
 	// The array library's part of the script package's set-up: the base
-	// element types, then the natives "WrapToArrayBounds",
-	// "ClampToArrayBounds" and "RandomArrayIndex". Runs once.
+	// element types, then the array nodes under "Builtin\Array" with the
+	// natives "RandomArrayIndex", "WrapToArrayBounds", "ClampToArrayBounds"
+	// and the functor "CheckArrayRange" (ArrayNodeEntries.h). Runs once.
 	void registerArrayIntrinsics();
 
 	namespace impl

@@ -11,6 +11,7 @@
 #include "engine/Event/Bytecode/ArrayBytecodeOperations.h"
 #include "engine/Event/Bytecode/InstructionComposites.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "engine/Event/Nodes/ArrayFunctors.h"
 #include "engine/Event/Nodes/ArrayIntrinsicLibrary.h"
 #include "engine/Event/Nodes/ArrayResultTargets.h"
 #include "engine/Event/Runtime/ExecutionState.h"
@@ -410,39 +411,53 @@ namespace vl::event
 		}
 	}
 
-	// The functor symbols of MakeArray, AppendArrayElementUnique,
-	// PopArrayElement, RemoveArrayIndex, GetSubArray and ShuffleArray are
-	// registered with their generators by the node library; until then their
-	// slots stay empty.
+	namespace impl
+	{
+		// Registers a functor symbol under "{operation}<{type}>".
+		template <class Params>
+		sys::StringView registerArrayFunctor(const char* operation, const std::string& typeName, typename ArrayFunctorSymbol<Params>::Maker maker,
+			FunctorStackEffect effect)
+		{
+			return SymbolRegistry::RegisterFunctorImpl(formatTemplateCall(operation, typeName),
+				sys::Pointer<BaseFunctorSymbolEntry>(new ArrayFunctorSymbol<Params>(maker, effect)));
+		}
+	}
+
+	// The stack effects count the array address and the inputs; an indirect
+	// target's object address and MakeArray's elements vary per call.
 	template <class T>
 	sys::StringView ArrayIntrinsicLibrary<T>::RegisterMakeArray()
 	{
-		return {};
+		return impl::registerArrayFunctor<ArrayMakeParams>("MakeArray", s_typeName, &impl::makeArrayMakeFunctor<T>, FunctorStackEffect{0, 0});
 	}
 	template <class T>
 	sys::StringView ArrayIntrinsicLibrary<T>::RegisterAppendElementUnique()
 	{
-		return {};
+		return impl::registerArrayFunctor<ArrayResultParams>("AppendArrayElementUnique", s_typeName,
+			&impl::makeArrayResultFunctor<T, ArrayResultOperation::AppendElementUnique>,
+			FunctorStackEffect{8 + impl::ArrayElementStack<T>::Size, 0});
 	}
 	template <class T>
 	sys::StringView ArrayIntrinsicLibrary<T>::RegisterPopElement()
 	{
-		return {};
+		return impl::registerArrayFunctor<ArrayResultParams>("PopArrayElement", s_typeName,
+			&impl::makeArrayResultFunctor<T, ArrayResultOperation::PopElement>, FunctorStackEffect{8, 0});
 	}
 	template <class T>
 	sys::StringView ArrayIntrinsicLibrary<T>::RegisterRemoveIndex()
 	{
-		return {};
+		return impl::registerArrayFunctor<ArrayResultParams>("RemoveArrayIndex", s_typeName,
+			&impl::makeArrayResultFunctor<T, ArrayResultOperation::RemoveIndex>, FunctorStackEffect{12, 0});
 	}
 	template <class T>
 	sys::StringView ArrayIntrinsicLibrary<T>::RegisterGetSubArray()
 	{
-		return {};
+		return impl::registerArrayFunctor<LocalLocation>("GetSubArray", s_typeName, &impl::makeArrayLocalFunctor<T, false>, FunctorStackEffect{16, 0});
 	}
 	template <class T>
 	sys::StringView ArrayIntrinsicLibrary<T>::RegisterShuffleArray()
 	{
-		return {};
+		return impl::registerArrayFunctor<LocalLocation>("ShuffleArray", s_typeName, &impl::makeArrayLocalFunctor<T, true>, FunctorStackEffect{8, 0});
 	}
 
 	template <class T>

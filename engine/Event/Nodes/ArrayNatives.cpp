@@ -1,7 +1,10 @@
 // The array routines of the eight base element types and their tables.
 
 #include "engine/Core/String.h"
+#include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
+#include "engine/Event/Bytecode/StructBytecodeRegistry.h"
 #include "engine/Event/Nodes/ArrayIntrinsicLibraryImpl.h"
+#include "engine/Event/Nodes/ArrayNodeEntries.h"
 #include "engine/Event/Nodes/ForEachLoopData.h"
 #include "sdk/System/StringConversion.h"
 
@@ -33,9 +36,40 @@ namespace vl::event
 		return s_mFunctions;
 	}
 
-	const BaseArrayInstrinsicLibrary::Functions* BaseArrayInstrinsicLibrary::GetFunctions(core::TypeId elementType) noexcept
+	core::TypeId BaseArrayInstrinsicLibrary::GetFunctionsKey(core::TypeId elementType)
 	{
-		const auto found = Tables().find(elementType);
+		using core::TypeId;
+		using core::VariableType;
+		switch (elementType.GetType())
+		{
+		case VariableType::Enum:
+			return TypeId(elementType.SizeOf() == 1 ? VariableType::Byte : VariableType::Int);
+		case VariableType::Object:
+			if (ObjectBytecodeRegistry::IsRefCountable(elementType.GetId()))
+				return elementType.AsPlainType();
+			return TypeId(VariableType::Object);
+		case VariableType::Struct:
+			if (!StructBytecodeRegistry::CanStoreOnStack(elementType.GetId()))
+				return elementType;
+			switch (StructBytecodeRegistry::GetStructSize(elementType.GetId()))
+			{
+			case 1:
+				return TypeId(VariableType::Byte);
+			case 4:
+				return TypeId(VariableType::Int);
+			case 8:
+				return TypeId(VariableType::Int, 1);
+			default:
+				return TypeId(VariableType::Int, 2);
+			}
+		default:
+			return elementType;
+		}
+	}
+
+	const BaseArrayInstrinsicLibrary::Functions* BaseArrayInstrinsicLibrary::GetFunctions(core::TypeId elementType)
+	{
+		const auto found = Tables().find(GetFunctionsKey(elementType));
 		return found == Tables().end() ? nullptr : &found->second;
 	}
 
@@ -67,10 +101,7 @@ namespace vl::event
 		static const bool registered = []
 		{
 			BaseArrayInstrinsicLibrary::RegisterBaseTypes();
-			// The bounds natives take a value and an array address; RandomArrayIndex takes the size.
-			SymbolRegistry::SetNativeCallStackEffect(SymbolRegistry::RegisterNativeCall(WRAP_NAME, &impl::wrapToArrayBounds), 12, 4);
-			SymbolRegistry::SetNativeCallStackEffect(SymbolRegistry::RegisterNativeCall(CLAMP_NAME, &impl::clampToArrayBounds), 12, 4);
-			SymbolRegistry::SetNativeCallStackEffect(SymbolRegistry::RegisterNativeCall(RANDOM_ARRAY_INDEX_NAME, &impl::randomArrayIndex), 4, 4);
+			impl::registerArrayNodes();
 			return true;
 		}();
 		(void)registered;
