@@ -1,5 +1,6 @@
 #include "engine/Event/Compile/CheckedBranch.h"
 
+#include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Compile/CompilationScopeContext.h"

@@ -1,5 +1,7 @@
 #include "engine/Event/Integration/Package.h"
 
+#include "engine/Event/Binding/DelegateEntries.h"
+
 #include "engine/Asset2/Asset.h"
 #include "engine/Asset2/Context.h"
 #include "engine/Asset2/IO.h"
@@ -51,6 +53,7 @@ namespace vl::event
 		BytecodeTypeGenerator::Init();
 		impl::initAttributeAccess();
 		impl::TriggerCommandData::Register();
+		DelegateCleanupCommandData::Register();
 		m_pIO->SetContext(context);
 		// Bodies are read once every class of a block is declared.
 		if (!m_pAssetIO && context.asset2 && context.asset2->io)

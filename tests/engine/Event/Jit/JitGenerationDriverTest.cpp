@@ -261,6 +261,13 @@ namespace vl::event
 				drifter = &MakeClass(u"Drifter");
 				drifter->AddMethod(u"Float", false, MethodType::Virtual);
 			}
+			// The fixture's own tables die with it: the interpreter must not keep them.
+			void TearDown() override
+			{
+				static const StackTraceInformation noLines;
+				static const CleanupHandlerInformation noHandlers;
+				g_interpreter.SetInformation(noLines, noHandlers, noHandlers);
+			}
 			// Reads the class record, then its code.
 			std::unique_ptr<RuntimeInstance> Load(const Instance& model, const RuntimeInstance* base, const vl::test::LinkedClassSpec& spec, bool debug,
 				const std::function<void(DriverClassCode&)>& writeCode)

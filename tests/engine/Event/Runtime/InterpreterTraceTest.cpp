@@ -33,6 +33,17 @@ namespace vl::event
 			return none;
 		}
 
+		// The interpreter's tables are global: the made-up handler addresses
+		// must not reach the suites that run code after these.
+		struct TraceTestInformationReset
+		{
+			~TraceTestInformationReset()
+			{
+				static const StackTraceInformation noLines;
+				g_interpreter.SetInformation(noLines, traceTestNoHandlers(), traceTestNoHandlers());
+			}
+		};
+
 		// A piece of code outside every source file, as generated code is: it
 		// calls the native function in its slot (sub rsp, 8; mov rax, f;
 		// call rax; add rsp, 8; ret), passing the arguments on.
@@ -105,6 +116,7 @@ namespace vl::event
 
 	TEST(InterpreterTraceTest, ExceptionHandlersAreLookedUpByCodeAddress)
 	{
+		const TraceTestInformationReset reset;
 		const auto at = [](std::uintptr_t value) { return reinterpret_cast<const void*>(value); };
 		CleanupHandlerInformation& handlers = traceTestHandlers();
 		std::uint32_t index = handlers.FindIndex(at(0x100));
@@ -126,6 +138,7 @@ namespace vl::event
 
 	TEST(InterpreterTraceTest, FullTraceKeepsScriptFramesAndReturnsTheInnermostLine)
 	{
+		const TraceTestInformationReset reset;
 		g_traceTestNext = &traceTestDescend;
 		const TraceTestCodePage page(reinterpret_cast<const void*>(&traceTestDescend));
 
