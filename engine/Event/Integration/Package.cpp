@@ -1,5 +1,6 @@
 #include "engine/Event/Integration/Package.h"
 
+#include "engine/Event/Binding/CustomTriggerEntries.h"
 #include "engine/Event/Binding/DelegateEntries.h"
 
 #include "engine/Asset2/Asset.h"
@@ -54,6 +55,7 @@ namespace vl::event
 		impl::initAttributeAccess();
 		impl::TriggerCommandData::Register();
 		DelegateCleanupCommandData::Register();
+		CustomTriggerActivateCommandData::Register();
 		m_pIO->SetContext(context);
 		// Bodies are read once every class of a block is declared.
 		if (!m_pAssetIO && context.asset2 && context.asset2->io)
