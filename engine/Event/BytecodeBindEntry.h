@@ -1,36 +1,56 @@
 #pragma once
-// The registry entry of one bound native function: a free function, or a
-// member function of a game or player system (found through the execution's
-// game context by the class's GetSafe). The declaration text names the pins;
-// their types come from the function's parameters and result.
+// The registry entry of one bound native function: a free function, a member
+// function of a game or player system (found through the running object's
+// context), or a member function of an engine object type, whose object is
+// the node's first attribute (a class call, null-checked where the node asks
+// for it). The declaration text names the pins; their types come from the
+// function's parameters and result.
 //
 //     registerEntry(GLOBAL_SCOPE, makeBindEntry<false>(&Random::Int, u"RandomInt(min, max)"), u"Application\\System");
 //
-// Parameters of type DeltaTimeStep are supplied by the execution and are no
-// input of the node. Wide string views stand for script strings: parameters
-// read them, results (views, std::u16string) become strings, and a result
-// that is a generator of views is run to its end during the call and its
-// elements copied, in order, into a string array.
+// A node compiles into its argument pushes and one functor call of the
+// binding's wrapper for the call variant it needs ("{node}_wrapper" with
+// "_promoted" when the returns are written through target addresses and
+// "_nullchecked" after a null check of the bound object). Generated code
+// calls the wrapper with the function as the call's inline data; the wrapper
+// takes the arguments off the script stack and calls the function. Wide
+// string views stand for script strings: parameters read them, results
+// (views, std::u16string) become strings, and a result that is a generator
+// of views is run to its end and its elements copied into a string array.
+//
+// Parameters of type DeltaTimeStep, LastOutputSlot, SceneContext and
+// BaseContext are supplied by the execution and are no input of the node
+// (BytecodeAttributeSupplier.h).
 //
 // A function that makes its script wait returns a YieldReturn; its entry
-// (makeYieldBindEntry, with the types of the outputs it writes) stores the
-// returned operation in the caller's yield slot instead of returning a value.
+// (makeYieldBindEntry, with the types of the outputs it writes) keeps the
+// returned operation in a local of the waiting frame, which polls it until
+// it completes and has written the call's used outputs.
 
 #include "engine/Core/NativeType.h"
 #include "engine/Event/Binding/BaseBindRegistryEntry.h"
+#include "engine/Event/Binding/NativeCallWriting.h"
 #include "engine/Event/BindDeclaration.h"
-#include "engine/Event/DeltaTimeStep.h"
+#include "engine/Event/BytecodeAttributeSupplier.h"
+#include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/CompileYield.h"
+#include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/YieldReturn.h"
 #include "engine/Game/GameContext.h"
-#include "sdk/System/Exception.h"
 #include "sdk/System/Generator.h"
 #include "sdk/System/SharedPtr.h"
 #include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -39,9 +59,32 @@ namespace vl::event
 {
 	namespace impl
 	{
-		// A parameter that the execution supplies instead of a node input.
 		template <class T>
-		inline constexpr bool isSuppliedParameter = std::is_same_v<std::remove_cvref_t<T>, DeltaTimeStep>;
+		inline constexpr bool isSuppliedParameter = std::is_same_v<std::remove_cvref_t<T>, DeltaTimeStep> ||
+			std::is_same_v<std::remove_cvref_t<T>, LastOutputSlot> || std::is_same_v<std::remove_cvref_t<T>, game::SceneContext> ||
+			std::is_same_v<std::remove_cvref_t<T>, core::BaseContext>;
+
+		// The supplier of a parameter: engine-supplied types by their canonical form.
+		template <class T>
+		struct SupplierFor
+		{
+			using Type = BytecodeAttributeSupplier<T>;
+		};
+		template <class T>
+			requires(isSuppliedParameter<T> && !std::is_same_v<std::remove_cvref_t<T>, game::SceneContext> &&
+				!std::is_same_v<std::remove_cvref_t<T>, core::BaseContext>)
+		struct SupplierFor<T>
+		{
+			using Type = BytecodeAttributeSupplier<std::remove_cvref_t<T>>;
+		};
+		template <class T>
+			requires(std::is_same_v<std::remove_cvref_t<T>, game::SceneContext> || std::is_same_v<std::remove_cvref_t<T>, core::BaseContext>)
+		struct SupplierFor<T>
+		{
+			using Type = BytecodeAttributeSupplier<const std::remove_cvref_t<T>&>;
+		};
+		template <class T>
+		using SupplierOf = typename SupplierFor<T>::Type;
 
 		// The script value that holds a native parameter or result.
 		template <class T>
@@ -67,9 +110,8 @@ namespace vl::event
 		template <class T>
 		using ScriptValueOf = typename ScriptValue<std::remove_cvref_t<T>>::Type;
 
-		// The result as a script value.
 		template <class R>
-		core::Variable toScriptValue(R&& result)
+		ScriptValueOf<R> toScriptValue(R&& result)
 		{
 			using Native = std::remove_cvref_t<R>;
 			if constexpr (std::is_same_v<Native, sys::Generator<sys::WStringView>>)
@@ -77,13 +119,54 @@ namespace vl::event
 				sys::Vector<core::String, std::uint32_t> texts;
 				for (const sys::WStringView text : result)
 					texts.EmplaceBack(text);
-				return core::Variable::FromValue(std::move(texts));
+				return texts;
 			}
 			else if constexpr (std::is_same_v<Native, sys::WStringView> || std::is_same_v<Native, std::u16string>)
-				return core::Variable::FromValue(core::String(sys::WStringView(result)));
+				return core::String(sys::WStringView(result));
 			else
-				return core::Variable::FromValue(std::forward<R>(result));
+				return std::forward<R>(result);
 		}
+
+		// How a result reaches the script: pushed (a stack value) or constructed at a target address.
+		template <class R>
+		struct BindReturn
+		{
+			using Value = ScriptValueOf<R>;
+			static constexpr bool OnStack = isStackValue<Value>;
+			// A small plain struct travels on the stack when its registration says so (asked when compiling).
+			static constexpr bool MaybeOnStack = OnStack || (std::is_class_v<Value> && std::is_trivially_copyable_v<Value> && sizeof(Value) <= 16);
+			static constexpr std::uint32_t StackSize = !MaybeOnStack ? 8 : stackSlotSize<Value>;
+
+			static void Push(Stack& stack, R&& result)
+			{
+				static_assert(MaybeOnStack, "only stack values are pushed");
+				if constexpr (OnStack)
+					pushStackValue<Value>(stack, result);
+				else
+					PushBytes(stack, Value(result));
+			}
+			static void Construct(void* target, R&& result) { new (target) Value(toScriptValue(std::forward<R>(result))); }
+			static void PushDefault(Stack& stack)
+			{
+				if constexpr (OnStack)
+					pushStackValue<Value>(stack, Value{});
+				else if constexpr (MaybeOnStack)
+					PushBytes(stack, Value{});
+			}
+			static void ConstructDefault(void* target) { new (target) Value(); }
+
+		private:
+			// The value's bytes in the 4-, 8- or 16-byte slot of its size.
+			static void PushBytes(Stack& stack, const Value& value)
+			{
+				struct Slot
+				{
+					unsigned char bytes[stackSlotSize<Value>];
+				} slot{};
+				std::memcpy(slot.bytes, &value, sizeof(Value));
+				stack.Push(slot);
+			}
+		};
 
 		template <class T>
 		BindTypeEntry makeBindTypeEntry() noexcept
@@ -93,7 +176,6 @@ namespace vl::event
 			return BindTypeEntry{core::typeIdOf<ScriptValueOf<T>>(), false, reference, true};
 		}
 
-		// Appends the entry of a parameter that is a node input.
 		template <class T>
 		void appendBindTypeEntry(BindTypeEntry* types, std::size_t& next) noexcept
 		{
@@ -107,17 +189,23 @@ namespace vl::event
 			return (std::size_t(0) + ... + (isSuppliedParameter<Args> ? 0u : 1u));
 		}
 
-		// The node input that parameter k reads (the inputs skip supplied parameters).
+		// The declaration's parameter entries, the class's own first for a class call.
 		template <class... Args>
-		constexpr std::array<std::uint8_t, sizeof...(Args) + 1> inputIndices() noexcept
+		struct BindInputTypes
 		{
-			std::array<std::uint8_t, sizeof...(Args) + 1> indices{};
-			constexpr bool supplied[] = {isSuppliedParameter<Args>..., false};
-			std::uint8_t next = 0;
-			for (std::size_t k = 0; k < sizeof...(Args); ++k)
-				indices[k] = supplied[k] ? 0 : next++;
-			return indices;
-		}
+			explicit BindInputTypes(const BindTypeEntry* owner) noexcept
+			{
+				std::size_t next = 0;
+				if (owner)
+					types[next++] = *owner;
+				(appendBindTypeEntry<Args>(types.data(), next), ...);
+				count = static_cast<std::uint8_t>(next);
+			}
+			sys::ArrayView<const BindTypeEntry, std::uint8_t> View() const noexcept { return {types.data(), count}; }
+
+			std::array<BindTypeEntry, countInputs<Args...>() + 1> types{};
+			std::uint8_t count = 0;
+		};
 
 		template <class Fn>
 		struct FunctionTraits;
@@ -128,6 +216,7 @@ namespace vl::event
 			using Result = R;
 			using Owner = void;
 			using Parameters = std::tuple<Args...>;
+			static constexpr bool IsNoExcept = NoExcept;
 		};
 		template <class R, class C, bool NoExcept, class... Args>
 		struct FunctionTraits<R (C::*)(Args...) noexcept(NoExcept)>
@@ -135,6 +224,7 @@ namespace vl::event
 			using Result = R;
 			using Owner = C;
 			using Parameters = std::tuple<Args...>;
+			static constexpr bool IsNoExcept = NoExcept;
 		};
 		template <class R, class C, bool NoExcept, class... Args>
 		struct FunctionTraits<R (C::*)(Args...) const noexcept(NoExcept)>
@@ -142,183 +232,412 @@ namespace vl::event
 			using Result = R;
 			using Owner = const C;
 			using Parameters = std::tuple<Args...>;
+			static constexpr bool IsNoExcept = NoExcept;
 		};
 
-		[[noreturn]] void throwNoGameSystem(sys::WStringView node);
-		[[noreturn]] void throwNoYieldSlot(sys::WStringView node);
+		// Game and player systems are found through the running object's context.
+		template <class Owner>
+		concept GameSystemOwner = requires(const game::GameContext& context) {
+			{ std::remove_const_t<Owner>::GetSafe(context) };
+		};
 
-		// The native signature as the declaration's type entries.
-		template <class... Args>
-		struct BindInputTypes
+		// The bound object of a member binding: a game system found through the context, or the class call's first attribute.
+		template <class Owner>
+		struct BindOwner
 		{
-			BindInputTypes() noexcept
-			{
-				[[maybe_unused]] std::size_t next = 0;
-				(appendBindTypeEntry<Args>(types.data(), next), ...);
-			}
-			sys::ArrayView<const BindTypeEntry, std::uint8_t> View() const noexcept { return {types.data(), std::uint8_t(types.size())}; }
+			static constexpr bool IsMember = !std::is_void_v<Owner>;
+			static constexpr bool IsClassCall = IsMember && !GameSystemOwner<Owner>;
+			static constexpr std::uint32_t StackSize = IsMember ? 8 : 0;
 
-			std::array<BindTypeEntry, countInputs<Args...>()> types;
+			static void CompileAccess(BaseCompilationCallContext& context, std::uint8_t& index)
+			{
+				if constexpr (IsClassCall)
+					compileAccessAttributeImpl(context, index++);
+				else if constexpr (IsMember)
+					writeLoadContext(context);
+			}
+
+			// Null-checked calls only run with an object; a plain call of a null one is refused.
+			static Owner* Pop(Stack& stack)
+			{
+				if constexpr (IsClassCall)
+				{
+					auto* object = stack.Pop<Owner*>();
+					if (!object)
+						throwNullBoundObject();
+					return object;
+				}
+				else
+				{
+					const game::SceneContext& context = popSceneContext(stack);
+					Owner* owner = std::remove_const_t<Owner>::GetSafe(context.GetGameContext());
+					if (!owner)
+						throwNoGameSystem();
+					return owner;
+				}
+			}
+		};
+
+		// What the bound call takes off the stack and how it is called.
+		template <class Fn, class... Args>
+		struct BindCall
+		{
+			using Traits = FunctionTraits<Fn>;
+			using Owner = typename Traits::Owner;
+			using Result = typename Traits::Result;
+			using OwnerAccess = BindOwner<Owner>;
+
+			static constexpr std::uint32_t ArgumentBytes = (OwnerAccess::StackSize + ... + SupplierOf<Args>::StackSize);
+			// Owner lookups and context suppliers can refuse a call, whatever the function promises.
+			static constexpr bool IsNoExcept = Traits::IsNoExcept && !OwnerAccess::IsMember && !(SupplierOf<Args>::CanThrow || ...);
+
+			static void WriteArguments(BaseCompilationCallContext& context, std::uint8_t first, bool withOwner)
+			{
+				std::uint8_t index = first;
+				if (withOwner)
+					OwnerAccess::CompileAccess(context, index);
+				(SupplierOf<Args>::CompileAccessAttribute(context, index), ...);
+			}
+
+			// Takes the arguments (last first) and the object, then calls.
+			static decltype(auto) CallWith(Fn function, Stack& stack) { return CallIndexed(function, stack, std::index_sequence_for<Args...>()); }
+
+		private:
+			template <std::size_t... K>
+			static decltype(auto) CallIndexed(Fn function, Stack& stack, std::index_sequence<K...>)
+			{
+				constexpr std::size_t count = sizeof...(Args);
+				std::tuple<typename SupplierOf<Args>::Held...> held;
+				// A comma fold runs left to right: the last parameter comes off first.
+				(void)stack;
+				((std::get<count - 1 - K>(held) = SupplierOf<std::tuple_element_t<count - 1 - K, std::tuple<Args...>>>::PopAttribute(stack)), ...);
+				if constexpr (std::is_void_v<Owner>)
+					return function(SupplierOf<Args>::Pass(std::get<K>(held))...);
+				else
+				{
+					Owner* owner = OwnerAccess::Pop(stack);
+					return std::invoke(function, *owner, SupplierOf<Args>::Pass(std::get<K>(held))...);
+				}
+			}
+		};
+
+		template <class Fn, class Parameters>
+		struct BindCallOf;
+		template <class Fn, class... Args>
+		struct BindCallOf<Fn, std::tuple<Args...>>
+		{
+			using Type = BindCall<Fn, Args...>;
 		};
 	}
 
-	// What the entries of bound functions share: reading the node's inputs
-	// as the function's parameters and calling it on its owner.
-	template <class Fn>
-	class BindInvoker : public BaseBindRegistryEntry
+	// The entries of bound functions share their base with the other native bindings.
+	class BaseBytecodeBindRegistryEntry : public BaseBindRegistryEntry
 	{
 	protected:
-		using Traits = impl::FunctionTraits<Fn>;
-		using Result = typename Traits::Result;
-		using Owner = typename Traits::Owner;
-
-		BindInvoker(Fn function, TargetType targetType, SourceDefinition&& source, Declaration&& declaration)
-			: BaseBindRegistryEntry(targetType, NO_WATCHED_SLOT, false, std::move(source), std::move(declaration)), m_function(function)
-		{
-			MarkAsBind();
-		}
-
-		template <class... Args>
-		static impl::BindInputTypes<Args...> InputTypes(std::tuple<Args...>*)
-		{
-			return {};
-		}
-
-		// Calls the function with the inputs; returns what it returns.
-		decltype(auto) Call(const BindCallState& state, sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs) const
-		{
-			return CallWith(state, inputs, static_cast<typename Traits::Parameters*>(nullptr));
-		}
-
-	private:
-		template <class Arg>
-		decltype(auto) Argument(const BindCallState& state, sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs,
-			std::uint8_t index) const
-		{
-			using Value = std::remove_cvref_t<Arg>;
-			if constexpr (impl::isSuppliedParameter<Arg>)
-				return DeltaTimeStep{state.deltaTime};
-			else
-			{
-				const auto& value = *static_cast<const impl::ScriptValueOf<Arg>*>(GetInput(inputs, index).GetData());
-				if constexpr (std::is_same_v<Value, sys::WStringView>)
-					return value.ToView();
-				else
-					return value;
-			}
-		}
-
-		template <class... Args>
-		decltype(auto) CallWith(const BindCallState& state, sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs,
-			std::tuple<Args...>*) const
-		{
-			static constexpr auto indices = impl::inputIndices<Args...>();
-			return CallIndexed<Args...>(state, inputs, std::index_sequence_for<Args...>(), indices);
-		}
-
-		template <class... Args, std::size_t... K>
-		decltype(auto) CallIndexed(const BindCallState& state, sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs,
-			std::index_sequence<K...>, const std::array<std::uint8_t, sizeof...(Args) + 1>& indices) const
-		{
-			// Functions without inputs read nothing.
-			(void)inputs;
-			// Arguments are read before the call, each as its parameter's type
-			// (a string view looks into the input's string).
-			std::tuple<std::remove_cvref_t<Args>...> arguments{Argument<Args>(state, inputs, indices[K])...};
-			if constexpr (std::is_void_v<Owner>)
-				return m_function(std::get<K>(arguments)...);
-			else
-			{
-				Owner* owner = std::remove_const_t<Owner>::GetSafe(state.context);
-				if (!owner)
-					impl::throwNoGameSystem(GetName());
-				return std::invoke(m_function, *owner, std::get<K>(arguments)...);
-			}
-		}
-
-		Fn m_function;
+		using BaseBindRegistryEntry::BaseBindRegistryEntry;
 	};
 
-	template <class Fn, bool Pure>
-	class BytecodeBindEntry final : public BindInvoker<Fn>
+	template <class Fn, bool Pure, bool IsConstexpr = false>
+	class BytecodeBindEntry final : public BaseBytecodeBindRegistryEntry
 	{
-		using Base = BindInvoker<Fn>;
-		using typename Base::Result;
-		using typename Base::Traits;
+		using Traits = impl::FunctionTraits<Fn>;
+		using Result = typename Traits::Result;
+		using Call = typename impl::BindCallOf<Fn, typename Traits::Parameters>::Type;
+		using OwnerAccess = typename Call::OwnerAccess;
+		static constexpr bool HasReturns = !std::is_void_v<Result>;
+		using Returned = impl::BindReturn<std::conditional_t<HasReturns, Result, int>>;
+		static constexpr std::uint8_t ReturnCount = HasReturns ? 1 : 0;
+		static_assert(!std::is_same_v<std::remove_cvref_t<Result>, YieldReturn>, "a waiting function is bound with makeYieldBindEntry");
 
 	public:
 		BytecodeBindEntry(Fn function, sys::WStringView text, SourceDefinition&& source)
-			: Base(function, Pure ? TargetType::Const : TargetType::Default, std::move(source), MakeDeclaration(text))
+			: BaseBytecodeBindRegistryEntry(Pure ? TargetType::Const : TargetType::Default, NO_WATCHED_SLOT, false, std::move(source),
+				  MakeDeclaration(text)),
+			  m_function(function)
 		{
+			MarkAsBind();
+			if constexpr (IsConstexpr)
+				MarkAsConstexpr();
+			if constexpr (OwnerAccess::IsClassCall)
+				SetClassCallMode(ClassCallMode::Always);
+			const sys::WStringView name = GetName();
+			if constexpr (OwnerAccess::IsClassCall)
+			{
+				if constexpr (HasReturns)
+				{
+					m_base.RegisterReturnDefaults(name, false, &ReturnDefaults);
+					if constexpr (Pure && Returned::MaybeOnStack)
+						m_base.RegisterReturnDefaults(name, true, &ReturnDefaultsStack);
+				}
+				NullCheckNative();
+			}
+			RegisterVariants<false>(name);
+			if constexpr (OwnerAccess::IsClassCall)
+				RegisterVariants<true>(name);
 		}
 
-		core::Variable Invoke(const BindCallState& state, sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs) const override
-		{
-			if constexpr (std::is_void_v<Result>)
-			{
-				this->Call(state, inputs);
-				return core::Variable();
-			}
-			else
-				return impl::toScriptValue(this->Call(state, inputs));
-		}
+		const impl::BytecodeBindEntryBase& GetBase() const noexcept { return m_base; }
 
 	private:
 		static Declaration MakeDeclaration(sys::WStringView text)
 		{
-			const auto inputs = Base::InputTypes(static_cast<typename Traits::Parameters*>(nullptr));
-			if constexpr (std::is_void_v<Result>)
-				return impl::makeBindDeclaration(text, {}, inputs.View(), {}, Pure);
+			std::optional<BindTypeEntry> owner;
+			if constexpr (OwnerAccess::IsClassCall)
+				owner = BindTypeEntry{core::typeIdOf<std::remove_const_t<typename Call::Owner>*>(), false, false, true};
+			const auto inputs = MakeInputTypes(owner ? &*owner : nullptr, static_cast<typename Traits::Parameters*>(nullptr));
+			if constexpr (HasReturns)
+			{
+				const ReturnBindTypeEntry result{core::typeIdOf<typename Returned::Value>(), std::is_reference_v<Result>};
+				return impl::makeBindDeclaration(text, InstanceName(), inputs.View(), {&result, 1}, Pure);
+			}
+			else
+				return impl::makeBindDeclaration(text, InstanceName(), inputs.View(), {}, Pure);
+		}
+
+		template <class... Args>
+		static impl::BindInputTypes<Args...> MakeInputTypes(const BindTypeEntry* owner, std::tuple<Args...>*)
+		{
+			return impl::BindInputTypes<Args...>(owner);
+		}
+
+		// The class's registered name names the object's pin.
+		static sys::WStringView InstanceName()
+		{
+			if constexpr (OwnerAccess::IsClassCall)
+			{
+				static const sys::WStringView name = [] {
+					const sys::WStringView registered = impl::getInstanceName(core::typeIdOf<std::remove_const_t<typename Call::Owner>*>());
+					return registered.IsEmpty() ? sys::WStringView(u"instance") : registered;
+				}();
+				return name;
+			}
+			else
+				return {};
+		}
+
+		static sys::StringView NullCheckNative()
+		{
+			static const sys::StringView name = impl::registerNullCheckNative(core::typeIdOf<std::remove_const_t<typename Call::Owner>*>());
+			return name;
+		}
+
+		template <bool NullChecked>
+		void RegisterVariants(sys::WStringView name)
+		{
+			if constexpr (!HasReturns)
+				RegisterCallImpl<NullChecked, false>(name);
 			else
 			{
-				const ReturnBindTypeEntry result{core::typeIdOf<impl::ScriptValueOf<Result>>(), std::is_reference_v<Result>};
-				return impl::makeBindDeclaration(text, {}, inputs.View(), {&result, 1}, Pure);
+				if constexpr (Pure && Returned::MaybeOnStack)
+					RegisterCallImpl<NullChecked, false>(name);
+				RegisterCallImpl<NullChecked, true>(name);
 			}
 		}
+
+		template <bool NullChecked, bool Promoted>
+		void RegisterCallImpl(sys::WStringView name)
+		{
+			// The captured function is the call's inline data: one wrapper per signature serves every function of it.
+			auto wrapper = [function = m_function](const ExecutionState& state) noexcept(Call::IsNoExcept) { Wrap<Promoted>(function, *state.pStack); };
+			const FunctorStackEffect effect{Call::ArgumentBytes + (Promoted ? 8u * ReturnCount : 0u), Promoted || !HasReturns ? 0u : Returned::StackSize};
+			m_base.RegisterCall(NullChecked, Promoted, registerFunctor<>(impl::makeBindCallName(name, NullChecked, Promoted), wrapper, effect));
+		}
+
+		template <bool Promoted>
+		static void Wrap(Fn function, Stack& stack)
+		{
+			if constexpr (!HasReturns)
+				Call::CallWith(function, stack);
+			else if constexpr (Promoted)
+			{
+				decltype(auto) result = Call::CallWith(function, stack);
+				void* target = stack.Pop<void*>();
+				Returned::Construct(target, std::forward<decltype(result)>(result));
+			}
+			else
+				Returned::Push(stack, Call::CallWith(function, stack));
+		}
+
+		static void ReturnDefaults(const ExecutionState& state) { Returned::ConstructDefault(state.pStack->Pop<void*>()); }
+		static void ReturnDefaultsStack(const ExecutionState& state) { Returned::PushDefault(*state.pStack); }
+
+		void OnCompile(CompilationContext& context) const override
+		{
+			impl::BytecodeBindEntryBase::CompileParams params;
+			params.hasReturns = HasReturns;
+			params.member = OwnerAccess::IsMember;
+			if constexpr (HasReturns)
+				params.returnsOnStack = Returned::OnStack || (Returned::MaybeOnStack && impl::canStoreOnStack(core::typeIdOf<typename Returned::Value>()));
+			const auto writeArguments = [](BaseCompilationCallContext& call) { Call::WriteArguments(call, 0, true); };
+			const auto writeNullCheck = [](BaseCompilationCallContext& call)
+			{
+				impl::compileAccessAttributeImpl(call, 0);
+				if constexpr (OwnerAccess::IsClassCall)
+					impl::writeCallNativeMember(call, NullCheckNative());
+				return true;
+			};
+			const auto writeAfterCheck = [](BaseCompilationCallContext& call, bool) { Call::WriteArguments(call, 1, false); };
+			params.writeArguments = writeArguments;
+			if constexpr (OwnerAccess::IsClassCall)
+			{
+				params.writeNullCheck = writeNullCheck;
+				params.writeArgumentsAfterCheck = writeAfterCheck;
+			}
+			m_base.ExecuteCompile(context, Pure, params);
+		}
+
+		AttributeStorageType QueryReturnStorageType(AttributeStorageContext context) const override
+		{
+			if (context.slot >= ReturnCount)
+				throw std::out_of_range("invalid array<T, N> subscript");
+			return m_returnStorage[context.slot];
+		}
+
+		impl::BytecodeBindEntryBase m_base;
+		Fn m_function;
+		std::array<AttributeStorageType, ReturnCount + 1> m_returnStorage{};
 	};
+
+	namespace impl
+	{
+		// Polls a bound function's operation and, once it completes, writes
+		// the used outputs into their targets in the waiting frame, found
+		// again by their distance from the frame base (the frame moves while
+		// it waits).
+		template <class... Outputs>
+		class BindYieldOperation final : public IYieldOperation
+		{
+			static_assert((isStackValue<Outputs> && ...), "outputs of waiting functions are stack values");
+
+		public:
+			// A target in the waiting frame is kept as its distance below the frame base, any other (an object's member) as its address.
+			struct Target
+			{
+				std::ptrdiff_t frameOffset = 0;
+				char* address = nullptr;
+			};
+			using Targets = std::array<Target, sizeof...(Outputs) + 1>;
+
+			BindYieldOperation(YieldReturn&& operation, const Targets& targets)
+				: m_operation(std::move(operation)), m_outputs{core::Variable(core::typeIdOf<Outputs>())...}, m_targets(targets)
+			{
+			}
+
+			bool Poll(const ExecutionState& state) override
+			{
+				if (!m_operation.Poll(YieldOutputs(m_outputs.data(), static_cast<std::uint8_t>(sizeof...(Outputs))), state))
+					return false;
+				for (std::size_t n = 0; n < sizeof...(Outputs); ++n)
+				{
+					char* target = m_targets[n].address ? m_targets[n].address : m_targets[n].frameOffset ? state.pFrame - m_targets[n].frameOffset : nullptr;
+					if (target)
+						std::memcpy(target, m_outputs[n].GetDataPointer(), m_outputs[n].GetTypeId().SizeOf());
+				}
+				return true;
+			}
+
+		private:
+			YieldReturn m_operation;
+			std::array<core::Variable, sizeof...(Outputs) + 1> m_outputs;
+			Targets m_targets;
+		};
+	}
 
 	// The entry of a function that makes its script wait: it returns a
 	// YieldReturn, and Outputs are the types of the outputs that the returned
-	// operation writes when it finishes. A call stores the operation in the
-	// state's yield slot (replacing an earlier one) and has no value.
+	// operation writes when it finishes.
 	template <class Fn, class... Outputs>
-	class BytecodeYieldBindEntry final : public BindInvoker<Fn>
+	class BytecodeYieldBindEntry final : public BaseBytecodeBindRegistryEntry
 	{
-		using Base = BindInvoker<Fn>;
-		using typename Base::Result;
-		using typename Base::Traits;
-		static_assert(std::is_same_v<Result, YieldReturn>, "a waiting function returns a YieldReturn");
+		using Traits = impl::FunctionTraits<Fn>;
+		using Call = typename impl::BindCallOf<Fn, typename Traits::Parameters>::Type;
+		using Operation = impl::BindYieldOperation<Outputs...>;
+		static constexpr std::uint8_t OutputCount = sizeof...(Outputs);
+		static_assert(std::is_same_v<typename Traits::Result, YieldReturn>, "a waiting function returns a YieldReturn");
+		static_assert(!Call::OwnerAccess::IsClassCall, "waiting functions are free functions or members of game systems");
 
 	public:
 		BytecodeYieldBindEntry(Fn function, sys::WStringView text, SourceDefinition&& source)
-			: Base(function, TargetType::Default, std::move(source), MakeDeclaration(text))
+			: BaseBytecodeBindRegistryEntry(TargetType::Default, NO_WATCHED_SLOT, false, std::move(source), MakeDeclaration(text)),
+			  m_function(function)
 		{
-			this->MarkCanYield(true);
-		}
-
-		core::Variable Invoke(const BindCallState& state, sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs) const override
-		{
-			if (!state.yieldSlot)
-				impl::throwNoYieldSlot(this->GetName());
-			*state.yieldSlot = this->Call(state, inputs);
-			return core::Variable();
+			MarkAsBind();
+			MarkCanYield(true);
+			auto wrapper = [function = m_function](const ExecutionState& state) { Wrap(function, state); };
+			// The operation's local and the output targets come before the arguments.
+			const FunctorStackEffect effect{Call::ArgumentBytes + 8u * (OutputCount + 1u), 0};
+			m_call = registerFunctor<>(impl::makeBindCallName(GetName(), false, true), wrapper, effect);
 		}
 
 	private:
 		static Declaration MakeDeclaration(sys::WStringView text)
 		{
-			const auto inputs = Base::InputTypes(static_cast<typename Traits::Parameters*>(nullptr));
+			const auto inputs = MakeInputTypes(static_cast<typename Traits::Parameters*>(nullptr));
 			const ReturnBindTypeEntry outputs[] = {ReturnBindTypeEntry{core::typeIdOf<Outputs>(), false}..., {}};
-			return impl::makeBindDeclaration(text, {}, inputs.View(), {outputs, std::uint8_t(sizeof...(Outputs))}, false);
+			return impl::makeBindDeclaration(text, {}, inputs.View(), {outputs, OutputCount}, false);
 		}
+
+		template <class... Args>
+		static impl::BindInputTypes<Args...> MakeInputTypes(std::tuple<Args...>*)
+		{
+			return impl::BindInputTypes<Args...>(nullptr);
+		}
+
+		static void Wrap(Fn function, const ExecutionState& state)
+		{
+			Stack& stack = *state.pStack;
+			YieldReturn returned = Call::CallWith(function, stack);
+			typename Operation::Targets targets{};
+			for (std::uint8_t n = 0; n < OutputCount; ++n)
+			{
+				char* target = stack.Pop<char*>();
+				if (target && stack.IsInStack(target))
+					targets[n].frameOffset = state.pFrame - target;
+				else
+					targets[n].address = target;
+			}
+			auto** slot = stack.Pop<IYieldOperation**>();
+			IYieldOperation* operation = new Operation(std::move(returned), targets);
+			// A slot used again in a loop still holds the last round's operation.
+			delete *slot;
+			*slot = operation;
+		}
+
+		void OnCompile(CompilationContext& context) const override
+		{
+			CompilationCallContext call(context, context.BeginCall());
+			impl::writeYieldBindCall(call, true, YieldCompleteMode::Continue, false,
+				[this](CompilationCallContext& target, const LocalLocation* operation,
+					sys::ArrayView<const std::optional<ReturnTarget>, std::uint8_t> returns)
+				{
+					BytecodeGenerator& generator = target.Generator();
+					generator.WriteLoadAsRef(TargetLocation(*operation));
+					for (std::uint8_t n = OutputCount; n-- > 0;)
+					{
+						if (n < returns.Size() && returns[n])
+							generator.WriteLoadAsRef(returns[n]->location);
+						else
+							generator.WritePushDwordConst(0);
+					}
+					Call::WriteArguments(target, 0, true);
+					impl::writeCallFunctor(generator, m_call.Create(), m_call.GetName());
+				});
+		}
+
+		Fn m_function;
+		FunctorCDataIdentity<> m_call;
 	};
 
 	// A new entry for the function, for registerEntry.
-	// Pure: a node without execution pins.
-	template <bool Pure, class Fn>
+	// Pure: a node without execution pins. Constexpr: may be evaluated while compiling.
+	template <bool Pure, bool Constexpr = false, class Fn>
 	sys::SharedPtr<RegistryEntry> makeBindEntry(Fn function, sys::WStringView text)
 	{
-		return sys::SharedPtr<RegistryEntry>(new BytecodeBindEntry<Fn, Pure>(function, text, recordSourceDefinition()));
+		// A captureless lambda written at the registration site binds as its function.
+		if constexpr (std::is_class_v<Fn>)
+			return makeBindEntry<Pure, Constexpr>(+function, text);
+		else
+			return sys::SharedPtr<RegistryEntry>(new BytecodeBindEntry<Fn, Pure, Constexpr>(function, text, recordSourceDefinition()));
 	}
 
 	// A new entry for a function that returns a YieldReturn, for registerEntry.

@@ -102,21 +102,27 @@ namespace vl::event::impl
 
 	void writeYieldBindCall(CompilationCallContext& context, bool waits, YieldCompleteMode mode, bool quiet, YieldBindCallWriter writeCall)
 	{
+		writeYieldBindCall(context, waits, mode, quiet,
+			[&](CompilationCallContext& target, const LocalLocation* operation, sys::ArrayView<const std::optional<ReturnTarget>, std::uint8_t>)
+			{ writeCall(target, operation); });
+	}
+
+	void writeYieldBindCall(CompilationCallContext& context, bool waits, YieldCompleteMode mode, bool quiet, YieldBindTargetCallWriter writeCall)
+	{
 		if (waits)
 		{
 			const LocalLocation operation = context.MakeLocalVariable(LocalVariableType::MakeYieldOperation());
-			writeCall(context, &operation);
 			// The operation writes the call's used returns into their targets when it completes.
-			sys::Vector<ReturnTarget, std::uint8_t> returns;
+			sys::Vector<std::optional<ReturnTarget>, std::uint8_t> returns;
 			for (std::uint8_t n = 0; n < context.GetNumReturns(false); ++n)
-				if (const std::optional<ReturnTarget> target = context.MakeReturnTarget(n, false))
-					returns.PushBack(*target);
+				returns.PushBack(context.MakeReturnTarget(n, false));
+			writeCall(context, &operation, {returns.begin(), returns.Size()});
 			context.Generator().WriteYieldOperation(operation, !quiet);
-			for (const ReturnTarget& target : returns)
+			for (const std::optional<ReturnTarget>& target : returns)
 				context.MarkTargetInitialized(target);
 		}
 		else
-			writeCall(context, nullptr);
+			writeCall(context, nullptr, {});
 		context.ReleaseLocals();
 		switch (mode)
 		{

@@ -8,11 +8,14 @@
 // and the script resumes at L until the condition lets it pass.
 
 #include "engine/Event/Bytecode/Location.h"
+#include "engine/Event/Bytecode/LocationInitParam.h"
+#include "sdk/System/ArrayView.h"
 #include "sdk/System/FunctionRef.h"
 #include "sdk/System/Pointer.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace vl::event
 {
@@ -75,6 +78,11 @@ namespace vl::event
 	// Writes the native call; `operation` is the local that receives the
 	// returned yield operation, null when the call keeps none.
 	using YieldBindCallWriter = sys::FunctionRef<void(CompilationCallContext& context, const LocalLocation* operation)>;
+	// The same, also given the targets of the used returns (null for a return
+	// not used), made before the call so that the call can hand them to the
+	// operation that writes them once it completes.
+	using YieldBindTargetCallWriter = sys::FunctionRef<void(CompilationCallContext& context, const LocalLocation* operation,
+		sys::ArrayView<const std::optional<ReturnTarget>, std::uint8_t> returns)>;
 
 	namespace impl
 	{
@@ -85,5 +93,6 @@ namespace vl::event
 		// `waits`, the returned operation goes into a local of its own and the
 		// frame polls it (notified unless `quiet`) until it completes.
 		void writeYieldBindCall(CompilationCallContext& context, bool waits, YieldCompleteMode mode, bool quiet, YieldBindCallWriter writeCall);
+		void writeYieldBindCall(CompilationCallContext& context, bool waits, YieldCompleteMode mode, bool quiet, YieldBindTargetCallWriter writeCall);
 	}
 }

@@ -21,6 +21,7 @@
 #include "engine/Event/Model/FullScope.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "engine/Game/GameContext.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
 
@@ -40,6 +41,15 @@ namespace vl::event
 	struct VariableOwnerData
 	{
 		SymbolRegistry::NativeCall access;
+	};
+
+	// What the attribute nodes' direct call gets from the running script: the
+	// execution's game context, through which they find their owner object.
+	// (The compiled form of these nodes goes through the attribute functors.)
+	struct BindCallState
+	{
+		const game::GameContext& context;
+		float deltaTime = 0.0f;
 	};
 
 	namespace impl
@@ -86,7 +96,7 @@ namespace vl::event
 			VariableBindEntry(const VariableBindEntry&) = delete;
 			VariableBindEntry& operator=(const VariableBindEntry&) = delete;
 
-			core::Variable Invoke(const BindCallState& state, sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs) const override
+			core::Variable Invoke(const BindCallState& state, sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs) const
 			{
 				T* owner = static_cast<T*>(m_owner.access(state.context));
 				if (!owner)

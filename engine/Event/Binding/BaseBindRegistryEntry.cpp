@@ -1,7 +1,6 @@
 #include "engine/Event/Binding/BaseBindRegistryEntry.h"
 
 #include "engine/Event/Binding/ValidityContext.h"
-#include "engine/Event/BytecodeBindEntry.h"
 #include "engine/Event/Model/UnitContext.h"
 #include "engine/Event/VariableBindEntry.h"
 
@@ -33,19 +32,6 @@ namespace vl::event
 			throw VLRuntimeError(
 				sys::format("Input '{}' of node '{}' got a value of another type.", sys::toUtf8(attributes[index].GetName()), sys::toUtf8(GetName())));
 		return value;
-	}
-}
-
-namespace vl::event::impl
-{
-	void throwNoGameSystem(sys::WStringView node)
-	{
-		throw VLRuntimeError(sys::format("Node '{}' needs a running game.", sys::toUtf8(node)));
-	}
-
-	void throwNoYieldSlot(sys::WStringView node)
-	{
-		throw VLRuntimeError(sys::format("Node '{}' makes its script wait and cannot be called where it cannot wait.", sys::toUtf8(node)));
 	}
 }
 

@@ -1,4 +1,6 @@
 #include "engine/Event/Integration/Package.h"
+#include "engine/Event/Binding/CustomTriggerEntries.h"
+#include "engine/Event/Binding/DelegateEntries.h"
 #include "engine/Asset2/Asset.h"
 #include "engine/Asset2/Context.h"
 #include "engine/Asset2/IO.h"
@@ -55,6 +57,8 @@ namespace vl::event
 		// The built-in cast symbols exist before any block's code naming them is read.
 		impl::initCasts();
 		impl::TriggerCommandData::Register();
+		DelegateCleanupCommandData::Register();
+		CustomTriggerActivateCommandData::Register();
 		m_pIO->SetContext(context);
 		// Bodies are read once every class of a block is declared.
 		if (!m_pAssetIO && context.asset2 && context.asset2->io)

@@ -1,5 +1,7 @@
 #include "engine/Event/Model/InstanceEntries.h"
 
+#include "engine/Event/Binding/CustomTriggerEntries.h"
+#include "engine/Event/Binding/DelegateEntries.h"
 #include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Binding/ValidityContext.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
@@ -294,9 +296,17 @@ namespace vl::event
 	// BaseInstanceObjectRegistryEntry.
 
 	// The member marks its filed node types dirty itself (markClassMemberEntriesDirty).
-	BaseInstanceObjectRegistryEntry::BaseInstanceObjectRegistryEntry(TargetType targetType, InstanceObject& object)
+	BaseInstanceObjectRegistryEntry::BaseInstanceObjectRegistryEntry(TargetType targetType, InstanceObject& object, bool intrinsic)
 		: RegistryEntry(targetType, NO_WATCHED_SLOT, false), m_pObject(&object)
 	{
+		if (intrinsic)
+			MarkAsIntrinsic();
+	}
+
+	void BaseInstanceObjectRegistryEntry::OnRuntimeDataCreated()
+	{
+		m_pRuntimeInstance = m_pObject->GetInstance().TryGetRuntime();
+		m_pRuntime = m_pObject->TryGetRuntime();
 	}
 
 	BaseInstanceObjectRegistryEntry::~BaseInstanceObjectRegistryEntry() = default;
@@ -325,10 +335,16 @@ namespace vl::event
 		const CustomTrigger& trigger = GetCustomTrigger();
 		Declaration::Outputs outputs;
 		outputs.EmplaceBack(u"", false);
+		if (trigger.IsInterruptible())
+			outputs.EmplaceBack(u"interrupted", false);
 		Declaration::Returns returns;
 		for (const AttributeDeclaration& argument : trigger.GetAttributes())
 			returns.EmplaceBack(argument.GetName().ToString(), argument.GetTypeId(), argument.IsReference());
-		return Declaration(trigger.GetName().ToString(), {}, std::move(outputs), {}, std::move(returns));
+		// A delegate that activates the trigger, where something can hold the object it runs on.
+		Declaration::Delegates delegates;
+		if (trigger.IsStatic() || Registry::HasObjectAccessor(trigger.GetInstance().GetOwnerTypeId().GetId()))
+			delegates.EmplaceBack(std::u16string(), makeDelegateArguments(trigger.GetAttributes()));
+		return Declaration(trigger.GetName().ToString(), {}, std::move(outputs), {}, std::move(returns), {}, std::move(delegates));
 	}
 
 	// MacroNodeEntry.
@@ -464,21 +480,36 @@ namespace vl::event
 
 	void unregisterVariable(const Variable& variable) noexcept { removeMemberEntries(variable, &variable); }
 
+	// The trigger node, then Activate, IsActive, GetDelegate and (interruptible triggers) Interrupt:
+	// the local forms for an instance trigger, then the class-call forms.
 	void registerCustomTrigger(CustomTrigger& trigger)
 	{
-		fileMemberEntry(&trigger, trigger.GetInstanceScope(), new CustomTriggerEntry(trigger));
+		const FullScope scope = trigger.GetInstanceScope();
+		fileMemberEntry(&trigger, scope, new CustomTriggerEntry(trigger));
+		for (const bool classCall : {false, true})
+		{
+			if (!classCall && trigger.IsStatic())
+				continue;
+			fileMemberEntry(&trigger, scope, new CustomTriggerActivateEntry(trigger, classCall));
+			fileMemberEntry(&trigger, scope, new IsCustomTriggerActiveEntry(trigger, classCall));
+			fileMemberEntry(&trigger, scope, new CustomTriggerGetDelegateEntry(trigger, classCall));
+			if (trigger.IsInterruptible())
+				fileMemberEntry(&trigger, scope, new CustomTriggerInterruptEntry(trigger, classCall));
+		}
 	}
 
 	void unregisterCustomTrigger(const CustomTrigger& trigger) noexcept { removeMemberEntries(trigger, &trigger); }
 
+	// Own-instance call (not for a static delegate), class call, bind, unbind and get-values.
 	void registerDelegate(Delegate& delegate)
 	{
-		Delegate* member = &delegate;
-		fileMemberEntry(&delegate, delegate.GetInstanceScope(),
-			(new ClassMemberEntry(
-				TargetType::Default, delegate, PendingName::Of(u"Call", delegate),
-				[member] { return Declaration::CreateNonConst(sys::format(u"Call{}", member->GetName()), copyAttributes(member->GetAttributes()), {}); },
-				[member](const UnitContext& unit) { return memberCallCanAdd(unit, *member, false); })));
+		const FullScope scope = delegate.GetInstanceScope();
+		if (!delegate.IsStatic())
+			fileMemberEntry(&delegate, scope, new CallDelegateRegistryEntry(delegate, false));
+		fileMemberEntry(&delegate, scope, new CallDelegateRegistryEntry(delegate, true));
+		fileMemberEntry(&delegate, scope, new BindDelegateRegistryEntry(delegate));
+		fileMemberEntry(&delegate, scope, new UnbindDelegateRegistryEntry(delegate));
+		fileMemberEntry(&delegate, scope, new GetDelegateValuesEntry(delegate));
 	}
 
 	void unregisterDelegate(const Delegate& delegate) noexcept { removeMemberEntries(delegate, &delegate); }

@@ -22,6 +22,7 @@ namespace vl::event
 	class LocalVariable;
 	class Macro;
 	class Method;
+	class RuntimeBaseObject;
 	class RuntimeInstance;
 	class Variable;
 	struct MemberEntryFiling;
@@ -34,17 +35,24 @@ namespace vl::event
 
 		const InstanceObject& GetObject() const noexcept { return *m_pObject; }
 		const Instance& GetInstance() const noexcept;
+		// The linked class and the member's linked record; null until the runtime data exists.
+		const RuntimeInstance* GetRuntimeInstance() const noexcept { return m_pRuntimeInstance; }
+		const RuntimeBaseObject* GetRuntime() const noexcept { return m_pRuntime; }
 
 	protected:
-		BaseInstanceObjectRegistryEntry(TargetType targetType, InstanceObject& object);
+		// An intrinsic entry compiles through its own hook rather than a native call.
+		BaseInstanceObjectRegistryEntry(TargetType targetType, InstanceObject& object, bool intrinsic = false);
 
 		void OnCompile(CompilationContext&) const override {}
 		void CheckIsValidAt(ValidityContext&) const override {}
+		void OnRuntimeDataCreated() override;
 
 	private:
 		friend struct MemberEntryFiling;
 
 		InstanceObject* m_pObject;
+		const RuntimeInstance* m_pRuntimeInstance = nullptr;
+		const RuntimeBaseObject* m_pRuntime = nullptr;
 		// What the entry stands for within the member (itself, a local variable, the used data).
 		const void* m_pFilingKey = nullptr;
 		// The member's next filed node type.

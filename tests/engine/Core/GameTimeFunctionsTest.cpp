@@ -9,7 +9,10 @@
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Runtime/ExecutionState.h"
 #include "engine/Event/Runtime/Stack.h"
+#include "tests/engine/Event/Binding/BindRunSupport.h"
 #include "tests/engine/Event/Binding/FunctorTestSupport.h"
+#include "engine/Event/VariableBindEntry.h"
+#include "engine/Event/Runtime/RuntimeException.h"
 #include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/StringConversion.h"
@@ -33,11 +36,18 @@ namespace vl::core
 			return *entry;
 		}
 
+		// The bound node run as a compiled script would run it; attributes not given keep their declared defaults.
 		Variable call(test::RunningGame& running, const char16_t* name, std::initializer_list<ConstVariableView> inputs, float dt = 0.0f)
 		{
-			const game::GameContext context = running.GetGameContext();
-			return static_cast<const event::BaseBindRegistryEntry&>(entryNamed(name))
-				.Invoke(event::BindCallState{context, dt}, {inputs.begin(), std::uint8_t(inputs.size())});
+			const event::RegistryEntry& entry = entryNamed(name);
+			const game::SceneContext context(running.GetGameContext(), nullptr);
+			if (const auto* attribute = dynamic_cast<const event::impl::VariableBindEntry<GameTimeSystem>*>(&entry))
+				return attribute->Invoke(event::BindCallState{context.GetGameContext(), dt}, {inputs.begin(), std::uint8_t(inputs.size())});
+			std::vector<Variable> values;
+			const auto attributes = entry.GetDeclaration().GetAttributes();
+			for (std::uint8_t n = 0; n < attributes.Size(); ++n)
+				values.emplace_back(n < inputs.size() ? inputs.begin()[n] : attributes[n].GetDefault());
+			return event::bind_test::runBound(entry, std::move(values), &context, dt);
 		}
 
 		template <class T>
@@ -236,9 +246,12 @@ namespace vl::core
 		EXPECT_TRUE(valueOf<bool>(call(running, u"GetUpdatePlayedTime", {})));
 
 		// Without a running game the member bindings refuse.
-		const event::BindCallState none{game::GameContext::GetEmpty()};
-		EXPECT_THROW(static_cast<const event::BaseBindRegistryEntry&>(entryNamed(u"GetPlayedTime")).Invoke(none, {}), vl::VLRuntimeError);
-		EXPECT_THROW(static_cast<const event::BaseBindRegistryEntry&>(entryNamed(u"GetUpdatePlayedTime")).Invoke(none, {}), vl::VLRuntimeError);
+		const game::SceneContext none;
+		event::bind_test::BoundRun withoutGame(entryNamed(u"GetPlayedTime"), {}, &none);
+		EXPECT_THROW(withoutGame.Start(), event::RuntimeException);
+		const event::BindCallState noneState{game::GameContext::GetEmpty()};
+		EXPECT_THROW(static_cast<const event::impl::VariableBindEntry<GameTimeSystem>&>(entryNamed(u"GetUpdatePlayedTime")).Invoke(noneState, {}),
+			vl::VLRuntimeError);
 	}
 
 	TEST_F(GameTimeFunctionsTest, SymbolsReachTheSystemThroughTheGameContext)

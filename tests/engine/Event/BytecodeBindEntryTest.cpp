@@ -1,83 +1,236 @@
+// Bound native functions compiled into script calls and run as generated
+// code: the call variants each binding registers, the code a call compiles
+// to, and what the wrappers hand the functions and give back.
+
 #include "engine/Event/BytecodeBindEntry.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Game/GameContext.h"
+#include "tests/engine/Event/Binding/BindRunSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace vl::event
 {
 	namespace
 	{
-		float scaled(float value, std::int32_t factor) { return value * float(factor); }
-		float leftTime(DeltaTimeStep dt, float offset) { return dt + offset; }
+		std::vector<std::string> s_bindCalls;
+
+		void bindRecordPair(std::int32_t first, float second) { s_bindCalls.push_back(sys::format("{} {}", first, second)); }
+		std::int32_t bindSum(std::int32_t a, std::int32_t b) noexcept { return a + b; }
+		float bindScale(float value, std::int32_t factor) { return value * float(factor); }
+		bool bindNot(bool value) { return !value; }
+		std::uint8_t bindNextByte(std::uint8_t value) { return static_cast<std::uint8_t>(value + 1); }
+		std::u16string bindGreet(sys::WStringView name) { return u"Hello " + name.ToString(); }
+		sys::WStringView bindFirstWord(const core::String& text)
+		{
+			const sys::WStringView view = text.ToView();
+			const std::size_t space = view.Find(u' ');
+			return sys::WStringView(view.Data(), space == std::u16string::npos ? view.Size() : space);
+		}
+		sys::Generator<sys::WStringView> bindWords(std::int32_t count)
+		{
+			static const char16_t* const words[] = {u"one", u"two", u"three"};
+			for (std::int32_t n = 0; n < count; ++n)
+				co_yield sys::WStringView(words[n]);
+		}
+		float bindLeftTime(DeltaTimeStep dt, float offset) noexcept { return dt + offset; }
 
 		// Stands in for a game system: found through the game context.
-		struct Counter
+		struct BindCounterSystem
 		{
-			static Counter* s_pInstance;
-			static Counter* GetSafe(const game::GameContext& context) { return context ? s_pInstance : nullptr; }
+			static BindCounterSystem* s_pInstance;
+			static BindCounterSystem* GetSafe(const game::GameContext& context) { return context ? s_pInstance : nullptr; }
 
 			void Add(std::int32_t amount) { total += amount; }
-			std::int32_t Get() const { return total; }
+			std::int32_t Get() const noexcept { return total; }
 			std::int32_t total = 0;
 		};
-		Counter* Counter::s_pInstance = nullptr;
+		BindCounterSystem* BindCounterSystem::s_pInstance = nullptr;
 
-		core::Variable invoke(const RegistryEntry& entry, const BindCallState& state, std::initializer_list<core::ConstVariableView> inputs)
+		// An engine object whose members are class calls.
+		struct BindTarget
 		{
-			const auto& bind = static_cast<const BaseBindRegistryEntry&>(entry);
-			return bind.Invoke(state, {inputs.begin(), std::uint8_t(inputs.size())});
+			std::int32_t Scaled(std::int32_t factor) const
+			{
+				++calls;
+				return value * factor;
+			}
+			std::int32_t value = 0;
+			mutable std::int32_t calls = 0;
+		};
+
+		core::Variable bindInt(std::int32_t value) { return core::Variable::FromValue(value); }
+		core::Variable bindFloat(float value) { return core::Variable::FromValue(value); }
+		core::Variable bindText(const char16_t* text) { return core::Variable::FromValue(core::String(text)); }
+	}
+
+	TEST(BytecodeBindEntryTest, FreeFunctionWithoutReturnsIsOnePlainFunctorCall)
+	{
+		const sys::SharedPtr<RegistryEntry> entry = makeBindEntry<false>(&bindRecordPair, u"BindRecordPair(first, second)");
+		EXPECT_EQ(entry->GetTargetType(), TargetType::Default);
+		EXPECT_EQ(entry->GetIntrinsicType(), IntrinsicType::Bind);
+		// Only the plain variant exists for a function without returns.
+		EXPECT_TRUE(SymbolRegistry::IsFunctorRegistered("BindRecordPair_wrapper"));
+		EXPECT_FALSE(SymbolRegistry::IsFunctorRegistered("BindRecordPair_wrapper_promoted"));
+		EXPECT_EQ(SymbolRegistry::GetFunctor("BindRecordPair_wrapper").entry->GetStackEffect(), (FunctorStackEffect{8, 0}));
+
+		bind_test::BoundRun run(*entry, {bindInt(7), bindFloat(1.5f)});
+		const std::vector<std::string> code = run.Compile();
+		std::vector<std::string> body(code.begin() + 1, code.begin() + 4);
+		EXPECT_EQ(body, (std::vector<std::string>{"PushIntConst 7", "PushFloatConst 1.5", "CallFunctor BindRecordPair_wrapper[Inline]"}));
+		s_bindCalls.clear();
+		run.Start();
+		EXPECT_EQ(s_bindCalls, (std::vector<std::string>{"7 1.5"}));
+	}
+
+	TEST(BytecodeBindEntryTest, BindingsRunFromGeneratedCodeAsDirectCalls)
+	{
+		BindCounterSystem counter{5};
+		BindCounterSystem::s_pInstance = &counter;
+		// Any non-null pair makes a running game for the stand-in.
+		const game::SceneContext running(reinterpret_cast<const core::BaseContext*>(&counter), reinterpret_cast<const game::GameRuntime*>(&counter),
+			nullptr);
+		const core::Variable none;
+		std::vector<core::String> twoWords{core::String(u"one"), core::String(u"two")};
+		const struct
+		{
+			const char* name;
+			sys::SharedPtr<RegistryEntry> entry;
+			std::vector<core::Variable> inputs;
+			core::Variable expected;
+		} cases[] = {
+			{"int, const", makeBindEntry<true>(&bindSum, u"sum BindSum(a, b)"), {bindInt(3), bindInt(4)}, bindInt(bindSum(3, 4))},
+			{"float, with pins", makeBindEntry<false>(&bindScale, u"scaled BindScale(value, factor)"), {bindFloat(2.5f), bindInt(4)},
+				bindFloat(bindScale(2.5f, 4))},
+			{"bool", makeBindEntry<true>(&bindNot, u"inverted BindNot(value)"), {core::Variable::FromValue(true)},
+				core::Variable::FromValue(bindNot(true))},
+			{"byte", makeBindEntry<true>(&bindNextByte, u"next BindNextByte(value)"), {core::Variable::FromValue(std::uint8_t(41))},
+				core::Variable::FromValue(bindNextByte(41))},
+			{"string view in, string out, const", makeBindEntry<true>(&bindGreet, u"greeting BindGreet(name)"), {bindText(u"World")},
+				core::Variable::FromValue(core::String(bindGreet(u"World")))},
+			{"string in, view out, with pins", makeBindEntry<false>(&bindFirstWord, u"word BindFirstWord(text)"), {bindText(u"alpha beta")},
+				core::Variable::FromValue(core::String(u"alpha"))},
+			{"generator of strings", makeBindEntry<true>(&bindWords, u"words BindWords(count)"), {bindInt(2)},
+				core::Variable::FromValue(sys::Vector<core::String, std::uint32_t>{core::String(u"one"), core::String(u"two")})},
+			{"supplied delta time", makeBindEntry<true>(&bindLeftTime, u"left BindLeftTime(offset)"), {bindFloat(0.25f)},
+				bindFloat(bindLeftTime(DeltaTimeStep{0.5f}, 0.25f))},
+			{"game system member, with pins", makeBindEntry<false>(&BindCounterSystem::Add, u"BindCounterAdd(amount)"), {bindInt(2)}, none},
+			{"game system member, const", makeBindEntry<true>(&BindCounterSystem::Get, u"total BindCounterGet"), {}, bindInt(7)},
+		};
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE(c.name);
+			try
+			{
+				EXPECT_EQ(bind_test::runBound(*c.entry, c.inputs, &running, 0.5f), c.expected);
+			}
+			catch (const std::exception& error)
+			{
+				ADD_FAILURE() << error.what();
+			}
+		}
+		EXPECT_EQ(counter.total, 7);
+
+		// Without a running game the member has nothing to work on: a script error, not a crash.
+		const game::SceneContext stopped;
+		bind_test::BoundRun withoutGame(*cases[8].entry, {bindInt(1)}, &stopped);
+		EXPECT_THROW(withoutGame.Start(), RuntimeException);
+		BindCounterSystem::s_pInstance = nullptr;
+	}
+
+	TEST(BytecodeBindEntryTest, ConstCallInAPromotedContextWritesThroughItsReturnLocal)
+	{
+		const sys::SharedPtr<RegistryEntry> entry = makeBindEntry<true>(&bindSum, u"sum BindPromotedSum(a, b)");
+		EXPECT_EQ(SymbolRegistry::GetFunctor("BindPromotedSum_wrapper_promoted").entry->GetStackEffect(), (FunctorStackEffect{16, 0}));
+		EXPECT_EQ(SymbolRegistry::GetFunctor("BindPromotedSum_wrapper").entry->GetStackEffect(), (FunctorStackEffect{8, 4}));
+
+		// The node is compiled where its returns live in promoted locals (the call table is kept).
+		for (const bool used : {true, false})
+		{
+			SCOPED_TRACE(used ? "used" : "not used");
+			bind_test::BoundRun run(*entry, {bindInt(20), bindInt(22)});
+			run.Evaluation().returnsInTargets = 1;
+			if (!used)
+				run.Evaluation().vReturnSlots.Clear();
+			const RuntimeCommand& node = run.Node();
+			test::ContextUnit& unit = run.Unit();
+			run.Keeper().compile = [&](CompilationContext& context)
+			{
+				CallRecord call = context.BeginCall();
+				CompilationContext body(context, call);
+				const core::TypeId intType(core::VariableType::Int);
+				LocalLocation reserved;
+				if (used)
+				{
+					reserved = body.AllocateLocal(intType, CompilationContext::LIFETIME_CALL, false);
+					call.mCommandStates[&node].vReturnLocals.PushBack({0, reserved});
+				}
+				const std::uint32_t mark = unit.Mark();
+				CompilationContext nodeContext(body, node, true);
+				node.GetEntry()->Compile(nodeContext);
+				const std::vector<std::string> lines = unit.Code(mark);
+				ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+				EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+					(std::vector<std::string>{"PushIntConst 20", "PushIntConst 22", "CallFunctor BindPromotedSum_wrapper_promoted[Inline]"}));
+				// The target is the reader's local, or else a fresh one; either is initialised by the call.
+				const auto& locals = unit.state.GetRootFrame().GetLocals();
+				ASSERT_EQ(locals.size(), 1u);
+				const LocalLocation target = locals.begin()->first;
+				if (used)
+				{
+					EXPECT_EQ(target, reserved);
+				}
+				EXPECT_EQ(lines[0], "LoadAsRef " + target.Format());
+				EXPECT_TRUE(unit.state.GetRootFrame().IsInitialized(target));
+				body.Generator().WriteLoadWord(TargetLocation(target));
+				body.Generator().WriteStoreWord(TargetLocation(ThisLocation{bind_test::BindRunResult}));
+				body.ReleaseLocalList(call.vReleaseList, true);
+				body.ExitFrame();
+			};
+			run.Start();
+			EXPECT_EQ(run.TakeResult(), bindInt(42));
 		}
 	}
 
-	TEST(BytecodeBindEntryTest, FreeFunctionsTakeInputsOrDeclaredDefaults)
+	TEST(BytecodeBindEntryTest, NullCheckedClassCallSkipsANullObjectAndLeavesTheDefaults)
 	{
-		const sys::SharedPtr<RegistryEntry> entry = makeBindEntry<true>(&scaled, u"result Scale(value, factor=3)");
-		EXPECT_EQ(entry->GetTargetType(), TargetType::Const);
-		EXPECT_EQ(entry->GetIntrinsicType(), IntrinsicType::Bind);
-		EXPECT_EQ(entry->GetWatchedAttributeSlot(), 255u);
-		const Declaration& declaration = entry->GetDeclaration();
-		EXPECT_EQ(declaration.GetName(), sys::WStringView(u"Scale"));
-		ASSERT_EQ(declaration.GetAttributes().Size(), 2u);
-		EXPECT_EQ(declaration.GetAttributes()[0].GetTypeId(), core::TypeId(core::VariableType::Float));
-		EXPECT_EQ(declaration.GetAttributes()[1].GetTypeId(), core::TypeId(core::VariableType::Int));
-		ASSERT_EQ(declaration.GetReturn().Size(), 1u);
-		EXPECT_EQ(declaration.GetReturn()[0].GetName(), sys::WStringView(u"result"));
+		const sys::SharedPtr<RegistryEntry> entry = makeBindEntry<false>(&BindTarget::Scaled, u"scaled BindTargetScaled(factor)");
+		EXPECT_TRUE(entry->IsClassCall());
+		ASSERT_EQ(entry->GetDeclaration().GetAttributes().Size(), 2u);
+		EXPECT_EQ(entry->GetDeclaration().GetAttributes()[0].GetTypeId(), core::typeIdOf<BindTarget*>());
+		EXPECT_TRUE(SymbolRegistry::IsFunctorRegistered("BindTargetScaled_wrapper_promoted_nullchecked"));
+		EXPECT_TRUE(SymbolRegistry::IsNativeCallRegistered("BindTargetScaled_return_defaults"));
 
-		const BindCallState state{game::GameContext::GetEmpty()};
-		const core::Variable value = core::Variable::FromValue(2.5f);
-		const core::Variable factor = core::Variable::FromValue(std::int32_t(4));
-		EXPECT_EQ(invoke(*entry, state, {value, factor}), core::Variable::FromValue(10.0f));
-		EXPECT_EQ(invoke(*entry, state, {value}), core::Variable::FromValue(7.5f));
-		EXPECT_THROW(invoke(*entry, state, {factor, factor}), VLRuntimeError);
-	}
+		RuntimeCommand::Flags checked;
+		checked.checkNullCall = true;
+		BindTarget target;
+		target.value = 6;
+		const struct
+		{
+			BindTarget* object;
+			std::int32_t expected;
+			std::int32_t calls;
+		} cases[] = {{&target, 18, 1}, {nullptr, 0, 0}};
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE(c.object ? "object" : "null");
+			target.calls = 0;
+			bind_test::BoundRun run(*entry, {core::Variable::FromValue(c.object), bindInt(3)}, nullptr, checked);
+			const std::vector<std::string> code = run.Compile();
+			const auto has = [&](const std::string& line) { return std::find(code.begin(), code.end(), line) != code.end(); };
+			EXPECT_TRUE(has("CallFunctor BindTargetScaled_wrapper_promoted_nullchecked[Inline2]")) << ::testing::PrintToString(code);
+			EXPECT_TRUE(has("CallNative BindTargetScaled_return_defaults"));
+			run.Start();
+			EXPECT_EQ(run.TakeResult(), bindInt(c.expected));
+			EXPECT_EQ(target.calls, c.calls);
+		}
 
-	TEST(BytecodeBindEntryTest, DeltaTimeComesFromTheExecution)
-	{
-		const sys::SharedPtr<RegistryEntry> entry = makeBindEntry<true>(&leftTime, u"dt Left(offset)");
-		ASSERT_EQ(entry->GetDeclaration().GetAttributes().Size(), 1u);
-		EXPECT_EQ(entry->GetDeclaration().GetAttributes()[0].GetName(), sys::WStringView(u"offset"));
-		const core::Variable offset = core::Variable::FromValue(0.5f);
-		EXPECT_EQ(invoke(*entry, BindCallState{game::GameContext::GetEmpty(), 0.125f}, {offset}), core::Variable::FromValue(0.625f));
-	}
-
-	TEST(BytecodeBindEntryTest, MembersFindTheirOwnerThroughTheGameContext)
-	{
-		const sys::SharedPtr<RegistryEntry> add = makeBindEntry<false>(&Counter::Add, u"Add(amount=2)");
-		const sys::SharedPtr<RegistryEntry> get = makeBindEntry<true>(&Counter::Get, u"total Get");
-		EXPECT_EQ(add->GetTargetType(), TargetType::Default);
-		EXPECT_EQ(add->GetDeclaration().GetInput().Size(), 1u);
-		EXPECT_TRUE(get->GetDeclaration().IsConst());
-
-		Counter counter;
-		Counter::s_pInstance = &counter;
-		// Any non-null pair makes a running game for the stand-in.
-		const auto* fake = reinterpret_cast<const core::BaseContext*>(&counter);
-		const game::GameContext running(fake, reinterpret_cast<const game::GameRuntime*>(&counter));
-		invoke(*add, BindCallState{running}, {});
-		EXPECT_EQ(invoke(*get, BindCallState{running}, {}), core::Variable::FromValue(std::int32_t(2)));
-		EXPECT_THROW(invoke(*add, BindCallState{game::GameContext::GetEmpty()}, {}), VLRuntimeError);
-		Counter::s_pInstance = nullptr;
+		// Without the null check a null object is refused as a script error.
+		bind_test::BoundRun plain(*entry, {core::Variable::FromValue(static_cast<BindTarget*>(nullptr)), bindInt(3)});
+		EXPECT_THROW(plain.Start(), RuntimeException);
 	}
 }

@@ -1,3 +1,4 @@
+#include "tests/engine/Event/Binding/BindRunSupport.h"
 #include "engine/Player/BugReporterPlayerSystem.h"
 
 #include "engine/Core/BaseContext.h"
@@ -161,7 +162,8 @@ namespace
 
 		BugReporterPlayerSystem::OnRegister(u"Engine\\Player");
 		const auto& entry = static_cast<const event::BaseBindRegistryEntry&>(*event::Registry::GetEntry(event::GLOBAL_SCOPE, u"IsBugReporterActive"));
-		EXPECT_EQ(entry.Invoke(event::BindCallState{m_game.GetGameContext()}, {}), core::Variable::FromValue(false));
+		const game::SceneContext context(m_game.GetGameContext(), nullptr);
+		EXPECT_EQ(event::bind_test::runBound(entry, {}, &context), core::Variable::FromValue(false));
 	}
 
 	TEST_F(BugReporterPlayerSystemTest, ReportFolderHoldsTheReportsFilesAndTheReporterStartsInIt)

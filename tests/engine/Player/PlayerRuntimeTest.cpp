@@ -1,3 +1,4 @@
+#include "tests/engine/Event/Binding/BindRunSupport.h"
 #include "engine/Player/PlayerRuntime.h"
 
 #include "engine/Core/BaseContext.h"
@@ -292,7 +293,7 @@ TEST_F(PlayerRuntimeTest, ScriptFunctionsTellThePlayerAndQuitTheProcess)
 	const auto* running = dynamic_cast<const event::BaseBindRegistryEntry*>(event::Registry::GetEntry(event::GLOBAL_SCOPE, u"IsRunningInPlayer"));
 	ASSERT_NE(running, nullptr);
 	EXPECT_TRUE(running->IsConst());
-	const core::Variable result = running->Invoke(event::BindCallState{game::GameContext::GetEmpty()}, {});
+	const core::Variable result = event::bind_test::runBound(*running, {});
 	const bool* answer = result.ToView().TryGetValue<bool>();
 	ASSERT_NE(answer, nullptr);
 	EXPECT_TRUE(*answer);

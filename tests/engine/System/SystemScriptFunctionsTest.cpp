@@ -3,11 +3,13 @@
 #include "engine/Game/GameContext.h"
 #include "engine/System/Random.h"
 #include "engine/System/SystemScriptFunctions.h"
+#include "tests/engine/Event/Binding/BindRunSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace vl::sys
 {
@@ -21,9 +23,13 @@ namespace vl::sys
 			return static_cast<const event::BaseBindRegistryEntry&>(*entry);
 		}
 
+		// The node run as a compiled script runs it.
 		core::Variable call(const char16_t* name, std::initializer_list<core::ConstVariableView> inputs)
 		{
-			return entryNamed(name).Invoke(event::BindCallState{game::GameContext::GetEmpty()}, {inputs.begin(), std::uint8_t(inputs.size())});
+			std::vector<core::Variable> values;
+			for (const core::ConstVariableView input : inputs)
+				values.emplace_back(input);
+			return event::bind_test::runBound(entryNamed(name), std::move(values));
 		}
 	}
 

@@ -178,7 +178,6 @@ namespace vl::event::test
 					  Declaration::Create(isConst, u"Bound", {}, {}))
 			{
 			}
-			core::Variable Invoke(const BindCallState&, sys::ArrayView<const core::ConstVariableView, std::uint8_t>) const override { return {}; }
 		};
 
 		class BindPlacementTest : public ClassWorld

@@ -1,0 +1,195 @@
+#pragma once
+// Runs a bound node the way a compiled script runs it: a unit of three
+// commands (a start, the node with constant attribute values, a command that
+// keeps the node's first return in the script object) is compiled through
+// the compilation context, JIT-compiled and started on an object whose
+// context pointer is the given scene context. A node that makes its script
+// wait leaves the run suspended in the object's frames; Resume runs it on.
+
+#include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
+#include "tests/engine/Event/Jit/JitProgramSupport.h"
+
+#include "engine/Core/Variable.h"
+#include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Compile/CompilationContext.h"
+#include "engine/Event/Model/RegistryEntry.h"
+#include "engine/Event/Runtime/YieldState.h"
+#include "engine/Game/SceneContext.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vl::event::bind_test
+{
+	// The script object: the context pointer where scripts find it, the frames of waiting runs, the kept return.
+	struct BindRunObject
+	{
+		char header[8] = {};
+		const game::SceneContext* context = nullptr;
+		YieldStateStorage frames{2};
+		alignas(16) unsigned char result[64] = {};
+	};
+	inline constexpr std::uint32_t BindRunResult = offsetof(BindRunObject, result);
+
+	class BoundRun
+	{
+	public:
+		// `inputs` are the node's attribute values in declaration order (the class call's object first).
+		BoundRun(const RegistryEntry& entry, std::vector<core::Variable> inputs, const game::SceneContext* context = nullptr,
+			RuntimeCommand::Flags flags = {})
+			: m_inputs(std::move(inputs))
+		{
+			// The typed writers of strings and arrays (once per process).
+			BytecodeTypeGenerator::Init();
+			m_object.context = context;
+			const Declaration& declaration = entry.GetDeclaration();
+			const bool isConst = entry.GetTargetType() == TargetType::Const;
+			std::vector<RuntimeAttributeDeclaration> attributes;
+			for (const AttributeDeclaration& attribute : declaration.GetAttributes())
+				attributes.push_back(test::queryAttribute(attribute.GetTypeId(), attribute.IsReference()));
+			std::vector<RuntimeReturnDeclaration> returns;
+			for (const ReturnDeclaration& returned : declaration.GetReturn())
+				returns.push_back(test::queryReturn(returned.GetTypeId()));
+			const bool keeps = !returns.empty();
+			m_resultType = keeps ? returns[0].type : core::TypeId();
+			m_nodeDeclaration = std::make_unique<RuntimeDeclaration>(attributes, returns, isConst ? 0 : 1, isConst ? 0 : 1);
+			std::vector<RuntimeAttributeDeclaration> kept;
+			if (keeps)
+				kept.push_back(test::queryAttribute(m_resultType));
+			m_keepDeclaration = std::make_unique<RuntimeDeclaration>(kept, std::vector<RuntimeReturnDeclaration>{}, 1);
+
+			std::vector<core::ConstVariableView> values;
+			for (const core::Variable& input : m_inputs)
+				values.push_back(input.ToView());
+			RuntimeCommand& node = m_unit.Add(flags, {.entry = &entry, .declaration = m_nodeDeclaration.get(), .vAttributeValues = values,
+				.vFullAttributeValues = values}, isConst);
+			m_pNode = &node;
+
+			const core::TypeId resultType = m_resultType;
+			m_keep.compile = [resultType](CompilationContext& context)
+			{
+				CallRecord call = context.BeginCall();
+				CompilationContext body(context, call);
+				if (resultType != core::TypeId())
+				{
+					body.AccessAttribute(0);
+					body.TypeGenerator(resultType).WriteStoreValue(TargetLocation(ThisLocation{BindRunResult}), true);
+				}
+				body.ReleaseLocalList(call.vReleaseList, true);
+				body.ExitFrame();
+			};
+			RuntimeCommand::Links keepLinks{.entry = &m_keep, .declaration = m_keepDeclaration.get(), .vFullAttributeValues = {{}}};
+			if (keeps)
+				keepLinks.vReturnTargets = {{&node, 0}};
+			else
+				keepLinks.vFullAttributeValues.clear();
+			RuntimeCommand& keeper = m_unit.Add({}, std::move(keepLinks));
+			if (keeps && isConst)
+			{
+				m_evaluation.vReturnSlots.PushBack({0, SlotStateList::USED});
+				m_unit.Record(keeper).mCommandStates[&node].pRecord = &m_evaluation;
+			}
+			else if (keeps)
+				m_unit.Record(node).returnUsage.SetState(0, SlotStateList::USED);
+
+			m_start.compile = [](CompilationContext& context) { context.CallEntryOutput(); };
+			if (isConst)
+			{
+				RuntimeCommand& start = m_unit.Add({}, {.entry = &m_start, .vOutputTargets = {{&keeper, 0}}});
+				m_pStart = &start;
+			}
+			else
+			{
+				node.SetLinks({.id = node.GetID(), .entry = &entry, .declaration = m_nodeDeclaration.get(),
+					.fullDeclaration = m_nodeDeclaration.get(), .vAttributeValues = values, .vFullAttributeValues = values,
+					.vOutputTargets = {{&keeper, 0}}});
+				RuntimeCommand& start = m_unit.Add({}, {.entry = &m_start, .vOutputTargets = {{&node, 0}}});
+				m_pStart = &start;
+			}
+		}
+
+		// The code of the unit as listing lines, the frame's own lines included.
+		std::vector<std::string> Compile(bool waits = false)
+		{
+			if (waits)
+				m_unit.generator.WriteBeginYieldFrame(0, 8);
+			m_unit.CompileFrame(*m_pStart);
+			return m_unit.Code();
+		}
+
+		// Compiles (unless done) and starts the unit; true when it waits.
+		bool Start(float dt = 0.5f, bool waits = false)
+		{
+			if (m_unit.generator.GetInstructions().Size() == 0)
+				Compile(waits);
+			IntermediateEntryFrame& frame = m_program.Add(u"BoundRun", m_unit.generator);
+			if (waits)
+				frame.MarkUsedInYieldingContext();
+			m_program.Compile();
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			bool waiting = false;
+			try
+			{
+				waiting = g_interpreter.Start(m_program.Entry(frame), dt, &m_object);
+			}
+			catch (...)
+			{
+				// A run that ends in a script error without handler leaves its frame on the primary stack.
+				g_interpreter.GetPrimaryStack().SetPosition(before);
+				throw;
+			}
+			// A finished run leaves the script stack as it found it.
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			return waiting;
+		}
+
+		void Resume(float dt = 0.5f) { m_object.frames.Run(dt); }
+		bool IsWaiting() const { return m_object.frames.IsActive(0); }
+
+		// The kept first return (taken out of the object once).
+		core::Variable TakeResult()
+		{
+			if (m_resultType == core::TypeId())
+				return {};
+			core::Variable result(core::ConstVariableView(m_object.result, m_resultType));
+			if (const auto destroy = BytecodeTypeGenerator::MakeGenericReturnDestructor(m_resultType))
+				destroy(m_object.result);
+			std::memset(m_object.result, 0, sizeof(m_object.result));
+			return result;
+		}
+
+		test::ContextUnit& Unit() noexcept { return m_unit; }
+		// The command that keeps the return (its compile may be replaced before compiling).
+		test::CallbackEntry& Keeper() noexcept { return m_keep; }
+		// How the keeper reads a const node's returns (in targets when promoted).
+		CommandEvaluationRecord& Evaluation() noexcept { return m_evaluation; }
+		const RuntimeCommand& Node() const noexcept { return *m_pNode; }
+
+	private:
+		std::vector<core::Variable> m_inputs;
+		test::ContextUnit m_unit;
+		test::CallbackEntry m_start;
+		test::CallbackEntry m_keep;
+		std::unique_ptr<RuntimeDeclaration> m_nodeDeclaration;
+		std::unique_ptr<RuntimeDeclaration> m_keepDeclaration;
+		CommandEvaluationRecord m_evaluation;
+		const RuntimeCommand* m_pStart = nullptr;
+		const RuntimeCommand* m_pNode = nullptr;
+		core::TypeId m_resultType;
+		test::JitProgram m_program;
+		BindRunObject m_object;
+	};
+
+	// One run of the node: the kept first return (an empty variable for none).
+	inline core::Variable runBound(const RegistryEntry& entry, std::vector<core::Variable> inputs, const game::SceneContext* context = nullptr,
+		float dt = 0.5f)
+	{
+		BoundRun run(entry, std::move(inputs), context);
+		run.Start(dt);
+		return run.TakeResult();
+	}
+}
