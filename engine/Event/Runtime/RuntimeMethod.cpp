@@ -4,6 +4,7 @@
 #include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Bytecode/GenericCall.h"
+#include "engine/Event/Jit/JitGenericEntry.h"
 #include "engine/Event/Log.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Runtime/InstanceDeserializationContext.h"
@@ -107,6 +108,16 @@ namespace vl::event
 	}
 
 	RuntimeMethod::RuntimeMethod(RuntimeMethod&&) noexcept = default;
+
+	void RuntimeMethod::CompileJIT(JitGenerator& generator) const
+	{
+		if (!m_invokable || m_linkTime || !HasCallAddress(0))
+			return;
+		const MethodCallAddress& address = GetCallAddress(std::uint64_t(0));
+		const CallableAddress& callable = address.GetAddress();
+		const GenericCallLayout layout = makeGenericCallLayout(GetAttributes(), callable.GetArgumentSize(), GetReturns(), address.IsYielding(), true);
+		emitGenericMethodEntry(generator, layout, GetAttributes(), this, callable, IsStatic());
+	}
 
 	void RuntimeMethod::Link(GenericEntry genericEntry)
 	{

@@ -24,6 +24,7 @@ namespace vl::event
 	class CallableAddress;
 	struct GenericCallable;
 	class InstanceDeserializationContext;
+	class JitGenerator;
 	class RuntimeCommand;
 	class RuntimeExecutionUnit;
 	class RuntimeInstance;
@@ -134,6 +135,9 @@ namespace vl::event
 		// Set by the linked class after loading.
 		void SetOverriddenMethod(const RuntimeMethod* method) noexcept { m_pOverridden = method; }
 		void SetOwner(const RuntimeInstance* owner) noexcept { m_pOwner = owner; }
+		// An [Invokable] method with a default variant gets a generic entry,
+		// linked under this record's address; other methods emit nothing.
+		void CompileJIT(JitGenerator& generator) const;
 		// Stores the generic entry's final address. Without one, an
 		// [Invokable] method whose default variant is linked is called the
 		// interpreted way: the script stack is prepared from its call layout

@@ -103,6 +103,18 @@ namespace vl::event
 				IntermediateEntryFrame(name, std::move(bytecode.GetInstructions()), 0, EntryFrameType::Custom, false, EntryFrameCallType::None, false)
 					.Serialize(m_serial);
 			}
+			// A frame of the given kind written by `write`; `yieldMark` marks
+			// the instruction written last by `write` as a resume point.
+			void Code(const char16_t* name, EntryFrameType type, bool canYield, bool yieldMark, const std::function<std::uint32_t(BytecodeGenerator&)>& write)
+			{
+				BytecodeGenerator writer;
+				const std::uint32_t marked = write(writer);
+				if (yieldMark)
+					writer.GetInstructions()[marked]->MarkAsYield(true);
+				writer.Fixup(BytecodeFixupStream());
+				IntermediateBytecode bytecode = std::move(writer).Generate();
+				IntermediateEntryFrame(name, std::move(bytecode.GetInstructions()), 0, type, false, EntryFrameCallType::None, canYield).Serialize(m_serial);
+			}
 			// A trigger or method entry: the frame and no finalizer.
 			void Entry(const char16_t* name, std::int32_t value)
 			{
@@ -237,6 +249,83 @@ namespace vl::event
 			code.Out().WriteUInt64(1);
 			code.Out().WriteUInt64(0);
 			code.Entry(u"Drifter.Float", 81);
+		}
+
+		// Caller (no owner type): methods Mix(Int a, Float b) -> Int and Wait(Int a, Float b) -> Int, which waits one
+		// tick before it answers, and the invokable custom trigger Ping(Int a, Float b).
+		vl::test::LinkedClassSpec callerRecord()
+		{
+			return {.characters = u"CallerMixWaitPing",
+				.nameLength = 6,
+				.methods = {{.nameLength = 3, .nameStart = 6, .invokable = true, .argumentCount = 2, .hasBody = true,
+								.addresses = {{0, {"Caller.Mix", false}}}},
+					{.nameLength = 4, .nameStart = 9, .invokable = true, .argumentCount = 2, .hasBody = true,
+						.addresses = {{0, {"Caller.Wait", true}}}}},
+				.instanceUnit = {.customTriggers = {{.nameLength = 4, .nameStart = 13, .entryName = "Caller.Ping", .location = 1, .invokable = true,
+									 .parameterCount = 2}},
+					.bodyCommands = 1,
+					.customTriggerNodes = {0}},
+				.objectSize = 16};
+		}
+
+		// A script function's frame: the frame link at its base, then the saved
+		// frame base, the last argument at +16 and the results above the arguments.
+		TargetLocation callerLocal(std::int32_t offset)
+		{
+			return TargetLocation(LocalLocation(-offset, 0, LocalLocation::FIXED));
+		}
+
+		void writeCallerCode(DriverClassCode& code)
+		{
+			constexpr auto method = static_cast<EntryFrameType>(1);
+			code.Out().WriteUInt(0);
+			code.Out().WriteUInt(1);
+			code.Out().WriteByte(2);
+			// Mix: result a - 7 (b at +16, a at +20, the result at +24); object word 1 = b.
+			code.Out().WriteUInt64(1);
+			code.Out().WriteUInt64(0);
+			code.Code(u"Caller.Mix", method, false, false, [](BytecodeGenerator& writer) {
+				writer.WriteLoadWord(callerLocal(20));
+				writer.WritePushIntConst(7);
+				writer.WriteSubInt();
+				writer.WriteStoreWord(callerLocal(24));
+				writer.WriteLoadWord(callerLocal(16));
+				writer.WriteStoreWord(TargetLocation(ThisLocation{4}));
+				writer.WriteReturn();
+				return 0u;
+			});
+			code.Out().WriteBool(false);
+			// Wait: suspends once, then answers a * 2.
+			code.Out().WriteUInt64(1);
+			code.Out().WriteUInt64(0);
+			code.Code(u"Caller.Wait", method, true, true, [](BytecodeGenerator& writer) {
+				sys::Pointer<Label> resume = writer.AddFutureLabel(true);
+				writer.WriteYield(*resume);
+				writer.PlaceLabel(std::move(resume));
+				writer.WriteNoOp();
+				const auto resumePoint = writer.GetInstructions().Size() - 1;
+				writer.WriteLoadWord(callerLocal(20));
+				writer.WritePushIntConst(2);
+				writer.WriteMulInt();
+				writer.WriteStoreWord(callerLocal(24));
+				writer.WriteReturn();
+				return static_cast<std::uint32_t>(resumePoint);
+			});
+			code.Out().WriteBool(false);
+			// The instance unit: no triggers; Ping, started as entries are (one frame word: b at +8, a at +12) stores a and b in words 2 and 3.
+			code.Out().WriteByte(0);
+			code.Out().WriteByte(1);
+			code.Code(u"Caller.Ping", EntryFrameType::Custom, false, false, [](BytecodeGenerator& writer) {
+				writer.WriteLoadWord(callerLocal(12));
+				writer.WriteStoreWord(TargetLocation(ThisLocation{8}));
+				writer.WriteLoadWord(callerLocal(8));
+				writer.WriteStoreWord(TargetLocation(ThisLocation{12}));
+				writer.WriteReturn();
+				return 0u;
+			});
+			code.Out().WriteBool(false);
+			// The interrupt routine of Wait's resume point.
+			code.Frame(u"Caller.WaitInterrupted", 99);
 		}
 
 		// The first word a program left in a fresh object.
@@ -399,8 +488,12 @@ namespace vl::event
 			keeperClass->GetMethods()[0].CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(), noResults);
 			EXPECT_EQ(fakeObject[0], 31);
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			// A block with generated code gives invokable methods and triggers generated entries and no interpreted stand-in.
 			const RuntimeCustomTrigger& ring = keeperClass->GetCustomTrigger(false)[0];
-			EXPECT_EQ(ring.GetEntry().GetBytecodeAddress(), static_cast<const char*>(ring.GetGenericCallable() ? ring.GetGenericCallable()->address : nullptr));
+			EXPECT_NE(ring.GetGenericEntry(), nullptr);
+			EXPECT_EQ(ring.GetGenericCallable(), nullptr);
+			EXPECT_NE(keeperClass->GetMethods()[0].GetGenericEntry(), nullptr);
+			EXPECT_EQ(keeperClass->GetMethods()[0].GetGenericCallable(), nullptr);
 			EXPECT_FALSE(ring.CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>()));
 			EXPECT_EQ(fakeObject[0], 51);
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
@@ -572,5 +665,85 @@ namespace vl::event
 		generateJitCode(scene, {}, {}, handlers);
 		ASSERT_NE(scene.pJitSegment, nullptr);
 		EXPECT_GE(scene.pJitSegment->GetCodeRange().first, block.pJitSegment->GetCodeRange().second);
+	}
+}
+
+namespace vl::event
+{
+	TEST_F(JitGenerationDriverTest, EngineCodeCallsScriptMethodsAndTriggersWithNativeValues)
+	{
+		Instance& caller = MakeClass(u"Caller");
+		caller.AddMethod(u"Mix", false, MethodType::Default);
+		caller.AddMethod(u"Wait", false, MethodType::Default);
+		caller.AddCustomTrigger(u"Ping", false, false);
+		const auto callerClass = Load(caller, nullptr, callerRecord(), false, writeCallerCode);
+		callerClass->ComputeTypeInformation(6);
+		RuntimeBlock block(u"Game");
+		std::vector<RuntimeInstance*> classes{callerClass.get()};
+		LinkClassesOnLink(block, classes);
+		const RuntimeInstance* const list[] = {callerClass.get()};
+		CleanupHandlerInformation blockHandlers;
+		generateJitCode(block, {list, 1}, {}, blockHandlers);
+		ASSERT_NE(block.pJitSegment, nullptr);
+		g_interpreter.SetInformation(m_noLines, blockHandlers, m_noHandlers);
+
+		const RuntimeMethod& mix = callerClass->GetMethods()[0];
+		const RuntimeMethod& wait = callerClass->GetMethods()[1];
+		const RuntimeCustomTrigger& ping = callerClass->GetCustomTrigger(false)[0];
+		ASSERT_NE(mix.GetGenericEntry(), nullptr);
+		ASSERT_NE(wait.GetGenericEntry(), nullptr);
+		ASSERT_NE(ping.GetGenericEntry(), nullptr);
+
+		std::array<std::int32_t, 4> words{};
+		auto* object = reinterpret_cast<RuntimeInstanceObject*>(words.data());
+		const auto word = [&](std::size_t index) { return words[index]; };
+		const auto floatWord = [&](std::size_t index) { float value; std::memcpy(&value, &words[index], 4); return value; };
+		std::vector<std::pair<std::int32_t, int>> results;
+		const auto collect = [&](core::ConstVariableView value, std::uint8_t index)
+		{
+			EXPECT_EQ(value.GetTypeId(), core::TypeId(core::VariableType::Int));
+			results.emplace_back(*static_cast<const std::int32_t*>(value.GetData()), index);
+		};
+		Stack& primary = g_interpreter.GetPrimaryStack();
+		char* const before = primary.GetPosition();
+
+		// Pointer and view forms: the arguments in declaration order, the result through the callback.
+		const std::int32_t a = 50;
+		const float b = 2.5f;
+		void* const pointers[] = {const_cast<std::int32_t*>(&a), const_cast<float*>(&b)};
+		mix.CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect);
+		EXPECT_EQ(results, (std::vector<std::pair<std::int32_t, int>>{{43, 0}}));
+		EXPECT_EQ(floatWord(1), 2.5f);
+		EXPECT_EQ(primary.GetPosition(), before);
+		const std::int32_t c = -3;
+		const float d = 0.25f;
+		const core::ConstVariableView views[] = {core::ConstVariableView(&c, core::TypeId(core::VariableType::Int)),
+			core::ConstVariableView(&d, core::TypeId(core::VariableType::Float))};
+		mix.CallDirect(object, 0.0f, sys::ArrayView<const core::ConstVariableView, std::uint8_t>(views, 2), collect);
+		EXPECT_EQ(results.back(), (std::pair<std::int32_t, int>{-10, 0}));
+		EXPECT_EQ(floatWord(1), 0.25f);
+		EXPECT_EQ(primary.GetPosition(), before);
+
+		// A custom trigger started from engine code.
+		EXPECT_FALSE(ping.CallDirect(object, 0.0f, sys::ArrayView<const core::ConstVariableView, std::uint8_t>(views, 2)));
+		EXPECT_EQ(word(2), -3);
+		EXPECT_EQ(floatWord(3), 0.25f);
+		EXPECT_EQ(primary.GetPosition(), before);
+
+		// A method that waits: started into the state, it answers once resumed; a method that does not wait completes at once.
+		results.clear();
+		YieldState state;
+		wait.ExecuteDirect(state, object, 0.5f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect);
+		EXPECT_TRUE(results.empty());
+		EXPECT_NE(state.pResume, nullptr);
+		EXPECT_EQ(primary.GetPosition(), before);
+		RuntimeMethod::ResumeDirect(state, 0.5f, collect);
+		EXPECT_EQ(results, (std::vector<std::pair<std::int32_t, int>>{{100, 0}}));
+		EXPECT_EQ(state.pResume, nullptr);
+		mix.ExecuteDirect(state, object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect);
+		EXPECT_EQ(results.back(), (std::pair<std::int32_t, int>{43, 0}));
+		EXPECT_EQ(state.pResume, nullptr);
+
+		g_interpreter.SetInformation(m_noLines, m_noHandlers, m_noHandlers);
 	}
 }
