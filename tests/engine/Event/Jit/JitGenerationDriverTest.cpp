@@ -7,6 +7,8 @@
 #include "tests/engine/Event/Runtime/LinkedRecordTestSupport.h"
 #include "tests/support/LogCapture.h"
 
+#include "engine/Core/Object.h"
+#include "engine/Event/Binding/BaseIntegrationUnit.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "engine/Event/Bytecode/BytecodeLinkStream.h"
 #include "engine/Event/Bytecode/BytecodeStream.h"
@@ -29,6 +31,10 @@
 #include "engine/Event/Runtime/RuntimeMethod.h"
 #include "engine/Event/Runtime/RuntimeStorage.h"
 #include "engine/Event/Runtime/StaticSectionID.h"
+#include "engine/Event/Jit/JitSegment.h"
+#include "engine/Event/Jit/JitSourceAddresses.h"
+#include "engine/Game/SceneContext.h"
+#include "engine/System/StackTrace.h"
 #include "sdk/File/FileException.h"
 #include "sdk/File/FileStream.h"
 
@@ -251,21 +257,26 @@ namespace vl::event
 			code.Entry(u"Drifter.Float", 81);
 		}
 
-		// Caller (no owner type): methods Mix(Int a, Float b) -> Int and Wait(Int a, Float b) -> Int, which waits one
-		// tick before it answers, and the invokable custom trigger Ping(Int a, Float b).
+		// Caller (owned, constructor and destructor without code): methods Mix(Int a, Float b) -> Int and Wait(Int a,
+		// Float b) -> Int, which waits one tick before it answers; invokable custom triggers Ping(Int a, Float b) and
+		// Tick, which waits in its entry slot and then divides by zero (every instruction from the node "TickNode" (7)).
 		vl::test::LinkedClassSpec callerRecord()
 		{
-			return {.characters = u"CallerMixWaitPing",
+			return {.characters = u"CallerMixWaitPingTick",
 				.nameLength = 6,
+				.typeName = u"Caller",
 				.methods = {{.nameLength = 3, .nameStart = 6, .invokable = true, .argumentCount = 2, .hasBody = true,
 								.addresses = {{0, {"Caller.Mix", false}}}},
 					{.nameLength = 4, .nameStart = 9, .invokable = true, .argumentCount = 2, .hasBody = true,
 						.addresses = {{0, {"Caller.Wait", true}}}}},
-				.instanceUnit = {.customTriggers = {{.nameLength = 4, .nameStart = 13, .entryName = "Caller.Ping", .location = 1, .invokable = true,
-									 .parameterCount = 2}},
+				.instanceUnit = {.customTriggers = {{.nameLength = 4, .nameStart = 13, .entryName = "Caller.Ping", .location = 2, .invokable = true,
+									 .parameterCount = 2},
+									 {.nameLength = 4, .nameStart = 17, .entryName = "Caller.Tick", .location = 1, .invokable = true}},
 					.bodyCommands = 1,
-					.customTriggerNodes = {0}},
-				.objectSize = 16};
+					.customTriggerNodes = {0, 0}},
+				.objectSize = 16,
+				.constructors = {"Caller.Construct"},
+				.destructor = "Caller.Destruct"};
 		}
 
 		// A script function's frame: the frame link at its base, then the saved
@@ -279,7 +290,9 @@ namespace vl::event
 		{
 			constexpr auto method = static_cast<EntryFrameType>(1);
 			code.Out().WriteUInt(0);
-			code.Out().WriteUInt(1);
+			code.Out().WriteUInt(2);
+			code.Out().WriteBool(false);
+			code.Out().WriteBool(false);
 			code.Out().WriteByte(2);
 			// Mix: result a - 7 (b at +16, a at +20, the result at +24); object word 1 = b.
 			code.Out().WriteUInt64(1);
@@ -314,7 +327,7 @@ namespace vl::event
 			code.Out().WriteBool(false);
 			// The instance unit: no triggers; Ping, started as entries are (one frame word: b at +8, a at +12) stores a and b in words 2 and 3.
 			code.Out().WriteByte(0);
-			code.Out().WriteByte(1);
+			code.Out().WriteByte(2);
 			code.Code(u"Caller.Ping", EntryFrameType::Custom, false, false, [](BytecodeGenerator& writer) {
 				writer.WriteLoadWord(callerLocal(12));
 				writer.WriteStoreWord(TargetLocation(ThisLocation{8}));
@@ -324,8 +337,26 @@ namespace vl::event
 				return 0u;
 			});
 			code.Out().WriteBool(false);
-			// The interrupt routine of Wait's resume point.
-			code.Frame(u"Caller.WaitInterrupted", 99);
+			code.Code(u"Caller.Tick", EntryFrameType::Custom, false, true, [](BytecodeGenerator& writer) {
+				writer.WriteBeginYieldFrame(1, 8);
+				sys::Pointer<Label> resume = writer.AddFutureLabel(true);
+				writer.WriteYield(*resume);
+				writer.PlaceLabel(std::move(resume));
+				writer.WriteNoOp();
+				const auto resumePoint = writer.GetInstructions().Size() - 1;
+				writer.WritePushIntConst(1);
+				writer.WritePushIntConst(0);
+				writer.WriteDivInt();
+				writer.WritePop(4);
+				writer.WriteReturn();
+				for (const sys::Pointer<BaseInstruction>& instruction : writer.GetInstructions())
+					instruction->SetSource(InstructionSourceList{InstructionCommandSourceMapping{u"TickNode", 7, 0}});
+				return static_cast<std::uint32_t>(resumePoint);
+			});
+			code.Out().WriteBool(false);
+			// The interrupt routines of the resume points.
+			code.Frame(u"Caller.WaitInterrupted", 98);
+			code.Frame(u"Caller.TickInterrupted", 99);
 		}
 
 		// The first word a program left in a fresh object.
@@ -670,22 +701,63 @@ namespace vl::event
 
 namespace vl::event
 {
-	TEST_F(JitGenerationDriverTest, EngineCodeCallsScriptMethodsAndTriggersWithNativeValues)
+	// The Caller class compiled into a block of its own, its handlers and stack-trace lines installed while it lives.
+	class CallerBlockTest : public JitGenerationDriverTest
 	{
-		Instance& caller = MakeClass(u"Caller");
-		caller.AddMethod(u"Mix", false, MethodType::Default);
-		caller.AddMethod(u"Wait", false, MethodType::Default);
-		caller.AddCustomTrigger(u"Ping", false, false);
-		const auto callerClass = Load(caller, nullptr, callerRecord(), false, writeCallerCode);
-		callerClass->ComputeTypeInformation(6);
-		RuntimeBlock block(u"Game");
-		std::vector<RuntimeInstance*> classes{callerClass.get()};
-		LinkClassesOnLink(block, classes);
-		const RuntimeInstance* const list[] = {callerClass.get()};
+	protected:
+		void SetUp() override
+		{
+			JitGenerationDriverTest::SetUp();
+			caller = &MakeClass(u"Caller", nullptr, u"Game", u"Scripts", core::SpecificType(12));
+			caller->AddMethod(u"Mix", false, MethodType::Default);
+			caller->AddMethod(u"Wait", false, MethodType::Default);
+			caller->AddCustomTrigger(u"Ping", false, false);
+			caller->AddCustomTrigger(u"Tick", false, false);
+			callerClass = Load(*caller, nullptr, callerRecord(), false, writeCallerCode);
+			callerClass->ComputeTypeInformation(6);
+			caller->SetRuntime(*callerClass);
+			m_classes = {callerClass.get()};
+			LinkClassesOnLink(block, m_classes);
+			const RuntimeInstance* const list[] = {callerClass.get()};
+			const JitSourceAddresses sources = generateJitCode(block, {list, 1}, {}, blockHandlers);
+			ASSERT_NE(block.pJitSegment, nullptr);
+
+			// Stack-trace lines as a linked block records them.
+			StackTraceAddressMapping addresses;
+			for (const IntermediateEntryFrame* frame : callerClass->QueryEntryFrames())
+				for (const sys::Pointer<BaseInstruction>& instruction : frame->GetInstructions())
+					if (instruction->HasSourceMapping())
+						if (const void* address = sources.Find(instruction.Get()))
+							addresses.AddAddress(instruction.Get(), static_cast<const char*>(address));
+			const auto [begin, end] = block.pJitSegment->GetCodeRange();
+			StackTraceBlockRecorder recorder(lines, u"Game", begin, end);
+			callerClass->ProduceSymbols(recorder, addresses);
+			for (const void* codeEnd : sources.GetCodeEnds())
+				lines.AddBlankLine(codeEnd);
+			g_interpreter.SetInformation(lines, blockHandlers, m_noHandlers);
+			sys::impl::setStackEntryResolver(&resolveStackTraceEntry, &lines);
+		}
+
+		void TearDown() override
+		{
+			sys::impl::setStackEntryResolver(nullptr, nullptr);
+			g_interpreter.SetInformation(m_noLines, m_noHandlers, m_noHandlers);
+			caller->ClearRuntime();
+			JitGenerationDriverTest::TearDown();
+		}
+
+		Instance* caller = nullptr;
+		std::unique_ptr<RuntimeInstance> callerClass;
+		RuntimeBlock block{u"Game"};
 		CleanupHandlerInformation blockHandlers;
-		generateJitCode(block, {list, 1}, {}, blockHandlers);
-		ASSERT_NE(block.pJitSegment, nullptr);
-		g_interpreter.SetInformation(m_noLines, blockHandlers, m_noHandlers);
+		StackTraceInformation lines;
+
+	private:
+		std::vector<RuntimeInstance*> m_classes;
+	};
+
+	TEST_F(CallerBlockTest, EngineCodeCallsScriptMethodsAndTriggersWithNativeValues)
+	{
 
 		const RuntimeMethod& mix = callerClass->GetMethods()[0];
 		const RuntimeMethod& wait = callerClass->GetMethods()[1];
@@ -724,6 +796,22 @@ namespace vl::event
 		EXPECT_EQ(floatWord(1), 0.25f);
 		EXPECT_EQ(primary.GetPosition(), before);
 
+		// A stack too full for the call's frame (Mix takes 20 bytes, its script call 16 more): refused, the top where it was.
+		for (const std::uint32_t room : {16u, 24u})
+		{
+			SCOPED_TRACE(room);
+			primary.AddSpace(static_cast<std::uint32_t>(primary.GetPosition() - (primary.GetTop() - Stack::DEFAULT_SIZE)) - room);
+			char* const full = primary.GetPosition();
+			vl::test::LogCapture log;
+			EXPECT_THROW(mix.CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect), RuntimeException);
+			EXPECT_EQ(primary.GetPosition(), full);
+			ASSERT_EQ(log.Messages("EVENT").size(), 1u);
+			EXPECT_EQ(log.Messages("EVENT")[0].rfind("Error: Exception while calling bind-method 'Mix': Stackoverflow during execution of:", 0), 0u)
+				<< log.Messages("EVENT")[0];
+			primary.SetPosition(before);
+		}
+		EXPECT_EQ(results.size(), 2u);
+
 		// A custom trigger started from engine code.
 		EXPECT_FALSE(ping.CallDirect(object, 0.0f, sys::ArrayView<const core::ConstVariableView, std::uint8_t>(views, 2)));
 		EXPECT_EQ(word(2), -3);
@@ -743,7 +831,34 @@ namespace vl::event
 		mix.ExecuteDirect(state, object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect);
 		EXPECT_EQ(results.back(), (std::pair<std::int32_t, int>{43, 0}));
 		EXPECT_EQ(state.pResume, nullptr);
+	}
 
-		g_interpreter.SetInformation(m_noLines, m_noHandlers, m_noHandlers);
+	TEST_F(CallerBlockTest, ATriggerErrorThroughAnIntegrationUnitIsLoggedOnceWithItsTrace)
+	{
+		int ownerData = 0;
+		const core::Object owner{&ownerData, core::TypeId()};
+		BaseIntegrationUnit unit;
+		unit.SetInstance(*caller);
+		unit.CreateObject(owner, game::SceneContext());
+		ASSERT_TRUE(unit.IsInitialized());
+		const RuntimeCustomTrigger* tick = unit.GetCustomTriggerRuntime(u"Tick");
+		ASSERT_NE(tick, nullptr);
+		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+
+		// The trigger waits in its slot; the primary stack is left as it was.
+		vl::test::LogCapture log;
+		unit.FireCustom(*tick);
+		EXPECT_TRUE(unit.IsCustomTriggerActive(*tick));
+		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		// Continued by the unit, it fails: one log line with the script frame that failed.
+		EXPECT_TRUE(unit.Run(0.5f));
+		EXPECT_FALSE(unit.IsCustomTriggerActive(*tick));
+		const auto logged = log.Messages("EVENT");
+		ASSERT_EQ(logged.size(), 1u);
+		EXPECT_EQ(logged[0].rfind("Error: Exception while resuming entry for object '<UNKNOWN>': DivisionByZeroException: Trying to divide 1 by 0.", 0), 0u)
+			<< logged[0];
+		EXPECT_NE(logged[0].find("\nCaller.Tick TickNode(7) [JIT]"), std::string::npos) << logged[0];
+		unit.Run(0.5f);
+		EXPECT_EQ(log.Messages("EVENT").size(), 1u);
 	}
 }
