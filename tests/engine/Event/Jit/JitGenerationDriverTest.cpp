@@ -119,7 +119,10 @@ namespace vl::event
 					writer.GetInstructions()[marked]->MarkAsYield(true);
 				writer.Fixup(BytecodeFixupStream());
 				IntermediateBytecode bytecode = std::move(writer).Generate();
-				IntermediateEntryFrame(name, std::move(bytecode.GetInstructions()), 0, type, false, EntryFrameCallType::None, canYield).Serialize(m_serial);
+				// The stream names labels by their address: a frame's labels live until the stream is finished.
+				m_vKept.push_back(std::make_unique<IntermediateEntryFrame>(name, std::move(bytecode.GetInstructions()), 0, type, false,
+					EntryFrameCallType::None, canYield));
+				m_vKept.back()->Serialize(m_serial);
 			}
 			// A trigger or method entry: the frame and no finalizer.
 			void Entry(const char16_t* name, std::int32_t value)
@@ -136,6 +139,7 @@ namespace vl::event
 			std::ostringstream m_bytes;
 			file::OutFileStream m_out;
 			BytecodeSerializeStream m_serial;
+			std::vector<std::unique_ptr<IntermediateEntryFrame>> m_vKept;
 		};
 
 		// Keeper (owned, inheritable): constructor 11, destructor 22, virtual Step 31, trigger 3 (41), invokable custom trigger Ring (51),
