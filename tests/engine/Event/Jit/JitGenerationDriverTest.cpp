@@ -835,6 +835,15 @@ namespace vl::event
 		mix.ExecuteDirect(state, object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect);
 		EXPECT_EQ(results.back(), (std::pair<std::int32_t, int>{43, 0}));
 		EXPECT_EQ(state.pResume, nullptr);
+		// Abandoned while it waits: the resume point's interrupt routine runs, nothing is delivered.
+		results.clear();
+		wait.ExecuteDirect(state, object, 0.5f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect);
+		ASSERT_NE(state.pResume, nullptr);
+		state.Clear();
+		EXPECT_EQ(state.pResume, nullptr);
+		EXPECT_EQ(word(0), 98);
+		EXPECT_TRUE(results.empty());
+		EXPECT_EQ(primary.GetPosition(), before);
 	}
 
 	TEST_F(CallerBlockTest, ATriggerErrorThroughAnIntegrationUnitIsLoggedOnceWithItsTrace)
