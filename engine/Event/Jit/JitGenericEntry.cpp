@@ -25,7 +25,7 @@ namespace vl::event
 
 		constexpr char16_t genericHandlerName[] = u"GenericExceptionHandler";
 		constexpr std::int32_t genericStackLimitOffset = 8;
-		constexpr std::int32_t objectSlotSize = 8;
+		constexpr std::int32_t genericObjectSlotSize = 8;
 
 		// One handler per module, queued the first time an entry needs it and
 		// emitted after every class. It is called by the landing-pad routine
@@ -155,13 +155,13 @@ namespace vl::event
 		const std::uint32_t argumentSize = genericArgumentBlockSize(arguments);
 		generator.LoadStackHolder(R::RCX);
 		emitter.Mov(jitMemory(R::RCX), R::RDX, 8);
-		reserveGenericFrame(generator, objectSlotSize + layout.reservedSize + argumentSize);
+		reserveGenericFrame(generator, genericObjectSlotSize + layout.reservedSize + argumentSize);
 		// The top word holds the current object: the unwinding of a failed
 		// script call reads the word above the call's frame words as the object
 		// to go on with, which is this one when the call has no arguments or results.
 		generator.LoadObject(R::R8);
-		emitter.Mov(R::R8, jitMemory(R::RDX, -objectSlotSize), 8);
-		emitter.SubImmediate(objectSlotSize, R::RDX, 8);
+		emitter.Mov(R::R8, jitMemory(R::RDX, -genericObjectSlotSize), 8);
+		emitter.SubImmediate(genericObjectSlotSize, R::RDX, 8);
 		for (const std::uint64_t fixup : layout.vFixups)
 		{
 			emitter.Lea(jitMemory(R::RDX, -static_cast<std::int32_t>(static_cast<std::uint32_t>(fixup))), R::R8);
@@ -197,7 +197,7 @@ namespace vl::event
 		// The result area lies below the object word at the top where the entry
 		// found the stack (found again after a resumption, which runs on a new native frame).
 		emitter.Mov(jitMemory(R::RBX, offsetof(ExecutionState, pEntryFrame)), R::R12, 8);
-		static_assert(objectSlotSize == 8, "the entry frame lies one word below the top");
+		static_assert(genericObjectSlotSize == 8, "the entry frame lies one word below the top");
 		for (std::uint8_t i = 0; i < layout.vResults.Size(); ++i)
 		{
 			const GenericResultDescriptor& result = layout.vResults[i];
@@ -215,7 +215,7 @@ namespace vl::event
 			}
 		}
 		// Arguments and results go at once, however the callee left the stack.
-		emitter.AddImmediate(objectSlotSize, R::R12, 8);
+		emitter.AddImmediate(genericObjectSlotSize, R::R12, 8);
 		generator.LoadStackHolder(R::RCX);
 		emitter.Mov(R::R12, jitMemory(R::RCX), 8);
 		emitter.Xor(R::EAX, R::EAX, 4);
