@@ -163,18 +163,22 @@ namespace vl::event
 
 	void Interpreter::CallGenericYielding(CodeEntry entry, float dt, void* object, YieldState& state)
 	{
+		if (!CallGenericYieldingHeld(entry, dt, object, state))
+			HandoverYieldStack(state.stack);
+	}
+
+	bool Interpreter::CallGenericYieldingHeld(CodeEntry entry, float dt, void* object, YieldState& state)
+	{
 		try
 		{
 			state.stack.Push<std::uint64_t>(0);
-			if (StartRun(entry, object, dt, state.stack, &state))
-				return;
+			return StartRun(entry, object, dt, state.stack, &state);
 		}
 		catch (...)
 		{
 			HandoverYieldStack(state.stack);
 			throw;
 		}
-		HandoverYieldStack(state.stack);
 	}
 
 	// A generic entry pushes no frame word of its own: its entry frame lies
@@ -233,6 +237,12 @@ namespace vl::event
 
 	void Interpreter::Resume(YieldState& state, float dt)
 	{
+		if (!ResumeHeld(state, dt))
+			HandoverYieldStack(state.stack);
+	}
+
+	bool Interpreter::ResumeHeld(YieldState& state, float dt)
+	{
 		bool suspended;
 		try
 		{
@@ -246,10 +256,8 @@ namespace vl::event
 			throw;
 		}
 		if (!suspended)
-		{
-			HandoverYieldStack(state.stack);
 			state.pResume = nullptr;
-		}
+		return suspended;
 	}
 
 	void Interpreter::ResumeGeneric(YieldState& yieldState, float dt, const void* userData)

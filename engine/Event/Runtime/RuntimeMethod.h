@@ -101,6 +101,8 @@ namespace vl::event
 			OnReturn onReturn) const;
 		void ExecuteDirect(YieldState& state, RuntimeInstanceObject* object, float dt,
 			sys::ArrayView<const core::ConstVariableView, std::uint8_t> arguments, OnReturn onReturn) const;
+		// Continues a call that ExecuteDirect left suspended, in the form that
+		// started it; the results are delivered when it ends.
 		static void ResumeDirect(YieldState& state, float dt, OnReturn onReturn);
 
 		// A key the method was not compiled for throws std::out_of_range.

@@ -98,6 +98,9 @@ namespace vl::test
 		// Arguments: a run of the pool's types.
 		std::uint8_t argumentCount = 0;
 		std::uint32_t argumentStart = 0;
+		// Results: a run of the pool's types.
+		std::uint8_t returnCount = 1;
+		std::uint32_t returnStart = 0;
 		// Without body no call addresses follow.
 		bool hasBody = false;
 		// Per call address its key, callable name and yielding flag (also its callable's can-yield byte).
@@ -127,8 +130,9 @@ namespace vl::test
 		out.WriteByte(method.argumentCount);
 		if (method.argumentCount)
 			out.WriteUInt(method.argumentStart);
-		out.WriteByte(1);
-		out.WriteUInt(0);
+		out.WriteByte(method.returnCount);
+		if (method.returnCount)
+			out.WriteUInt(method.returnStart);
 		out.WriteByte(0);
 		out.WriteByte(0);
 		out.WriteBool(method.hasBody);
