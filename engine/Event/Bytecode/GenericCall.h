@@ -59,7 +59,8 @@ namespace vl::event
 	// pushed when it does not fit), points the fix-up slots at their result
 	// slots and pushes the arguments. Returns the top of the result area.
 	char* prepareGenericCall(Stack& stack, const GenericCallLayout& layout, const void* const* arguments);
-	// Hands each result to the callback, then destroys it.
+	// Hands each result to the callback, then destroys it. When the callback
+	// throws, that result and the ones after it are destroyed before the error passes.
 	void deliverGenericResults(char* resultTop, const GenericCallLayout& layout, const GenericResultCallback* onResult);
 
 	// Runs the entry on the interpreter's primary stack. Afterwards (also
@@ -68,6 +69,19 @@ namespace vl::event
 	// without callback, destroyed) and their area released.
 	void callGenericInterpreted(CodeEntry entry, float dt, void* instance, const void* const* arguments, const GenericCallLayout& layout,
 		const GenericResultCallback* onResult);
+
+	// Runs the entry on a yield stack of its own, which the state takes, so
+	// that it may suspend into the state. A layout that cannot yield makes the
+	// call above instead and leaves the state empty. When the run ends, at once
+	// or in a resume, the results are delivered (callback, then destructor)
+	// before the stack goes back to the pool. The layout must outlive the call.
+	void callGenericYieldingInterpreted(CodeEntry entry, YieldState& state, float dt, void* instance, const void* const* arguments,
+		const GenericCallLayout& layout, const GenericResultCallback* onResult);
+	// Continues a call suspended by callGenericYieldingInterpreted. A script
+	// error is logged, the stack handed back and nothing delivered.
+	void resumeGenericInterpreted(YieldState& state, float dt, const GenericResultCallback* onResult);
+	// Whether the state holds a call suspended by callGenericYieldingInterpreted.
+	bool isGenericInterpretedState(const YieldState& state) noexcept;
 
 	// The callee's address and its layout, for a callable called the interpreted way.
 	struct GenericCallable

@@ -163,33 +163,55 @@ namespace vl::event
 
 	void Interpreter::CallGenericYielding(CodeEntry entry, float dt, void* object, YieldState& state)
 	{
+		if (!CallGenericYieldingHeld(entry, dt, object, state))
+			HandoverYieldStack(state.stack);
+	}
+
+	bool Interpreter::CallGenericYieldingHeld(CodeEntry entry, float dt, void* object, YieldState& state)
+	{
 		try
 		{
 			state.stack.Push<std::uint64_t>(0);
-			if (StartRun(entry, object, dt, state.stack, &state))
-				return;
+			return StartRun(entry, object, dt, state.stack, &state);
 		}
 		catch (...)
 		{
 			HandoverYieldStack(state.stack);
 			throw;
 		}
-		HandoverYieldStack(state.stack);
 	}
 
+	// A generic entry pushes no frame word of its own: its entry frame lies
+	// one word below the top, so that the run ends with the top where it was.
 	void Interpreter::CallGenericJIT(GenericCodeEntry entry, float dt, void* object, const void* const* arguments, const void* userData)
 	{
 		char* const frame = m_primaryStack.GetPosition();
-		ExecutionState state = makeEntryState(m_primaryStack, frame, frame, object, dt, nullptr, m_vStaticSections.Data(), nullptr);
+		ExecutionState state = makeEntryState(m_primaryStack, frame - 8, frame, object, dt, nullptr, m_vStaticSections.Data(), nullptr);
 		state.pUserData = userData;
-		callGeneratedCode(state, false, [&] { return entry(&state, arguments); });
+		try
+		{
+			callGeneratedCode(state, false, [&] { return entry(&state, arguments); });
+		}
+		catch (...)
+		{
+			m_primaryStack.SetPosition(frame);
+			throw;
+		}
 	}
 
 	bool Interpreter::CallGenericEntryJIT(GenericCodeEntry entry, float dt, void* object, const void* const* arguments)
 	{
 		char* const frame = m_primaryStack.GetPosition();
-		ExecutionState state = makeEntryState(m_primaryStack, frame, frame, object, dt, nullptr, m_vStaticSections.Data(), nullptr);
-		return callGeneratedCode(state, false, [&] { return entry(&state, arguments); });
+		ExecutionState state = makeEntryState(m_primaryStack, frame - 8, frame, object, dt, nullptr, m_vStaticSections.Data(), nullptr);
+		try
+		{
+			return callGeneratedCode(state, false, [&] { return entry(&state, arguments); });
+		}
+		catch (...)
+		{
+			m_primaryStack.SetPosition(frame);
+			throw;
+		}
 	}
 
 	void Interpreter::CallGenericYieldingJIT(GenericCodeEntry entry, float dt, void* object, YieldState& yieldState, const void* const* arguments,
@@ -197,7 +219,7 @@ namespace vl::event
 	{
 		yieldState.stack = AquireYieldStack();
 		char* const frame = yieldState.stack.GetPosition();
-		ExecutionState state = makeEntryState(yieldState.stack, frame, frame, object, dt, nullptr, m_vStaticSections.Data(), &yieldState);
+		ExecutionState state = makeEntryState(yieldState.stack, frame - 8, frame, object, dt, nullptr, m_vStaticSections.Data(), &yieldState);
 		state.pUserData = userData;
 		bool suspended;
 		try
@@ -215,6 +237,12 @@ namespace vl::event
 
 	void Interpreter::Resume(YieldState& state, float dt)
 	{
+		if (!ResumeHeld(state, dt))
+			HandoverYieldStack(state.stack);
+	}
+
+	bool Interpreter::ResumeHeld(YieldState& state, float dt)
+	{
 		bool suspended;
 		try
 		{
@@ -228,10 +256,8 @@ namespace vl::event
 			throw;
 		}
 		if (!suspended)
-		{
-			HandoverYieldStack(state.stack);
 			state.pResume = nullptr;
-		}
+		return suspended;
 	}
 
 	void Interpreter::ResumeGeneric(YieldState& yieldState, float dt, const void* userData)

@@ -55,6 +55,12 @@ namespace vl::event
 		void CallGenericYieldingJIT(GenericCodeEntry entry, float dt, void* object, YieldState& state, const void* const* arguments,
 			const void* userData);
 		void Resume(YieldState& state, float dt);
+		// CallGenericYielding and Resume for a caller that reads what a finished
+		// run left on the yield state's stack: a run that ends keeps the stack
+		// (the caller hands it back), a failed one hands it back as the others
+		// do. True when the run suspended.
+		bool CallGenericYieldingHeld(CodeEntry entry, float dt, void* object, YieldState& state);
+		bool ResumeHeld(YieldState& state, float dt);
 		void ResumeGeneric(YieldState& state, float dt, const void* userData);
 		void Interrupt(YieldState& state) noexcept;
 

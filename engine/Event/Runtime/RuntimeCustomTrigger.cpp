@@ -5,6 +5,7 @@
 #include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "engine/Event/Jit/JitGenericEntry.h"
 #include "engine/Event/Runtime/InstanceDeserializationContext.h"
 #include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeInstanceObject.h"
@@ -42,6 +43,12 @@ namespace vl::event
 	}
 
 	RuntimeCustomTrigger::RuntimeCustomTrigger(RuntimeCustomTrigger&&) noexcept = default;
+
+	void RuntimeCustomTrigger::CompileJIT(JitGenerator& generator) const
+	{
+		if (m_invokable)
+			emitGenericTriggerEntry(generator, GetAttributes(), this, *m_pEntry, m_tracked, IsStatic());
+	}
 
 	void RuntimeCustomTrigger::Link(GenericEntry genericEntry)
 	{

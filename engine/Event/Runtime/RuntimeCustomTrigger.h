@@ -19,6 +19,7 @@ namespace vl::event
 	class CallableAddress;
 	struct GenericCallable;
 	class InstanceDeserializationContext;
+	class JitGenerator;
 	class RuntimeCommand;
 	class RuntimeInstance;
 	class RuntimeInstanceObject;
@@ -67,6 +68,9 @@ namespace vl::event
 		void SetTriggerNode(const RuntimeCommand* node) noexcept { m_pTriggerNode = node; }
 		GenericEntry GetGenericEntry() const noexcept { return m_genericEntry; }
 
+		// An [Invokable] trigger gets a generic entry, linked under this
+		// record's address; other triggers emit nothing.
+		void CompileJIT(JitGenerator& generator) const;
 		// Stores the generic entry's final address. Without one, an
 		// [Invokable] trigger whose entry is linked is started the
 		// interpreted way, on a script stack prepared from its parameters.

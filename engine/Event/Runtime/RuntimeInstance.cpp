@@ -871,6 +871,12 @@ namespace vl::event
 			{ return requiredFrameOf(static_cast<const RuntimeInstance*>(context)->m_pLinked->mHandlerFrames, instruction); }};
 		for (const IntermediateEntryFrame* frame : QueryEntryFrames())
 			frame->CompileJIT(generator);
+		// The generic entries through which native code calls methods and custom triggers.
+		for (const RuntimeMethod& method : GetMethods())
+			method.CompileJIT(generator);
+		for (const bool isStatic : {false, true})
+			for (const RuntimeCustomTrigger& trigger : GetCustomTrigger(isStatic))
+				trigger.CompileJIT(generator);
 	}
 
 	void RuntimeInstance::ResetTrigger() noexcept

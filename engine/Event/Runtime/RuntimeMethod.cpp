@@ -4,6 +4,7 @@
 #include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Bytecode/GenericCall.h"
+#include "engine/Event/Jit/JitGenericEntry.h"
 #include "engine/Event/Log.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Runtime/InstanceDeserializationContext.h"
@@ -108,17 +109,28 @@ namespace vl::event
 
 	RuntimeMethod::RuntimeMethod(RuntimeMethod&&) noexcept = default;
 
+	void RuntimeMethod::CompileJIT(JitGenerator& generator) const
+	{
+		if (!m_invokable || m_linkTime || !HasCallAddress(0))
+			return;
+		const MethodCallAddress& address = GetCallAddress(std::uint64_t(0));
+		const CallableAddress& callable = address.GetAddress();
+		const GenericCallLayout layout = makeGenericCallLayout(GetAttributes(), callable.GetArgumentSize(), GetReturns(), address.IsYielding(), true);
+		emitGenericMethodEntry(generator, layout, GetAttributes(), this, callable, IsStatic());
+	}
+
 	void RuntimeMethod::Link(GenericEntry genericEntry)
 	{
 		m_genericEntry = genericEntry;
 		m_pGenericCallable.reset();
 		if (genericEntry || !m_invokable || !HasCallAddress(0))
 			return;
-		const CallableAddress& callable = GetCallAddress(std::uint64_t(0)).GetAddress();
+		const MethodCallAddress& address = GetCallAddress(std::uint64_t(0));
+		const CallableAddress& callable = address.GetAddress();
 		if (!callable.GetBytecodeAddress())
 			return;
 		m_pGenericCallable = std::make_unique<GenericCallable>(GenericCallable{callable.GetBytecodeAddress(),
-			makeGenericCallLayout(GetAttributes(), callable.GetArgumentSize(), GetReturns(), false, false)});
+			makeGenericCallLayout(GetAttributes(), callable.GetArgumentSize(), GetReturns(), address.IsYielding(), false)});
 	}
 	RuntimeMethod::~RuntimeMethod() = default;
 
@@ -179,12 +191,13 @@ namespace vl::event
 			CallDirect(object, dt, arguments, onReturn);
 			return;
 		}
-		// A yielding call needs the generated entry: the interpreted form cannot suspend.
-		if (!m_genericEntry)
-			throw VLRuntimeError(sys::format("Cannot dynamically invoke method '{}' as it has no generated code.", sys::toUtf8(GetObjectName())));
 		try
 		{
-			g_interpreter.CallGenericYieldingJIT(m_genericEntry, dt, object, state, const_cast<const void* const*>(arguments.Data()), &onReturn);
+			if (m_genericEntry)
+				g_interpreter.CallGenericYieldingJIT(m_genericEntry, dt, object, state, const_cast<const void* const*>(arguments.Data()), &onReturn);
+			else
+				callGenericYieldingInterpreted(reinterpret_cast<CodeEntry>(const_cast<char*>(m_pGenericCallable->address)), state, dt, object,
+					const_cast<const void* const*>(arguments.Data()), m_pGenericCallable->layout, &onReturn);
 		}
 		catch (const RuntimeException& exception)
 		{
@@ -200,5 +213,12 @@ namespace vl::event
 			[&](sys::ArrayView<void* const, std::uint8_t> pointers) { ExecuteDirect(state, object, dt, pointers, onReturn); });
 	}
 
-	void RuntimeMethod::ResumeDirect(YieldState& state, float dt, OnReturn onReturn) { g_interpreter.ResumeGeneric(state, dt, &onReturn); }
+	void RuntimeMethod::ResumeDirect(YieldState& state, float dt, OnReturn onReturn)
+	{
+		// A call started the interpreted way names its layout on its stack.
+		if (isGenericInterpretedState(state))
+			resumeGenericInterpreted(state, dt, &onReturn);
+		else
+			g_interpreter.ResumeGeneric(state, dt, &onReturn);
+	}
 }

@@ -24,6 +24,7 @@ namespace vl::event
 	class CallableAddress;
 	struct GenericCallable;
 	class InstanceDeserializationContext;
+	class JitGenerator;
 	class RuntimeCommand;
 	class RuntimeExecutionUnit;
 	class RuntimeInstance;
@@ -100,6 +101,8 @@ namespace vl::event
 			OnReturn onReturn) const;
 		void ExecuteDirect(YieldState& state, RuntimeInstanceObject* object, float dt,
 			sys::ArrayView<const core::ConstVariableView, std::uint8_t> arguments, OnReturn onReturn) const;
+		// Continues a call that ExecuteDirect left suspended, in the form that
+		// started it; the results are delivered when it ends.
 		static void ResumeDirect(YieldState& state, float dt, OnReturn onReturn);
 
 		// A key the method was not compiled for throws std::out_of_range.
@@ -134,6 +137,9 @@ namespace vl::event
 		// Set by the linked class after loading.
 		void SetOverriddenMethod(const RuntimeMethod* method) noexcept { m_pOverridden = method; }
 		void SetOwner(const RuntimeInstance* owner) noexcept { m_pOwner = owner; }
+		// An [Invokable] method with a default variant gets a generic entry,
+		// linked under this record's address; other methods emit nothing.
+		void CompileJIT(JitGenerator& generator) const;
 		// Stores the generic entry's final address. Without one, an
 		// [Invokable] method whose default variant is linked is called the
 		// interpreted way: the script stack is prepared from its call layout

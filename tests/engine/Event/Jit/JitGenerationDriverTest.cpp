@@ -7,6 +7,8 @@
 #include "tests/engine/Event/Runtime/LinkedRecordTestSupport.h"
 #include "tests/support/LogCapture.h"
 
+#include "engine/Core/Object.h"
+#include "engine/Event/Binding/BaseIntegrationUnit.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "engine/Event/Bytecode/BytecodeLinkStream.h"
 #include "engine/Event/Bytecode/BytecodeStream.h"
@@ -29,6 +31,10 @@
 #include "engine/Event/Runtime/RuntimeMethod.h"
 #include "engine/Event/Runtime/RuntimeStorage.h"
 #include "engine/Event/Runtime/StaticSectionID.h"
+#include "engine/Event/Jit/JitSegment.h"
+#include "engine/Event/Jit/JitSourceAddresses.h"
+#include "engine/Game/SceneContext.h"
+#include "engine/System/StackTrace.h"
 #include "sdk/File/FileException.h"
 #include "sdk/File/FileStream.h"
 
@@ -103,6 +109,21 @@ namespace vl::event
 				IntermediateEntryFrame(name, std::move(bytecode.GetInstructions()), 0, EntryFrameType::Custom, false, EntryFrameCallType::None, false)
 					.Serialize(m_serial);
 			}
+			// A frame of the given kind written by `write`; `yieldMark` marks
+			// the instruction written last by `write` as a resume point.
+			void Code(const char16_t* name, EntryFrameType type, bool canYield, bool yieldMark, const std::function<std::uint32_t(BytecodeGenerator&)>& write)
+			{
+				BytecodeGenerator writer;
+				const std::uint32_t marked = write(writer);
+				if (yieldMark)
+					writer.GetInstructions()[marked]->MarkAsYield(true);
+				writer.Fixup(BytecodeFixupStream());
+				IntermediateBytecode bytecode = std::move(writer).Generate();
+				// The stream names labels by their address: a frame's labels live until the stream is finished.
+				m_vKept.push_back(std::make_unique<IntermediateEntryFrame>(name, std::move(bytecode.GetInstructions()), 0, type, false,
+					EntryFrameCallType::None, canYield));
+				m_vKept.back()->Serialize(m_serial);
+			}
 			// A trigger or method entry: the frame and no finalizer.
 			void Entry(const char16_t* name, std::int32_t value)
 			{
@@ -118,6 +139,7 @@ namespace vl::event
 			std::ostringstream m_bytes;
 			file::OutFileStream m_out;
 			BytecodeSerializeStream m_serial;
+			std::vector<std::unique_ptr<IntermediateEntryFrame>> m_vKept;
 		};
 
 		// Keeper (owned, inheritable): constructor 11, destructor 22, virtual Step 31, trigger 3 (41), invokable custom trigger Ring (51),
@@ -237,6 +259,108 @@ namespace vl::event
 			code.Out().WriteUInt64(1);
 			code.Out().WriteUInt64(0);
 			code.Entry(u"Drifter.Float", 81);
+		}
+
+		// Caller (owned, constructor and destructor without code): methods Mix(Int a, Float b) -> Int and Wait(Int a,
+		// Float b) -> Int, which waits one tick before it answers; invokable custom triggers Ping(Int a, Float b) and
+		// Tick, which waits in its entry slot and then divides by zero (every instruction from the node "TickNode" (7)).
+		vl::test::LinkedClassSpec callerRecord()
+		{
+			return {.characters = u"CallerMixWaitPingTick",
+				.nameLength = 6,
+				.typeName = u"Caller",
+				.methods = {{.nameLength = 3, .nameStart = 6, .invokable = true, .argumentCount = 2, .hasBody = true,
+								.addresses = {{0, {"Caller.Mix", false}}}},
+					{.nameLength = 4, .nameStart = 9, .invokable = true, .argumentCount = 2, .hasBody = true,
+						.addresses = {{0, {"Caller.Wait", true}}}}},
+				.instanceUnit = {.customTriggers = {{.nameLength = 4, .nameStart = 13, .entryName = "Caller.Ping", .location = 2, .invokable = true,
+									 .parameterCount = 2},
+									 {.nameLength = 4, .nameStart = 17, .entryName = "Caller.Tick", .location = 1, .invokable = true}},
+					.bodyCommands = 1,
+					.customTriggerNodes = {0, 0}},
+				.objectSize = 16,
+				.constructors = {"Caller.Construct"},
+				.destructor = "Caller.Destruct"};
+		}
+
+		// A script function's frame: the frame link at its base, then the saved
+		// frame base, the last argument at +16 and the results above the arguments.
+		TargetLocation callerLocal(std::int32_t offset)
+		{
+			return TargetLocation(LocalLocation(-offset, 0, LocalLocation::FIXED));
+		}
+
+		void writeCallerCode(DriverClassCode& code)
+		{
+			constexpr auto method = static_cast<EntryFrameType>(1);
+			code.Out().WriteUInt(0);
+			code.Out().WriteUInt(2);
+			code.Out().WriteBool(false);
+			code.Out().WriteBool(false);
+			code.Out().WriteByte(2);
+			// Mix: result a - 7 (b at +16, a at +20, the result at +24); object word 1 = b.
+			code.Out().WriteUInt64(1);
+			code.Out().WriteUInt64(0);
+			code.Code(u"Caller.Mix", method, false, false, [](BytecodeGenerator& writer) {
+				writer.WriteLoadWord(callerLocal(20));
+				writer.WritePushIntConst(7);
+				writer.WriteSubInt();
+				writer.WriteStoreWord(callerLocal(24));
+				writer.WriteLoadWord(callerLocal(16));
+				writer.WriteStoreWord(TargetLocation(ThisLocation{4}));
+				writer.WriteReturn();
+				return 0u;
+			});
+			code.Out().WriteBool(false);
+			// Wait: suspends once, then answers a * 2.
+			code.Out().WriteUInt64(1);
+			code.Out().WriteUInt64(0);
+			code.Code(u"Caller.Wait", method, true, true, [](BytecodeGenerator& writer) {
+				sys::Pointer<Label> resume = writer.AddFutureLabel(true);
+				writer.WriteYield(*resume);
+				writer.PlaceLabel(std::move(resume));
+				writer.WriteNoOp();
+				const auto resumePoint = writer.GetInstructions().Size() - 1;
+				writer.WriteLoadWord(callerLocal(20));
+				writer.WritePushIntConst(2);
+				writer.WriteMulInt();
+				writer.WriteStoreWord(callerLocal(24));
+				writer.WriteReturn();
+				return static_cast<std::uint32_t>(resumePoint);
+			});
+			code.Out().WriteBool(false);
+			// The instance unit: no triggers; Ping, started as entries are (one frame word: b at +8, a at +12) stores a and b in words 2 and 3.
+			code.Out().WriteByte(0);
+			code.Out().WriteByte(2);
+			code.Code(u"Caller.Ping", EntryFrameType::Custom, false, false, [](BytecodeGenerator& writer) {
+				writer.WriteLoadWord(callerLocal(12));
+				writer.WriteStoreWord(TargetLocation(ThisLocation{8}));
+				writer.WriteLoadWord(callerLocal(8));
+				writer.WriteStoreWord(TargetLocation(ThisLocation{12}));
+				writer.WriteReturn();
+				return 0u;
+			});
+			code.Out().WriteBool(false);
+			code.Code(u"Caller.Tick", EntryFrameType::Custom, false, true, [](BytecodeGenerator& writer) {
+				writer.WriteBeginYieldFrame(1, 8);
+				sys::Pointer<Label> resume = writer.AddFutureLabel(true);
+				writer.WriteYield(*resume);
+				writer.PlaceLabel(std::move(resume));
+				writer.WriteNoOp();
+				const auto resumePoint = writer.GetInstructions().Size() - 1;
+				writer.WritePushIntConst(1);
+				writer.WritePushIntConst(0);
+				writer.WriteDivInt();
+				writer.WritePop(4);
+				writer.WriteReturn();
+				for (const sys::Pointer<BaseInstruction>& instruction : writer.GetInstructions())
+					instruction->SetSource(InstructionSourceList{InstructionCommandSourceMapping{u"TickNode", 7, 0}});
+				return static_cast<std::uint32_t>(resumePoint);
+			});
+			code.Out().WriteBool(false);
+			// The interrupt routines of the resume points.
+			code.Frame(u"Caller.WaitInterrupted", 98);
+			code.Frame(u"Caller.TickInterrupted", 99);
 		}
 
 		// The first word a program left in a fresh object.
@@ -407,8 +531,12 @@ namespace vl::event
 			keeperClass->GetMethods()[0].CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(), noResults);
 			EXPECT_EQ(fakeObject[0], 31);
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			// A block with generated code gives invokable methods and triggers generated entries and no interpreted stand-in.
 			const RuntimeCustomTrigger& ring = keeperClass->GetCustomTrigger(false)[0];
-			EXPECT_EQ(ring.GetEntry().GetBytecodeAddress(), static_cast<const char*>(ring.GetGenericCallable() ? ring.GetGenericCallable()->address : nullptr));
+			EXPECT_NE(ring.GetGenericEntry(), nullptr);
+			EXPECT_EQ(ring.GetGenericCallable(), nullptr);
+			EXPECT_NE(keeperClass->GetMethods()[0].GetGenericEntry(), nullptr);
+			EXPECT_EQ(keeperClass->GetMethods()[0].GetGenericCallable(), nullptr);
 			EXPECT_FALSE(ring.CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>()));
 			EXPECT_EQ(fakeObject[0], 51);
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
@@ -580,5 +708,178 @@ namespace vl::event
 		generateJitCode(scene, {}, {}, handlers);
 		ASSERT_NE(scene.pJitSegment, nullptr);
 		EXPECT_GE(scene.pJitSegment->GetCodeRange().first, block.pJitSegment->GetCodeRange().second);
+	}
+}
+
+namespace vl::event
+{
+	// The Caller class compiled into a block of its own, its handlers and stack-trace lines installed while it lives.
+	class CallerBlockTest : public JitGenerationDriverTest
+	{
+	protected:
+		void SetUp() override
+		{
+			JitGenerationDriverTest::SetUp();
+			caller = &MakeClass(u"Caller", nullptr, u"Game", u"Scripts", core::SpecificType(12));
+			caller->AddMethod(u"Mix", false, MethodType::Default);
+			caller->AddMethod(u"Wait", false, MethodType::Default);
+			caller->AddCustomTrigger(u"Ping", false, false);
+			caller->AddCustomTrigger(u"Tick", false, false);
+			callerClass = Load(*caller, nullptr, callerRecord(), false, writeCallerCode);
+			callerClass->ComputeTypeInformation(6);
+			caller->SetRuntime(*callerClass);
+			m_classes = {callerClass.get()};
+			LinkClassesOnLink(block, m_classes);
+			const RuntimeInstance* const list[] = {callerClass.get()};
+			const JitSourceAddresses sources = generateJitCode(block, {list, 1}, {}, blockHandlers);
+			ASSERT_NE(block.pJitSegment, nullptr);
+
+			// Stack-trace lines as a linked block records them.
+			StackTraceAddressMapping addresses;
+			for (const IntermediateEntryFrame* frame : callerClass->QueryEntryFrames())
+				for (const sys::Pointer<BaseInstruction>& instruction : frame->GetInstructions())
+					if (instruction->HasSourceMapping())
+						if (const void* address = sources.Find(instruction.Get()))
+							addresses.AddAddress(instruction.Get(), static_cast<const char*>(address));
+			const auto [begin, end] = block.pJitSegment->GetCodeRange();
+			StackTraceBlockRecorder recorder(lines, u"Game", begin, end);
+			callerClass->ProduceSymbols(recorder, addresses);
+			for (const void* codeEnd : sources.GetCodeEnds())
+				lines.AddBlankLine(codeEnd);
+			g_interpreter.SetInformation(lines, blockHandlers, m_noHandlers);
+			sys::impl::setStackEntryResolver(&resolveStackTraceEntry, &lines);
+		}
+
+		void TearDown() override
+		{
+			sys::impl::setStackEntryResolver(nullptr, nullptr);
+			g_interpreter.SetInformation(m_noLines, m_noHandlers, m_noHandlers);
+			caller->ClearRuntime();
+			JitGenerationDriverTest::TearDown();
+		}
+
+		Instance* caller = nullptr;
+		std::unique_ptr<RuntimeInstance> callerClass;
+		RuntimeBlock block{u"Game"};
+		CleanupHandlerInformation blockHandlers;
+		StackTraceInformation lines;
+
+	private:
+		std::vector<RuntimeInstance*> m_classes;
+	};
+
+	TEST_F(CallerBlockTest, EngineCodeCallsScriptMethodsAndTriggersWithNativeValues)
+	{
+
+		const RuntimeMethod& mix = callerClass->GetMethods()[0];
+		const RuntimeMethod& wait = callerClass->GetMethods()[1];
+		const RuntimeCustomTrigger& ping = callerClass->GetCustomTrigger(false)[0];
+		ASSERT_NE(mix.GetGenericEntry(), nullptr);
+		ASSERT_NE(wait.GetGenericEntry(), nullptr);
+		ASSERT_NE(ping.GetGenericEntry(), nullptr);
+
+		std::array<std::int32_t, 4> words{};
+		auto* object = reinterpret_cast<RuntimeInstanceObject*>(words.data());
+		const auto word = [&](std::size_t index) { return words[index]; };
+		const auto floatWord = [&](std::size_t index) { float value; std::memcpy(&value, &words[index], 4); return value; };
+		std::vector<std::pair<std::int32_t, int>> results;
+		const auto collect = [&](core::ConstVariableView value, std::uint8_t index)
+		{
+			EXPECT_EQ(value.GetTypeId(), core::TypeId(core::VariableType::Int));
+			results.emplace_back(*static_cast<const std::int32_t*>(value.GetData()), index);
+		};
+		Stack& primary = g_interpreter.GetPrimaryStack();
+		char* const before = primary.GetPosition();
+
+		// Pointer and view forms: the arguments in declaration order, the result through the callback.
+		const std::int32_t a = 50;
+		const float b = 2.5f;
+		void* const pointers[] = {const_cast<std::int32_t*>(&a), const_cast<float*>(&b)};
+		mix.CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect);
+		EXPECT_EQ(results, (std::vector<std::pair<std::int32_t, int>>{{43, 0}}));
+		EXPECT_EQ(floatWord(1), 2.5f);
+		EXPECT_EQ(primary.GetPosition(), before);
+		const std::int32_t c = -3;
+		const float d = 0.25f;
+		const core::ConstVariableView views[] = {core::ConstVariableView(&c, core::TypeId(core::VariableType::Int)),
+			core::ConstVariableView(&d, core::TypeId(core::VariableType::Float))};
+		mix.CallDirect(object, 0.0f, sys::ArrayView<const core::ConstVariableView, std::uint8_t>(views, 2), collect);
+		EXPECT_EQ(results.back(), (std::pair<std::int32_t, int>{-10, 0}));
+		EXPECT_EQ(floatWord(1), 0.25f);
+		EXPECT_EQ(primary.GetPosition(), before);
+
+		// A stack too full for the call's frame (Mix takes 20 bytes, its script call 16 more): refused, the top where it was.
+		for (const std::uint32_t room : {16u, 24u})
+		{
+			SCOPED_TRACE(room);
+			primary.AddSpace(static_cast<std::uint32_t>(primary.GetPosition() - (primary.GetTop() - Stack::DEFAULT_SIZE)) - room);
+			char* const full = primary.GetPosition();
+			vl::test::LogCapture log;
+			EXPECT_THROW(mix.CallDirect(object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect), RuntimeException);
+			EXPECT_EQ(primary.GetPosition(), full);
+			ASSERT_EQ(log.Messages("EVENT").size(), 1u);
+			EXPECT_EQ(log.Messages("EVENT")[0].rfind("Error: Exception while calling bind-method 'Mix': Stackoverflow during execution of:", 0), 0u)
+				<< log.Messages("EVENT")[0];
+			primary.SetPosition(before);
+		}
+		EXPECT_EQ(results.size(), 2u);
+
+		// A custom trigger started from engine code.
+		EXPECT_FALSE(ping.CallDirect(object, 0.0f, sys::ArrayView<const core::ConstVariableView, std::uint8_t>(views, 2)));
+		EXPECT_EQ(word(2), -3);
+		EXPECT_EQ(floatWord(3), 0.25f);
+		EXPECT_EQ(primary.GetPosition(), before);
+
+		// A method that waits: started into the state, it answers once resumed; a method that does not wait completes at once.
+		results.clear();
+		YieldState state;
+		wait.ExecuteDirect(state, object, 0.5f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect);
+		EXPECT_TRUE(results.empty());
+		EXPECT_NE(state.pResume, nullptr);
+		EXPECT_EQ(primary.GetPosition(), before);
+		RuntimeMethod::ResumeDirect(state, 0.5f, collect);
+		EXPECT_EQ(results, (std::vector<std::pair<std::int32_t, int>>{{100, 0}}));
+		EXPECT_EQ(state.pResume, nullptr);
+		mix.ExecuteDirect(state, object, 0.0f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect);
+		EXPECT_EQ(results.back(), (std::pair<std::int32_t, int>{43, 0}));
+		EXPECT_EQ(state.pResume, nullptr);
+		// Abandoned while it waits: the resume point's interrupt routine runs, nothing is delivered.
+		results.clear();
+		wait.ExecuteDirect(state, object, 0.5f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect);
+		ASSERT_NE(state.pResume, nullptr);
+		state.Clear();
+		EXPECT_EQ(state.pResume, nullptr);
+		EXPECT_EQ(word(0), 98);
+		EXPECT_TRUE(results.empty());
+		EXPECT_EQ(primary.GetPosition(), before);
+	}
+
+	TEST_F(CallerBlockTest, ATriggerErrorThroughAnIntegrationUnitIsLoggedOnceWithItsTrace)
+	{
+		int ownerData = 0;
+		const core::Object owner{&ownerData, core::TypeId()};
+		BaseIntegrationUnit unit;
+		unit.SetInstance(*caller);
+		unit.CreateObject(owner, game::SceneContext());
+		ASSERT_TRUE(unit.IsInitialized());
+		const RuntimeCustomTrigger* tick = unit.GetCustomTriggerRuntime(u"Tick");
+		ASSERT_NE(tick, nullptr);
+		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+
+		// The trigger waits in its slot; the primary stack is left as it was.
+		vl::test::LogCapture log;
+		unit.FireCustom(*tick);
+		EXPECT_TRUE(unit.IsCustomTriggerActive(*tick));
+		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		// Continued by the unit, it fails: one log line with the script frame that failed.
+		EXPECT_TRUE(unit.Run(0.5f));
+		EXPECT_FALSE(unit.IsCustomTriggerActive(*tick));
+		const auto logged = log.Messages("EVENT");
+		ASSERT_EQ(logged.size(), 1u);
+		EXPECT_EQ(logged[0].rfind("Error: Exception while resuming entry for object '<UNKNOWN>': DivisionByZeroException: Trying to divide 1 by 0.", 0), 0u)
+			<< logged[0];
+		EXPECT_NE(logged[0].find("\nCaller.Tick TickNode(7) [JIT]"), std::string::npos) << logged[0];
+		unit.Run(0.5f);
+		EXPECT_EQ(log.Messages("EVENT").size(), 1u);
 	}
 }

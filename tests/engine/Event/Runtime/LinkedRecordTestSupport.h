@@ -41,13 +41,13 @@ namespace vl::test
 			out.WriteUInt(nameStart);
 	}
 
-	inline void writeLinkedCallable(vl::file::OutFileStream& out, const std::string& name)
+	inline void writeLinkedCallable(vl::file::OutFileStream& out, const std::string& name, bool canYield = false)
 	{
 		out.WriteString(name);
 		out.WriteUInt(16);
 		out.WriteUInt(0);
 		out.WriteByte(255);
-		out.WriteByte(0);
+		out.WriteByte(canYield ? 1 : 0);
 	}
 
 	struct LinkedTriggerSpec
@@ -98,9 +98,12 @@ namespace vl::test
 		// Arguments: a run of the pool's types.
 		std::uint8_t argumentCount = 0;
 		std::uint32_t argumentStart = 0;
+		// Results: a run of the pool's types.
+		std::uint8_t returnCount = 1;
+		std::uint32_t returnStart = 0;
 		// Without body no call addresses follow.
 		bool hasBody = false;
-		// Per call address its key, callable name and yielding flag.
+		// Per call address its key, callable name and yielding flag (also its callable's can-yield byte).
 		std::vector<std::pair<std::uint64_t, std::pair<std::string, bool>>> addresses{};
 		std::uint32_t entryNode = 0xFFFFFFFFu;
 	};
@@ -127,8 +130,9 @@ namespace vl::test
 		out.WriteByte(method.argumentCount);
 		if (method.argumentCount)
 			out.WriteUInt(method.argumentStart);
-		out.WriteByte(1);
-		out.WriteUInt(0);
+		out.WriteByte(method.returnCount);
+		if (method.returnCount)
+			out.WriteUInt(method.returnStart);
 		out.WriteByte(0);
 		out.WriteByte(0);
 		out.WriteBool(method.hasBody);
@@ -139,7 +143,7 @@ namespace vl::test
 		for (const auto& [key, address] : method.addresses)
 		{
 			out.WriteUInt64(key);
-			writeLinkedCallable(out, address.first);
+			writeLinkedCallable(out, address.first, address.second);
 			out.WriteBool(address.second);
 			out.WriteWideString(u"");
 			out.WriteWideString(u"");

@@ -2,6 +2,7 @@
 #include "tests/engine/Event/Runtime/LinkedRecordTestSupport.h"
 #include "tests/support/LogCapture.h"
 
+#include "engine/Core/String.h"
 #include "engine/Core/TypeId.h"
 #include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
@@ -15,10 +16,14 @@
 #include "engine/Event/Runtime/YieldState.h"
 #include "sdk/File/FileException.h"
 #include "sdk/System/Exception.h"
+#include "sdk/System/Pointer.h"
+#include "sdk/System/StringConversion.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -52,6 +57,42 @@ namespace vl::event
 			++g_linkedCallRuns;
 			g_linkedCallObject = state->pThis;
 			g_linkedCallArguments.assign(arguments, arguments + g_linkedCallExpected);
+			return true;
+		}
+
+		// A waiting method without generated entry, Int a and Float b in, a
+		// String and a + 1 (Int) out. Its frame: link, the call's slot, b, a,
+		// then the 44-byte result area.
+		const char16_t* const g_linkedWaitText = u"waited long enough for a heap block";
+		int g_linkedWaitFailures = 0;
+
+		bool linkedWaitResumes(ExecutionState* state)
+		{
+			if (g_linkedWaitFailures > 0)
+			{
+				--g_linkedWaitFailures;
+				state->pStack->SetPosition(state->pEntryFrame + 8);
+				throw sys::Pointer<RuntimeException, void>(new RuntimeException(nullptr, "stuck", nullptr));
+			}
+			char* const resultTop = state->pEntryFrame + 8 + 8 + 8 + 44;
+			std::int32_t a;
+			std::memcpy(&a, state->pEntryFrame + 20, 4);
+			char* text;
+			std::memcpy(&text, resultTop - 8, 8);
+			new (text) core::String(g_linkedWaitText);
+			const std::int32_t next = a + 1;
+			std::memcpy(resultTop - 12, &next, 4);
+			state->pStack->SetPosition(state->pEntryFrame + 8);
+			return false;
+		}
+
+		bool linkedWaitStarts(ExecutionState* state)
+		{
+			YieldState& yieldState = *state->pYieldState;
+			yieldState.pResume = &linkedWaitResumes;
+			yieldState.pThis = state->pThis;
+			yieldState.pFrame = state->pFrame;
+			yieldState.pEntryFrame = state->pEntryFrame;
 			return true;
 		}
 
@@ -192,6 +233,52 @@ namespace vl::event
 			EXPECT_STREQ(error.what(), "boom");
 		}
 		EXPECT_EQ(log.Messages("EVENT"), std::vector<std::string>{"Error: Exception while calling bind-method 'Jump': boom"});
+	}
+
+	TEST(RuntimeMethodTest, WaitingMethodWithoutGeneratedEntryIsResumedUntilItDelivers)
+	{
+		LinkedMethodWorld world;
+		// Types 2 and 3: the results String, Int.
+		world.names.pool.vTypes.EmplaceBack(core::TypeId(core::VariableType::String));
+		world.names.pool.vTypes.EmplaceBack(LINKED_INT);
+		RuntimeMethod wait = world.Read({.nameLength = 4, .invokable = true, .argumentCount = 2, .returnCount = 2, .returnStart = 2,
+			.hasBody = true, .addresses = {{0, {"LinkedWait", true}}}, .entryNode = 1});
+		wait.GetCallAddress(std::uint64_t(0)).GetAddress().SetAddress(reinterpret_cast<const char*>(&linkedWaitStarts));
+		wait.Link(nullptr);
+		ASSERT_NE(wait.GetGenericCallable(), nullptr);
+
+		std::vector<std::string> returned;
+		const auto collect = [&](core::ConstVariableView value, std::uint8_t index)
+		{
+			if (value.GetTypeId() == core::TypeId(core::VariableType::String))
+				returned.push_back(std::to_string(index) + ": " + sys::toUtf8(static_cast<const core::String*>(value.GetData())->ToView()));
+			else
+				returned.push_back(std::to_string(index) + ": " + std::to_string(*static_cast<const std::int32_t*>(value.GetData())));
+		};
+		const std::int32_t a = 9;
+		const float b = 0.5f;
+		void* const pointers[] = {const_cast<std::int32_t*>(&a), const_cast<float*>(&b)};
+		YieldState state;
+
+		wait.ExecuteDirect(state, nullptr, 0.1f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect);
+		EXPECT_TRUE(returned.empty());
+		ASSERT_TRUE(state.stack);
+		RuntimeMethod::ResumeDirect(state, 0.1f, collect);
+		EXPECT_EQ(returned, (std::vector<std::string>{"0: " + sys::toUtf8(g_linkedWaitText), "1: 10"}));
+		EXPECT_FALSE(state.stack);
+		EXPECT_EQ(state.pResume, nullptr);
+
+		// A resume that fails is logged once, delivers nothing and keeps no stack.
+		vl::test::LogCapture log;
+		returned.clear();
+		g_linkedWaitFailures = 1;
+		wait.ExecuteDirect(state, nullptr, 0.1f, sys::ArrayView<void* const, std::uint8_t>(pointers, 2), collect);
+		EXPECT_THROW(RuntimeMethod::ResumeDirect(state, 0.1f, collect), RuntimeException);
+		EXPECT_TRUE(returned.empty());
+		EXPECT_FALSE(state.stack);
+		EXPECT_EQ(state.pResume, nullptr);
+		EXPECT_EQ(log.Messages("EVENT"),
+			std::vector<std::string>{"Error: Exception while resuming entry for object '<UNKNOWN>': stuck<UNKNOWN TRACE>"});
 	}
 
 	TEST(RuntimeCustomTriggerTest, ReadsAndStartsInvokableTriggers)
