@@ -253,6 +253,10 @@ namespace vl::event
 			~RestoreNotification() { generator.m_onAppend = previous; }
 		} restore{generator, previous};
 
+		// Every compiled command gets its analysis: outputs go on unless a scope records how their paths ended.
+		for (const auto& [command, record] : mCommandRecords)
+			unit.mAnalysis[command].vOutputStates.assign(command->GetNumOutputTargets(), PathState::GOES_ON);
+
 		std::uint32_t& space = generator.WriteAddSpacePlaceholder();
 		root.CompileCommand(entry);
 		generator.PlaceLabelIf(std::move(state.GetExitLabel()));

@@ -222,6 +222,38 @@ namespace vl::event::test
 		}
 	}
 
+	TEST(UnitCompileDriverTest, AnalysisKeepsHowEachScopedOutputEnded)
+	{
+		// Compiles its outputs in a scope, one after the other.
+		CallbackEntry scoped([](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			CompilationScopeContext scope = call.BeginScope();
+			for (std::uint8_t slot = 0; slot < call.GetCommand().GetNumOutputTargets(); ++slot)
+				scope.CompileOutputSlot(slot);
+		});
+		scoped.scopedType = 1;
+		CallbackEntry exits([](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			call.ExitFrame();
+		});
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		CallbackEntry storeAt0 = driverStore(0);
+		const RuntimeDeclaration threeOutputs({}, {}, 1, 3);
+		const RuntimeDeclaration storing({queryAttribute(g_driverInt)}, {}, 1, 0);
+		const core::Variable five = core::Variable::FromValue(5);
+
+		ContextUnit unit;
+		RuntimeCommand& leave = unit.Add({}, {.entry = &exits});
+		RuntimeCommand& store = unit.Add({}, {.entry = &storeAt0, .declaration = &storing, .vAttributeValues = {five}, .vFullAttributeValues = {five}});
+		RuntimeCommand& scope = unit.Add({}, {.entry = &scoped, .declaration = &threeOutputs, .vOutputTargets = {{&leave, 0}, {&store, 0}, {}}});
+		RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&scope, 0}}});
+		unit.driver.Prepare(entry);
+		unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnAnalysed", 0);
+		EXPECT_EQ(unit.unitRecord.mAnalysis.at(&scope).vOutputStates, (std::vector<std::uint16_t>{PathState::LEFT_FRAME, PathState::GOES_ON, PathState::GOES_ON}));
+		EXPECT_EQ(unit.unitRecord.mAnalysis.at(&entry).vOutputStates, std::vector<std::uint16_t>{PathState::GOES_ON});
+		EXPECT_TRUE(unit.unitRecord.mAnalysis.contains(&leave)) << "every compiled command can be asked";
+	}
+
 	TEST(UnitCompileDriverTest, ConsumerReadsTwoReturnsOfOneConstantCommand)
 	{
 		// Returns (10, 3): into its return targets when it has them, else left on the stack.
