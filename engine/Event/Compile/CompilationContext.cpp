@@ -573,7 +573,15 @@ namespace vl::event
 	std::optional<std::uint8_t> CompilationContext::GetReturnUsage(const CommandSlotKey& key) const
 	{
 		const bool call = isCompileCallCommand(*key.command);
-		return findCompileReturnUsage(call ? &GetCommandRecord(*key.command) : nullptr, call ? nullptr : FindEvaluationRecord(*key.command), key.slot);
+		if (call)
+			return findCompileReturnUsage(&GetCommandRecord(*key.command), nullptr, key.slot);
+		if (const CommandEvaluationRecord* evaluation = FindEvaluationRecord(*key.command))
+			return findCompileReturnUsage(nullptr, evaluation, key.slot);
+		// Inside its own call a constant command that stores its returns finds them in its own record.
+		const auto own = GetDriver().mCommandRecords.find(key.command);
+		if (own != GetDriver().mCommandRecords.end() && own->second.returnUsage.Contains(key.slot))
+			return own->second.returnUsage.GetState(key.slot);
+		return std::nullopt;
 	}
 
 	bool CompilationContext::IsReturnSlotUsed(const CommandSlotKey& key) const { return GetReturnUsage(key).has_value(); }

@@ -203,8 +203,9 @@ namespace vl::event
 		// entry (through its outputs and the producers of their attributes):
 		// which returns and delegates others read, how each consumed constant
 		// command hands its returns over, the slot locals each command
-		// consumes and how often each command is entered. Records made before
-		// are replaced.
+		// consumes, how often each command is entered, and for a scope whose
+		// outputs exclude each other the end command where they all meet.
+		// Records made before are replaced.
 		void Prepare(const RuntimeCommand& entry);
 		// Compiles the prepared unit into the generator as one frame (its
 		// locals' space, the entry in place, the shared exit) and returns the
@@ -250,5 +251,7 @@ namespace vl::event
 		bool m_finalizer;
 		// The hand-over records of consumed constant commands; never moved.
 		std::deque<CommandEvaluationRecord> m_vEvaluationRecords;
+		// The scope data of scoped commands; never moved.
+		std::deque<CommandScopeData> m_vScopeData;
 	};
 }

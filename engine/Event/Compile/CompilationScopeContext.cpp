@@ -128,8 +128,9 @@ namespace vl::event
 		const ScopeOutputRecord& record = OutputRecord(slot);
 		const RuntimeInputTarget target = m_pCall->GetOutputTarget(slot);
 		PathState result;
+		PathState reached;
 		if (target.command && target.command == m_pScopeData->pEndCommand)
-			result = PathState(record.endState);
+			result = reached = PathState(record.endState);
 		else if (target.command)
 		{
 			CompilationContext& context = Context();
@@ -191,7 +192,7 @@ namespace vl::event
 
 			context.CallOutputSlot(slot);
 
-			result = PathState(m_path.pathState, m_path.canYield);
+			result = reached = PathState(m_path.pathState, m_path.canYield);
 			if (m_pScopeData->pEndCommand)
 				result = PathState(record.endState);
 			m_path.exitHandler.Clear();
@@ -210,7 +211,16 @@ namespace vl::event
 			}
 		}
 		m_summary.Merge(result, record.counted != 0 && !uncounted, record.parallel != 0);
+		RecordOutputState(slot, reached);
 		return result;
+	}
+
+	void CompilationScopeContext::RecordOutputState(std::uint8_t slot, PathState state)
+	{
+		std::vector<std::uint16_t>& states = Context().GetUnitRecord().mAnalysis[&m_pCall->GetCommand()].vOutputStates;
+		if (states.size() <= slot)
+			states.resize(slot + 1u, 0);
+		states[slot] = state.GetValue();
 	}
 
 	LabelResult CompilationScopeContext::CompileOutputSlotAsLabel(std::uint8_t slot)
@@ -218,7 +228,10 @@ namespace vl::event
 		const RuntimeInputTarget target = m_pCall->GetOutputTarget(slot);
 		for (const OutputLabel& entry : m_vOutputLabels)
 			if (entry.command == target.command)
+			{
+				RecordOutputState(slot, entry.state);
 				return LabelResult{entry.label, false, entry.state};
+			}
 		if (!IsOutputConnected(slot))
 			return LabelResult{m_pEndLabel.Get(), false, {}};
 		BytecodeGenerator& generator = Context().Generator();

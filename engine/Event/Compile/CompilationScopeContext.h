@@ -75,6 +75,8 @@ namespace vl::event
 		};
 
 		const ScopeOutputRecord& OutputRecord(std::uint8_t slot) const noexcept;
+		// Keeps how output `slot`'s path ended in the unit record's analysis.
+		void RecordOutputState(std::uint8_t slot, PathState state);
 		CompilationContext& Context() const noexcept { return m_pCall->m_context; }
 		static void GenerateNullCheckedCall(CompilationCallContext& context, bool isSelf, sys::FunctionRef<void()> access,
 			sys::FunctionRef<void()> call, sys::FunctionRef<void()> end);

@@ -42,6 +42,7 @@ namespace vl::event::test
 		Callback compile;
 		std::uint8_t scopedType = 0;
 		std::set<std::uint8_t> conditionalSlots;
+		std::set<std::uint8_t> conditionalOutputs;
 		bool explicitPromotion = false;
 		int compiles = 0;
 
@@ -58,6 +59,7 @@ namespace vl::event::test
 		}
 		ScopedCommandType QueryScopedCommand(const RuntimeCommand&) const override { return static_cast<ScopedCommandType>(scopedType); }
 		bool QueryConditionalAttributeSlot(ConditionalSlotContext context) const override { return conditionalSlots.contains(context.slot); }
+		bool QueryConditionalOutputSlot(ConditionalSlotContext context) const override { return conditionalOutputs.contains(context.slot); }
 	};
 
 	using vl::test::compactCode;

@@ -8,6 +8,7 @@
 #include "engine/Core/AttributeFunctions.h"
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
 #include "engine/Event/Compile/CompilationCallContext.h"
+#include "engine/Event/Compile/CompilationScopeContext.h"
 #include "engine/Event/Runtime/RuntimeException.h"
 #include "engine/Event/VariableBindEntry.h"
 #include "engine/Game/GameContext.h"
@@ -144,6 +145,170 @@ namespace vl::event::test
 		EXPECT_EQ(object.Start(program.Entry(added)).substr(0, 13), "native failed");
 		EXPECT_EQ(object.Word(1), 77u) << "the finalizer ran";
 		EXPECT_EQ(object.Word(0), 0u) << "nothing after the native ran";
+	}
+
+	TEST(UnitCompileDriverTest, ExcludingOutputsMeetAtAnEndCommandCompiledOnce)
+	{
+		const core::TypeId boolType(core::VariableType::Bool);
+		const RuntimeDeclaration branching({queryAttribute(boolType)}, {}, 1, 2);
+		const RuntimeDeclaration storing({queryAttribute(g_driverInt)}, {}, 1, 1);
+		const RuntimeDeclaration storingLast({queryAttribute(g_driverInt)}, {}, 1, 0);
+		// Runs output 0 when attribute 0 holds, else output 1, inside a scope.
+		CallbackEntry branch([](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			call.AccessAttribute(0);
+			call.ReleaseLocals();
+			BytecodeGenerator& generator = call.Generator();
+			CompilationScopeContext scope = call.BeginScope();
+			sys::Pointer<Label> otherwise = generator.BeginWriteJumpIfNot();
+			scope.CompileOutputSlot(0);
+			sys::Pointer<Label> done = generator.BeginWriteJump();
+			generator.PlaceLabel(std::move(otherwise));
+			scope.CompileOutputSlot(1);
+			generator.PlaceLabel(std::move(done));
+		});
+		branch.scopedType = 1;
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		CallbackEntry storeAt0 = driverStore(0), storeAt4 = driverStore(4);
+
+		const struct
+		{
+			bool excluding;
+			bool condition;
+			int joinCompiles;
+			std::uint32_t word0;
+		} cases[] = {{true, true, 1, 1}, {true, false, 1, 2}, {false, true, 2, 1}, {false, false, 2, 2}};
+		for (const auto& c : cases)
+		{
+			branch.conditionalOutputs = c.excluding ? std::set<std::uint8_t>{0, 1} : std::set<std::uint8_t>{};
+			storeAt4.compiles = 0;
+			ContextUnit unit;
+			const core::Variable condition = core::Variable::FromValue(c.condition), one = core::Variable::FromValue(1),
+								 two = core::Variable::FromValue(2), nine = core::Variable::FromValue(9);
+			RuntimeCommand& join = unit.Add({}, {.entry = &storeAt4, .declaration = &storingLast, .vAttributeValues = {nine}, .vFullAttributeValues = {nine}});
+			RuntimeCommand& left = unit.Add({}, {.entry = &storeAt0,
+				.declaration = &storing,
+				.vAttributeValues = {one},
+				.vFullAttributeValues = {one},
+				.vOutputTargets = {{&join, 0}}});
+			RuntimeCommand& right = unit.Add({}, {.entry = &storeAt0,
+				.declaration = &storing,
+				.vAttributeValues = {two},
+				.vFullAttributeValues = {two},
+				.vOutputTargets = {{&join, 0}}});
+			RuntimeCommand& choice = unit.Add({}, {.entry = &branch,
+				.declaration = &branching,
+				.vAttributeValues = {condition},
+				.vFullAttributeValues = {condition},
+				.vOutputTargets = {{&left, 0}, {&right, 0}}});
+			RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&choice, 0}}});
+
+			unit.driver.Prepare(entry);
+			const CommandScopeData* scope = unit.Record(choice).pScopeData;
+			EXPECT_EQ(scope ? scope->pEndCommand : nullptr, c.excluding ? &join : nullptr);
+			EXPECT_EQ(unit.Record(join).expectedVisits, c.excluding ? 1 : 2) << "an end command is entered once";
+
+			IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnBranch", 0);
+			EXPECT_EQ(storeAt4.compiles, c.joinCompiles);
+			JitProgram program;
+			const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
+			program.Compile();
+			JitTestObject object{};
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			EXPECT_EQ(object.Start(program.Entry(added)), "");
+			EXPECT_EQ(object.Word(0), c.word0) << c.excluding << c.condition;
+			EXPECT_EQ(object.Word(1), 9u) << "the end command ran on both paths";
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		}
+	}
+
+	TEST(UnitCompileDriverTest, AnalysisKeepsHowEachScopedOutputEnded)
+	{
+		// Compiles its outputs in a scope, one after the other.
+		CallbackEntry scoped([](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			CompilationScopeContext scope = call.BeginScope();
+			for (std::uint8_t slot = 0; slot < call.GetCommand().GetNumOutputTargets(); ++slot)
+				scope.CompileOutputSlot(slot);
+		});
+		scoped.scopedType = 1;
+		CallbackEntry exits([](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			call.ExitFrame();
+		});
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		CallbackEntry storeAt0 = driverStore(0);
+		const RuntimeDeclaration threeOutputs({}, {}, 1, 3);
+		const RuntimeDeclaration storing({queryAttribute(g_driverInt)}, {}, 1, 0);
+		const core::Variable five = core::Variable::FromValue(5);
+
+		ContextUnit unit;
+		RuntimeCommand& leave = unit.Add({}, {.entry = &exits});
+		RuntimeCommand& store = unit.Add({}, {.entry = &storeAt0, .declaration = &storing, .vAttributeValues = {five}, .vFullAttributeValues = {five}});
+		RuntimeCommand& scope = unit.Add({}, {.entry = &scoped, .declaration = &threeOutputs, .vOutputTargets = {{&leave, 0}, {&store, 0}, {}}});
+		RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&scope, 0}}});
+		unit.driver.Prepare(entry);
+		unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnAnalysed", 0);
+		EXPECT_EQ(unit.unitRecord.mAnalysis.at(&scope).vOutputStates, (std::vector<std::uint16_t>{PathState::LEFT_FRAME, PathState::GOES_ON, PathState::GOES_ON}));
+		EXPECT_EQ(unit.unitRecord.mAnalysis.at(&entry).vOutputStates, std::vector<std::uint16_t>{PathState::GOES_ON});
+		EXPECT_TRUE(unit.unitRecord.mAnalysis.contains(&leave)) << "every compiled command can be asked";
+	}
+
+	TEST(UnitCompileDriverTest, ConsumerReadsTwoReturnsOfOneConstantCommand)
+	{
+		// Returns (10, 3): into its return targets when it has them, else left on the stack.
+		CallbackEntry pair([](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			const bool targets = call.MakeReturnTarget(0, false).has_value() | call.MakeReturnTarget(1, false).has_value();
+			call.Generator().WritePushIntConst(10);
+			call.Generator().WritePushIntConst(3);
+			if (targets)
+				call.StoreReturn();
+		});
+		// Stores attribute 0 minus attribute 1.
+		CallbackEntry difference([](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			call.AccessAttribute(0);
+			call.AccessAttribute(1);
+			call.Generator().WriteSubInt();
+			call.Generator().WriteStoreWord(TargetLocation(ThisLocation{0}));
+			call.ReleaseLocals();
+		});
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		const RuntimeDeclaration pairing({}, {queryReturn(g_driverInt), queryReturn(g_driverInt)});
+		const RuntimeDeclaration subtracting({queryAttribute(g_driverInt), queryAttribute(g_driverInt)}, {}, 1, 0);
+
+		// The return each attribute reads; in order they stay on the stack, otherwise they go through slot locals.
+		const struct
+		{
+			std::uint8_t first;
+			std::uint8_t second;
+			bool onStack;
+			std::int32_t stored;
+		} cases[] = {{0, 1, true, 7}, {1, 0, false, -7}, {0, 0, false, 0}, {1, 1, false, 0}};
+		for (const auto& c : cases)
+		{
+			ContextUnit unit;
+			RuntimeCommand& producer = unit.Add({}, {.entry = &pair, .declaration = &pairing}, true);
+			RuntimeCommand& consumer = unit.Add({}, {.entry = &difference,
+				.declaration = &subtracting,
+				.vFullAttributeValues = {{}, {}},
+				.vReturnTargets = {{&producer, c.first}, {&producer, c.second}}});
+			RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&consumer, 0}}});
+			unit.driver.Prepare(entry);
+			const CommandEvaluationState& state = unit.Record(consumer).mCommandStates.at(&producer);
+			EXPECT_EQ(state.pRecord->targetsFromSlotLocals == 0, c.onStack) << int(c.first) << int(c.second);
+
+			IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnPair", 0);
+			JitProgram program;
+			const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
+			program.Compile();
+			JitTestObject object{};
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			EXPECT_EQ(object.Start(program.Entry(added)), "");
+			EXPECT_EQ(static_cast<std::int32_t>(object.Word(0)), c.stored) << int(c.first) << int(c.second);
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		}
 	}
 
 	namespace
