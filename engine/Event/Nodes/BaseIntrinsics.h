@@ -1,10 +1,11 @@
 #pragma once
 // The base node library under "Builtin": the flow nodes (Condition,
-// Sequence, Parallel, NoOp), the loops (WhileLoop, DoWhileLoop, Break) and
+// Sequence, Parallel, NoOp), the loops (WhileLoop, DoWhileLoop, ForLoop, Break) and
 // the local-value nodes (LocalVariable, TemporaryVariable,
 // SetReferenceValue). The script package registers it before the primitive
 // library.
 
+#include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/RegistryEntry.h"
 
 namespace vl::event
@@ -41,6 +42,16 @@ namespace vl::event
 		static bool QueryParallelOutputSlot(ConditionalSlotContext context) { return IsBranch(context); }
 		static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return MULTIPLEX; }
 		static bool IsBranch(ConditionalSlotContext context);
+	};
+
+	// The loop data: "Reverse" counts from First index down to Last index.
+	struct ForLoopData final : CommandData<ForLoopData>
+	{
+		static CommandDataDeclaration GenerateDeclaration();
+		// False without data (or with data of another kind).
+		static bool IsReverse(const BaseCommandData* data) noexcept;
+
+		bool m_reverse;
 	};
 
 	// Registers the nodes of this file's header comment.

@@ -3,7 +3,9 @@
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Compile/CompilationErrorContext.h"
 #include "engine/Event/Compile/CompilationScopeContext.h"
+#include "engine/Event/Bytecode/TemplateBytecodeGenerator.h"
 #include "engine/Event/Compile/ConstantAttributeQuery.h"
+#include "engine/Event/Compile/LocalVariableType.h"
 #include "engine/Event/Nodes/BaseIntrinsics.h"
 #include "engine/Event/Nodes/IntrinsicBindRegistryEntry.h"
 #include "sdk/System/Format.h"
@@ -118,6 +120,124 @@ namespace vl::event
 		}
 
 		void compileBreak(CompilationCallContext& context) { context.BreakCurrentFrame(); }
+
+		// Body (output 0) once per index; "Index" is only valid inside it.
+		struct ForLoopCallback
+		{
+			static sys::Pointer<BaseCommandData> OnCreateData() { return ForLoopData::GetStaticDeclaration().CreateData(); }
+			static bool QueryConditionalOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+			static bool QueryConditionalReturnSlot(SlotStateContext context) { return context.slot == 0; }
+			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return LOOP_SCOPED_TYPE; }
+			static void OnCheckCustomCompileErrors(CompilationErrorContext& context);
+		};
+
+		std::optional<std::int32_t> constantInt(const CompilationCallContext& context, std::uint8_t slot)
+		{
+			if (const std::optional<ConstantAttributeState> constant = context.QueryAttributeValue(slot))
+				if (const std::int32_t* value = constant->GetValue().TryGetValue<std::int32_t>())
+					return *value;
+			return std::nullopt;
+		}
+
+		// The path state handed to "Finished": the body's when the loop is known to run, else one that goes on.
+		PathState compileForLoop(CompilationCallContext& context)
+		{
+			const bool reverse = ForLoopData::IsReverse(context.GetCommandData());
+			BytecodeGenerator& generator = context.Generator();
+			const TemplateBytecodeGenerator<std::int32_t> ints(generator);
+			const core::TypeId intType(core::VariableType::Int);
+			const std::optional<std::int32_t> last = constantInt(context, 1);
+			bool runs = false;
+			PathState body;
+			CompilationScopeContext scope = context.BeginScope();
+			if (last)
+				if (const std::optional<std::int32_t> first = constantInt(context, 0))
+				{
+					if (reverse ? *first < *last : *last < *first)
+					{
+						if (const std::optional<ReturnTarget> index = scope.MakeReturnTarget(0, false))
+						{
+							ints.WritePushConst(reverse ? *last : *first);
+							scope.ReturnToTarget(0, *index, false);
+						}
+						return PathState();
+					}
+					runs = true;
+				}
+			if (last)
+				context.AccessAttribute(0);
+			else
+				context.AccessAttributes();
+			context.ReleaseLocals(PathState());
+			const std::optional<TargetLocation> flag = scope.InitConditionFlag();
+			if (flag)
+			{
+				generator.WritePushByteConst(0);
+				generator.WriteStoreByte(*flag);
+			}
+			LocalLocation lastLocal{};
+			if (!last)
+			{
+				lastLocal = context.MakeLocalVariable(LocalVariableType(intType), false, false);
+				generator.WriteStoreWord(TargetLocation(lastLocal));
+				context.MarkLocalInitialized(lastLocal);
+			}
+			const std::optional<ReturnTarget> index = scope.MakeReturnTarget(0, true);
+			scope.ReturnToTarget(0, *index, false);
+			sys::Pointer<Label> test = generator.BeginWriteJump();
+			const Label& bodyLabel = generator.AddLabel(false);
+			body = scope.CompileOutputSlot(0);
+			sys::Pointer<Label> leave = scope.ConditionalJump(flag);
+			if (body.GetKind() == PathState::GOES_ON)
+			{
+				if (reverse)
+					ints.WriteDecrementTarget(index->location);
+				else
+					ints.WriteIncrementTarget(index->location);
+			}
+			generator.PlaceLabel(std::move(test));
+			context.TypeGenerator(intType).WriteLoadValue(index->location);
+			if (last)
+				ints.WritePushConst(*last);
+			else
+				generator.WriteLoadWord(TargetLocation(lastLocal));
+			if (reverse)
+				ints.WriteGreaterEquals();
+			else
+				ints.WriteLessEquals();
+			generator.WriteJumpIf(bodyLabel);
+			generator.PlaceLabelIf(std::move(leave));
+			return runs ? body : PathState();
+		}
+	}
+
+	CommandDataDeclaration ForLoopData::GenerateDeclaration()
+	{
+		CommandDataDeclaration::Entries entries;
+		entries.EmplaceBack(CommandDataDeclaration::MakeEntry(u"Reverse", &ForLoopData::m_reverse, false));
+		return CommandDataDeclaration(u"ForLoopData", std::move(entries), false, false);
+	}
+
+	bool ForLoopData::IsReverse(const BaseCommandData* data) noexcept
+	{
+		return data && data->GetDynamicType() == GetStaticType() && static_cast<const ForLoopData*>(data)->m_reverse;
+	}
+
+	void ForLoopCallback::OnCheckCustomCompileErrors(CompilationErrorContext& context)
+	{
+		const std::optional<core::ConstVariableView> first = context.QueryAttributeValue(0), last = context.QueryAttributeValue(1);
+		const std::int32_t* firstValue = first ? first->TryGetValue<std::int32_t>() : nullptr;
+		const std::int32_t* lastValue = last ? last->TryGetValue<std::int32_t>() : nullptr;
+		const bool reverse = ForLoopData::IsReverse(context.GetCommandData());
+		const bool known = firstValue && lastValue;
+		const bool empty = known && (reverse ? *firstValue < *lastValue : *lastValue < *firstValue);
+		if (!context.IsOutputConnected(0))
+			context.ReportCompileWarning(CompileWarning::SuperflousNode, sys::format(u"{} has no body.", context.GetCommandName()));
+		else if (known && !empty)
+			impl::checkMainBlock(context, 0, 1);
+		else if (empty)
+			context.ReportCompileWarning(CompileWarning::SuperflousNode, sys::format(u"{}s body is never executed.", context.GetCommandName()));
 	}
 
 	void LoopCallback::OnCheckCustomCompileErrors(CompilationErrorContext& context)
@@ -143,6 +263,10 @@ namespace vl::event
 			registerIntrinsicBind<OutputSlot(bool), ConditionalLoopCallback>(&compileWhileLoop, LOOP_BUILTIN, u"[Body, Finished] WhileLoop(condition)");
 			registerIntrinsicBind<OutputSlot(bool), LoopCallback>(&compileDoWhileLoop, LOOP_BUILTIN, u"[Body, Finished] DoWhileLoop(condition)");
 			registerIntrinsicBind<NoOutputSlot()>(&compileBreak, LOOP_BUILTIN, u"Break");
+			static const bool s_dataRegistered = (ForLoopData::Register(), true);
+			(void)s_dataRegistered;
+			registerIntrinsicBind<OutputWithReturn<std::int32_t>(std::int32_t, std::int32_t), ForLoopCallback>(&compileForLoop, LOOP_BUILTIN,
+				u"[Body, Finished] Index ForLoop<,Break>(First index, Last index)");
 		}
 	}
 }

@@ -117,4 +117,112 @@ namespace vl::event::test
 				EXPECT_NE(messages[index].find(row.messages[index].substr(2)), std::string::npos) << messages[index];
 		}
 	}
+
+	TEST(LoopNodeProgramTest, ForLoopRunsItsBodyOncePerIndexOfTheRange)
+	{
+		struct ForCase
+		{
+			std::int32_t first, last;
+			bool reverse;
+			bool breaks;
+			// The body marks each Index, then "Finished" marks 9.
+			std::uint32_t trace;
+		};
+		const ForCase cases[] = {
+			{1, 3, false, false, 1239},
+			{3, 1, true, false, 3219},
+			{3, 1, false, false, 9},
+			{1, 3, true, false, 9},
+			{5, 5, false, false, 59},
+			{1, 3, false, true, 19},
+		};
+		const core::TypeId intType(core::VariableType::Int);
+		for (const ForCase& row : cases)
+		{
+			SCOPED_TRACE(std::to_string(row.first) + (row.reverse ? " down to " : " to ") + std::to_string(row.last) + (row.breaks ? ", Break" : ""));
+			FlowNodeUnit unit;
+			ForLoopData data{};
+			data.m_reverse = row.reverse;
+			const core::Variable first = core::Variable::FromValue(row.first), last = core::Variable::FromValue(row.last);
+			const RuntimeDeclaration declaration({queryAttribute(intType), queryAttribute(intType)}, {queryReturn(intType)}, 2, 2);
+			// Appends the Index it reads (attribute 0) like a marker.
+			CallbackEntry marksIndex([](CompilationContext& context)
+				{
+					BytecodeGenerator& generator = context.Generator();
+					generator.WriteLoadWord(JitTestObject::Self(0));
+					generator.WritePushIntConst(10);
+					generator.WriteMulInt();
+					context.AccessAttribute(0);
+					generator.WriteAddInt();
+					generator.WriteStoreWord(JitTestObject::Self(0));
+					context.CallOutputSlot(0);
+				});
+			const RuntimeDeclaration readsIndex({queryAttribute(intType)}, {}, 1, 1);
+			RuntimeCommand& body = unit.unit.Add({}, {.entry = &marksIndex, .declaration = &readsIndex, .vAttributeValues = {{}},
+				.vFullAttributeValues = {{}}, .vOutputTargets = {{}}});
+			RuntimeCommand* stop = nullptr;
+			if (row.breaks)
+			{
+				unit.declarations.emplace_back(std::vector<RuntimeAttributeDeclaration>{}, std::vector<RuntimeReturnDeclaration>{}, 1, 0);
+				stop = &unit.unit.Add({}, {.entry = &flowEntry(u"Break"), .declaration = &unit.declarations.back()});
+			}
+			RuntimeCommand& finished = unit.Marker(9);
+			RuntimeCommand& loop = unit.unit.Add({}, {.entry = &flowEntry(u"ForLoop"), .data = &data, .declaration = &declaration,
+				.vAttributeValues = {first.ToView(), last.ToView()}, .vFullAttributeValues = {first.ToView(), last.ToView()},
+				.vReturnTargets = {{}, {}}, .vOutputTargets = {{&body, 0}, {&finished, 0}}});
+			body.SetLinks({.id = body.GetID(), .entry = &marksIndex, .declaration = &readsIndex, .fullDeclaration = &readsIndex,
+				.vAttributeValues = {{}}, .vFullAttributeValues = {{}}, .vReturnTargets = {{&loop, 0}}, .vOutputTargets = {{stop, 0}}});
+			unit.scope.vOutputs.Resize(2);
+			unit.unit.Record(loop).pScopeData = &unit.scope;
+			unit.first = &loop;
+			EXPECT_EQ(unit.Run({0}), (std::vector<std::uint32_t>{row.trace})) << ::testing::PrintToString(unit.code);
+		}
+	}
+
+	TEST(LoopNodeProgramTest, ForLoopWarnsOfAMissingOrNeverRunBody)
+	{
+		struct ForWarningCase
+		{
+			std::int32_t first, last;
+			bool body;
+			std::uint16_t bodyState;
+			std::string message;
+		};
+		// The harness names every command "Node".
+		const ForWarningCase cases[] = {
+			{3, 1, true, 0, "1 Nodes body is never executed."},
+			{1, 3, false, 0, "1 Node has no body."},
+			{1, 3, true, 2, "3 Unreachable code after 'Node'-block at slot '1'"},
+			{1, 3, true, 0, ""},
+		};
+		const core::TypeId intType(core::VariableType::Int);
+		for (const ForWarningCase& row : cases)
+		{
+			SCOPED_TRACE(row.message);
+			FlowNodeUnit unit;
+			RuntimeCommand& body = unit.Marker(1);
+			RuntimeCommand& finished = unit.Marker(2);
+			ForLoopData data{};
+			const core::Variable first = core::Variable::FromValue(row.first), last = core::Variable::FromValue(row.last);
+			const RuntimeDeclaration declaration({queryAttribute(intType), queryAttribute(intType)}, {queryReturn(intType)}, 2, 2);
+			RuntimeCommand& loop = unit.unit.Add({}, {.entry = &flowEntry(u"ForLoop"), .data = &data, .declaration = &declaration,
+				.vAttributeValues = {first.ToView(), last.ToView()}, .vFullAttributeValues = {first.ToView(), last.ToView()},
+				.vReturnTargets = {{}, {}}, .vOutputTargets = {row.body ? RuntimeInputTarget{&body, 0} : RuntimeInputTarget{}, {&finished, 0}}});
+			unit.unit.unitRecord.mAnalysis[&loop].vOutputStates = {row.bodyState, 0};
+			std::vector<std::string> messages;
+			unit.unit.unitRecord.messages.SetCallback(&messages, [](void* user, const CompilerMessage& message)
+				{ static_cast<std::vector<std::string>*>(user)->push_back(std::to_string(message.GetNumber() - 1) + " " + sys::toUtf8(message.GetText())); });
+			const impl::BaseCommandState state;
+			CompilationErrorContext context(loop, unit.unit.unitRecord, state);
+			loop.GetEntry()->CheckCustomCompileErrors(context);
+			if (row.message.empty())
+			{
+				EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+				continue;
+			}
+			ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+			EXPECT_EQ(messages[0].substr(0, 2), row.message.substr(0, 2)) << messages[0];
+			EXPECT_NE(messages[0].find(row.message.substr(2)), std::string::npos) << messages[0];
+		}
+	}
 }
