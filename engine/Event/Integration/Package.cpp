@@ -22,6 +22,7 @@
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/Variable.h"
 #include "engine/Event/Nodes/ArrayIntrinsicLibrary.h"
+#include "engine/Event/Nodes/BaseIntrinsics.h"
 #include "engine/Event/Nodes/PrimitiveIntrinsics.h"
 #include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeStorage.h"
@@ -71,6 +72,7 @@ namespace vl::event
 	// After every package's types: the array library takes the value types' names from the type registry.
 	void Package::OnRegisterEvents()
 	{
+		registerBaseIntrinsics();
 		registerPrimitiveIntrinsics();
 		registerArrayIntrinsics();
 		registerEventTriggers();

@@ -1,0 +1,68 @@
+#pragma once
+// The base node library under "Builtin": the flow nodes (Condition,
+// Sequence, Parallel, NoOp), the loops (WhileLoop, DoWhileLoop, ForLoop, Break) and
+// the local-value nodes (LocalVariable, TemporaryVariable,
+// SetReferenceValue). The script package registers it before the primitive
+// library.
+
+#include "engine/Event/Model/CommandData.h"
+#include "engine/Event/Model/RegistryEntry.h"
+
+namespace vl::event
+{
+	class RuntimeCommand;
+
+	// Condition: both outputs branch and are scoped; "Then" with IsSequence.
+	struct ConditionCallback
+	{
+		static sys::Pointer<BaseCommandData> OnCreateData();
+		static void OnGenerateDynamicDeclaration(const EvaluationContext& context, DynamicDeclaration& declaration);
+		static bool QueryConditionalOutputSlot(ConditionalSlotContext context) { return context.slot < 2; }
+		static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot < 2; }
+		static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return ScopedCommandType::Scoped; }
+		static void OnCheckCustomCompileErrors(CompilationErrorContext& context);
+	};
+
+	// Sequence: every output is scoped.
+	struct ScopedCallback
+	{
+		static bool QueryScopedOutputSlot(ConditionalSlotContext) { return true; }
+		static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return ScopedCommandType::Scoped; }
+	};
+
+	// Parallel: every output is a scoped parallel branch except "Then".
+	struct SequenceCallback
+	{
+		// The multiplexed kind of scoped command.
+		static constexpr ScopedCommandType MULTIPLEX = static_cast<ScopedCommandType>(3);
+
+		static sys::Pointer<BaseCommandData> OnCreateData();
+		static void OnGenerateDynamicDeclaration(const EvaluationContext& context, DynamicDeclaration& declaration);
+		static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return IsBranch(context); }
+		static bool QueryParallelOutputSlot(ConditionalSlotContext context) { return IsBranch(context); }
+		static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return MULTIPLEX; }
+		static bool IsBranch(ConditionalSlotContext context);
+	};
+
+	// The loop data: "Reverse" counts from First index down to Last index.
+	struct ForLoopData final : CommandData<ForLoopData>
+	{
+		static CommandDataDeclaration GenerateDeclaration();
+		// False without data (or with data of another kind).
+		static bool IsReverse(const BaseCommandData* data) noexcept;
+
+		bool m_reverse;
+	};
+
+	// Registers the nodes of this file's header comment.
+	void registerBaseIntrinsics();
+
+	namespace impl
+	{
+		void registerFlowIntrinsics();
+		void registerLoopIntrinsics();
+		void registerLocalValueIntrinsics();
+		// Warning kind 3 when the main output always leaves the frame and the next output is connected.
+		void checkMainBlock(CompilationErrorContext& context, std::uint8_t mainSlot, std::uint8_t nextSlot);
+	}
+}

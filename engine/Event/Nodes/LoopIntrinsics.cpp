@@ -1,0 +1,272 @@
+#include "engine/Event/Binding/RuntimeCommand.h"
+#include "engine/Event/Bytecode/BytecodeGenerator.h"
+#include "engine/Event/Compile/CompilationCallContext.h"
+#include "engine/Event/Compile/CompilationErrorContext.h"
+#include "engine/Event/Compile/CompilationScopeContext.h"
+#include "engine/Event/Bytecode/TemplateBytecodeGenerator.h"
+#include "engine/Event/Compile/ConstantAttributeQuery.h"
+#include "engine/Event/Compile/LocalVariableType.h"
+#include "engine/Event/Nodes/BaseIntrinsics.h"
+#include "engine/Event/Nodes/IntrinsicBindRegistryEntry.h"
+#include "sdk/System/Format.h"
+
+#include <optional>
+
+namespace vl::event
+{
+	namespace
+	{
+		constexpr const char16_t* LOOP_BUILTIN = u"Builtin";
+		// The scoped command type a Break leaves.
+		constexpr ScopedCommandType LOOP_SCOPED_TYPE = static_cast<ScopedCommandType>(2);
+
+		// Body (output 0) run while the condition holds; the body's locals are the scope's.
+		struct ConditionalLoopCallback
+		{
+			static bool QueryConditionalOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+			static bool QueryConditionalReturnSlot(SlotStateContext context) { return context.slot == 0; }
+			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return LOOP_SCOPED_TYPE; }
+		};
+
+		// The body runs at least once.
+		struct LoopCallback
+		{
+			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return LOOP_SCOPED_TYPE; }
+			static void OnCheckCustomCompileErrors(CompilationErrorContext& context);
+		};
+
+		std::optional<bool> constantCondition(const CompilationCallContext& context)
+		{
+			if (const std::optional<ConstantAttributeState> constant = context.QueryAttributeValue(0))
+			{
+				const bool* value = constant->GetValue().TryGetValue<bool>();
+				return value && *value;
+			}
+			return std::nullopt;
+		}
+
+		void compileWhileLoop(CompilationCallContext& context)
+		{
+			BytecodeGenerator& generator = context.Generator();
+			const std::optional<bool> constant = constantCondition(context);
+			if (!constant)
+			{
+				sys::Pointer<Label> exit;
+				const Label* loop = nullptr;
+				if (context.IsAttributeValueSteady(0))
+				{
+					// Evaluated once: the value cannot change while the loop runs.
+					context.AccessAttribute(0);
+					exit = generator.BeginWriteJumpIfNot();
+					loop = &generator.AddLabel(false);
+				}
+				else
+				{
+					loop = &generator.AddLabel(false);
+					context.AccessAttribute(0);
+					context.ReleaseLocals(PathState());
+					exit = generator.BeginWriteJumpIfNot();
+				}
+				CompilationScopeContext scope = context.BeginScope();
+				scope.SetBreakLabel(exit.Get());
+				if (scope.CompileOutputSlot(0).GetKind() == PathState::GOES_ON)
+					generator.WriteJump(*loop);
+				generator.PlaceLabel(std::move(exit));
+			}
+			else if (*constant)
+			{
+				const Label& loop = generator.AddLabel(false);
+				CompilationScopeContext scope = context.BeginScope();
+				if (scope.CompileOutputSlot(0).GetKind() == PathState::GOES_ON)
+					generator.WriteJump(loop);
+			}
+			context.CallOutputSlot(1);
+		}
+
+		void compileDoWhileLoop(CompilationCallContext& context)
+		{
+			BytecodeGenerator& generator = context.Generator();
+			const std::optional<bool> constant = constantCondition(context);
+			PathState body;
+			{
+				CompilationScopeContext scope = context.BeginScope();
+				if (constant)
+				{
+					if (*constant)
+					{
+						const Label& loop = generator.AddLabel(false);
+						body = scope.CompileOutputSlot(0);
+						if (body.GetKind() == PathState::GOES_ON)
+							generator.WriteJump(loop);
+					}
+					else
+						body = scope.CompileOutputSlot(0);
+				}
+				else
+				{
+					const Label& loop = generator.AddLabel(false);
+					body = scope.CompileOutputSlot(0);
+					if (body.HasLeftFrame())
+						return;
+					context.AccessAttribute(0);
+					context.ReleaseLocals(PathState());
+					generator.WriteJumpIf(loop);
+				}
+			}
+			if (!body.HasLeftFrame())
+				context.CallOutputSlot(1);
+		}
+
+		void compileBreak(CompilationCallContext& context) { context.BreakCurrentFrame(); }
+
+		// Body (output 0) once per index; "Index" is only valid inside it.
+		struct ForLoopCallback
+		{
+			static sys::Pointer<BaseCommandData> OnCreateData() { return ForLoopData::GetStaticDeclaration().CreateData(); }
+			static bool QueryConditionalOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+			static bool QueryConditionalReturnSlot(SlotStateContext context) { return context.slot == 0; }
+			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return LOOP_SCOPED_TYPE; }
+			static void OnCheckCustomCompileErrors(CompilationErrorContext& context);
+		};
+
+		std::optional<std::int32_t> constantInt(const CompilationCallContext& context, std::uint8_t slot)
+		{
+			if (const std::optional<ConstantAttributeState> constant = context.QueryAttributeValue(slot))
+				if (const std::int32_t* value = constant->GetValue().TryGetValue<std::int32_t>())
+					return *value;
+			return std::nullopt;
+		}
+
+		// The path state handed to "Finished": the body's when the loop is known to run, else one that goes on.
+		PathState compileForLoop(CompilationCallContext& context)
+		{
+			const bool reverse = ForLoopData::IsReverse(context.GetCommandData());
+			BytecodeGenerator& generator = context.Generator();
+			const TemplateBytecodeGenerator<std::int32_t> ints(generator);
+			const core::TypeId intType(core::VariableType::Int);
+			const std::optional<std::int32_t> last = constantInt(context, 1);
+			bool runs = false;
+			PathState body;
+			CompilationScopeContext scope = context.BeginScope();
+			if (last)
+				if (const std::optional<std::int32_t> first = constantInt(context, 0))
+				{
+					if (reverse ? *first < *last : *last < *first)
+					{
+						if (const std::optional<ReturnTarget> index = scope.MakeReturnTarget(0, false))
+						{
+							ints.WritePushConst(reverse ? *last : *first);
+							scope.ReturnToTarget(0, *index, false);
+						}
+						return PathState();
+					}
+					runs = true;
+				}
+			if (last)
+				context.AccessAttribute(0);
+			else
+				context.AccessAttributes();
+			context.ReleaseLocals(PathState());
+			const std::optional<TargetLocation> flag = scope.InitConditionFlag();
+			if (flag)
+			{
+				generator.WritePushByteConst(0);
+				generator.WriteStoreByte(*flag);
+			}
+			LocalLocation lastLocal{};
+			if (!last)
+			{
+				lastLocal = context.MakeLocalVariable(LocalVariableType(intType), false, false);
+				generator.WriteStoreWord(TargetLocation(lastLocal));
+				context.MarkLocalInitialized(lastLocal);
+			}
+			const std::optional<ReturnTarget> index = scope.MakeReturnTarget(0, true);
+			scope.ReturnToTarget(0, *index, false);
+			sys::Pointer<Label> test = generator.BeginWriteJump();
+			const Label& bodyLabel = generator.AddLabel(false);
+			body = scope.CompileOutputSlot(0);
+			sys::Pointer<Label> leave = scope.ConditionalJump(flag);
+			if (body.GetKind() == PathState::GOES_ON)
+			{
+				if (reverse)
+					ints.WriteDecrementTarget(index->location);
+				else
+					ints.WriteIncrementTarget(index->location);
+			}
+			generator.PlaceLabel(std::move(test));
+			context.TypeGenerator(intType).WriteLoadValue(index->location);
+			if (last)
+				ints.WritePushConst(*last);
+			else
+				generator.WriteLoadWord(TargetLocation(lastLocal));
+			if (reverse)
+				ints.WriteGreaterEquals();
+			else
+				ints.WriteLessEquals();
+			generator.WriteJumpIf(bodyLabel);
+			generator.PlaceLabelIf(std::move(leave));
+			return runs ? body : PathState();
+		}
+	}
+
+	CommandDataDeclaration ForLoopData::GenerateDeclaration()
+	{
+		CommandDataDeclaration::Entries entries;
+		entries.EmplaceBack(CommandDataDeclaration::MakeEntry(u"Reverse", &ForLoopData::m_reverse, false));
+		return CommandDataDeclaration(u"ForLoopData", std::move(entries), false, false);
+	}
+
+	bool ForLoopData::IsReverse(const BaseCommandData* data) noexcept
+	{
+		return data && data->GetDynamicType() == GetStaticType() && static_cast<const ForLoopData*>(data)->m_reverse;
+	}
+
+	void ForLoopCallback::OnCheckCustomCompileErrors(CompilationErrorContext& context)
+	{
+		const std::optional<core::ConstVariableView> first = context.QueryAttributeValue(0), last = context.QueryAttributeValue(1);
+		const std::int32_t* firstValue = first ? first->TryGetValue<std::int32_t>() : nullptr;
+		const std::int32_t* lastValue = last ? last->TryGetValue<std::int32_t>() : nullptr;
+		const bool reverse = ForLoopData::IsReverse(context.GetCommandData());
+		const bool known = firstValue && lastValue;
+		const bool empty = known && (reverse ? *firstValue < *lastValue : *lastValue < *firstValue);
+		if (!context.IsOutputConnected(0))
+			context.ReportCompileWarning(CompileWarning::SuperflousNode, sys::format(u"{} has no body.", context.GetCommandName()));
+		else if (known && !empty)
+			impl::checkMainBlock(context, 0, 1);
+		else if (empty)
+			context.ReportCompileWarning(CompileWarning::SuperflousNode, sys::format(u"{}s body is never executed.", context.GetCommandName()));
+	}
+
+	void LoopCallback::OnCheckCustomCompileErrors(CompilationErrorContext& context)
+	{
+		if (!context.QueryAttributeValue(0) && context.IsOutputExited(0))
+			context.ReportCompileWarning(CompileWarning::UnreachableNode,
+				u"DoWhile-loop will always exit frame during first iteration, and while never evaluate its condition. Did you mean to use WhileLoop instead?");
+		impl::checkMainBlock(context, 0, 1);
+	}
+
+	namespace impl
+	{
+		void checkMainBlock(CompilationErrorContext& context, std::uint8_t mainSlot, std::uint8_t nextSlot)
+		{
+			if (context.IsOutputExited(mainSlot) && context.IsOutputConnected(nextSlot))
+				context.ReportCompileWarning(CompileWarning::UnreachableNode,
+					sys::format(u"Unreachable code after '{}'-block at slot '{}': The nodes main-block always exits the current frame before ending.",
+						context.GetCommandName(), static_cast<int>(nextSlot)));
+		}
+
+		void registerLoopIntrinsics()
+		{
+			registerIntrinsicBind<OutputSlot(bool), ConditionalLoopCallback>(&compileWhileLoop, LOOP_BUILTIN, u"[Body, Finished] WhileLoop(condition)");
+			registerIntrinsicBind<OutputSlot(bool), LoopCallback>(&compileDoWhileLoop, LOOP_BUILTIN, u"[Body, Finished] DoWhileLoop(condition)");
+			registerIntrinsicBind<NoOutputSlot()>(&compileBreak, LOOP_BUILTIN, u"Break");
+			static const bool s_dataRegistered = (ForLoopData::Register(), true);
+			(void)s_dataRegistered;
+			registerIntrinsicBind<OutputWithReturn<std::int32_t>(std::int32_t, std::int32_t), ForLoopCallback>(&compileForLoop, LOOP_BUILTIN,
+				u"[Body, Finished] Index ForLoop<,Break>(First index, Last index)");
+		}
+	}
+}
