@@ -1,5 +1,6 @@
 #include "engine/Event/Compile/SequenceCommandData.h"
 
+#include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Bytecode/EvaluationContext.h"
 #include "engine/Event/Compile/BaseCompilationContext.h"
 #include "engine/Event/Compile/CheckedBranch.h"
@@ -29,13 +30,20 @@ namespace vl::event
 		return CommandDataDeclaration(u"SequenceData", std::move(entries), true, false);
 	}
 
+	bool SequenceCommandData::IsSequence(const BaseCommandData* data) noexcept
+	{
+		const SequenceCommandData* sequence = asSequenceData(data);
+		return sequence && sequence->m_isSequence;
+	}
+
+	bool SequenceCommandData::IsSequence(const RuntimeCommand& command) noexcept { return IsSequence(command.GetData()); }
+
 	void SequenceCommandData::OnGenerateDynamicDeclaration(const EvaluationContext& context, DynamicDeclaration& declaration)
 	{
 		const Command* command = context.TryGetCommand();
 		if (!command)
 			return;
-		const SequenceCommandData* data = asSequenceData(command->TryGetData());
-		if (data && data->m_isSequence)
+		if (IsSequence(command->TryGetData()))
 			declaration.AddOutput(u"Then");
 	}
 
@@ -54,6 +62,8 @@ namespace vl::event
 			return data && data->m_isSequence;
 		}
 	}
+
+	sys::Pointer<BaseCommandData> ConditionCallback::OnCreateData() { return SequenceCommandData::GetStaticDeclaration().CreateData(); }
 
 	void ConditionCallback::OnCheckCustomCompileErrors(CompilationErrorContext& context)
 	{

@@ -5,6 +5,7 @@
 // warnings and its compile over the checked branch.
 
 #include "engine/Event/Model/CommandData.h"
+#include "engine/Event/Model/RegistryEntry.h"
 
 namespace vl::event
 {
@@ -13,12 +14,16 @@ namespace vl::event
 	class CompilationErrorContext;
 	class DynamicDeclaration;
 	class EvaluationContext;
+	class RuntimeCommand;
 
 	struct SequenceCommandData final : CommandData<SequenceCommandData>
 	{
 		static CommandDataDeclaration GenerateDeclaration();
 		// Adds the output "Then" when the evaluated node's data has IsSequence set.
 		static void OnGenerateDynamicDeclaration(const EvaluationContext& context, DynamicDeclaration& declaration);
+		// False without data (or with data of another kind).
+		static bool IsSequence(const BaseCommandData* data) noexcept;
+		static bool IsSequence(const RuntimeCommand& command) noexcept;
 
 		bool m_isSequence = false;
 	};
@@ -31,8 +36,13 @@ namespace vl::event
 		bool isSequenceCommand(const BaseCompilationContext& context) noexcept;
 	}
 
+	// Condition: both outputs branch and are scoped; "Then" with IsSequence.
 	struct ConditionCallback
 	{
+		static sys::Pointer<BaseCommandData> OnCreateData();
+		static bool QueryConditionalOutputSlot(ConditionalSlotContext context) { return context.slot < 2; }
+		static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot < 2; }
+		static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return ScopedCommandType::Scoped; }
 		static void OnGenerateDynamicDeclaration(const EvaluationContext& context, DynamicDeclaration& declaration)
 		{
 			SequenceCommandData::OnGenerateDynamicDeclaration(context, declaration);

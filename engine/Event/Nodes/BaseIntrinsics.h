@@ -5,23 +5,13 @@
 // SetReferenceValue). The script package registers it before the primitive
 // library.
 
+#include "engine/Event/Compile/SequenceCommandData.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/RegistryEntry.h"
 
 namespace vl::event
 {
 	class RuntimeCommand;
-
-	// Condition: both outputs branch and are scoped; "Then" with IsSequence.
-	struct ConditionCallback
-	{
-		static sys::Pointer<BaseCommandData> OnCreateData();
-		static void OnGenerateDynamicDeclaration(const EvaluationContext& context, DynamicDeclaration& declaration);
-		static bool QueryConditionalOutputSlot(ConditionalSlotContext context) { return context.slot < 2; }
-		static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot < 2; }
-		static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return ScopedCommandType::Scoped; }
-		static void OnCheckCustomCompileErrors(CompilationErrorContext& context);
-	};
 
 	// Sequence: every output is scoped.
 	struct ScopedCallback

@@ -3,11 +3,11 @@
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Compile/CompilationErrorContext.h"
 #include "engine/Event/Compile/CompilationScopeContext.h"
+#include "engine/Event/Compile/SequenceCommandData.h"
 #include "engine/Event/Compile/ConstantAttributeQuery.h"
 #include "engine/Event/Compile/LocalVariableType.h"
 #include "engine/Event/Nodes/BaseIntrinsics.h"
 #include "engine/Event/Nodes/IntrinsicBindRegistryEntry.h"
-#include "engine/Event/Nodes/SequenceCommandData.h"
 
 #include <cstdint>
 #include <optional>
@@ -146,26 +146,6 @@ namespace vl::event
 
 		// The entry skips it under constant evaluation, releases the call's locals and calls output 0.
 		void compileNoOp(CompilationCallContext& context) { context.Generator().WriteNoOp(); }
-	}
-
-	sys::Pointer<BaseCommandData> ConditionCallback::OnCreateData() { return SequenceCommandData::GetStaticDeclaration().CreateData(); }
-
-	void ConditionCallback::OnGenerateDynamicDeclaration(const EvaluationContext& context, DynamicDeclaration& declaration)
-	{
-		SequenceCommandData::OnGenerateDynamicDeclaration(context, declaration);
-	}
-
-	void ConditionCallback::OnCheckCustomCompileErrors(CompilationErrorContext& context)
-	{
-		if (!context.IsOutputConnected(0) && !context.IsOutputConnected(1))
-		{
-			context.ReportCompileWarning(CompileWarning::RedundantOperation, u"Condition has no code associated with eigther 'true' or 'false' branch.");
-			return;
-		}
-		if (SequenceCommandData::IsSequence(context.GetCommandData()) && context.IsOutputConnected(2) && context.IsOutputExited(0) &&
-			context.IsOutputExited(1))
-			context.ReportCompileWarning(CompileWarning::UnreachableNode,
-				u"Sequence-point post-condition is unreachable, as both true/false branches exit the current frame.");
 	}
 
 	sys::Pointer<BaseCommandData> SequenceCallback::OnCreateData() { return SequenceCommandData::GetStaticDeclaration().CreateData(); }

@@ -12,7 +12,7 @@
 #include "engine/Event/Model/FullScope.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Nodes/BaseIntrinsics.h"
-#include "engine/Event/Nodes/SequenceCommandData.h"
+#include "engine/Event/Compile/SequenceCommandData.h"
 #include "sdk/System/StringConversion.h"
 
 #include <algorithm>
