@@ -1,6 +1,7 @@
 #include "engine/YAML/ListNode.h"
 
 #include "engine/YAML/MapNode.h"
+#include "engine/YAML/ValueNode.h"
 #include "engine/YAML/WriteText.h"
 
 #include <stdexcept>
@@ -34,7 +35,9 @@ namespace vl::yaml
 			{
 				if (i > 0)
 					output += ", ";
-				if (m_vChildren[i])
+				if (const auto* value = m_vChildren[i] ? m_vChildren[i]->As<ValueNode>() : nullptr)
+					value->WriteScalar(output, true);
+				else if (m_vChildren[i])
 					m_vChildren[i]->Serialize(output, indentation);
 			}
 			output.push_back(']');

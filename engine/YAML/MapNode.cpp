@@ -115,12 +115,15 @@ namespace vl::yaml
 			{
 				if (i > 0)
 					output += ", ";
-				sys::appendUtf8(output, m_vEntries[i].first);
+				impl::appendKey(output, m_vEntries[i].first, true);
 				output.push_back(':');
 				if (const BaseNode* child = m_vEntries[i].second.Get())
 				{
 					output.push_back(' ');
-					child->Serialize(output, indentation);
+					if (const auto* value = child->As<ValueNode>())
+						value->WriteScalar(output, true);
+					else
+						child->Serialize(output, indentation);
 				}
 			}
 			output.push_back('}');
@@ -131,7 +134,7 @@ namespace vl::yaml
 		{
 			if (i > 0)
 				impl::appendLineBreak(output, indentation);
-			sys::appendUtf8(output, m_vEntries[i].first);
+			impl::appendKey(output, m_vEntries[i].first, false);
 			output.push_back(':');
 			// An entry read without a node writes its key alone, which reads back the same.
 			const BaseNode* child = m_vEntries[i].second.Get();

@@ -75,10 +75,46 @@ namespace vl::yaml
 			return p;
 		}
 
-		// The position of the first ": " in the piece, or null.
+		// After a quote at `p` closed within [p, end): the position behind the
+		// closing quote (a doubled single quote and an escaped double quote do
+		// not close), or null.
+		char16_t* findQuoteEnd(char16_t* p, const char16_t* end) noexcept
+		{
+			const char16_t quote = *p;
+			for (++p; p < end; ++p)
+			{
+				if (quote == u'\'' && *p == u'\'')
+				{
+					if (p + 1 < end && p[1] == u'\'')
+						++p;
+					else
+						return p + 1;
+				}
+				else if (quote == u'"')
+				{
+					if (*p == u'\\' && p + 1 < end && p[1] == u'"')
+						++p;
+					else if (*p == u'"')
+						return p + 1;
+				}
+			}
+			return nullptr;
+		}
+
+		// The end of a quoted key that starts the piece and is closed on its
+		// line, or null: a ": " or ":" inside the quotes separates nothing.
+		char16_t* findQuotedKeyEnd(const Piece& piece) noexcept
+		{
+			if (piece.IsEmpty() || (*piece.text != u'\'' && *piece.text != u'"'))
+				return nullptr;
+			return findQuoteEnd(piece.text, piece.end);
+		}
+
+		// The position of the first ": " in the piece behind a quoted key, or null.
 		char16_t* findKeySeparator(const Piece& piece) noexcept
 		{
-			for (char16_t* p = piece.text; p + 1 < piece.end; ++p)
+			char16_t* const quotedKeyEnd = findQuotedKeyEnd(piece);
+			for (char16_t* p = quotedKeyEnd ? quotedKeyEnd : piece.text; p + 1 < piece.end; ++p)
 				if (p[0] == u':' && p[1] == u' ')
 					return p;
 			return nullptr;
@@ -216,6 +252,15 @@ namespace vl::yaml
 					return ParseLiteral(column);
 				if (first == u'\'' || first == u'"')
 				{
+					// A quoted key followed by ":" starts a map.
+					if (const char16_t* quotedKeyEnd = findQuotedKeyEnd(piece);
+						quotedKeyEnd && quotedKeyEnd < piece.end && *quotedKeyEnd == u':' &&
+						(quotedKeyEnd + 1 == piece.end || quotedKeyEnd[1] == u' '))
+					{
+						if (onKeyLine)
+							Fail(piece.number, "A block map cannot start on the line of its key.");
+						return ParseMap(column, piece);
+					}
 					char16_t* p = piece.text;
 					std::uint32_t lineNumber = piece.number;
 					sys::Pointer<BaseNode> node = first == u'\'' ? ParseSingleQuoted(p, lineNumber) : ParseDoubleQuotedBlock(piece, p);
@@ -586,6 +631,15 @@ namespace vl::yaml
 						continue;
 					}
 					char16_t* const keyBegin = p;
+					// A quoted key may hold ",", "}" and ": ".
+					if (*p == u'\'' || *p == u'"')
+					{
+						char16_t* lineEnd = p;
+						while (!IsLineEnd(lineEnd))
+							++lineEnd;
+						if (char16_t* quoteEnd = findQuoteEnd(p, lineEnd))
+							p = quoteEnd;
+					}
 					while (!IsLineEnd(p) && *p != u',' && *p != u'}' && !(*p == u':' && p + 1 < m_pEnd && p[1] == u' '))
 						++p;
 					if (IsLineEnd(p))

@@ -5,23 +5,12 @@
 
 namespace vl::yaml
 {
-	namespace
+	void ValueNode::OnSerialize(std::string& output, std::uint32_t) const
 	{
-		// The text in UTF-8 with every `quote` written as `replacement`.
-		void appendEscaped(std::string& output, sys::WStringView text, char16_t quote, sys::StringView replacement)
-		{
-			std::size_t start = 0;
-			for (std::size_t found = text.Find(quote); found != sys::WStringView::npos; found = text.Find(quote, start))
-			{
-				sys::appendUtf8(output, text.SubView(start, found - start));
-				output.append(replacement.Data(), replacement.Size());
-				start = found + 1;
-			}
-			sys::appendUtf8(output, text.SubView(start));
-		}
+		WriteScalar(output, false);
 	}
 
-	void ValueNode::OnSerialize(std::string& output, std::uint32_t) const
+	void ValueNode::WriteScalar(std::string& output, bool inFlow) const
 	{
 		const sys::WStringView text = GetValue();
 		// An empty plain text would read back as "no value", so it is always quoted.
@@ -30,16 +19,23 @@ namespace vl::yaml
 			output += "''";
 			return;
 		}
-		switch (m_quotation)
+		Quotation quotation = m_quotation;
+		if (quotation == Quotation::Plain && impl::needsQuotes(text, inFlow))
+			quotation = Quotation::Single;
+		// A double-quoted text lies within one line, and inside a flow collection
+		// a final backslash would escape the closing quote; single quotes hold both.
+		if (quotation == Quotation::Double && (text.Find(u'\n') != sys::WStringView::npos || (inFlow && text.Back() == u'\\')))
+			quotation = Quotation::Single;
+		switch (quotation)
 		{
 		case Quotation::Single:
 			output.push_back('\'');
-			appendEscaped(output, text, u'\'', "''");
+			impl::appendEscaped(output, text, u'\'', "''");
 			output.push_back('\'');
 			break;
 		case Quotation::Double:
 			output.push_back('"');
-			appendEscaped(output, text, u'"', "\\\"");
+			impl::appendEscaped(output, text, u'"', "\\\"");
 			output.push_back('"');
 			break;
 		default:

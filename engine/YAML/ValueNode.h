@@ -135,6 +135,10 @@ namespace vl::yaml
 		Quotation GetQuotation() const noexcept { return m_quotation; }
 		void SetQuotation(Quotation quotation) noexcept { m_quotation = quotation; }
 
+		// The scalar as it stands in the text: plain where that reads back the
+		// same, otherwise quoted. `inFlow`: inside a flow collection.
+		void WriteScalar(std::string& output, bool inFlow) const;
+
 	private:
 		void OnSerialize(std::string& output, std::uint32_t indentation) const override;
 

@@ -181,3 +181,137 @@ namespace vl::yaml
 		}
 	}
 }
+
+namespace vl::yaml
+{
+	namespace
+	{
+		// The text as key and value in every place the writer puts one: first
+		// entry of a block map, item of a block list, first entry of a list
+		// item's map, entry of a flow map, item of a flow list.
+		std::string writeAwkwardText(const std::u16string& text)
+		{
+			auto [doc, root] = createRootDoc(u"R");
+			root.AddValue(text, text);
+			auto& list = root.AddList(u"L");
+			list.AddNode(sys::makePointer<ValueNode>(text));
+			list.AddMap().AddValue(text, text);
+			auto& flowMap = root.AddMap(u"F");
+			flowMap.SetFlow(true);
+			flowMap.AddValue(text, text);
+			flowMap.AddValue(u"Next", u"x");
+			auto& flowList = root.AddList(u"G");
+			flowList.SetFlow(true);
+			flowList.AddNode(sys::makePointer<ValueNode>(text));
+			flowList.AddNode(sys::makePointer<ValueNode>(u"x"));
+			return doc.SaveData();
+		}
+
+		void expectAwkwardTextReadBack(const std::u16string& text, const std::string& written)
+		{
+			const InDoc read = InDoc::LoadData(written);
+			const MapNode& root = *read.Root()->As<MapNode>()->GetMapNode(u"R");
+			const auto expectEntry = [&](const MapNode& map, const char* where)
+			{
+				ASSERT_GE(map.Size(), 1u) << where;
+				const MapNode::Entry& entry = *map.begin();
+				EXPECT_EQ(entry.first, sys::WStringView(text)) << where;
+				const ValueNode* value = entry.second ? entry.second->As<ValueNode>() : nullptr;
+				ASSERT_NE(value, nullptr) << where;
+				EXPECT_EQ(value->GetValue(), sys::WStringView(text)) << where;
+			};
+			expectEntry(root, "block map");
+			const ListNode* listNode = root.GetNode(u"L").As<ListNode>();
+			ASSERT_NE(listNode, nullptr);
+			const ListNode& list = *listNode;
+			ASSERT_EQ(list.Size(), 2u);
+			EXPECT_EQ(list.GetNode(0).As<ValueNode>()->GetValue(), sys::WStringView(text)) << "block list";
+			expectEntry(*list.GetNode(1).As<MapNode>(), "map in a list item");
+			const MapNode& flowMap = *root.GetMapNode(u"F");
+			expectEntry(flowMap, "flow map");
+			EXPECT_EQ(flowMap.Size(), 2u);
+			const auto& flowList = *root.GetNode(u"G").As<ListNode>();
+			ASSERT_EQ(flowList.Size(), 2u);
+			EXPECT_EQ(flowList.GetNode(0).As<ValueNode>()->GetValue(), sys::WStringView(text)) << "flow list";
+		}
+	}
+
+	TEST(YamlWriter, TextsThatReadAsOtherSyntaxAreQuotedAndReadBackTheSame)
+	{
+		// Each text with the line it is written as, first in the root map.
+		const struct
+		{
+			std::u16string text;
+			const char* firstLine;
+		} cases[] = {
+			{u"- a", "\t'- a': '- a'"},
+			{u"- ", "\t'- ': '- '"},
+			{u"a: b", "\t'a: b': 'a: b'"},
+			{u"a:", "\t'a:': 'a:'"},
+			{u":", "\t':': ':'"},
+			{u"'a", "\t'''a': '''a'"},
+			{u"a'", "\ta': a'"},
+			{u"\"a\"", "\t'\"a\"': '\"a\"'"},
+			{u"{a}", "\t'{a}': '{a}'"},
+			{u"[a", "\t'[a': '[a'"},
+			{u"|a", "\t'|a': '|a'"},
+			{u" a", "\t' a': ' a'"},
+			{u"a ", "\t'a ': 'a '"},
+			{u"\ta", "\t'\ta': '\ta'"},
+			{u"a\r", "\t'a\r': 'a\r'"},
+			{u"'a': b", "\t'''a'': b': '''a'': b'"},
+		};
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE(sys::toUtf8(c.text));
+			const std::string written = writeAwkwardText(c.text);
+			EXPECT_EQ(written.substr(3, written.find('\n', 3) - 3), c.firstLine);
+			expectAwkwardTextReadBack(c.text, written);
+			EXPECT_EQ(InDoc::LoadData(written).SaveData(), written);
+		}
+	}
+
+	TEST(YamlWriter, FlowOnlySeparatorsAreQuotedOnlyInFlowCollections)
+	{
+		for (const std::u16string text : {u"a, b", u"a]", u"a}b"})
+		{
+			SCOPED_TRACE(sys::toUtf8(text));
+			const std::string written = writeAwkwardText(text);
+			const std::string plain = sys::toUtf8(text);
+			EXPECT_EQ(written.substr(3, written.find('\n', 3) - 3), "\t" + plain + ": " + plain);
+			EXPECT_NE(written.find("F: {'" + plain + "': '" + plain + "', Next: x}"), std::string::npos) << written;
+			EXPECT_NE(written.find("G: ['" + plain + "', x]"), std::string::npos) << written;
+			expectAwkwardTextReadBack(text, written);
+		}
+	}
+
+	TEST(YamlWriter, TextsThatReadBackPlainStayPlain)
+	{
+		for (const std::u16string text : {u"-", u"-a", u"-1.5", u"a-b", u"#a", u"a#b", u"a:b", u"a :b", u"it's", u"a \"b\"",
+				 u"x|y", u"a{b}[c]", u"a\\", u"http://x"})
+		{
+			SCOPED_TRACE(sys::toUtf8(text));
+			const std::string written = writeAwkwardText(text);
+			const std::string plain = sys::toUtf8(text);
+			EXPECT_EQ(written.substr(3, written.find('\n', 3) - 3), "\t" + plain + ": " + plain);
+			expectAwkwardTextReadBack(text, written);
+		}
+	}
+
+	TEST(YamlWriter, MultiLineAndBackslashTextsSwitchToSingleQuotes)
+	{
+		auto [doc, root] = createRootDoc(u"R");
+		root.AddValue(u"Lines", u"a\nb: c", Quotation::Plain);
+		root.AddValue(u"DoubleLines", u"a\n\"b\"", Quotation::Double);
+		root.AddValue(u"Block", u"a\\", Quotation::Double);
+		auto& flow = root.AddList(u"Flow");
+		flow.SetFlow(true);
+		flow.AddNode(sys::makePointer<ValueNode>(u"a\\", Quotation::Double));
+		flow.AddNode(sys::makePointer<ValueNode>(u"\"b\\\"", Quotation::Double));
+		const std::string written = doc.SaveData();
+		EXPECT_EQ(written,
+			"R:\n\tLines: 'a\nb: c'\n\tDoubleLines: 'a\n\"b\"'\n\tBlock: \"a\\\"\n\tFlow: ['a\\', \"\\\"b\\\\\"\"]");
+		EXPECT_EQ(test::describe(InDoc::LoadData(written).Root()),
+			"{R={Lines='a\nb: c', DoubleLines='a\n\"b\"', Block=\"a\\\", Flow=f['a\\', \"\"b\\\"\"]}}");
+	}
+}
