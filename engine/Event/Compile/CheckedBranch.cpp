@@ -44,8 +44,9 @@ namespace vl::event::impl
 					}
 					else if (!onFalse)
 					{
+						// The false path goes on behind the node even when True leaves the frame.
 						generator.WriteJumpIfNot(endLabel());
-						result = scope.CompileOutputSlot(0);
+						scope.CompileOutputSlot(0);
 					}
 					else
 					{

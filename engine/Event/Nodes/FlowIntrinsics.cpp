@@ -1,5 +1,6 @@
 #include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
+#include "engine/Event/Compile/CheckedBranch.h"
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Compile/CompilationErrorContext.h"
 #include "engine/Event/Compile/CompilationScopeContext.h"
@@ -18,87 +19,18 @@ namespace vl::event
 	{
 		constexpr const char16_t* FLOW_BUILTIN = u"Builtin";
 
-		// Jumps to the scope's end label, or (without an end command) to one
-		// placed right before the scope closes.
-		class FlowScopeEnd
-		{
-		public:
-			FlowScopeEnd(CompilationScopeContext& scope, BytecodeGenerator& generator) : m_pScope(&scope), m_pGenerator(&generator) {}
-
-			const Label& Get()
-			{
-				if (const Label* end = m_pScope->GetEndLabel())
-					return *end;
-				if (!m_pOwn)
-					m_pOwn = m_pGenerator->AddFutureLabel(false);
-				return *m_pOwn;
-			}
-			bool HasPending() const noexcept { return m_pScope->GetEndLabel() != nullptr || m_pOwn; }
-			void Place()
-			{
-				if (m_pOwn)
-					m_pGenerator->PlaceLabel(std::move(m_pOwn));
-			}
-
-		private:
-			CompilationScopeContext* m_pScope;
-			BytecodeGenerator* m_pGenerator;
-			sys::Pointer<Label> m_pOwn;
-		};
-
 		void compileCondition(CompilationCallContext& context)
 		{
-			const bool isSequence = SequenceCommandData::IsSequence(context.GetCommandData());
-			BytecodeGenerator& generator = context.Generator();
-			PathState handedOn;
+			const auto writeCheck = [&context] { context.AccessAttribute(0); };
+			const auto queryConstant = [&context]() -> std::optional<bool>
 			{
-				CompilationScopeContext scope = context.BeginScope();
-				if (const std::optional<ConstantAttributeState> constant = context.QueryAttributeValue(0))
-				{
-					const bool* value = constant->GetValue().TryGetValue<bool>();
-					handedOn = scope.CompileOutputSlot(value && *value ? 0 : 1);
-				}
-				else
-				{
-					const bool hasTrue = context.IsOutputConnected(0), hasFalse = context.IsOutputConnected(1);
-					if (hasTrue || hasFalse)
-					{
-						FlowScopeEnd end(scope, generator);
-						context.AccessAttribute(0);
-						context.ReleaseLocals(PathState());
-						if (!hasTrue)
-						{
-							generator.WriteJumpIf(end.Get());
-							scope.CompileOutputSlot(1);
-						}
-						else if (!hasFalse)
-						{
-							generator.WriteJumpIfNot(end.Get());
-							scope.CompileOutputSlot(0);
-						}
-						else
-						{
-							sys::Pointer<Label> otherwise = generator.BeginWriteJumpIfNot();
-							if (scope.CompileOutputSlot(0).HasLeftFrame())
-							{
-								if (end.HasPending())
-									generator.WriteJump(end.Get());
-								generator.PlaceLabel(std::move(otherwise));
-								handedOn = scope.CompileOutputSlot(1);
-							}
-							else
-							{
-								generator.WriteJump(end.Get());
-								generator.PlaceLabel(std::move(otherwise));
-								scope.CompileOutputSlot(1);
-							}
-						}
-						end.Place();
-					}
-				}
-			}
-			if (isSequence && !handedOn.HasLeftFrame())
-				context.CallOutputSlot(2);
+				const std::optional<ConstantAttributeState> constant = context.QueryAttributeValue(0);
+				if (!constant)
+					return std::nullopt;
+				const bool* value = constant->GetValue().TryGetValue<bool>();
+				return value ? std::optional<bool>(*value) : std::nullopt;
+			};
+			impl::compileCheckedBranch(context, SequenceCommandData::IsSequence(context.GetCommandData()), writeCheck, queryConstant);
 		}
 
 		void compileSequence(CompilationCallContext& context)

@@ -151,7 +151,7 @@ namespace vl::event::test
 			{"only false, going on", B::None, B::Pushes, true},
 			{"only false, leaving: the branch may be skipped", B::None, B::Exits, true},
 			{"only true, going on", B::Pushes, B::None, true},
-			{"only true, leaving: the true branch's state counts", B::Exits, B::None, false},
+			{"only true, leaving: the false path still reaches Then", B::Exits, B::None, true},
 			{"both going on", B::Pushes, B::Pushes, true},
 			{"true leaves, false goes on", B::Exits, B::Pushes, true},
 			{"false leaves, true goes on", B::Pushes, B::Exits, true},
