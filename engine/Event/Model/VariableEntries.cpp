@@ -3,11 +3,19 @@
 #include "engine/Core/ObjectRegistry.h"
 #include "engine/Core/Variable.h"
 #include "engine/Event/Binding/ValidityContext.h"
+#include "engine/Event/Bytecode/BytecodeGenerator.h"
+#include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Bytecode/Location.h"
+#include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Compile/CompilationErrorContext.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/UnitContext.h"
 #include "engine/Event/Model/Variable.h"
+#include "engine/Event/Runtime/RuntimeVariable.h"
 #include "sdk/System/Format.h"
+#include "sdk/System/StringConversion.h"
+
+#include <stdexcept>
 
 namespace vl::event
 {
@@ -147,4 +155,91 @@ namespace vl::event
 	}
 
 	bool VariableSetterEntry::QueryCanShowEntry() const { return !GetVariable().IsConst(); }
+
+	void VariableGetterEntry::OnCompile(CompilationContext& context) const
+	{
+		const Variable& variable = GetVariable();
+		const TargetLocation location = impl::variableLocation(variable, IsIntercom());
+		CompilationCallContext call(context, context.BeginCall());
+		if (location.IsIndirect())
+			call.AccessAttribute(0);
+		impl::writeVariableGetter(call, variable.GetTypeId(), location, call.MakeReturnTarget(0, false));
+	}
+
+	void VariableSetterEntry::OnCompile(CompilationContext& context) const
+	{
+		const Variable& variable = GetVariable();
+		const TargetLocation location = impl::variableLocation(variable, IsIntercom());
+		CompilationCallContext call(context, context.BeginCall());
+		const bool indirect = location.IsIndirect();
+		if (indirect)
+			call.AccessAttribute(0);
+		impl::writeVariableSetter(call, variable.GetTypeId(), location, [&] { call.AccessAttribute(indirect ? 1 : 0); });
+	}
+
+	// Code writers.
+
+	TargetLocation impl::variableLocation(const Variable& variable, bool intercom)
+	{
+		const RuntimeBaseObject* runtime = variable.TryGetRuntime();
+		if (!runtime)
+			throw std::logic_error(sys::format("Variable '{}' has no linked record to compile against.", sys::toUtf8(variable.GetName())));
+		if (variable.IsStatic())
+		{
+			const StaticVariableOffset* symbol = static_cast<const RuntimeStaticVariable*>(runtime)->GetStaticOffset();
+			if (!symbol)
+				throw std::logic_error(sys::format("Static variable '{}' has no registered symbol.", sys::toUtf8(variable.GetName())));
+			return StaticLocation{symbol, 0};
+		}
+		const std::uint32_t offset = static_cast<const RuntimeInstanceVariable*>(runtime)->GetOffset();
+		if (intercom)
+			return IndirectLocation{offset};
+		return ThisLocation{offset};
+	}
+
+	void impl::writeVariableGetter(CompilationCallContext& call, core::TypeId type, const TargetLocation& location,
+		const std::optional<ReturnTarget>& target)
+	{
+		BytecodeGenerator& generator = call.Generator();
+		const BytecodeTypeGenerator value(generator, type);
+		if (!target)
+		{
+			// Nothing reads the value: only the object pushed for it goes.
+			if (location.IsIndirect())
+				generator.WritePop(8);
+			return;
+		}
+		const auto load = [&]
+		{
+			value.WriteLoadValue(location);
+			call.ReturnToTarget(0, *target, false);
+		};
+		if (!location.IsIndirect())
+		{
+			load();
+			return;
+		}
+		call.GenerateNullCheckedCall(load,
+			[&]
+			{
+				value.WritePushDefaultValueConstant();
+				call.ReturnToTarget(0, *target, false);
+			});
+	}
+
+	void impl::writeVariableSetter(CompilationCallContext& call, core::TypeId type, const TargetLocation& location,
+		sys::FunctionRef<void()> pushValue)
+	{
+		const BytecodeTypeGenerator value(call.Generator(), type);
+		const auto store = [&]
+		{
+			pushValue();
+			value.WriteStoreValue(location, false);
+		};
+		if (location.IsIndirect())
+			call.GenerateNullCheckedCall(store, nullptr);
+		else
+			store();
+		call.CallOutputSlot(0);
+	}
 }

@@ -8,10 +8,15 @@
 
 #include "engine/Event/Model/InstanceEntries.h"
 
+#include "sdk/System/FunctionRef.h"
+
 #include <string>
 
 namespace vl::event
 {
+	class CompilationCallContext;
+	class TargetLocation;
+	struct ReturnTarget;
 	class Variable;
 
 	class BaseVariableCallEntry : public BaseInstanceObjectRegistryEntry
@@ -54,6 +59,7 @@ namespace vl::event
 	private:
 		Declaration GenerateDeclaration() const override;
 		std::optional<std::u16string> QueryPendingName() const override;
+		void OnCompile(CompilationContext& context) const override;
 	};
 
 	class VariableSetterEntry final : public BaseVariableCallEntry
@@ -67,9 +73,31 @@ namespace vl::event
 		// A setter left in a graph after its variable became const.
 		void OnCheckCustomCompileErrors(CompilationErrorContext& context) const override;
 		bool QueryCanShowEntry() const override;
+		void OnCompile(CompilationContext& context) const override;
 	};
 
 	// "Get{name}", and "{class}::Get{name}" when qualified.
 	std::u16string makeVariableGetterName(const Variable& variable, bool qualified);
 	std::u16string makeVariableSetterName(const Variable& variable, bool qualified);
+
+	namespace impl
+	{
+		// Where the linked variable lives: its section slot when static, else
+		// a field of the current object, or of the object on the script stack
+		// (an indirect location) for the intercom form. std::logic_error for
+		// a variable without its linked record.
+		TargetLocation variableLocation(const Variable& variable, bool intercom);
+		// The value at the location into the target of return 0 (none: the
+		// value is not read). An indirect location takes the object on top of
+		// the script stack, and a null object gives the type's default.
+		void writeVariableGetter(CompilationCallContext& call, core::TypeId type, const TargetLocation& location,
+			const std::optional<ReturnTarget>& target);
+		// The value pushed by pushValue into the variable, then the execution
+		// output. An indirect location takes the object on top of the script
+		// stack: the value is pushed above it once the object is known not to
+		// be null (the store pops the value, then the address), and a null
+		// object skips the store.
+		void writeVariableSetter(CompilationCallContext& call, core::TypeId type, const TargetLocation& location,
+			sys::FunctionRef<void()> pushValue);
+	}
 }
