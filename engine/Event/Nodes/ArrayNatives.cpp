@@ -3,6 +3,8 @@
 #include "engine/Core/String.h"
 #include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
 #include "engine/Event/Bytecode/StructBytecodeRegistry.h"
+#include "engine/Event/Model/FullScope.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Event/Nodes/ArrayIntrinsicLibraryImpl.h"
 #include "engine/Event/Nodes/ArrayNodeEntries.h"
 #include "engine/Event/Nodes/ForEachLoopData.h"
@@ -98,12 +100,11 @@ namespace vl::event
 
 	void registerArrayIntrinsics()
 	{
-		static const bool registered = []
-		{
-			BaseArrayInstrinsicLibrary::RegisterBaseTypes();
+		static const bool libraryRegistered = (BaseArrayInstrinsicLibrary::RegisterBaseTypes(), true);
+		(void)libraryRegistered;
+		// An engine's shutdown clears the script registry; the next set-up files the nodes again
+		// (the symbols they name stay registered).
+		if (!Registry::GetEntry(GLOBAL_SCOPE, u"ClearArray"))
 			impl::registerArrayNodes();
-			return true;
-		}();
-		(void)registered;
 	}
 }

@@ -229,3 +229,16 @@ namespace vl::event
 		EXPECT_EQ(BaseArrayInstrinsicLibrary::GetFunctions(TypeId(VariableType::Int))->makeArray, sys::StringView("MakeArray<Int>"));
 	}
 }
+
+namespace vl::event
+{
+	// An engine's shutdown clears the script registry; the next engine's set-up must file the nodes again.
+	TEST_F(ArrayNodeRegistry, NodesAreFiledAgainAfterTheRegistryIsCleared)
+	{
+		Registry::Clear();
+		ASSERT_EQ(Registry::GetEntry(GLOBAL_SCOPE, u"ClearArray"), nullptr);
+		registerArrayIntrinsics();
+		EXPECT_NE(Registry::GetEntry(GLOBAL_SCOPE, u"ClearArray"), nullptr);
+		EXPECT_NE(Registry::GetEntry(GLOBAL_SCOPE, u"MakeArray"), nullptr);
+	}
+}
