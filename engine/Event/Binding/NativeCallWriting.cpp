@@ -60,22 +60,7 @@ namespace vl::event::impl
 		if (promoted)
 			preparePromotedReturnsConst(call, locations);
 
-		if (params.writeNullCheck && call.IsNullCheckedCall())
-		{
-			const bool checked = params.writeNullCheck(call);
-			call.GenerateNullCheckedCall(
-				[&]
-				{
-					params.writeArgumentsAfterCheck(call, checked);
-					WriteBaseCall(call, true, promoted, viewOf(locations));
-				},
-				params.hasReturns ? sys::FunctionRef<void()>([&] { WriteDefaultReturns(call, promoted); }) : sys::FunctionRef<void()>());
-		}
-		else
-		{
-			params.writeArguments(call);
-			WriteBaseCall(call, false, promoted, viewOf(locations));
-		}
+		WriteArgumentsAndCall(call, params, promoted, viewOf(locations));
 
 		// The stack form of a value kept in a target is its address, first return deepest.
 		if (promoted && !contextPromoted)
@@ -91,6 +76,13 @@ namespace vl::event::impl
 		if (promoted)
 			preparePromotedReturns(call, locations);
 
+		WriteArgumentsAndCall(call, params, promoted, viewOf(locations));
+		call.HandleReturnCheckedCall({}, {});
+	}
+
+	void BytecodeBindEntryBase::WriteArgumentsAndCall(BaseCompilationCallContext& call, const CompileParams& params, bool promoted,
+		sys::ArrayView<const LocalLocation, std::uint8_t> locations) const
+	{
 		if (params.writeNullCheck && call.IsNullCheckedCall())
 		{
 			const bool checked = params.writeNullCheck(call);
@@ -98,16 +90,15 @@ namespace vl::event::impl
 				[&]
 				{
 					params.writeArgumentsAfterCheck(call, checked);
-					WriteBaseCall(call, true, promoted, viewOf(locations));
+					WriteBaseCall(call, true, promoted, locations);
 				},
 				params.hasReturns ? sys::FunctionRef<void()>([&] { WriteDefaultReturns(call, promoted); }) : sys::FunctionRef<void()>());
 		}
 		else
 		{
 			params.writeArguments(call);
-			WriteBaseCall(call, false, promoted, viewOf(locations));
+			WriteBaseCall(call, false, promoted, locations);
 		}
-		call.HandleReturnCheckedCall({}, {});
 	}
 
 	void BytecodeBindEntryBase::WriteBaseCall(BaseCompilationCallContext& context, bool nullChecked, bool promoted,

@@ -55,6 +55,9 @@ namespace vl::event
 			void WriteBaseCall(BaseCompilationCallContext& context, bool nullChecked, bool promoted,
 				sys::ArrayView<const LocalLocation, std::uint8_t> locations) const;
 			void WriteDefaultReturns(BaseCompilationCallContext& context, bool promoted) const;
+			// The arguments and the call, behind the bound object's null check for a class call.
+			void WriteArgumentsAndCall(BaseCompilationCallContext& context, const CompileParams& params, bool promoted,
+				sys::ArrayView<const LocalLocation, std::uint8_t> locations) const;
 			void EnsurePromoted(bool, bool, const CompileParams&) const noexcept {}
 
 			sys::StringView GetReturnDefaults(bool stack) const noexcept { return stack ? m_returnDefaultsStack : m_returnDefaults; }
