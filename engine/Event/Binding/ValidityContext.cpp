@@ -2,6 +2,7 @@
 
 #include "engine/Event/Binding/CompilerMessageSink.h"
 #include "engine/Event/Binding/RuntimeCommand.h"
+#include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/Compile/UnitRecord.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
@@ -35,14 +36,16 @@ namespace vl::event
 	}
 
 	ValidityContext::ValidityContext(CompilerMessageSink& messages, const RuntimeInstance& instance, const RuntimeMethod* method,
-		const RuntimeMacro* macro, const RuntimeCommand& node, bool isStatic, bool isConst) noexcept
-		: m_pMessages(&messages), m_pInstance(&instance), m_pNode(&node), m_pMethod(method), m_pMacro(macro), m_isStatic(isStatic),
-		  m_isConst(isConst)
+		const RuntimeMacro* macro, const RuntimeCommand& node, bool isStatic, bool isConst,
+		sys::ArrayView<const RuntimeCommand, std::uint32_t> unitCommands) noexcept
+		: m_pMessages(&messages), m_pInstance(&instance), m_pNode(&node), m_pMethod(method), m_pMacro(macro), m_unitCommands(unitCommands),
+		  m_isStatic(isStatic), m_isConst(isConst)
 	{
 	}
 
 	ValidityContext::ValidityContext(UnitRecord& record, const RuntimeCommand& node, bool isStatic, bool isConst) noexcept
-		: ValidityContext(record.messages, *record.pInstance, record.pMethod, nullptr, node, isStatic, isConst)
+		: ValidityContext(record.messages, *record.pInstance, record.pMethod, nullptr, node, isStatic, isConst,
+			  record.pUnit ? record.pUnit->GetCommands() : sys::ArrayView<const RuntimeCommand, std::uint32_t>{})
 	{
 	}
 

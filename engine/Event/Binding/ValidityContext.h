@@ -5,6 +5,7 @@
 // the node and marks the check failed; checking goes on, so one node may get
 // several messages.
 
+#include "sdk/System/ArrayView.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
@@ -29,9 +30,11 @@ namespace vl::event
 		static constexpr std::uint8_t NOT_CONST = 2;
 		static constexpr std::uint8_t NOT_STATIC = 3;
 
-		// A method unit names its method, a macro unit its macro; a main or static unit neither.
+		// A method unit names its method, a macro unit its macro; a main or
+		// static unit neither. `unitCommands` are the commands of the node's
+		// graph, empty when the caller has none to give.
 		ValidityContext(CompilerMessageSink& messages, const RuntimeInstance& instance, const RuntimeMethod* method, const RuntimeMacro* macro,
-			const RuntimeCommand& node, bool isStatic, bool isConst) noexcept;
+			const RuntimeCommand& node, bool isStatic, bool isConst, sys::ArrayView<const RuntimeCommand, std::uint32_t> unitCommands = {}) noexcept;
 		// The class, method and message list of the unit being compiled (a record knows no macro).
 		ValidityContext(UnitRecord& record, const RuntimeCommand& node, bool isStatic, bool isConst) noexcept;
 
@@ -39,6 +42,8 @@ namespace vl::event
 		const RuntimeMethod* GetMethod() const noexcept { return m_pMethod; }
 		const RuntimeMacro* GetMacro() const noexcept { return m_pMacro; }
 		const RuntimeCommand& GetCommand() const noexcept { return *m_pNode; }
+		// Every command of the node's graph (empty: not known), for checks that depend on where the node stands in it.
+		sys::ArrayView<const RuntimeCommand, std::uint32_t> GetUnitCommands() const noexcept { return m_unitCommands; }
 		bool IsStatic() const noexcept { return m_isStatic; }
 		bool IsConst() const noexcept { return m_isConst; }
 		bool HasFailed() const noexcept { return m_failed; }
@@ -71,6 +76,7 @@ namespace vl::event
 		const RuntimeCommand* m_pNode;
 		const RuntimeMethod* m_pMethod;
 		const RuntimeMacro* m_pMacro;
+		sys::ArrayView<const RuntimeCommand, std::uint32_t> m_unitCommands;
 		bool m_isStatic;
 		bool m_isConst;
 		bool m_failed = false;

@@ -8,6 +8,9 @@
 #include "engine/Event/Compile/SequenceCommandData.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/RegistryEntry.h"
+#include "sdk/System/ArrayView.h"
+
+#include <cstdint>
 
 namespace vl::event
 {
@@ -54,5 +57,9 @@ namespace vl::event
 		void registerLocalValueIntrinsics();
 		// Warning kind 3 when the main output always leaves the frame and the next output is connected.
 		void checkMainBlock(CompilationErrorContext& context, std::uint8_t mainSlot, std::uint8_t nextSlot);
+		// Whether every path into `node` from the starts of its graph (`commands`,
+		// those no execution output leads to) runs inside a loop's body; true
+		// when `node` is not among `commands`.
+		bool isInsideLoop(const RuntimeCommand& node, sys::ArrayView<const RuntimeCommand, std::uint32_t> commands);
 	}
 }

@@ -261,7 +261,12 @@ namespace vl::event
 		const IntrinsicErrorCheckHandler& GetErrorCheckHandler() const noexcept { return m_errorCheckHandler; }
 
 		bool CanAdd(const UnitContext& unit) const override { return impl::canAddIntrinsic(unit, N == 1); }
-		void CheckIsValidAt(ValidityContext& context) const override { impl::checkIsValidAtIntrinsic(context, N == 1); }
+		void CheckIsValidAt(ValidityContext& context) const override
+		{
+			impl::checkIsValidAtIntrinsic(context, N == 1);
+			if constexpr (requires { Callback::OnCheckIsValidAt(context); })
+				Callback::OnCheckIsValidAt(context);
+		}
 
 	protected:
 		// The declaration is produced later through GenerateDeclaration, which the derived class replaces.

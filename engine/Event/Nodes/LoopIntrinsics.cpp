@@ -1,4 +1,5 @@
 #include "engine/Event/Binding/RuntimeCommand.h"
+#include "engine/Event/Binding/ValidityContext.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Compile/CompilationErrorContext.h"
@@ -10,7 +11,11 @@
 #include "engine/Event/Nodes/IntrinsicBindRegistryEntry.h"
 #include "sdk/System/Format.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vl::event
 {
@@ -120,6 +125,17 @@ namespace vl::event
 		}
 
 		void compileBreak(CompilationCallContext& context) { context.BreakCurrentFrame(); }
+
+		// A Break has to find a loop to leave when it is compiled, so one that
+		// some path reaches outside every loop body is refused beforehand.
+		struct BreakCallback
+		{
+			static void OnCheckIsValidAt(ValidityContext& context)
+			{
+				if (!impl::isInsideLoop(context.GetCommand(), context.GetUnitCommands()))
+					context.ReportInvalidCommand(u"Break is not inside a loop.");
+			}
+		};
 
 		// Body (output 0) once per index; "Index" is only valid inside it.
 		struct ForLoopCallback
@@ -258,11 +274,60 @@ namespace vl::event
 						context.GetCommandName(), static_cast<int>(nextSlot)));
 		}
 
+		bool isInsideLoop(const RuntimeCommand& node, sys::ArrayView<const RuntimeCommand, std::uint32_t> commands)
+		{
+			const std::uint32_t count = commands.Size();
+			const RuntimeCommand* const first = commands.Data();
+			const auto indexOf = [&](const RuntimeCommand* command) -> std::uint32_t
+				{
+					const std::less<const RuntimeCommand*> before;
+					if (!command || before(command, first) || !before(command, first + count))
+						return count;
+					return static_cast<std::uint32_t>(command - first);
+				};
+			const std::uint32_t target = indexOf(&node);
+			// Without the graph around it nothing can be said against the node.
+			if (target == count)
+				return true;
+
+			// Paths start at the commands no execution output leads to.
+			std::vector<bool> reached(count, false);
+			for (const RuntimeCommand& command : commands)
+				for (const RuntimeInputTarget& output : command.GetOutputTargets())
+					if (const std::uint32_t index = indexOf(output.command); index < count)
+						reached[index] = true;
+
+			// Bit 0: visited outside every loop body, bit 1: visited inside one.
+			std::vector<std::uint8_t> visited(count, 0);
+			std::vector<std::pair<std::uint32_t, bool>> pending;
+			for (std::uint32_t index = 0; index < count; ++index)
+				if (!reached[index])
+					pending.emplace_back(index, false);
+			while (!pending.empty())
+			{
+				const auto [index, inLoop] = pending.back();
+				pending.pop_back();
+				const std::uint8_t bit = inLoop ? 2 : 1;
+				if (visited[index] & bit)
+					continue;
+				visited[index] |= bit;
+				if (index == target && !inLoop)
+					return false;
+				const RuntimeCommand& command = commands[index];
+				const bool loop = command.GetEntry() && command.GetScopedType() == LOOP_SCOPED_TYPE;
+				const sys::ArrayView<const RuntimeInputTarget, std::uint8_t> outputs = command.GetOutputTargets();
+				for (std::uint8_t slot = 0; slot < outputs.Size(); ++slot)
+					if (const std::uint32_t next = indexOf(outputs[slot].command); next < count)
+						pending.emplace_back(next, inLoop || (loop && command.IsScopedOutputSlot(slot)));
+			}
+			return true;
+		}
+
 		void registerLoopIntrinsics()
 		{
 			registerIntrinsicBind<OutputSlot(bool), ConditionalLoopCallback>(&compileWhileLoop, LOOP_BUILTIN, u"[Body, Finished] WhileLoop(condition)");
 			registerIntrinsicBind<OutputSlot(bool), LoopCallback>(&compileDoWhileLoop, LOOP_BUILTIN, u"[Body, Finished] DoWhileLoop(condition)");
-			registerIntrinsicBind<NoOutputSlot()>(&compileBreak, LOOP_BUILTIN, u"Break");
+			registerIntrinsicBind<NoOutputSlot(), BreakCallback>(&compileBreak, LOOP_BUILTIN, u"Break");
 			static const bool s_dataRegistered = (ForLoopData::Register(), true);
 			(void)s_dataRegistered;
 			registerIntrinsicBind<OutputWithReturn<std::int32_t>(std::int32_t, std::int32_t), ForLoopCallback>(&compileForLoop, LOOP_BUILTIN,
