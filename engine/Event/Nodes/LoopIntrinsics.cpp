@@ -146,6 +146,19 @@ namespace vl::event
 			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
 			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return LOOP_SCOPED_TYPE; }
 			static void OnCheckCustomCompileErrors(CompilationErrorContext& context);
+
+			// Without a break flag a connection into the "Break" input leaves the
+			// nearest loop as a Break node does, so it needs one around it too.
+			static void OnCheckIsValidAt(ValidityContext& context)
+			{
+				for (const RuntimeCommand& source : context.GetUnitCommands())
+					for (const RuntimeInputTarget& output : source.GetOutputTargets())
+						if (output.command == &context.GetCommand() && output.slot == 1 && !impl::isInsideLoop(source, context.GetUnitCommands()))
+						{
+							context.ReportInvalidCommand(u"Break is not inside a loop.");
+							return;
+						}
+			}
 		};
 
 		std::optional<std::int32_t> constantInt(const CompilationCallContext& context, std::uint8_t slot)

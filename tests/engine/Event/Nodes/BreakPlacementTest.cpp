@@ -170,4 +170,34 @@ namespace vl::event::test
 			EXPECT_NE(texts[0].find("Command is not valid in this unit: Break is not inside a loop."), std::string::npos) << texts[0];
 		}
 	}
+
+	TEST(BreakPlacementTest, AForLoopsBreakInputNeedsALoopAroundItsSource)
+	{
+		// start → Sequence: First → ForLoop whose body ends at a plain node; Then → a plain node. The plain node
+		// connected to the loop's "Break" input is accepted from the body, refused from "Then".
+		for (const bool fromBody : {true, false})
+		{
+			SCOPED_TRACE(fromBody ? "from the body" : "from outside");
+			BreakPlacementGraph graph;
+			RuntimeCommand& start = graph.Add(nullptr, 1);
+			RuntimeCommand& sequence = graph.Add(u"Sequence", 2);
+			RuntimeCommand& loop = graph.Add(u"ForLoop", 2);
+			RuntimeCommand& body = graph.Add(nullptr, 1);
+			RuntimeCommand& after = graph.Add(nullptr, 1);
+			graph.Connect(start, {&sequence});
+			graph.Connect(sequence, {&loop, &after});
+			graph.Connect(loop, {&body, nullptr});
+			RuntimeCommand& source = fromBody ? body : after;
+			source.SetLinks({.id = source.GetID(), .declaration = &source.GetDeclaration(false), .fullDeclaration = &source.GetDeclaration(true),
+				.vOutputTargets = {{&loop, 1}}});
+			const std::vector<std::string> texts = graph.Check(loop);
+			if (fromBody)
+			{
+				EXPECT_TRUE(texts.empty()) << ::testing::PrintToString(texts);
+				continue;
+			}
+			ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+			EXPECT_NE(texts[0].find("Command is not valid in this unit: Break is not inside a loop."), std::string::npos) << texts[0];
+		}
+	}
 }
