@@ -31,8 +31,8 @@ namespace vl::event::functor_test
 		void Run(const ExecutionState& state) const { call(data, state); }
 	};
 
-	// Lays the calls out into `storage`, one after another, and reads their operands back.
-	inline std::vector<LaidOutCall> layOut(const InstructionList& list, BytecodeStorage& storage)
+	// Lays the list out into `storage`; answers the size of its code.
+	inline std::uint32_t layOutCode(const InstructionList& list, BytecodeStorage& storage)
 	{
 		BytecodePreprocessStream preprocess;
 		BytecodeProcessStream sizing(preprocess);
@@ -40,10 +40,16 @@ namespace vl::event::functor_test
 		BytecodeOutputStream output(preprocess, storage);
 		BytecodeProcessStream writing(output);
 		processInstructionList(list, writing);
+		return preprocess.GetCodeSize();
+	}
 
+	// Lays the calls out into `storage`, one after another, and reads their operands back.
+	inline std::vector<LaidOutCall> layOut(const InstructionList& list, BytecodeStorage& storage)
+	{
+		const std::uint32_t size = layOutCode(list, storage);
 		std::vector<LaidOutCall> calls;
 		const char* code = storage.GetData();
-		const char* end = code + preprocess.GetCodeSize();
+		const char* end = code + size;
 		while (code < end)
 		{
 			LaidOutCall call;

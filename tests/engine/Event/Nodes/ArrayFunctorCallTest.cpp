@@ -38,15 +38,10 @@ namespace vl::event
 		{
 			InstructionList list;
 			list.PushBack(impl::makeInstruction<CallFunctorInstruction>(std::move(entry), name));
-			BytecodePreprocessStream preprocess;
-			BytecodeProcessStream sizing(preprocess);
-			processInstructionList(list, sizing);
 			BytecodeStorage storage;
-			BytecodeOutputStream output(preprocess, storage);
-			BytecodeProcessStream writing(output);
-			processInstructionList(list, writing);
+			const std::uint32_t size = functor_test::layOutCode(list, storage);
 			const auto* code = reinterpret_cast<const std::uint8_t*>(storage.GetData());
-			std::vector<std::uint8_t> bytes(code, code + preprocess.GetCodeSize());
+			std::vector<std::uint8_t> bytes(code, code + size);
 			if (routine)
 				std::memcpy(routine, code + bytes.size() - 8, 8);
 			return bytes;
