@@ -120,7 +120,10 @@ namespace vl::event::impl
 		locations.reserve(count);
 		for (std::uint8_t slot = count; slot-- > 0;)
 		{
-			const LocalLocation target = context.IsReturnUsed(slot) ? context.QueryReturnLocalLocation(slot) : context.MakeLocalVariableReturnTarget(slot, true);
+			// A used return has its slot local in the consumer's call only when the consumer takes it in targets.
+			LocalLocation target = context.IsReturnUsed(slot) ? context.QueryReturnLocalLocation(slot) : LocalLocation();
+			if (!target)
+				target = context.MakeLocalVariableReturnTarget(slot, true);
 			locations.push_back(target);
 			context.Generator().WriteLoadAsRef(TargetLocation(target));
 		}

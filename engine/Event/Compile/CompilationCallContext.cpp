@@ -215,6 +215,21 @@ namespace vl::event
 		return m_context.AllocateLocal(type, pathLifetime ? CompilationContext::LIFETIME_PATH : CompilationContext::LIFETIME_CALL, initialise);
 	}
 
+	namespace
+	{
+		// The value slot local an enclosing scope made for the key when it opened (its scope data lists the key).
+		LocalLocation findAdvanceSlotLocal(const CompilationContext& context, const CommandSlotKey& key)
+		{
+			for (const CompilationPathRecord* path = context.GetPathRecord(); path; path = path->pParent)
+			{
+				const CommandCompilationRecord* record = path->pCommandRecord;
+				if (record && record->pScopeData && record->pScopeData->vValueKeys.Contains(key))
+					return path->table.FindValueSlotLocal(key);
+			}
+			return LocalLocation();
+		}
+	}
+
 	std::optional<ReturnTarget> CompilationCallContext::MakeReturnTarget(std::uint8_t n, bool force)
 	{
 		const CommandSlotKey key{&GetCommand(), n};
@@ -223,6 +238,9 @@ namespace vl::event
 		{
 			if (const std::optional<TargetLocation> existing = m_context.QueryReturnTarget(key, true))
 				return makeCallReturnTarget(*existing, true, false, false);
+			// A return read after the scope it is made in goes to the slot local the scope made in advance.
+			if (const LocalLocation early = findAdvanceSlotLocal(m_context, key))
+				return makeCallReturnTarget(early, true, false, false);
 			const std::uint8_t usage = record->returnUsage.GetState(n);
 			if (usage == SlotStateList::USED_BY_REF)
 				return makeCallReturnTarget(m_context.LookupValueSlotLocal(callSourceReturnKey(GetCommand(), n)), true, false, false);

@@ -108,7 +108,9 @@ namespace vl::event
 
 	void CompilationContext::CompileCommand(const RuntimeCommand& command)
 	{
-		CompilationContext context(*this, command, false);
+		// A constant command compiled in place belongs to its consumer's call,
+		// whose table holds the states of the constant commands feeding it.
+		CompilationContext context(*this, command, command.IsConst() && command.GetTargetType() != 7);
 		const BytecodeGenerator::SourceScope source = Generator().PushSourceNode(command, false);
 		if (!command.IsConst())
 		{

@@ -12,6 +12,7 @@
 #include "engine/Event/Bytecode/Location.h"
 #include "engine/Event/Compile/LocalVariableType.h"
 #include "engine/Event/Compile/SlotLocalTable.h"
+#include "sdk/System/ArrayView.h"
 #include "sdk/System/FunctionRef.h"
 #include "sdk/System/HashMap.h"
 #include "sdk/System/Pointer.h"
@@ -211,8 +212,13 @@ namespace vl::event
 		// locals' space, the entry in place, the shared exit) and returns the
 		// fixed-up frame. Every instruction that can raise a script error gets
 		// its cleanup record in `mCleanupRecords` while the unit compiles.
+		// A unit whose placement checks refuse a command (`CheckUnit`) is not
+		// compiled: its frame has the name and no code (not valid).
 		IntermediateEntryFrame CompileUnit(const RuntimeCommand& entry, UnitRecord& unit, BytecodeGenerator& generator, std::u16string name,
 			std::uint8_t callType);
+		// The placement check of every prepared command, in unit order: each
+		// refusal reaches the unit's message sink. False when one was refused.
+		bool CheckUnit(UnitRecord& unit) const;
 		// The cleanup frame of an instruction's record: its live locals
 		// destroyed, the finalizer code, then the unwind. The record's code is
 		// moved into the frame.
@@ -222,6 +228,9 @@ namespace vl::event
 		const CommandCompilationRecord& GetCommandRecord(const RuntimeCommand& command) const { return mCommandRecords.at(&command); }
 
 		sys::HashMap<const RuntimeCommand*, CommandCompilationRecord> mCommandRecords;
+		// The commands of the unit's graph as the placement checks see them;
+		// empty: those of the unit record's execution unit.
+		sys::ArrayView<const RuntimeCommand, std::uint32_t> vUnitCommands;
 		sys::WStringView entryName;
 		std::uint8_t entryCallType = 0;
 		sys::Vector<SharedLocal, std::uint32_t> vSharedLocals;
@@ -247,6 +256,11 @@ namespace vl::event
 		InstanceCleanupCode staticInstanceCleanup;
 
 	private:
+		// Before the unit compiles: the constants of broken attributes whose
+		// member pins are constant, and the returns of the commands that fold
+		// at compile time (their readers then take them as constants).
+		void FoldConstants(UnitRecord& unit);
+
 		CompilationUnitState* m_pState;
 		bool m_finalizer;
 		// The hand-over records of consumed constant commands; never moved.

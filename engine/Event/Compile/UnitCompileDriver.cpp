@@ -3,6 +3,7 @@
 
 #include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Binding/RuntimeDeclaration.h"
+#include "engine/Event/Binding/ValidityContext.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "engine/Event/Bytecode/BytecodeStreams.h"
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
@@ -11,10 +12,16 @@
 #include "engine/Event/Compile/CompilationRecords.h"
 #include "engine/Event/Compile/CompilationUnitState.h"
 #include "engine/Event/Compile/UnitRecord.h"
+#include "engine/Event/Nodes/ConstexprEvaluationContext.h"
+#include "engine/Core/StructDeclaration.h"
+#include "engine/Core/StructRegistry.h"
+#include "engine/Event/Runtime/RuntimeMethod.h"
 #include "sdk/System/HashMap.h"
 
 #include <algorithm>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -24,6 +31,16 @@ namespace vl::event
 {
 	namespace
 	{
+		template <class Predicate>
+		void removeConsumedKeys(sys::Vector<ConsumedSlotKey, std::uint8_t>& keys, Predicate remove)
+		{
+			sys::Vector<ConsumedSlotKey, std::uint8_t> kept;
+			for (const ConsumedSlotKey& consumed : keys)
+				if (!remove(consumed))
+					kept.PushBack(consumed);
+			keys = std::move(kept);
+		}
+
 		struct DriverConsumption
 		{
 			const RuntimeCommand* consumer;
@@ -221,11 +238,49 @@ namespace vl::event
 			if (command->IsConst() || !command->IsScoped())
 				continue;
 			const RuntimeCommand* end = driverScopeEndCommand(*command, region);
-			if (!end)
+			const bool multiplex = command->IsMultiplex();
+			if (!end && !multiplex)
 				continue;
 			CommandScopeData& scope = m_vScopeData.emplace_back();
-			scope.pEndCommand = end;
 			mCommandRecords.at(command).pScopeData = &scope;
+			// Multiplexed branches each run in a frame of their own.
+			scope.multiplex = multiplex ? 1 : 0;
+			scope.noDestroy = multiplex ? 1 : 0;
+			const std::uint8_t outputs = command->GetNumOutputTargets();
+			for (std::uint8_t slot = 0; slot < outputs; ++slot)
+			{
+				ScopeOutputRecord& output = scope.vOutputs.EmplaceBack();
+				output.multiplex = scope.multiplex;
+				output.parallel = command->IsParallelOutputSlot(slot) ? 1 : 0;
+			}
+			if (!end)
+				continue;
+			scope.pEndCommand = end;
+			// A return made on one path and read at or after the end command
+			// outlives that path: its slot local is made when the scope opens,
+			// initialised, so a path that did not run the producer reads the default.
+			std::unordered_map<const RuntimeCommand*, bool> inside;
+			for (const RuntimeCommand* member : region)
+				inside[member] = true;
+			for (const RuntimeCommand* reader : commands)
+			{
+				if (inside[reader] || reader == command)
+					continue;
+				for (const RuntimeReturnTarget& producer : reader->GetReturnTargets())
+					if (producer.command && producer.slot != 0xFF && inside[producer.command] && !producer.command->IsConst())
+					{
+						const CommandSlotKey key{producer.command, producer.slot};
+						if (!scope.vValueKeys.Contains(key))
+							scope.vValueKeys.PushBack(key);
+					}
+				for (const RuntimeDelegateOutTarget& producer : reader->GetDelegateTargets())
+					if (producer.command && inside[producer.command] && !producer.command->IsConst())
+					{
+						const CommandSlotKey key{producer.command, producer.slot};
+						if (!scope.vQwordKeys.Contains(key))
+							scope.vQwordKeys.PushBack(key);
+					}
+			}
 			std::uint32_t links = 0;
 			region.push_back(command);
 			for (const RuntimeCommand* inside : region)
@@ -236,11 +291,123 @@ namespace vl::event
 		}
 		for (const auto& [command, count] : entries)
 			mCommandRecords.at(command).expectedVisits = static_cast<std::uint8_t>(std::min<std::uint32_t>(count, std::numeric_limits<std::uint8_t>::max()));
+
+		// A constant command compiled in place works in its consumer's call,
+		// so the call also holds the states of the constant commands feeding
+		// it, however deep (a consumer's own state of a command comes first).
+		for (auto& [command, record] : mCommandRecords)
+		{
+			std::vector<const RuntimeCommand*> pending;
+			for (const auto& [consumed, state] : record.mCommandStates)
+				pending.push_back(consumed);
+			while (!pending.empty())
+			{
+				const RuntimeCommand* consumed = pending.back();
+				pending.pop_back();
+				const auto inner = mCommandRecords.find(consumed);
+				if (inner == mCommandRecords.end() || &inner->second == &record)
+					continue;
+				for (const auto& [feeding, state] : inner->second.mCommandStates)
+					if (record.mCommandStates.emplace(feeding, state).second)
+						pending.push_back(feeding);
+			}
+		}
+	}
+
+	namespace
+	{
+		// The constant of a broken struct attribute whose member pins are all constant.
+		std::optional<core::Variable> driverBrokenConstant(const UnitConstantData& constants, const RuntimeCommand& command, std::uint8_t slot)
+		{
+			const core::TypeId type = command.GetDeclaration(true).GetAttribute(slot).type;
+			core::Variable value(type);
+			std::uint8_t pin = command.GetTargetAttributeSlot(slot);
+			for (const core::StructEntry& member : core::StructRegistry::GetStructDeclaration(type.GetId()).GetEntries())
+			{
+				const std::optional<ConstantAttributeState> constant = queryAttributeValue(constants, command, pin++, false);
+				if (!constant)
+					return std::nullopt;
+				core::VariableView(static_cast<unsigned char*>(value.GetDataPointer()) + member.GetOffset(), member.GetTypeId())
+					.SetValue(constant->GetValue());
+			}
+			return value;
+		}
+	}
+
+	void UnitCompileDriverRecord::FoldConstants(UnitRecord& unit)
+	{
+		std::unordered_map<const RuntimeCommand*, bool> visited;
+		std::vector<const RuntimeCommand*> folded;
+		// Producers first: a command sees the folded values of the commands feeding it.
+		const std::function<void(const RuntimeCommand&)> fold = [&](const RuntimeCommand& command)
+		{
+			if (visited[&command])
+				return;
+			visited[&command] = true;
+			for (const RuntimeReturnTarget& producer : command.GetReturnTargets())
+				if (producer.command && mCommandRecords.contains(producer.command))
+					fold(*producer.command);
+			const RuntimeDeclaration& declaration = command.GetDeclaration(true);
+			for (std::uint8_t slot = 0; slot < declaration.GetNumAttributes() && slot < 32; ++slot)
+				if (command.IsAttributeBroken(slot))
+					if (std::optional<core::Variable> value = driverBrokenConstant(unit.constants, command, slot))
+					{
+						std::vector<UnitConstantData::BrokenAttribute>& listed = unit.constants.mBrokenAttributes[command.GetID()];
+						std::erase_if(listed, [&](const UnitConstantData::BrokenAttribute& entry) { return entry.slot == slot; });
+						listed.push_back({slot, std::move(*value)});
+					}
+			if (impl::evaluateConstexprCommand(unit, command))
+				folded.push_back(&command);
+		};
+		std::vector<const RuntimeCommand*> commands;
+		for (const auto& [command, record] : mCommandRecords)
+			commands.push_back(command);
+		std::sort(commands.begin(), commands.end(), [](const RuntimeCommand* a, const RuntimeCommand* b) { return a->GetID() < b->GetID(); });
+		for (const RuntimeCommand* command : commands)
+			fold(*command);
+
+		// A folded command writes no code: its readers take its values as
+		// constants, so nothing evaluates it, stores its returns or releases them.
+		for (const RuntimeCommand* command : folded)
+		{
+			mCommandRecords.at(command).returnUsage = SlotStateList();
+			for (auto& [reader, record] : mCommandRecords)
+			{
+				record.mCommandStates.erase(command);
+				const auto fromFolded = [&](const ConsumedSlotKey& consumed) { return consumed.key.command == command; };
+				removeConsumedKeys(record.vValueKeys, fromFolded);
+				removeConsumedKeys(record.vQwordKeys, fromFolded);
+			}
+		}
+	}
+
+	bool UnitCompileDriverRecord::CheckUnit(UnitRecord& unit) const
+	{
+		std::vector<const RuntimeCommand*> commands;
+		commands.reserve(mCommandRecords.size());
+		for (const auto& [command, record] : mCommandRecords)
+			commands.push_back(command);
+		std::sort(commands.begin(), commands.end(), [](const RuntimeCommand* a, const RuntimeCommand* b) { return a->GetID() < b->GetID(); });
+		const bool isStatic = unit.pUnit && unit.pUnit->IsStatic();
+		const bool isConst = unit.pMethod && unit.pMethod->IsConst();
+		const sys::ArrayView<const RuntimeCommand, std::uint32_t> graph =
+			!vUnitCommands.IsEmpty() || !unit.pUnit ? vUnitCommands : unit.pUnit->GetCommands();
+		bool valid = true;
+		for (const RuntimeCommand* command : commands)
+		{
+			ValidityContext context(unit.messages, *unit.pInstance, unit.pMethod, nullptr, *command, isStatic, isConst, graph);
+			command->CheckIsValid(context);
+			valid = valid && !context.HasFailed();
+		}
+		return valid;
 	}
 
 	IntermediateEntryFrame UnitCompileDriverRecord::CompileUnit(const RuntimeCommand& entry, UnitRecord& unit, BytecodeGenerator& generator,
 		std::u16string name, std::uint8_t callType)
 	{
+		if (!CheckUnit(unit))
+			return IntermediateEntryFrame(std::move(name));
+		FoldConstants(unit);
 		CompilationUnitState& state = GetState();
 		CompilationContext root(entry, unit, *this, generator, nullptr, nullptr);
 		const auto notify = [&](BaseInstruction& instruction) { impl::makeInstructionCleanupRecord(root, instruction); };

@@ -4,6 +4,8 @@
 // read and written by a compiled unit run as generated code.
 
 #include "CompilationContextTestSupport.h"
+#include "tests/engine/Event/Nodes/FlowNodeTestSupport.h"
+#include "tests/engine/Event/Nodes/PrimitiveNodeTestSupport.h"
 
 #include "engine/Core/AttributeFunctions.h"
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -94,7 +97,7 @@ namespace vl::event::test
 		unit.driver.Prepare(entry);
 		EXPECT_FALSE(unit.driver.mCommandRecords.contains(&unreached));
 		EXPECT_EQ(unit.Record(sevenNode).returnUsage.GetEntries().Size(), 1u);
-		EXPECT_EQ(unit.Record(first).mCommandStates.size(), 1u) << "the constant product is evaluated where it is read";
+		EXPECT_EQ(unit.Record(first).mCommandStates.size(), 2u) << "the constant product is evaluated where it is read, in a call that also holds the six it reads";
 		EXPECT_EQ(unit.Record(productNode).mCommandStates.size(), 1u) << "the constant six inside the product";
 		EXPECT_TRUE(unit.Record(second).vValueKeys.IsEmpty()) << "a return with two readers stays until the frame ends";
 
@@ -222,6 +225,69 @@ namespace vl::event::test
 		}
 	}
 
+	TEST(UnitCompileDriverTest, AReturnMadeOnOneBranchIsReadAtTheEndCommand)
+	{
+		// Condition ? (seven → join) : join, the join storing seven's return: 7 when the branch ran, else the default 0.
+		const core::TypeId boolType(core::VariableType::Bool);
+		const RuntimeDeclaration branching({queryAttribute(boolType)}, {}, 1, 2);
+		const RuntimeDeclaration producing({}, {queryReturn(g_driverInt)}, 1, 1);
+		const RuntimeDeclaration storing({queryAttribute(g_driverInt)}, {}, 1, 0);
+		CallbackEntry branch([](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			call.AccessAttribute(0);
+			call.ReleaseLocals();
+			BytecodeGenerator& generator = call.Generator();
+			CompilationScopeContext scope = call.BeginScope();
+			sys::Pointer<Label> otherwise = generator.BeginWriteJumpIfNot();
+			scope.CompileOutputSlot(0);
+			sys::Pointer<Label> done = generator.BeginWriteJump();
+			generator.PlaceLabel(std::move(otherwise));
+			scope.CompileOutputSlot(1);
+			generator.PlaceLabel(std::move(done));
+		});
+		branch.scopedType = 1;
+		branch.conditionalOutputs = {0, 1};
+		CallbackEntry seven([](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			call.MakeReturnTarget(0, false);
+			call.Generator().WritePushIntConst(7);
+			call.StoreReturn();
+			call.CallOutputSlot(0);
+		});
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		CallbackEntry store = driverStore(0);
+
+		for (const bool condition : {true, false})
+		{
+			ContextUnit unit;
+			const core::Variable value = core::Variable::FromValue(condition);
+			RuntimeCommand& producer = unit.Add({}, {.entry = &seven, .declaration = &producing});
+			RuntimeCommand& join = unit.Add({}, {.entry = &store, .declaration = &storing, .vFullAttributeValues = {{}}, .vReturnTargets = {{&producer, 0}}});
+			producer.SetLinks({.id = producer.GetID(), .entry = &seven, .declaration = &producing, .fullDeclaration = &producing,
+				.vOutputTargets = {{&join, 0}}});
+			RuntimeCommand& choice = unit.Add({}, {.entry = &branch, .declaration = &branching, .vAttributeValues = {value.ToView()},
+				.vFullAttributeValues = {value.ToView()}, .vOutputTargets = {{&producer, 0}, {&join, 0}}});
+			RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&choice, 0}}});
+			unit.driver.Prepare(entry);
+			const CommandScopeData* scope = unit.Record(choice).pScopeData;
+			ASSERT_NE(scope, nullptr);
+			EXPECT_EQ(scope->pEndCommand, &join);
+			EXPECT_EQ(scope->vValueKeys.Size(), 1u) << "made when the scope opens";
+
+			IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnBranchReturn", 0);
+			JitProgram program;
+			const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
+			program.Compile();
+			JitTestObject object{};
+			const std::uint32_t untouched = 99;
+			std::memcpy(object.data(), &untouched, sizeof(untouched));
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			EXPECT_EQ(object.Start(program.Entry(added)), "");
+			EXPECT_EQ(object.Word(0), condition ? 7u : 0u) << condition;
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		}
+	}
+
 	TEST(UnitCompileDriverTest, AnalysisKeepsHowEachScopedOutputEnded)
 	{
 		// Compiles its outputs in a scope, one after the other.
@@ -309,6 +375,179 @@ namespace vl::event::test
 			EXPECT_EQ(static_cast<std::int32_t>(object.Word(0)), c.stored) << int(c.first) << int(c.second);
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 		}
+	}
+
+	namespace
+	{
+		// One unit's commands in one contiguous list, as an execution unit keeps them for the placement checks.
+		struct DriverCheckedUnit
+		{
+			DriverCheckedUnit() { commands.reserve(8); }
+
+			// Targets are added before the commands that lead to them.
+			RuntimeCommand& Add(const RegistryEntry& entry, const RuntimeDeclaration& declaration, std::vector<RuntimeInputTarget> outputs,
+				std::vector<core::ConstVariableView> values = {})
+			{
+				RuntimeCommand& command = commands.emplace_back(RuntimeCommand::Flags{}, u"Node", static_cast<std::uint32_t>(commands.size() + 1));
+				command.SetLinks({.id = static_cast<std::uint32_t>(commands.size()), .entry = &entry, .declaration = &declaration,
+					.fullDeclaration = &declaration, .vAttributeValues = values, .vFullAttributeValues = values, .vOutputTargets = std::move(outputs)});
+				return command;
+			}
+
+			// Prepared from the entry and compiled: the frame and the texts of the unit's messages.
+			std::pair<IntermediateEntryFrame, std::vector<std::string>> Compile(const RuntimeCommand& entry)
+			{
+				std::vector<std::string> texts;
+				unit.unitRecord.messages.SetCallback(&texts, [](void* user, const CompilerMessage& message)
+					{ static_cast<std::vector<std::string>*>(user)->push_back(sys::toUtf8(message.GetText())); });
+				unit.driver.vUnitCommands = {commands.data(), static_cast<std::uint32_t>(commands.size())};
+				unit.driver.Prepare(entry);
+				IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnChecked", 0);
+				unit.unitRecord.messages.SetCallback(nullptr, nullptr);
+				return {std::move(frame), std::move(texts)};
+			}
+
+			ContextUnit unit;
+			std::vector<RuntimeCommand> commands;
+		};
+	}
+
+	TEST(UnitCompileDriverTest, AUnitWithARefusedPlacementIsNotCompiled)
+	{
+		const core::TypeId boolType(core::VariableType::Bool);
+		const core::Variable yes = core::Variable::FromValue(true), nine = core::Variable::FromValue(9), one = core::Variable::FromValue(1);
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		CallbackEntry storeAt0 = driverStore(0), storeAt4 = driverStore(4);
+		const RuntimeDeclaration starting({}, {}, 0, 1);
+		const RuntimeDeclaration stopping({}, {}, 1, 0);
+		const RuntimeDeclaration looping({queryAttribute(boolType)}, {}, 1, 2);
+		const RuntimeDeclaration storing({queryAttribute(g_driverInt)}, {}, 1, 1);
+
+		// A Break straight behind the entry: refused by its check, nothing compiled.
+		DriverCheckedUnit refused;
+		RuntimeCommand& loose = refused.Add(flowEntry(u"Break"), stopping, {});
+		RuntimeCommand& refusedEntry = refused.Add(start, starting, {{&loose, 0}});
+		const auto [none, messages] = refused.Compile(refusedEntry);
+		EXPECT_FALSE(none.IsValid());
+		EXPECT_EQ(none.GetName(), u"OnChecked");
+		ASSERT_EQ(messages.size(), 1u);
+		EXPECT_NE(messages[0].find("Command is not valid in this unit: Break is not inside a loop."), std::string::npos) << messages[0];
+		EXPECT_TRUE(refused.unit.unitRecord.messages.HasErrors());
+		EXPECT_TRUE(refused.unit.generator.GetInstructions().IsEmpty());
+
+		// The class's other unit: WhileLoop(true) { store 1; Break } then store 9, accepted, compiled and run.
+		DriverCheckedUnit accepted;
+		RuntimeCommand& finished = accepted.Add(storeAt4, storing, {{}}, {nine.ToView()});
+		RuntimeCommand& stop = accepted.Add(flowEntry(u"Break"), stopping, {});
+		RuntimeCommand& body = accepted.Add(storeAt0, storing, {{&stop, 0}}, {one.ToView()});
+		RuntimeCommand& loop = accepted.Add(flowEntry(u"WhileLoop"), looping, {{&body, 0}, {&finished, 0}}, {yes.ToView()});
+		RuntimeCommand& entry = accepted.Add(start, starting, {{&loop, 0}});
+		auto [frame, none2] = accepted.Compile(entry);
+		EXPECT_TRUE(none2.empty()) << ::testing::PrintToString(none2);
+		ASSERT_TRUE(frame.IsValid());
+		JitProgram program;
+		const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
+		program.Compile();
+		JitTestObject object{};
+		EXPECT_EQ(object.Start(program.Entry(added)), "");
+		EXPECT_EQ(object.Word(0), 1u);
+		EXPECT_EQ(object.Word(1), 9u) << "the Break left the loop for Finished";
+	}
+
+	TEST(UnitCompileDriverTest, ConstantChainsFoldToOneValue)
+	{
+		// Stores (a + 3) * 4: `a` is the constant 2 (the chain folds) or the return 2 of an executed producer.
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		CallbackEntry two([](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			call.MakeReturnTarget(0, false);
+			call.Generator().WritePushIntConst(2);
+			call.StoreReturn();
+			call.CallOutputSlot(0);
+		});
+		CallbackEntry store = driverStore(0);
+		const RuntimeDeclaration binary({queryAttribute(g_driverInt), queryAttribute(g_driverInt)}, {queryReturn(g_driverInt)});
+		const RuntimeDeclaration producing({}, {queryReturn(g_driverInt)}, 1, 1);
+		const RuntimeDeclaration storing({queryAttribute(g_driverInt)}, {}, 1, 0);
+		const core::Variable twoValue = core::Variable::FromValue(2), three = core::Variable::FromValue(3), four = core::Variable::FromValue(4);
+
+		for (const bool constantLeaf : {true, false})
+		{
+			SCOPED_TRACE(constantLeaf ? "constant leaf" : "run-time leaf");
+			ContextUnit unit;
+			RuntimeCommand& producer = unit.Add({}, {.entry = &two, .declaration = &producing});
+			const core::ConstVariableView leaf = constantLeaf ? twoValue.ToView() : core::ConstVariableView();
+			RuntimeCommand& sum = unit.Add({}, {.entry = &primitiveEntry(u"AddInt"), .declaration = &binary, .vAttributeValues = {leaf, three.ToView()},
+				.vFullAttributeValues = {leaf, three.ToView()},
+				.vReturnTargets = {constantLeaf ? RuntimeReturnTarget{} : RuntimeReturnTarget{&producer, 0}, {}}}, true);
+			RuntimeCommand& product = unit.Add({}, {.entry = &primitiveEntry(u"MulInt"), .declaration = &binary,
+				.vAttributeValues = {{}, four.ToView()}, .vFullAttributeValues = {{}, four.ToView()}, .vReturnTargets = {{&sum, 0}, {}}}, true);
+			RuntimeCommand& keeper = unit.Add({}, {.entry = &store, .declaration = &storing, .vFullAttributeValues = {{}},
+				.vReturnTargets = {{&product, 0}}});
+			producer.SetLinks({.id = producer.GetID(), .entry = &two, .declaration = &producing, .fullDeclaration = &producing,
+				.vOutputTargets = {{&keeper, 0}}});
+			RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{constantLeaf ? &keeper : &producer, 0}}});
+
+			unit.driver.Prepare(entry);
+			IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnFolded", 0);
+			const std::vector<std::string> code = compactCode(frame.GetInstructions());
+			const auto evaluated = unit.unitRecord.constants.mEvaluatedReturns.find(product.GetID());
+			EXPECT_EQ(evaluated != unit.unitRecord.constants.mEvaluatedReturns.end() && evaluated->second.evaluated, constantLeaf);
+			if (constantLeaf)
+				EXPECT_EQ(code, (std::vector<std::string>{"PushIntConst 20", "StoreWord (%exc)+0", "Return"})) << "one constant, no arithmetic";
+			else
+				EXPECT_NE(std::find(code.begin(), code.end(), "PushIntConst 3"), code.end()) << ::testing::PrintToString(code);
+
+			JitProgram program;
+			const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
+			program.Compile();
+			JitTestObject object{};
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			EXPECT_EQ(object.Start(program.Entry(added)), "");
+			EXPECT_EQ(object.Word(0), 20u);
+			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		}
+	}
+
+	TEST(UnitCompileDriverTest, AConstantNodeEvaluatesTheConstantNodeFeedingIt)
+	{
+		// Constant nodes that read their input through the plain context, not a call of their own.
+		CallbackEntry plusOne([](CompilationContext& context) {
+			context.AccessAttribute(0);
+			context.Generator().WritePushIntConst(1);
+			context.Generator().WriteAddInt();
+		});
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		CallbackEntry five([](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			call.MakeReturnTarget(0, false);
+			call.Generator().WritePushIntConst(5);
+			call.StoreReturn();
+			call.CallOutputSlot(0);
+		});
+		CallbackEntry store = driverStore(0);
+		const RuntimeDeclaration unary({queryAttribute(g_driverInt)}, {queryReturn(g_driverInt)});
+		const RuntimeDeclaration producing({}, {queryReturn(g_driverInt)}, 1, 1);
+		const RuntimeDeclaration storing({queryAttribute(g_driverInt)}, {}, 1, 0);
+
+		ContextUnit unit;
+		RuntimeCommand& producer = unit.Add({}, {.entry = &five, .declaration = &producing});
+		RuntimeCommand& inner = unit.Add({}, {.entry = &plusOne, .declaration = &unary, .vFullAttributeValues = {{}}, .vReturnTargets = {{&producer, 0}}}, true);
+		RuntimeCommand& outer = unit.Add({}, {.entry = &plusOne, .declaration = &unary, .vFullAttributeValues = {{}}, .vReturnTargets = {{&inner, 0}}}, true);
+		RuntimeCommand& keeper = unit.Add({}, {.entry = &store, .declaration = &storing, .vFullAttributeValues = {{}}, .vReturnTargets = {{&outer, 0}}});
+		producer.SetLinks({.id = producer.GetID(), .entry = &five, .declaration = &producing, .fullDeclaration = &producing,
+			.vOutputTargets = {{&keeper, 0}}});
+		RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&producer, 0}}});
+		unit.driver.Prepare(entry);
+		IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnChained", 0);
+		JitProgram program;
+		const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
+		program.Compile();
+		JitTestObject object{};
+		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+		EXPECT_EQ(object.Start(program.Entry(added)), "");
+		EXPECT_EQ(object.Word(0), 7u);
+		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 	}
 
 	namespace
