@@ -432,6 +432,24 @@ namespace vl::event
 		generator.WritePopPlaceholder() = frameSize;
 		generator.WriteReturn();
 		generator.Fixup(BytecodeFixupStream());
+		// The cleanup records are keyed by instructions: one the optimizer
+		// replaces hands its record to the replacement when that can still
+		// fail; one it removes (or replaces by one that cannot fail) needs none.
+		const auto keepRecords = [&](const BaseInstruction& changed, BaseInstruction* replacement)
+		{
+			const auto record = mCleanupRecords.find(&changed);
+			if (record == mCleanupRecords.end())
+				return;
+			sys::Pointer<ExceptionHandlingEntry> entry = std::move(record->second);
+			mCleanupRecords.erase(record);
+			// A removal names the instruction after it, which is still in the list; a replacement is not yet.
+			const InstructionList& list = generator.GetInstructions();
+			const bool replaced = replacement && std::none_of(list.begin(), list.end(),
+				[&](const sys::Pointer<BaseInstruction>& instruction) { return instruction.Get() == replacement; });
+			if (replaced && replacement->GetNotifyFlag())
+				mCleanupRecords[replacement] = std::move(entry);
+		};
+		generator.Optimize(sys::WStringView(name.data(), name.size()), state.GetRecord().lifetimes, nullptr, keepRecords);
 		IntermediateBytecode code = std::move(generator).Generate();
 		const bool canYield = state.m_canYield != 0;
 		return IntermediateEntryFrame(std::move(name), std::move(code.GetInstructions()), frameSize, EntryFrameType::Custom, unit.pUnit && unit.pUnit->IsStatic(),

@@ -150,6 +150,35 @@ namespace vl::event::test
 		EXPECT_EQ(object.Word(0), 0u) << "nothing after the native ran";
 	}
 
+	TEST(UnitCompileDriverTest, TheOptimizerDropsTheRecordsOfTheInstructionsItRemoves)
+	{
+		// A failing native on the path and one behind an exit, both while a finalizer is pending.
+		ContextUnit unit;
+		const BaseInstruction* reached = nullptr;
+		const BaseInstruction* unreachable = nullptr;
+		const std::function<void()> finalizer = [&] { unit.generator.WritePushIntConst(77); unit.generator.WriteStoreWord(TargetLocation(ThisLocation{4})); };
+		const sys::FunctionRef<void()> finalizerRef = finalizer;
+		CallbackEntry calling([&](CompilationContext& context) {
+			unit.state.PushFinalizer(FinalizerFrame{nullptr, &finalizerRef, 0});
+			context.Generator().WriteCallNative("UnitDriverFailingNative");
+			reached = &lastWritten(context.Generator());
+			context.ExitFrame();
+			context.Generator().WriteCallNative("UnitDriverFailingNative");
+			unreachable = &lastWritten(context.Generator());
+			unit.state.PopFinalizer();
+		});
+		SymbolRegistry::RegisterNativeCall("UnitDriverFailingNative", &driverFailingNative);
+		RuntimeCommand& command = unit.Add({}, {.entry = &calling});
+		unit.driver.Prepare(command);
+		ASSERT_EQ(unit.driver.mCleanupRecords.size(), 0u);
+		IntermediateEntryFrame frame = unit.driver.CompileUnit(command, unit.unitRecord, unit.generator, u"Optimized", 0);
+		const std::vector<std::string> code = compactCode(frame.GetInstructions());
+		EXPECT_EQ(std::count(code.begin(), code.end(), "CallNative UnitDriverFailingNative"), 1) << ::testing::PrintToString(code);
+		EXPECT_TRUE(unit.driver.mCleanupRecords.contains(reached));
+		EXPECT_FALSE(unit.driver.mCleanupRecords.contains(unreachable)) << "removed with its instruction";
+		EXPECT_EQ(unit.driver.mCleanupRecords.size(), 1u);
+	}
+
 	TEST(UnitCompileDriverTest, ExcludingOutputsMeetAtAnEndCommandCompiledOnce)
 	{
 		const core::TypeId boolType(core::VariableType::Bool);
@@ -496,7 +525,7 @@ namespace vl::event::test
 			if (constantLeaf)
 				EXPECT_EQ(code, (std::vector<std::string>{"PushIntConst 20", "StoreWord (%exc)+0", "Return"})) << "one constant, no arithmetic";
 			else
-				EXPECT_NE(std::find(code.begin(), code.end(), "PushIntConst 3"), code.end()) << ::testing::PrintToString(code);
+				EXPECT_GT(frame.GetLocalVariableSize(), 0u) << "the chain is compiled: the producer's return lives in a local";
 
 			JitProgram program;
 			const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
@@ -595,7 +624,7 @@ namespace vl::event::test
 			// The member lies at a fixed offset: typed access behind the owner's null test.
 			EXPECT_EQ(compactCode(frame.GetInstructions()), (std::vector<std::string>{"LoadDword (%exc)+8", "CallNative AccessMemberClass_BoundProbeOwner",
 				"CheckNullRefGuarded .L0", "PushIntConst 42", "StoreWord (%rsp)+0", ".L0:", "LoadDword (%exc)+8",
-				"CallNative AccessMemberClass_BoundProbeOwner", "CheckNullRefGuarded .L1", "LoadWord (%rsp)+0", "Jump .L2", ".L1:",
+				"CallNative AccessMemberClass_BoundProbeOwner", "CheckNullRefGuarded .L1", "ReadWord", "Jump .L2", ".L1:",
 				"PushIntConst 0", ".L2:", "StoreWord (%exc)+0", "Return"}));
 
 			JitProgram program;
