@@ -6,6 +6,7 @@
 #include "CompilationContextTestSupport.h"
 #include "tests/engine/Event/Nodes/FlowNodeTestSupport.h"
 #include "tests/engine/Event/Nodes/PrimitiveNodeTestSupport.h"
+#include "tests/engine/Event/Bytecode/InstructionTestSupport.h"
 
 #include "engine/Core/AttributeFunctions.h"
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
@@ -535,6 +536,56 @@ namespace vl::event::test
 			EXPECT_EQ(object.Start(program.Entry(added)), "");
 			EXPECT_EQ(object.Word(0), 20u);
 			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		}
+	}
+
+	TEST(UnitCompileDriverTest, ABrokenStructOfConstantPinsIsOneConstant)
+	{
+		// A pair broken into two Int pins: constant when both pins are, else assembled in a local while the unit runs.
+		vl::test::registerInstructionTestTypes();
+		const core::TypeId pair(core::VariableType::Struct, vl::test::pairType());
+		RuntimeAttributeDeclaration declared = queryAttribute(pair);
+		declared.brokenPinCount = 2;
+		const RuntimeDeclaration full({declared}, {}, 1);
+		const RuntimeDeclaration expanded({queryAttribute(g_driverInt), queryAttribute(g_driverInt)}, {}, 1);
+		const RuntimeDeclaration producing({}, {queryReturn(g_driverInt)}, 1, 1);
+		const core::Variable five = core::Variable::FromValue(5), six = core::Variable::FromValue(6);
+		bool assembled = false;
+		CallbackEntry reads([&](CompilationContext& context) {
+			CallRecord call = context.BeginCall();
+			CompilationContext body(context, call);
+			assembled = body.GetAttributeState(0).hasLocation;
+		});
+		CallbackEntry producer([](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			call.MakeReturnTarget(0, false);
+			call.Generator().WritePushIntConst(6);
+			call.StoreReturn();
+			call.CallOutputSlot(0);
+		});
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		for (const bool constantPins : {true, false})
+		{
+			SCOPED_TRACE(constantPins ? "constant pins" : "one pin from a return");
+			ContextUnit unit;
+			RuntimeCommand& sixNode = unit.Add({}, {.entry = &producer, .declaration = &producing});
+			RuntimeCommand& reader = unit.Add({}, {.entry = &reads, .declaration = &expanded, .fullDeclaration = &full, .brokenAttributes = 1,
+				.vAttributeValues = {five.ToView(), constantPins ? six.ToView() : core::ConstVariableView()},
+				.vReturnTargets = {{}, constantPins ? RuntimeReturnTarget{} : RuntimeReturnTarget{&sixNode, 0}}});
+			sixNode.SetLinks({.id = sixNode.GetID(), .entry = &producer, .declaration = &producing, .fullDeclaration = &producing,
+				.vOutputTargets = {{&reader, 0}}});
+			RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{constantPins ? &reader : &sixNode, 0}}});
+			unit.driver.Prepare(entry);
+			unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnPair", 0);
+			EXPECT_EQ(assembled, !constantPins);
+			const auto listed = unit.unitRecord.constants.mBrokenAttributes.find(reader.GetID());
+			ASSERT_EQ(listed != unit.unitRecord.constants.mBrokenAttributes.end(), constantPins);
+			if (!constantPins)
+				continue;
+			ASSERT_EQ(listed->second.size(), 1u);
+			const vl::test::Pair8* value = static_cast<const vl::test::Pair8*>(listed->second[0].value.GetDataPointer());
+			EXPECT_EQ(value->x, 5);
+			EXPECT_EQ(value->y, 6);
 		}
 	}
 
