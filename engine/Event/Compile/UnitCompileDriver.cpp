@@ -32,7 +32,7 @@ namespace vl::event
 	namespace
 	{
 		template <class Predicate>
-		void removeConsumedKeys(sys::Vector<ConsumedSlotKey, std::uint8_t>& keys, Predicate remove)
+		void driverRemoveConsumedKeys(sys::Vector<ConsumedSlotKey, std::uint8_t>& keys, Predicate remove)
 		{
 			sys::Vector<ConsumedSlotKey, std::uint8_t> kept;
 			for (const ConsumedSlotKey& consumed : keys)
@@ -375,8 +375,8 @@ namespace vl::event
 			{
 				record.mCommandStates.erase(command);
 				const auto fromFolded = [&](const ConsumedSlotKey& consumed) { return consumed.key.command == command; };
-				removeConsumedKeys(record.vValueKeys, fromFolded);
-				removeConsumedKeys(record.vQwordKeys, fromFolded);
+				driverRemoveConsumedKeys(record.vValueKeys, fromFolded);
+				driverRemoveConsumedKeys(record.vQwordKeys, fromFolded);
 			}
 		}
 	}
