@@ -83,7 +83,13 @@ namespace vl::event
 	// The finalizer's frame keeps what it reads; the mask has room for 32 locals.
 	void LocalVariableGetterEntry::OnPrecompile(PrecompilationContext& context) const
 	{
-		if (!context.MarkLocalRead(QueryRuntimeIndex()))
+		if (context.IsFinalizer())
+			impl::markLocalReadByFinalizer(context, QueryRuntimeIndex());
+	}
+
+	void impl::markLocalReadByFinalizer(PrecompilationContext& context, std::uint8_t index)
+	{
+		if (!context.MarkLocalRead(index))
 			context.ReportError(CompileError::InvalidPlacement, u"A finalizer can read at most 32 method-local variables.");
 	}
 

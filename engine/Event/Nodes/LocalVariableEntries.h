@@ -110,4 +110,12 @@ namespace vl::event
 
 	std::u16string makeLocalVariableGetterName(const LocalVariable& variable);
 	std::u16string makeLocalVariableSetterName(const LocalVariable& variable);
+
+	namespace impl
+	{
+		// Marks the local as read by the finalizer being prepared; a local the
+		// mask has no bit for is reported at the node (compiler message 19),
+		// and the unit's other nodes are prepared as usual.
+		void markLocalReadByFinalizer(PrecompilationContext& context, std::uint8_t index);
+	}
 }
