@@ -173,7 +173,7 @@ namespace vl::event
 		{
 			VariableSetterData::GenerateDynamicDeclaration(QueryDefaultValue(), context, declaration);
 		}
-		sys::Pointer<BaseCommandData> OnCreateData() const override { return VariableSetterData::GetStaticDeclaration().CreateData(); }
+		sys::Pointer<BaseCommandData> OnCreateData() const override { return sys::Pointer<BaseCommandData>(new VariableSetterData()); }
 		bool QueryScopedOutputSlot(ConditionalSlotContext context) const override { return context.slot == 0; }
 		ScopedCommandType QueryScopedCommand(const RuntimeCommand& command) const override { return VariableSetterData::CheckIsScoped(command); }
 		void OnCheckCustomCompileErrors(CompilationErrorContext& context) const override { CheckVariableErrors(context); }
