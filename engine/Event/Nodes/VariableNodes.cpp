@@ -188,6 +188,11 @@ namespace vl::event
 		// The old value lives in a local of the scope's path until the scope's end has put it back.
 		std::optional<LocalLocation> saved;
 		const core::TypeId valueType = call.GetBaseContext().GetLocalAttributeType(valueIndex).type;
+		// Behind a null check the copy may never be made, yet the local is
+		// released on every path: a value that needs destruction gets a local
+		// initialised before the check.
+		if (mode == VariableUnapplyMode::Restore && !direct && call.TypeGenerator(valueType).CheckRequiresDestruction())
+			saved = call.MakeLocalVariable(LocalVariableType(valueType), true, true);
 		const auto apply = [&]
 		{
 			if (mode == VariableUnapplyMode::Restore)
@@ -195,7 +200,8 @@ namespace vl::event
 				// The owner is read once for the copy and once for the store.
 				if (hasTarget)
 					call.Generator().WriteDup(8);
-				saved = call.MakeLocalVariable(LocalVariableType(valueType), true, false);
+				if (!saved)
+					saved = call.MakeLocalVariable(LocalVariableType(valueType), true, false);
 				CompileSaveValue(call, *saved);
 				call.MarkLocalInitialized(*saved);
 			}
