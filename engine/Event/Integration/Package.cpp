@@ -24,6 +24,7 @@
 #include "engine/Event/Nodes/ArrayIntrinsicLibrary.h"
 #include "engine/Event/Nodes/BaseIntrinsics.h"
 #include "engine/Event/Nodes/PrimitiveIntrinsics.h"
+#include "engine/Event/Nodes/VariableNodes.h"
 #include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeStorage.h"
 
@@ -58,6 +59,7 @@ namespace vl::event
 		// The built-in cast symbols exist before any block's code naming them is read.
 		impl::initCasts();
 		impl::TriggerCommandData::Register();
+		registerVariableNodeTypes();
 		DelegateCleanupCommandData::Register();
 		CustomTriggerActivateCommandData::Register();
 		m_pIO->SetContext(context);
