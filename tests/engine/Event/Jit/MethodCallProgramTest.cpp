@@ -180,11 +180,15 @@ namespace vl::event
 
 				playerRuntime = Read(*player, nullptr, callPlayerRecord());
 				heroRuntime = Read(*hero, playerRuntime.get(), callHeroRecord());
+				player->SetRuntime(*playerRuntime);
+				hero->SetRuntime(*heroRuntime);
 				Registry::OnRuntimeDataCreated();
 			}
 
 			void TearDown() override
 			{
+				hero->ClearRuntime();
+				player->ClearRuntime();
 				heroRuntime.reset();
 				playerRuntime.reset();
 				ClassWorld::TearDown();
@@ -259,7 +263,7 @@ namespace vl::event
 					.vOutputTargets = {{&out, 0}}});
 				CompileFrame(graph, in);
 				program.AddFunction(method.GetScope(), graph.unit.generator,
-					const_cast<RuntimeMethod&>(runtime).GetCallAddress(0).GetAddress());
+					const_cast<RuntimeMethod&>(runtime).GetCallAddress(std::uint64_t{0}).GetAddress());
 			}
 
 			static void CompileFrame(CallGraph& graph, const RuntimeCommand& entry)
@@ -390,12 +394,12 @@ namespace vl::event
 			for (const std::string& line : graph.unit.Code())
 				virtualCall |= line.starts_with("CallVirtual");
 			EXPECT_EQ(virtualCall, row.virtualCall) << row.what;
-			frames.push_back(&program.Add(sys::toUtf16(row.what), graph.unit.generator));
+			frames.push_back(&program.Add(sys::fromUtf8(row.what), graph.unit.generator));
 		}
 		program.Compile();
 
-		const void* table[2] = {heroRuntime->GetMethods()[0].GetCallAddress(0).GetAddress().GetBytecodeAddress(),
-			heroRuntime->GetMethods()[1].GetCallAddress(0).GetAddress().GetBytecodeAddress()};
+		const void* table[2] = {heroRuntime->GetMethods()[0].GetCallAddress(std::uint64_t{0}).GetAddress().GetBytecodeAddress(),
+			heroRuntime->GetMethods()[1].GetCallAddress(std::uint64_t{0}).GetAddress().GetBytecodeAddress()};
 		for (std::size_t i = 0; i < frames.size(); ++i)
 		{
 			CallProgramObject object;
