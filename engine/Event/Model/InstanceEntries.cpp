@@ -20,6 +20,8 @@
 #include "engine/Event/Model/UnitContext.h"
 #include "engine/Event/Model/Variable.h"
 #include "engine/Event/Model/VariableEntries.h"
+#include "engine/Event/Nodes/LocalVariableEntries.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Nodes/MacroNodes.h"
 #include "engine/Event/Nodes/MethodNodes.h"
 #include "sdk/System/Exception.h"
@@ -27,6 +29,7 @@
 #include "sdk/System/StringConversion.h"
 
 #include <functional>
+#include <stdexcept>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -417,57 +420,43 @@ namespace vl::event
 
 	void unregisterDelegate(const Delegate& delegate) noexcept { removeMemberEntries(delegate, &delegate); }
 
+	// The setter first, then the getter, in the method's own scope.
 	void registerLocalVariable(const Method& method, LocalVariable& variable)
 	{
 		Method& owner = const_cast<Method&>(method);
 		const FullScopeResult scope = method.GetFullScope();
-		LocalVariable* local = &variable;
-		const auto inOwnBody = [&owner](const UnitContext& unit) { return &unit.GetUnit() == &owner.GetExecutionUnit(); };
-		fileMemberEntry(&variable, scope.GetValue(),
-			(new ClassMemberEntry(
-				TargetType::Const, owner, PendingName::Of(u"Get", variable),
-				[local]
-				{
-					Declaration::Returns returns;
-					returns.EmplaceBack(local->GetName().ToString(), local->GetTypeId(), false);
-					return Declaration::CreateConst(sys::format(u"Get{}", local->GetName()), {}, std::move(returns));
-				},
-				inOwnBody, &variable.changed)));
-		fileMemberEntry(&variable, scope.GetValue(),
-			(new ClassMemberEntry(
-				TargetType::Default, owner, PendingName::Of(u"Set", variable),
-				[local]
-				{
-					Declaration::Attributes attributes;
-					attributes.EmplaceBack(local->GetName().ToString(), core::BaseAttributeEntry::TypeParam(local->GetTypeId()), false, false,
-						true);
-					return Declaration::CreateNonConst(sys::format(u"Set{}", local->GetName()), std::move(attributes), {});
-				},
-				inOwnBody, &variable.changed)));
+		fileMemberEntry(&variable, scope.GetValue(), new LocalVariableSetterEntry(owner, variable));
+		fileMemberEntry(&variable, scope.GetValue(), new LocalVariableGetterEntry(owner, variable));
 	}
 
 	void unregisterLocalVariable(const Method& method, const LocalVariable& variable) noexcept { removeMemberEntries(method, &variable); }
 
+	namespace
+	{
+		// The command-data registry interns "CommandData_{name}" as it files a
+		// declaration; a declaration it never filed has none (empty).
+		sys::WStringView usedDataAttributeContext(const CommandDataDeclaration& data)
+		{
+			try
+			{
+				return SymbolRegistry::GetAttributeContext(sys::format(u"CommandData_{}", data.GetName()));
+			}
+			catch (const std::out_of_range&)
+			{
+				return {};
+			}
+		}
+	}
+
 	void registerUsedDataGetters(Method& method)
 	{
 		const CommandDataDeclaration& data = method.GetUsedDeclaration();
+		if (data.GetEntries().Size() == 0)
+			return;
 		const FullScopeResult scope = method.GetFullScope();
-		Method* owner = &method;
+		const sys::WStringView context = usedDataAttributeContext(data);
 		for (const CommandDataEntry& attribute : data.GetEntries())
-		{
-			std::u16string name = sys::format(u"GetData{}", attribute.GetName());
-			const core::TypeId type = attribute.GetTypeId();
-			fileMemberEntry(&data, scope.GetValue(),
-				(new ClassMemberEntry(
-					TargetType::Const, method, PendingName{},
-					[name, type, attributeName = attribute.GetName().ToString()]
-					{
-						Declaration::Returns returns;
-						returns.EmplaceBack(attributeName, type, false);
-						return Declaration::CreateConst(name, {}, std::move(returns));
-					},
-					[owner](const UnitContext& unit) { return &unit.GetUnit() == &owner->GetExecutionUnit(); })));
-		}
+			fileMemberEntry(&data, scope.GetValue(), new MethodDataAttributeGetterEntry(method, context, attribute));
 	}
 
 	void unregisterUsedDataGetters(const Method& method) noexcept

@@ -42,6 +42,8 @@ namespace vl::event
 		core::VariableView GetVariable() noexcept;
 		core::ConstVariableView GetVariable() const noexcept;
 		const RuntimeLocalVariable& GetRuntime() const noexcept { return *m_pRuntime; }
+		// Null until the class's runtime is built.
+		const RuntimeLocalVariable* TryGetRuntime() const noexcept { return m_pRuntime; }
 
 		void SetName(std::u16string name);
 		// An equal type does nothing.

@@ -11,6 +11,7 @@
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/UnitContext.h"
 #include "engine/Event/Model/Variable.h"
+#include "engine/Event/Nodes/ConstexprEvaluationContext.h"
 #include "engine/Event/Runtime/RuntimeVariable.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
@@ -68,7 +69,7 @@ namespace vl::event
 		const Variable& variable = GetVariable();
 		if (!m_intercom && variable.IsStatic())
 			return false;
-		return unit.CanAdd(m_const, m_intercom, variable.GetInstance(), variable.GetVisibility(), m_intercom && !m_private);
+		return unit.CanAdd(m_const, m_intercom, variable.GetInstance(), QueryVisibility(), m_intercom && !m_private);
 	}
 
 	void BaseVariableCallEntry::CheckIsValidAt(ValidityContext& context) const
@@ -81,7 +82,7 @@ namespace vl::event
 			return;
 		}
 		if (const RuntimeInstance* owner = variable.GetInstance().TryGetRuntime())
-			context.CheckInstanceAccess(m_const, m_intercom, *owner, variable.GetVisibility(), m_intercom && !m_private);
+			context.CheckInstanceAccess(m_const, m_intercom, *owner, QueryVisibility(), m_intercom && !m_private);
 	}
 
 	bool BaseVariableCallEntry::CheckHasInstanceAttribute() const { return m_intercom && !GetVariable().IsStatic(); }
@@ -101,13 +102,15 @@ namespace vl::event
 		return sys::format(variable.IsStatic() ? u"{}: {} (Static)" : u"{}: {} (Class)", m_prefix, variable.GetName());
 	}
 
+	Visibility BaseVariableCallEntry::QueryVisibility() const { return GetVariable().GetVisibility(); }
+
 	bool BaseVariableCallEntry::QueryCanShow() const { return (m_intercom || !GetVariable().IsStatic()) && QueryCanShowEntry(); }
 
 	// VariableGetterEntry.
 
 	// Only the intercom form can be evaluated at compile time: it reads a static const variable's value.
 	VariableGetterEntry::VariableGetterEntry(Variable& variable, bool intercom)
-		: BaseVariableCallEntry(TargetType::Const, variable, u"Get", intercom, true)
+		: BaseVariableGetterRegistryEntry<BaseVariableCallEntry>(TargetType::Const, variable, u"Get", intercom, true)
 	{
 		if (intercom)
 			MarkAsConstexpr();
@@ -132,7 +135,7 @@ namespace vl::event
 	// VariableSetterEntry.
 
 	VariableSetterEntry::VariableSetterEntry(Variable& variable, bool intercom)
-		: BaseVariableCallEntry(TargetType::Default, variable, u"Set", intercom, false)
+		: BaseVariableSetterRegistryEntry<BaseVariableCallEntry>(TargetType::Default, variable, u"Set", intercom, false)
 	{
 	}
 
@@ -147,7 +150,7 @@ namespace vl::event
 
 	std::optional<std::u16string> VariableSetterEntry::QueryPendingName() const { return makeVariableSetterName(GetVariable(), IsIntercom()); }
 
-	void VariableSetterEntry::OnCheckCustomCompileErrors(CompilationErrorContext& context) const
+	void VariableSetterEntry::OnCheckCustomCompileErrorsVariable(CompilationErrorContext& context) const
 	{
 		const Variable& variable = GetVariable();
 		if (variable.IsConst())
@@ -156,25 +159,61 @@ namespace vl::event
 
 	bool VariableSetterEntry::QueryCanShowEntry() const { return !GetVariable().IsConst(); }
 
-	void VariableGetterEntry::OnCompile(CompilationContext& context) const
+	core::ConstVariableView VariableSetterEntry::QueryDefaultValue() const { return GetVariable().GetVariable(); }
+
+	VariableSetterTarget VariableSetterEntry::QueryTargetKind(CompilationCallContext& call) const
 	{
-		const Variable& variable = GetVariable();
-		const TargetLocation location = impl::variableLocation(variable, IsIntercom());
-		CompilationCallContext call(context, context.BeginCall());
-		if (location.IsIndirect())
-			call.AccessAttribute(0);
-		impl::writeVariableGetter(call, variable.GetTypeId(), location, call.MakeReturnTarget(0, false));
+		if (!IsIntercom() || GetVariable().IsStatic())
+			return VariableSetterTarget::None;
+		return call.IsAttributeSelf(0) ? VariableSetterTarget::Self : VariableSetterTarget::Object;
 	}
 
-	void VariableSetterEntry::OnCompile(CompilationContext& context) const
+	// Pushes nothing when the target is the node's own object.
+	void VariableSetterEntry::CompileAccessTarget(CompilationCallContext& call) const { call.AccessInstanceObjectAttribute(0); }
+
+	TargetLocation VariableSetterEntry::QueryLocation(const BaseCompilationCallContext& call) const
+	{
+		const TargetLocation location = impl::variableLocation(GetVariable(), IsIntercom());
+		if (location.IsIndirect() && call.IsAttributeSelf(0))
+			return ThisLocation{std::get<IndirectLocation>(location.GetStorage()).offset};
+		return location;
+	}
+
+	void VariableSetterEntry::CompileSaveValue(CompilationCallContext& call, const LocalLocation& local) const
+	{
+		const BytecodeTypeGenerator value = call.TypeGenerator(GetVariable().GetTypeId());
+		value.WriteLoadValue(QueryLocation(call));
+		value.WriteStoreValue(local, true);
+	}
+
+	void VariableSetterEntry::CompileStoreValue(CompilationCallContext& call) const
+	{
+		call.TypeGenerator(GetVariable().GetTypeId()).WriteStoreValue(QueryLocation(call), false);
+	}
+
+	Visibility VariableGetterEntry::QueryVisibility() const { return GetVariable().EvaluateGetterVisibility(); }
+
+	core::ConstVariableView VariableGetterEntry::QueryConstantValue(const BaseCompilationContext&) const
 	{
 		const Variable& variable = GetVariable();
-		const TargetLocation location = impl::variableLocation(variable, IsIntercom());
-		CompilationCallContext call(context, context.BeginCall());
-		const bool indirect = location.IsIndirect();
-		if (indirect)
-			call.AccessAttribute(0);
-		impl::writeVariableSetter(call, variable.GetTypeId(), location, [&] { call.AccessAttribute(indirect ? 1 : 0); });
+		if (variable.IsStatic() && variable.IsConst())
+			return variable.GetVariable();
+		return {};
+	}
+
+	void VariableGetterEntry::OnEvaluateConstexpr(ConstexprEvaluationContext& context) const
+	{
+		if (const core::ConstVariableView value = QueryConstantValue(context))
+			context.ReturnVariableView(value);
+	}
+
+	void VariableGetterEntry::CompileLoadValue(BaseCompilationCallContext& call, bool asReference) const
+	{
+		const Variable& variable = GetVariable();
+		TargetLocation location = impl::variableLocation(variable, IsIntercom());
+		if (location.IsIndirect() && call.AccessInstanceObjectAttribute(0))
+			location = ThisLocation{std::get<IndirectLocation>(location.GetStorage()).offset};
+		impl::writeVariableLoad(call, variable.GetTypeId(), location, asReference);
 	}
 
 	// Code writers.
@@ -197,49 +236,26 @@ namespace vl::event
 		return ThisLocation{offset};
 	}
 
-	void impl::writeVariableGetter(CompilationCallContext& call, core::TypeId type, const TargetLocation& location,
-		const std::optional<ReturnTarget>& target)
+	void impl::writeVariableLoad(BaseCompilationCallContext& call, core::TypeId type, const TargetLocation& location, bool asReference)
 	{
-		BytecodeGenerator& generator = call.Generator();
-		const BytecodeTypeGenerator value(generator, type);
-		if (!target)
-		{
-			// Nothing reads the value: only the object pushed for it goes.
-			if (location.IsIndirect())
-				generator.WritePop(8);
-			return;
-		}
-		const auto load = [&]
-		{
-			value.WriteLoadValue(location);
-			call.ReturnToTarget(0, *target, false);
-		};
+		const BytecodeTypeGenerator value = call.TypeGenerator(type);
 		if (!location.IsIndirect())
 		{
-			load();
+			value.WriteLoadValue(location, asReference);
 			return;
 		}
-		call.GenerateNullCheckedCall(load,
+		// A reference read of a null object's variable refers to a default
+		// value of the call's own, made before the check so both paths leave it set.
+		std::optional<LocalLocation> fallback;
+		if (asReference && call.IsNullCheckedCall())
+			fallback = call._GetContext().AllocateLocal(LocalVariableType(type), CompilationContext::LIFETIME_CALL, true);
+		call.TryGenerateNullCheckedCallIfNotSelf(false, [&] { value.WriteLoadValue(location, asReference); },
 			[&]
 			{
-				value.WritePushDefaultValueConstant();
-				call.ReturnToTarget(0, *target, false);
+				if (fallback)
+					call.Generator().WriteLoadAsRef(TargetLocation(*fallback));
+				else
+					value.WritePushDefaultValueConstant();
 			});
-	}
-
-	void impl::writeVariableSetter(CompilationCallContext& call, core::TypeId type, const TargetLocation& location,
-		sys::FunctionRef<void()> pushValue)
-	{
-		const BytecodeTypeGenerator value(call.Generator(), type);
-		const auto store = [&]
-		{
-			pushValue();
-			value.WriteStoreValue(location, false);
-		};
-		if (location.IsIndirect())
-			call.GenerateNullCheckedCall(store, nullptr);
-		else
-			store();
-		call.CallOutputSlot(0);
 	}
 }

@@ -7,17 +7,14 @@
 // variable no setter.
 
 #include "engine/Event/Model/InstanceEntries.h"
-
-#include "sdk/System/FunctionRef.h"
+#include "engine/Event/Nodes/VariableNodes.h"
 
 #include <string>
 
 namespace vl::event
 {
-	class CompilationCallContext;
-	class TargetLocation;
-	struct ReturnTarget;
 	class Variable;
+	enum class Visibility : std::uint8_t;
 
 	class BaseVariableCallEntry : public BaseInstanceObjectRegistryEntry
 	{
@@ -43,6 +40,8 @@ namespace vl::event
 		// The owner attribute for the intercom form of a non-static variable, then the further attributes.
 		Declaration::Attributes MakeCallAttributes(Declaration::Attributes further) const;
 		virtual bool QueryCanShowEntry() const { return true; }
+		// Who may see the node: the variable's visibility (a getter's may differ).
+		virtual Visibility QueryVisibility() const;
 
 	private:
 		bool m_intercom;
@@ -51,18 +50,23 @@ namespace vl::event
 		sys::WStringView m_prefix;
 	};
 
-	class VariableGetterEntry final : public BaseVariableCallEntry
+	class VariableGetterEntry final : public BaseVariableGetterRegistryEntry<BaseVariableCallEntry>
 	{
 	public:
 		VariableGetterEntry(Variable& variable, bool intercom);
 
+		// A static const variable's value; empty for any other variable.
+		core::ConstVariableView QueryConstantValue(const BaseCompilationContext& context) const override;
+
 	private:
 		Declaration GenerateDeclaration() const override;
 		std::optional<std::u16string> QueryPendingName() const override;
-		void OnCompile(CompilationContext& context) const override;
+		Visibility QueryVisibility() const override;
+		void OnEvaluateConstexpr(ConstexprEvaluationContext& context) const override;
+		void CompileLoadValue(BaseCompilationCallContext& call, bool asReference) const override;
 	};
 
-	class VariableSetterEntry final : public BaseVariableCallEntry
+	class VariableSetterEntry final : public BaseVariableSetterRegistryEntry<BaseVariableCallEntry>
 	{
 	public:
 		VariableSetterEntry(Variable& variable, bool intercom);
@@ -71,9 +75,16 @@ namespace vl::event
 		Declaration GenerateDeclaration() const override;
 		std::optional<std::u16string> QueryPendingName() const override;
 		// A setter left in a graph after its variable became const.
-		void OnCheckCustomCompileErrors(CompilationErrorContext& context) const override;
+		void OnCheckCustomCompileErrorsVariable(CompilationErrorContext& context) const override;
 		bool QueryCanShowEntry() const override;
-		void OnCompile(CompilationContext& context) const override;
+		core::ConstVariableView QueryDefaultValue() const override;
+		VariableSetterTarget QueryTargetKind(CompilationCallContext& call) const override;
+		void CompileAccessTarget(CompilationCallContext& call) const override;
+		void CompileSaveValue(CompilationCallContext& call, const LocalLocation& local) const override;
+		void CompileStoreValue(CompilationCallContext& call) const override;
+		// The variable's place as the target input leaves it: the current
+		// object when it is the node's own, else the object on the stack.
+		TargetLocation QueryLocation(const BaseCompilationCallContext& call) const;
 	};
 
 	// "Get{name}", and "{class}::Get{name}" when qualified.
@@ -87,17 +98,10 @@ namespace vl::event
 		// (an indirect location) for the intercom form. std::logic_error for
 		// a variable without its linked record.
 		TargetLocation variableLocation(const Variable& variable, bool intercom);
-		// The value at the location into the target of return 0 (none: the
-		// value is not read). An indirect location takes the object on top of
-		// the script stack, and a null object gives the type's default.
-		void writeVariableGetter(CompilationCallContext& call, core::TypeId type, const TargetLocation& location,
-			const std::optional<ReturnTarget>& target);
-		// The value pushed by pushValue into the variable, then the execution
-		// output. An indirect location takes the object on top of the script
-		// stack: the value is pushed above it once the object is known not to
-		// be null (the store pops the value, then the address), and a null
-		// object skips the store.
-		void writeVariableSetter(CompilationCallContext& call, core::TypeId type, const TargetLocation& location,
-			sys::FunctionRef<void()> pushValue);
+		// The location's value onto the script stack, or its address; an
+		// indirect location takes the object on top of the stack, which is
+		// null-checked where the call asks for it: a null object gives the
+		// type's default.
+		void writeVariableLoad(BaseCompilationCallContext& call, core::TypeId type, const TargetLocation& location, bool asReference);
 	}
 }

@@ -1,16 +1,21 @@
-// The getter and setter code of script variables run as generated code: a
-// member of the current object, and the same member through an object on
-// the stack behind its null check, where a null object yields the default
-// (getter) or skips the store (setter).
+// The getter and setter nodes of a script variable compiled through their
+// entries and run as generated code: the variable is word 4 of the object
+// the program runs on. Setters in each unapply mode: what the nodes on
+// output 0 see, what "done" sees, and what the variable holds at the end.
 
 #include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
 #include "tests/engine/Event/Jit/JitProgramSupport.h"
+#include "tests/engine/Event/Model/ClassTestSupport.h"
 
-#include "engine/Event/Compile/CompilationCallContext.h"
+#include "engine/Event/Compile/CompilationRecords.h"
+#include "engine/Event/Model/Variable.h"
 #include "engine/Event/Model/VariableEntries.h"
+#include "engine/Event/Nodes/VariableNodes.h"
+#include "engine/Event/Runtime/RuntimeVariable.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,133 +23,131 @@ namespace vl::event::test
 {
 	namespace
 	{
-		const core::TypeId variableCodeInt(core::VariableType::Int);
-		// The variable is word 4 of a test object; the object's context
-		// pointer (at 8) addresses the other object, which the pushed cases reach.
-		constexpr std::uint32_t VARIABLE_CODE_OFFSET = 16;
+		const core::TypeId variableProgramInt(core::VariableType::Int);
+		constexpr std::uint32_t VARIABLE_PROGRAM_OFFSET = 16;
 
-		enum class VariableCodeObject
+		// Word 0: the variable as the nodes on output 0 see it; word 5: as "done" sees it.
+		CallbackEntry variableProgramCopy(std::uint32_t word)
 		{
-			Own,
-			Pushed,
-			Null,
+			return CallbackEntry([word](CompilationContext& context)
+			{
+				context.Generator().WriteLoadWord(JitTestObject::Self(VARIABLE_PROGRAM_OFFSET));
+				context.Generator().WriteStoreWord(JitTestObject::Self(word * 4));
+			});
+		}
+
+		struct VariableProgramRun
+		{
+			std::uint32_t inScope = 0;
+			std::uint32_t done = 0;
+			std::uint32_t variable = 0;
 		};
 
-		TargetLocation variableCodeLocation(VariableCodeObject object)
+		class VariableEntriesProgramTest : public ClassWorld
 		{
-			if (object == VariableCodeObject::Own)
-				return ThisLocation{VARIABLE_CODE_OFFSET};
-			return IndirectLocation{VARIABLE_CODE_OFFSET};
-		}
+		protected:
+			void SetUp() override
+			{
+				Instance& hero = MakeClass(u"Hero");
+				sys::Pointer<Variable> health(new Variable(u"Health", variableProgramInt, Visibility::Public, hero));
+				m_pHealth = &hero.AddVariable(std::move(health));
+				m_pHealth->SetRuntime(&m_record);
+				m_pScope = &hero;
+			}
 
-		void pushVariableCodeObject(CompilationCallContext& call, VariableCodeObject object)
-		{
-			if (object == VariableCodeObject::Pushed)
-				call.WriteLoadContext();
-			else if (object == VariableCodeObject::Null)
-				call.Generator().WritePushNullObject();
-		}
+			const RegistryEntry& Entry(sys::WStringView name) const { return *Registry::GetEntry(m_pScope->GetFullScope(), name); }
 
-		struct VariableCodeRun
-		{
-			std::uint32_t result = 0;
-			std::uint32_t own = 0;
-			std::uint32_t other = 0;
+			// The command compiled in a frame of its locals and run on an object whose variable holds 41.
+			VariableProgramRun Run(ContextUnit& unit, const RuntimeCommand& command)
+			{
+				std::uint32_t& space = unit.generator.WriteAddSpacePlaceholder();
+				unit.Context(command).CompileCommand(command);
+				unit.generator.PlaceLabelIf(std::move(unit.state.GetExitLabel()));
+				space = unit.state.AlignFrameSize(0);
+				unit.generator.WritePop(static_cast<std::uint8_t>(space));
+				unit.generator.WriteReturn();
+				JitProgram program;
+				const IntermediateEntryFrame& frame = program.Add(u"VariableProgram", unit.generator);
+				program.Compile();
+				JitTestObject object;
+				object.fill(0);
+				const std::int32_t initial = 41;
+				std::memcpy(object.data() + VARIABLE_PROGRAM_OFFSET, &initial, 4);
+				char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+				EXPECT_EQ(object.Start(program.Entry(frame)), "");
+				EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+				return {object.Word(0), object.Word(5), object.Word(VARIABLE_PROGRAM_OFFSET / 4)};
+			}
+
+			RuntimeInstanceVariable m_record{core::Variable::FromValue(std::int32_t(0)), VARIABLE_PROGRAM_OFFSET};
+			Variable* m_pHealth = nullptr;
+			Instance* m_pScope = nullptr;
 		};
-
-		// One command compiled in a frame of its locals and run on an object
-		// whose variable holds 41 and whose context is an object whose
-		// variable holds 52; word 0 of the first object and both variables after the run.
-		VariableCodeRun runVariableCode(ContextUnit& unit, const RuntimeCommand& command)
-		{
-			std::uint32_t& space = unit.generator.WriteAddSpacePlaceholder();
-			unit.Context(command).CompileCommand(command);
-			unit.generator.PlaceLabelIf(std::move(unit.state.GetExitLabel()));
-			space = unit.state.AlignFrameSize(0);
-			unit.generator.WritePop(static_cast<std::uint8_t>(space));
-			unit.generator.WriteReturn();
-
-			JitProgram program;
-			const IntermediateEntryFrame& frame = program.Add(u"VariableCode", unit.generator);
-			program.Compile();
-			JitTestObject object, other;
-			object.fill(0xFF);
-			other.fill(0xFF);
-			const std::int32_t ownValue = 41, otherValue = 52;
-			std::memcpy(object.data() + VARIABLE_CODE_OFFSET, &ownValue, 4);
-			std::memcpy(other.data() + VARIABLE_CODE_OFFSET, &otherValue, 4);
-			std::uint8_t* const context = other.data();
-			std::memcpy(object.data() + 8, &context, 8);
-			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-			EXPECT_EQ(object.Start(program.Entry(frame)), "");
-			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
-			return {object.Word(0), object.Word(VARIABLE_CODE_OFFSET / 4), other.Word(VARIABLE_CODE_OFFSET / 4)};
-		}
 	}
 
-	TEST(VariableEntriesProgramTest, GetterLoadsTheMemberOrTheDefaultForANullObject)
+	TEST_F(VariableEntriesProgramTest, TheGetterPushesTheMemberOfTheCurrentObject)
+	{
+		ContextUnit unit;
+		const RuntimeDeclaration declaration({}, {queryReturn(variableProgramInt)}, 0, 0);
+		CallbackEntry reader([](CompilationContext& context) { context.Generator().WriteStoreWord(JitTestObject::Self(0)); });
+		RuntimeCommand& getter = unit.Add({}, {.entry = &Entry(u"GetHealth"), .declaration = &declaration}, true);
+		RuntimeCommand& entry = unit.Add({}, {.entry = &reader});
+		reader.compile = [&](CompilationContext& context)
+		{
+			context.CompileCommand(getter);
+			context.Generator().WriteStoreWord(JitTestObject::Self(0));
+		};
+		EXPECT_EQ(Run(unit, entry).inScope, 41u);
+	}
+
+	TEST_F(VariableEntriesProgramTest, SettersStoreAndUndoWhereTheScopeOfOutputZeroEnds)
 	{
 		const struct
 		{
-			VariableCodeObject object;
-			std::uint32_t result;
-		} cases[] = {{VariableCodeObject::Own, 41}, {VariableCodeObject::Pushed, 52}, {VariableCodeObject::Null, 0}};
+			const char* name;
+			VariableUnapplyMode mode;
+			bool bodyConnected;
+			std::uint32_t inScope;
+			std::uint32_t done;
+			std::uint32_t variable;
+		} cases[] = {
+			{"plain", VariableUnapplyMode::None, true, 77, 0, 77},
+			{"restore", VariableUnapplyMode::Restore, true, 77, 41, 41},
+			{"set", VariableUnapplyMode::Set, true, 77, 99, 99},
+			// Nothing to run in the scope: no store at all, straight on to "done".
+			{"restore without a body", VariableUnapplyMode::Restore, false, 0, 41, 41},
+			{"set without a body", VariableUnapplyMode::Set, false, 0, 41, 41},
+		};
 		for (const auto& c : cases)
 		{
-			SCOPED_TRACE(static_cast<int>(c.object));
+			SCOPED_TRACE(c.name);
 			ContextUnit unit;
-			const RuntimeDeclaration declaration({}, {queryReturn(variableCodeInt)}, 0, 0);
-			CallbackEntry getter{[&](CompilationContext& context)
-				{
-					CompilationCallContext call(context, context.BeginCall());
-					pushVariableCodeObject(call, c.object);
-					const std::optional<ReturnTarget> target = call.MakeReturnTarget(0, false);
-					ASSERT_TRUE(target);
-					impl::writeVariableGetter(call, variableCodeInt, variableCodeLocation(c.object), target);
-					// The reader of the return: word 0.
-					call.Generator().WriteLoadWord(target->location);
-					call.Generator().WriteStoreWord(JitTestObject::Self(0));
-				}};
-			RuntimeCommand& command = unit.Add({}, {.entry = &getter, .declaration = &declaration});
-			unit.Record(command).returnUsage.SetState(0, SlotStateList::USED);
-			const VariableCodeRun run = runVariableCode(unit, command);
-			EXPECT_EQ(run.result, c.result);
-			EXPECT_EQ(run.own, 41u);
-			EXPECT_EQ(run.other, 52u);
-		}
-	}
-
-	TEST(VariableEntriesProgramTest, SetterStoresIntoTheMemberAndANullObjectSkipsTheStore)
-	{
-		const struct
-		{
-			VariableCodeObject object;
-			std::uint32_t own;
-			std::uint32_t other;
-		} cases[] = {{VariableCodeObject::Own, 77, 52}, {VariableCodeObject::Pushed, 41, 77}, {VariableCodeObject::Null, 41, 52}};
-		for (const auto& c : cases)
-		{
-			SCOPED_TRACE(static_cast<int>(c.object));
-			ContextUnit unit;
-			const RuntimeDeclaration declaration({}, {}, 1, 1);
-			CallbackEntry setter{[&](CompilationContext& context)
-				{
-					CompilationCallContext call(context, context.BeginCall());
-					pushVariableCodeObject(call, c.object);
-					impl::writeVariableSetter(call, variableCodeInt, variableCodeLocation(c.object), [&] { call.Generator().WritePushIntConst(77); });
-				}};
-			// The execution output continues on every path: it writes 5 into word 0.
-			CallbackEntry after{[](CompilationContext& context)
-				{
-					context.Generator().WritePushIntConst(5);
-					context.Generator().WriteStoreWord(JitTestObject::Self(0));
-				}};
-			RuntimeCommand& command =
-				unit.Add({}, {.entry = &setter, .declaration = &declaration, .vOutputTargets = {{&unit.Add({}, {.entry = &after}), 0}}});
-			const VariableCodeRun run = runVariableCode(unit, command);
-			EXPECT_EQ(run.own, c.own);
-			EXPECT_EQ(run.other, c.other);
-			EXPECT_EQ(run.result, 5u);
+			VariableSetterData data;
+			data.m_unapplyMode = c.mode;
+			const bool scoped = c.mode != VariableUnapplyMode::None;
+			const std::int32_t value = 77, unapply = 99;
+			std::vector<core::ConstVariableView> values{{&value, variableProgramInt}};
+			if (c.mode == VariableUnapplyMode::Set)
+				values.emplace_back(&unapply, variableProgramInt);
+			const RuntimeDeclaration declaration(std::vector<RuntimeAttributeDeclaration>(values.size(), queryAttribute(variableProgramInt)), {}, 1,
+				scoped ? 2 : 1);
+			CallbackEntry body = variableProgramCopy(0);
+			CallbackEntry done = variableProgramCopy(5);
+			std::vector<RuntimeInputTarget> outputs(scoped ? 2 : 1);
+			if (c.bodyConnected)
+				outputs[0] = {&unit.Add({}, {.entry = &body}), 0};
+			if (scoped)
+				outputs[1] = {&unit.Add({}, {.entry = &done}), 0};
+			RuntimeCommand& setter = unit.Add({.isIntrinsic = true},
+				{.entry = &Entry(u"SetHealth"), .data = &data, .declaration = &declaration, .vAttributeValues = values,
+					.vFullAttributeValues = values, .vOutputTargets = outputs});
+			CommandScopeData scope;
+			if (scoped)
+				unit.Record(setter).pScopeData = &scope;
+			const VariableProgramRun run = Run(unit, setter);
+			EXPECT_EQ(run.inScope, c.inScope);
+			EXPECT_EQ(run.done, c.done);
+			EXPECT_EQ(run.variable, c.variable);
 		}
 	}
 }
