@@ -11,6 +11,7 @@
 #include "engine/Event/Compile/CompilationContext.h"
 #include "engine/Event/Compile/CompilationUnitState.h"
 #include "engine/Event/Compile/MethodSpecialisations.h"
+#include "engine/Event/Compile/PrecompilationContext.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Nodes/MethodCallData.h"
@@ -413,6 +414,18 @@ namespace vl::event
 		compileMethodCall(context, constant, [&](auto& call) { writeSelfCall(call, method, true); });
 	}
 
+	// A call of a method with used data needs the method compiled for that data value.
+	void MethodCallEntry::OnPrecompile(PrecompilationContext& context) const
+	{
+		const RuntimeMethod* method = GetRuntime();
+		MethodSpecialisationSet* specialisations = context.GetSpecialisations();
+		if (!method || !method->HasUsedData() || !specialisations)
+			return;
+		const MethodCallOptions options = readCallOptions(context, *method);
+		if (options.usedData && !method->HasCallAddress(options.usedData->Hash()))
+			specialisations->Request(*GetRuntimeInstance(), *method, *options.usedData);
+	}
+
 	// Blocking data of the called method decides whether the call waits for it.
 	bool MethodCallEntry::QueryCanYieldDynamic(YieldStateContext context) const
 	{
@@ -469,6 +482,12 @@ namespace vl::event
 		context.DeclareEntryArguments(method.GetArgumentSize(), method.IsStatic() ? 16 : 24, true);
 		if (!method.IsConst())
 			context.CallEntryOutput();
+	}
+
+	void MethodOutEntry::OnPrecompile(PrecompilationContext& context) const
+	{
+		if (context.IsFinalizer())
+			context.ReportError(CompileError::InvalidPlacement, u"MethodOut cannot be used from finalizer. Use 'Return' instead.");
 	}
 
 	namespace

@@ -47,6 +47,7 @@ namespace vl::event
 		std::optional<std::u16string> QueryPendingName() const override;
 		void OnRemoved() override;
 		sys::Pointer<BaseCommandData> OnCreateData() const override;
+		void OnPrecompile(PrecompilationContext& context) const override;
 		void OnCompile(CompilationContext& context) const override;
 		bool QueryCanYieldDynamic(YieldStateContext context) const override;
 		void OnMethodChanged();
@@ -114,6 +115,7 @@ namespace vl::event
 	private:
 		Declaration GenerateDeclaration() const override;
 		std::optional<std::u16string> QueryPendingName() const override { return u"Out"; }
+		void OnPrecompile(PrecompilationContext& context) const override;
 		void OnCompile(CompilationContext& context) const override;
 	};
 

@@ -5,9 +5,14 @@
 
 #include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Binding/CompilerMessageSink.h"
+#include "engine/Event/Binding/ValidityContext.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Compile/CompilationContext.h"
+#include "engine/Event/Compile/MethodSpecialisations.h"
+#include "engine/Event/Compile/PrecompilationContext.h"
+#include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/Method.h"
 #include "engine/Event/Model/Registry.h"
@@ -78,12 +83,16 @@ namespace vl::event
 			seal.virtualSlot = 1;
 			seal.returnCount = 1;
 			seal.returnSize = 4;
-			return {.characters = u"CallPlayerJumpMixSeal",
+			// Wait() can yield and uses "BlockingData".
+			vl::test::LinkedMethodSpec wait = callMethodRecord(4, 21, "CallPlayer.Wait");
+			wait.canYield = true;
+			wait.hasUsedData = true;
+			return {.characters = u"CallPlayerJumpMixSealWait",
 				.nameLength = 10,
 				.typeName = u"CallPlayer",
 				.assetUID = 0xC1,
 				.methodTableSize = 2,
-				.methods = {jump, mix, seal},
+				.methods = {jump, mix, seal, wait},
 				.objectSize = 16,
 				.extraTypes = {CALL_BOOL, CALL_FLOAT}};
 		}
@@ -159,6 +168,7 @@ namespace vl::event
 				ClassWorld::SetUpTestSuite();
 				BytecodeTypeGenerator::Init();
 				MethodCallData::Register();
+				BlockingCommandData::Register();
 			}
 
 			void SetUp() override
@@ -170,6 +180,10 @@ namespace vl::event
 				SetSignature(mix, {}, {CALL_BOOL, CALL_FLOAT});
 				Method& seal = player->AddMethod(u"Seal", false, MethodType::Virtual);
 				SetSignature(seal, {}, {CALL_INT});
+				Method& wait = player->AddMethod(u"Wait", false, MethodType::Default);
+				SetSignature(wait, {}, {});
+				wait.SetCanYield(true);
+				wait.SetUsedData(&BlockingCommandData::GetStaticDeclaration());
 				hero = &MakeClass(u"CallHero", player);
 				Method& heroJump = hero->AddMethod(u"Jump", false, MethodType::Default);
 				heroJump.MarkOverride();
@@ -426,5 +440,129 @@ namespace vl::event
 		EXPECT_EQ(Run(program, frame, object), "");
 		EXPECT_EQ(object.data[0], 1);
 		EXPECT_EQ(keptFloat(object, 4), 2.5f);
+	}
+
+	namespace
+	{
+		void collectMethodCallMessage(void* user, const CompilerMessage& message)
+		{
+			static_cast<std::vector<std::u16string>*>(user)->push_back(message.GetText().ToString());
+		}
+
+		// "Command is not valid in this unit: {detail}" for the placed node.
+		std::vector<std::u16string> placementDetails(const std::vector<std::u16string>& texts)
+		{
+			std::vector<std::u16string> details;
+			for (const std::u16string& text : texts)
+			{
+				const std::u16string marker = u"Command is not valid in this unit: ";
+				const std::size_t start = text.find(marker);
+				const std::size_t end = text.rfind(u" (at '");
+				details.push_back(start == std::u16string::npos ? text : text.substr(start + marker.size(), end - start - marker.size()));
+			}
+			return details;
+		}
+	}
+
+	TEST_F(MethodCallProgramTest, ValidityAtAPlaceReportsThePartsTexts)
+	{
+		player->GetMethod(u"Mix").SetVisibility(Visibility::Private);
+		const FullScope playerScope = player->GetFullScope();
+		const FullScope heroScope = hero->GetFullScope();
+		const FullScopeResult jumpScope = player->GetMethod(u"Jump").GetFullScope();
+		const FullScopeResult heroJumpScope = hero->GetMethod(u"Jump").GetFullScope();
+		const RuntimeMethod* playerJump = playerRuntime->TryGetMethod(u"Jump");
+		const RuntimeMethod* heroJump = heroRuntime->TryGetMethod(u"Jump");
+		struct Row
+		{
+			const char* what;
+			const RegistryEntry& entry;
+			const RuntimeInstance& unitClass;
+			const RuntimeMethod* unitMethod;
+			bool unitStatic;
+			bool unitConst;
+			std::vector<std::u16string> details;
+		};
+		const Row rows[] = {
+			{"self form in its class", Entry(playerScope, u"Jump"), *playerRuntime, nullptr, false, false, {}},
+			{"self form hidden by the override", Entry(playerScope, u"Jump"), *heroRuntime, nullptr, false, false,
+				{u"Method is hidden due to other method with same name in child-class."}},
+			{"private class form from the derived class", Entry(playerScope, u"CallPlayer::Mix"), *heroRuntime, nullptr, false, false,
+				{u"Command is not visible."}},
+			{"call with pins in a const unit", Entry(playerScope, u"Jump"), *playerRuntime, nullptr, false, true, {u"Command is not const."}},
+			{"self form in the static unit", Entry(playerScope, u"Mix"), *playerRuntime, nullptr, true, false, {u"Command is not static."}},
+			{"super of the override", Entry(heroJumpScope.GetValue(), u"Super"), *heroRuntime, heroJump, false, false, {}},
+			{"super overriding nothing", Entry(jumpScope.GetValue(), u"Super"), *playerRuntime, playerJump, false, false,
+				{u"There is not base-method in parent-instance."}},
+			{"In outside its method", Entry(jumpScope.GetValue(), u"In"), *heroRuntime, heroJump, false, false,
+				{u"Node is only valid in method 'Jump'"}},
+			{"base call in its class", Entry(heroScope, u"Base::Jump"), *heroRuntime, nullptr, false, false, {}},
+			{"base call in another class", Entry(heroScope, u"Base::Jump"), *playerRuntime, nullptr, false, false, {u"Command is not visible."}},
+		};
+		for (const Row& row : rows)
+		{
+			SCOPED_TRACE(row.what);
+			std::vector<std::u16string> texts;
+			CompilerMessageSink messages(CompilerMessageContext::ForClass(row.unitClass));
+			messages.SetCallback(&texts, &collectMethodCallMessage);
+			const RuntimeCommand node{{}, u"Placed", 12};
+			ValidityContext context(messages, row.unitClass, row.unitMethod, nullptr, node, row.unitStatic, row.unitConst);
+			row.entry.CheckIsValidAt(context);
+			EXPECT_EQ(placementDetails(texts), row.details);
+		}
+
+		// "Out" may not end a finalizer: compiler message 19 while the finalizer is prepared.
+		std::vector<std::u16string> texts;
+		CompilerMessageSink messages(CompilerMessageContext::ForClass(*playerRuntime));
+		messages.SetCallback(&texts, &collectMethodCallMessage);
+		const RuntimeCommand out{{}, u"Out", 13};
+		test::QueryClass unitOwner;
+		std::uint32_t readMask = 0;
+		for (const bool finalizer : {false, true})
+		{
+			PrecompilationContext precompile(out, unitOwner.mainUnit, *playerRuntime, playerJump, nullptr, readMask, messages, finalizer);
+			Entry(jumpScope.GetValue(), u"Out").Precompile(precompile);
+		}
+		ASSERT_EQ(texts.size(), 1u);
+		EXPECT_NE(texts[0].find(u"MethodOut cannot be used from finalizer. Use 'Return' instead."), std::u16string::npos);
+	}
+
+	TEST_F(MethodCallProgramTest, BlockingDataMakesOneVariantPerValueAndDecidesTheWait)
+	{
+		const RegistryEntry& call = Entry(player->GetFullScope(), u"Wait");
+		const RuntimeMethod& wait = *playerRuntime->TryGetMethod(u"Wait");
+		test::QueryClass unitOwner;
+		CompilerMessageSink messages(CompilerMessageContext::ForClass(*playerRuntime));
+		MethodSpecialisationSet specialisations;
+		std::uint32_t readMask = 0;
+		std::vector<sys::Pointer<BaseCommandData>> sites;
+		for (const bool blocking : {true, true, false})
+		{
+			sys::Pointer<BaseCommandData> data = call.CreateData();
+			data->SetToDefault();
+			auto& used = static_cast<BlockingCommandData&>(static_cast<FusedMethodCallData&>(*data).GetUsedData());
+			used.m_isBlocking = blocking;
+			const RuntimeCommand site(RuntimeCommand::Flags{});
+			const_cast<RuntimeCommand&>(site).SetLinks({.entry = &call, .data = data.Get()});
+			PrecompilationContext precompile(site, unitOwner.mainUnit, *playerRuntime, nullptr, nullptr, readMask, messages, false);
+			precompile.SetSpecialisations(&specialisations);
+			call.Precompile(precompile);
+			// A method that can wait makes its call wait only when the data blocks.
+			EXPECT_EQ(call.CanYield({data.Get(), 1}), blocking);
+			EXPECT_EQ(call.CanYield({data.Get(), 0}), blocking);
+			sites.push_back(std::move(data));
+		}
+		// Two equal data values share a variant; the third adds one.
+		ASSERT_EQ(specialisations.GetRequests().size(), 2u);
+		EXPECT_EQ(specialisations.GetRequests()[0].method, &wait);
+		// Keyed by the used data's hash, as the method's variants are.
+		const auto usedOf = [&](std::size_t site) -> const BaseCommandData& { return static_cast<FusedMethodCallData&>(*sites[site]).GetUsedData(); };
+		EXPECT_EQ(specialisations.GetRequests()[0].hash, usedOf(0).Hash());
+		EXPECT_EQ(specialisations.GetRequests()[1].hash, usedOf(2).Hash());
+		EXPECT_NE(usedOf(0).Hash(), usedOf(2).Hash());
+		EXPECT_TRUE(specialisations.GetRequests()[1].data->IsEqual(usedOf(2)));
+
+		// A method that cannot wait never makes its call wait.
+		EXPECT_FALSE(Entry(player->GetFullScope(), u"Mix").CanYield({sites[0].Get(), 1}));
 	}
 }
