@@ -279,4 +279,18 @@ namespace vl::event
 	}
 
 	void CompilationUnitState::CountVisit(const RuntimeCommand& command) { ++m_mVisitCounts[&command]; }
+
+	void CompilationUnitState::SetMethodLocalLocation(std::uint8_t index, const LocalLocation& location)
+	{
+		while (m_vMethodLocals.Size() <= index)
+			m_vMethodLocals.EmplaceBack();
+		m_vMethodLocals[index] = location;
+	}
+
+	const LocalLocation& CompilationUnitState::GetMethodLocalLocation(std::uint8_t index) const
+	{
+		if (index >= m_vMethodLocals.Size() || !m_vMethodLocals[index])
+			throw std::out_of_range("The method's local variable has no slot in this unit.");
+		return *m_vMethodLocals[index];
+	}
 }

@@ -214,6 +214,11 @@ namespace vl::event
 		void PopFinalizer() noexcept { m_vFinalizers.PopBack(); }
 		const sys::Vector<FinalizerFrame, std::uint8_t>& GetFinalizers() const noexcept { return m_vFinalizers; }
 
+		// The slots a method's prologue gave its local variables, by the locals' index.
+		void SetMethodLocalLocation(std::uint8_t index, const LocalLocation& location);
+		// std::out_of_range for a local the prologue has not placed.
+		const LocalLocation& GetMethodLocalLocation(std::uint8_t index) const;
+
 		UnitCompileRecord& GetRecord() noexcept { return *m_pRecord; }
 		bool IsRecordingVariables() const noexcept { return m_recordVariables; }
 		SlotLocalTable& GetSlotLocals() noexcept { return m_slotLocals; }
@@ -236,6 +241,7 @@ namespace vl::event
 		sys::Pointer<Label> m_pExitLabel;
 		sys::Vector<FinalizerFrame, std::uint8_t> m_vFinalizers;
 		sys::HashMap<const RuntimeCommand*, std::uint8_t> m_mVisitCounts;
+		sys::Vector<std::optional<LocalLocation>, std::uint8_t> m_vMethodLocals;
 		bool m_recordVariables;
 	};
 }

@@ -13,6 +13,7 @@
 namespace vl::event
 {
 	class CompilerMessageSink;
+	class MethodSpecialisationSet;
 
 	class PrecompilationContext : public BaseCompilationContext
 	{
@@ -34,7 +35,12 @@ namespace vl::event
 		// (the mask unchanged) for an index the mask has no bit for.
 		bool MarkLocalRead(std::uint8_t index) noexcept;
 
+		// Where calls of methods with used data ask for the variants they need; null: nothing is asked.
+		void SetSpecialisations(MethodSpecialisationSet* specialisations) noexcept { m_pSpecialisations = specialisations; }
+		MethodSpecialisationSet* GetSpecialisations() const noexcept { return m_pSpecialisations; }
+
 	private:
+		MethodSpecialisationSet* m_pSpecialisations = nullptr;
 		std::uint32_t* m_pReadMask;
 		CompilerMessageSink* m_pMessages;
 		bool m_finalizer;

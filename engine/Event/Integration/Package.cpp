@@ -21,8 +21,10 @@
 #include "engine/Event/Model/Method.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/Variable.h"
+#include "engine/Event/Model/VariableUnapplyMode.h"
 #include "engine/Event/Nodes/ArrayIntrinsicLibrary.h"
 #include "engine/Event/Nodes/BaseIntrinsics.h"
+#include "engine/Event/Nodes/MethodCallData.h"
 #include "engine/Event/Nodes/PrimitiveIntrinsics.h"
 #include "engine/Event/Nodes/VariableNodes.h"
 #include "engine/Event/Runtime/Interpreter.h"
@@ -58,10 +60,14 @@ namespace vl::event
 		impl::initAttributeAccess();
 		// The built-in cast symbols exist before any block's code naming them is read.
 		impl::initCasts();
-		impl::TriggerCommandData::Register();
+		MethodCallData::Register();
+		BlockingCommandData::Register();
+		OverwriteCommandData::Register();
+		BlockingOverwriteCommandData::Register();
 		registerVariableNodeTypes();
 		DelegateCleanupCommandData::Register();
 		CustomTriggerActivateCommandData::Register();
+		impl::TriggerCommandData::Register();
 		m_pIO->SetContext(context);
 		// Bodies are read once every class of a block is declared.
 		if (!m_pAssetIO && context.asset2 && context.asset2->io)
@@ -126,6 +132,11 @@ namespace vl::event
 				{u"Virtual", MethodType::Virtual},
 				{u"PureVirtual", MethodType::PureVirtual},
 				{u"Static", MethodType::Static},
+			});
+			core::EnumRegistry::RegisterEnum<VariableUnapplyMode>(u"VariableUnapplyMode", {
+				{u"None", VariableUnapplyMode::None},
+				{u"Restore", VariableUnapplyMode::Restore},
+				{u"Set", VariableUnapplyMode::Set},
 			});
 			return true;
 		}();

@@ -6,6 +6,7 @@
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/InstanceEntries.h"
 #include "engine/Event/Model/Registry.h"
+#include "engine/Event/Nodes/MacroNodes.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"

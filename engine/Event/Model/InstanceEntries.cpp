@@ -22,6 +22,8 @@
 #include "engine/Event/Model/VariableEntries.h"
 #include "engine/Event/Nodes/LocalVariableEntries.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "engine/Event/Nodes/MacroNodes.h"
+#include "engine/Event/Nodes/MethodNodes.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
@@ -77,73 +79,6 @@ namespace vl::event
 
 	namespace
 	{
-		// In and Out nodes: only in the member's own body; a const method
-		// takes any number of In nodes and one Out node, any other method any
-		// number of Out nodes and one In node, a macro one of each.
-		bool bodyNodeCanAdd(const UnitContext& unit, const BaseMethod& member, TargetType type) noexcept
-		{
-			if (&unit.GetUnit() != &member.GetExecutionUnit())
-				return false;
-			if (member.GetObjectType() == ObjectType::Method)
-			{
-				if (member.IsConst() ? type == TargetType::MethodIn : type == TargetType::MethodOut)
-					return true;
-			}
-			for (const auto& [uid, command] : unit.GetUnit().GetNodes())
-				if (command->GetEntry().GetTargetType() == type)
-					return false;
-			return true;
-		}
-
-		Declaration::Outputs outputsOf(const BaseMethod& member)
-		{
-			Declaration::Outputs outputs;
-			for (const InputDeclaration& input : member.GetInputs())
-				outputs.EmplaceBack(input.GetName().ToString(), false);
-			return outputs;
-		}
-
-		Declaration::Inputs inputsOf(const BaseMethod& member)
-		{
-			Declaration::Inputs inputs;
-			for (const OutputDeclaration& output : member.GetOutputs())
-				inputs.EmplaceBack(output.GetName().ToString());
-			return inputs;
-		}
-
-		Declaration::Returns returnsOfAttributes(const BaseMethod& member)
-		{
-			Declaration::Returns returns;
-			for (const AttributeDeclaration& attribute : member.GetAttributes())
-				returns.EmplaceBack(attribute.GetName().ToString(), attribute.GetTypeId(), attribute.IsReference());
-			return returns;
-		}
-
-		Declaration::Attributes attributesOfReturns(const BaseMethod& member)
-		{
-			Declaration::Attributes attributes;
-			for (const ReturnDeclaration& returned : member.GetReturns())
-				attributes.EmplaceBack(returned.GetName().ToString(), core::BaseAttributeEntry::TypeParam(returned.GetTypeId()), false,
-					returned.IsReference(), true);
-			return attributes;
-		}
-
-		Declaration::Attributes copyAttributes(sys::ArrayView<const AttributeDeclaration, std::uint8_t> source)
-		{
-			Declaration::Attributes attributes;
-			for (const AttributeDeclaration& attribute : source)
-				attributes.EmplaceBack(attribute);
-			return attributes;
-		}
-
-		Declaration::Delegates copyDelegates(sys::ArrayView<const DelegateDeclaration, std::uint8_t> source)
-		{
-			Declaration::Delegates delegates;
-			for (const DelegateDeclaration& declaration : source)
-				delegates.EmplaceBack(declaration);
-			return delegates;
-		}
-
 		// The name a member node type's declaration will have: a prefix and the
 		// current name of what the node stands for, so the registry can file
 		// the node type without generating its pins.
@@ -238,33 +173,24 @@ namespace vl::event
 				Registry::UnregisterScope(scope, true);
 		}
 
-		void registerBody(BaseMethod& member, TargetType inType, TargetType outType)
+		// The member's own scope, a child of the class scope unless another class of that name holds it.
+		FullScope registerMemberScope(const BaseMethod& member)
 		{
 			const FullScopeResult scope = member.GetFullScope();
 			const FullScope classScope = member.GetInstanceScope();
-			// The class scope holds the scope record unless another class of that name holds it.
-			const bool classOwnsScope = Registry::GetInstance(classScope) == &member.GetInstance();
-			if (classOwnsScope)
-				Registry::RegisterScope(scope.GetValue(), classScope);
-			else
-				Registry::RegisterScope(scope.GetValue());
-			BaseMethod* body = &member;
-			fileMemberEntry(&member, scope.GetValue(),
-				(new ClassMemberEntry(
-					inType, member, PendingName::Fixed(u"In"),
-					[body]
-					{
-						return Declaration(u"In", {}, outputsOf(*body), {}, returnsOfAttributes(*body));
-					},
-					[body, inType](const UnitContext& unit) { return bodyNodeCanAdd(unit, *body, inType); })));
-			fileMemberEntry(&member, scope.GetValue(),
-				(new ClassMemberEntry(
-					outType, member, PendingName::Fixed(u"Out"),
-					[body]
-					{
-						return Declaration(u"Out", inputsOf(*body), {}, attributesOfReturns(*body), {});
-					},
-					[body, outType](const UnitContext& unit) { return bodyNodeCanAdd(unit, *body, outType); })));
+			// The registry's stored scope outlives the result's text.
+			if (Registry::GetInstance(classScope) == &member.GetInstance())
+				return Registry::RegisterScope(scope.GetValue(), classScope);
+			return Registry::RegisterScope(scope.GetValue());
+		}
+
+		bool hasFiledEntries(const InstanceObject& owner, const void* key) noexcept
+		{
+			bool found = false;
+			MemberEntryFiling::ForEach(owner, [&](BaseInstanceObjectRegistryEntry& entry, const void* filedKey) {
+				found |= filedKey == key && !entry.IsRemoved();
+			});
+			return found;
 		}
 
 		void unregisterBody(const BaseMethod& member) noexcept
@@ -272,27 +198,6 @@ namespace vl::event
 			removeMemberEntries(member, nullptr);
 			const FullScopeResult scope = member.GetFullScope();
 			dropMemberScopeIfEmpty(scope.GetValue());
-		}
-
-		Declaration callDeclaration(const BaseMethod& member)
-		{
-			Declaration::Inputs inputs;
-			for (const InputDeclaration& input : member.GetInputs())
-				inputs.EmplaceBack(input.GetName().ToString());
-			Declaration::Outputs outputs;
-			for (const OutputDeclaration& output : member.GetOutputs())
-				outputs.EmplaceBack(output.GetName().ToString(), output.Repeat());
-			Declaration::Returns returns;
-			for (const ReturnDeclaration& returned : member.GetReturns())
-				returns.EmplaceBack(returned);
-			return Declaration(member.GetName().ToString(), std::move(inputs), std::move(outputs), copyAttributes(member.GetAttributes()),
-				std::move(returns), copyDelegates(member.GetInDelegates()));
-		}
-
-		// Members of unrelated classes are offered when Public (the foreign path).
-		bool memberCallCanAdd(const UnitContext& unit, const InstanceObject& member, bool isConst) noexcept
-		{
-			return unit.IsStateCompatible(isConst, member.IsStatic()) && unit.BelongsToInstance(member.GetInstance(), member.GetVisibility(), true);
 		}
 	}
 
@@ -349,24 +254,6 @@ namespace vl::event
 			delegates.EmplaceBack(std::u16string(), makeDelegateArguments(trigger.GetAttributes()));
 		return Declaration(trigger.GetName().ToString(), {}, std::move(outputs), {}, std::move(returns), {}, std::move(delegates));
 	}
-
-	// MacroNodeEntry.
-
-	MacroNodeEntry::MacroNodeEntry(Macro& macro) : BaseInstanceObjectRegistryEntry(TargetType::Default, macro) {}
-
-	const Macro& MacroNodeEntry::GetMacro() const noexcept { return static_cast<const Macro&>(GetObject()); }
-
-	bool MacroNodeEntry::CanAdd(const UnitContext& unit) const
-	{
-		const Macro& macro = GetMacro();
-		// A macro cannot expand inside its own body.
-		return &unit.GetUnit() != &macro.GetExecutionUnit() &&
-			   unit.CanAdd(macro.IsConst(), macro.IsStatic(), macro.GetInstance(), macro.GetVisibility(), true);
-	}
-
-	Declaration MacroNodeEntry::GenerateDeclaration() const { return callDeclaration(GetMacro()); }
-
-	std::optional<std::u16string> MacroNodeEntry::QueryPendingName() const { return GetMacro().GetName().ToString(); }
 
 	// Built-in triggers.
 
@@ -447,22 +334,38 @@ namespace vl::event
 
 	// Registration.
 
+	// The class scope gets the call forms (the self form and, with a base
+	// class, "Base::{name}" only for a non-static method), the method's own
+	// scope In, Out, Super and the nodes of its local variables.
 	void registerInstanceMethod(Method& method)
 	{
-		registerBody(method, TargetType::MethodIn, TargetType::MethodOut);
-		Method* member = &method;
-		fileMemberEntry(&method, method.GetInstanceScope(),
-			(new ClassMemberEntry(
-				TargetType::MethodCall, method, PendingName::Of(u"", method), [member] { return callDeclaration(*member); },
-				[member](const UnitContext& unit) { return memberCallCanAdd(unit, *member, member->CanCallConst()); })));
+		const FullScope methodScope = registerMemberScope(method);
+		const FullScope classScope = method.GetInstanceScope();
+		if (!method.IsStatic())
+		{
+			fileMemberEntry(&method, classScope, new MethodCallEntry(method, false));
+			if (method.GetInstance().HasBase())
+				fileMemberEntry(&method, classScope, new MethodBaseEntry(method));
+		}
+		fileMemberEntry(&method, classScope, new MethodCallEntry(method, true));
+		fileMemberEntry(&method, methodScope, new MethodInEntry(method));
+		fileMemberEntry(&method, methodScope, new MethodOutEntry(method));
+		fileMemberEntry(&method, methodScope, new MethodSuperEntry(method));
+		// Locals added before the method joined its class were filed into no scope yet.
+		for (const auto& [name, variable] : method.GetLocalVariables())
+			if (!hasFiledEntries(method, variable.Get()))
+				registerLocalVariable(method, *variable);
 	}
 
+	// Every node type of the method, its locals' and used data's included, and then its scope.
 	void unregisterInstanceMethod(const Method& method) noexcept { unregisterBody(method); }
 
 	void registerInstanceMacro(Macro& macro)
 	{
-		registerBody(macro, TargetType::MacroIn, TargetType::MacroOut);
+		const FullScope macroScope = registerMemberScope(macro);
 		fileMemberEntry(&macro, macro.GetInstanceScope(), new MacroNodeEntry(macro));
+		fileMemberEntry(&macro, macroScope, new MacroInEntry(macro));
+		fileMemberEntry(&macro, macroScope, new MacroOutEntry(macro));
 	}
 
 	void unregisterInstanceMacro(const Macro& macro) noexcept { unregisterBody(macro); }

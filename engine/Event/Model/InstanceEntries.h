@@ -73,20 +73,6 @@ namespace vl::event
 		std::optional<std::u16string> QueryPendingName() const override;
 	};
 
-	// The node that expands a macro in place.
-	class MacroNodeEntry final : public BaseInstanceObjectRegistryEntry
-	{
-	public:
-		explicit MacroNodeEntry(Macro& macro);
-
-		const Macro& GetMacro() const noexcept;
-		bool CanAdd(const UnitContext& unit) const override;
-
-	private:
-		Declaration GenerateDeclaration() const override;
-		std::optional<std::u16string> QueryPendingName() const override;
-	};
-
 	// The handler node of a built-in trigger (target type 2): the entry node
 	// of a graph that the engine starts. Its outputs are the values the
 	// trigger hands to the graph; its trigger data may ask for a finalizer
@@ -131,9 +117,11 @@ namespace vl::event
 		std::uint8_t m_inputSize;
 	};
 
-	// In and Out nodes in the member's scope, the call or macro-use node in the class scope.
+	// The method's node types (Nodes/MethodNodes.h): call forms in the class
+	// scope, In, Out, Super and the locals' nodes in the method's own scope.
 	void registerInstanceMethod(Method& method);
 	void unregisterInstanceMethod(const Method& method) noexcept;
+	// The macro node in the class scope, In and Out in the macro's scope (Nodes/MacroNodes.h).
 	void registerInstanceMacro(Macro& macro);
 	void unregisterInstanceMacro(const Macro& macro) noexcept;
 	// The getter and setter node types of the variable (VariableEntries.h), in the class scope.

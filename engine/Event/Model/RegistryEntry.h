@@ -63,6 +63,8 @@ namespace vl::event
 		CustomTrigger = 10,
 		MacroIn = 12,
 		MacroOut = 13,
+		// The node that expands a macro in place.
+		MacroNode = 14,
 	};
 
 	enum class IntrinsicType : std::uint8_t

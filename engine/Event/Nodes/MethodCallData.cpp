@@ -1,5 +1,6 @@
 #include "engine/Event/Nodes/MethodCallData.h"
 
+#include "engine/Core/Hash.h"
 #include "engine/Core/ValueOperations.h"
 
 #include <memory>
@@ -72,7 +73,7 @@ namespace vl::event
 			BaseCommandData& Part(BaseCommandData& object) const noexcept
 			{
 				auto& fused = static_cast<FusedMethodCallData&>(object);
-				return m_innerPart ? fused.GetInnerData() : static_cast<BaseCommandData&>(fused.GetMethodCallData());
+				return m_innerPart ? fused.GetUsedData() : static_cast<BaseCommandData&>(fused.GetMethodData());
 			}
 			const BaseCommandData& Part(const BaseCommandData& object) const noexcept
 			{
@@ -103,32 +104,26 @@ namespace vl::event
 		return CommandDataDeclaration(u"MethodCallData", std::move(entries), false, true);
 	}
 
-	FusedMethodCallData::FusedMethodCallData(sys::Pointer<BaseCommandData> inner, const CommandDataDeclaration& declaration) noexcept
-		: m_methodCallData(), m_pInner(std::move(inner)), m_declaration(declaration)
+	FusedMethodCallData::FusedMethodCallData(sys::Pointer<BaseCommandData> used, const CommandDataDeclaration& declaration) noexcept
+		: m_methodCallData(), m_pUsed(std::move(used)), m_declaration(declaration)
 	{
 	}
 
 	FusedMethodCallData::FusedMethodCallData(const FusedMethodCallData& other)
-		: BaseCommandData(other), m_methodCallData(other.m_methodCallData), m_pInner(other.m_pInner->Clone()), m_declaration(other.m_declaration)
+		: BaseCommandData(other), m_methodCallData(other.m_methodCallData), m_pUsed(other.m_pUsed->Clone()), m_declaration(other.m_declaration)
 	{
 	}
 
 	FusedMethodCallData::~FusedMethodCallData() = default;
 
-	CommandDataDeclaration FusedMethodCallData::GenerateDeclaration(const CommandDataDeclaration& inner)
+	CommandDataDeclaration FusedMethodCallData::GenerateDeclaration(const CommandDataDeclaration& used)
 	{
 		CommandDataDeclaration::Entries entries;
 		appendFused(entries, MethodCallData::GetStaticDeclaration(), false);
-		appendFused(entries, inner, true);
+		appendFused(entries, used, true);
 		std::u16string name(u"MethodCall: ");
-		name += inner.GetName().Std();
+		name += used.GetName().Std();
 		return CommandDataDeclaration(std::move(name), std::move(entries), false, true);
-	}
-
-	std::uint8_t FusedMethodCallData::GetDynamicType() const
-	{
-		static const std::uint8_t s_type = core::TypeSupplier<BaseCommandData, unsigned char>::GenerateNextTypeId();
-		return s_type;
 	}
 
 	sys::Pointer<BaseCommandData> FusedMethodCallData::OnCopy() const
@@ -141,14 +136,22 @@ namespace vl::event
 		return *new (buffer) FusedMethodCallData(*this);
 	}
 
+	// The two parts' own hashes, each hashed as its eight bytes and combined from a seed of 0.
 	std::uint64_t FusedMethodCallData::CalculateHash() const
 	{
-		return m_declaration.HashValues(*this);
+		std::uint64_t seed = 0;
+		for (const std::uint64_t part : {m_methodCallData.Hash(), m_pUsed->Hash()})
+			sys::hashCombine(seed, core::hashBytes(&part, sizeof(part)));
+		return seed;
 	}
 
+	// The used data's own equality also tells whether the two used records are of one kind.
 	bool FusedMethodCallData::CheckEquality(const BaseCommandData& other) const
 	{
-		return other.GetDynamicType() == GetDynamicType() && &other.GetDeclaration() == &m_declaration && m_declaration.AreEqual(*this, other);
+		if (other.GetDynamicType() != FUSED_METHOD_TYPE)
+			return false;
+		const auto& fused = static_cast<const FusedMethodCallData&>(other);
+		return m_methodCallData.m_exceptionGuarded == fused.m_methodCallData.m_exceptionGuarded && m_pUsed->IsEqual(*fused.m_pUsed);
 	}
 
 	BaseCommandData::Destructor FusedMethodCallData::QueryDestructor() const

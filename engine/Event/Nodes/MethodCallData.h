@@ -18,22 +18,26 @@ namespace vl::event
 	class FusedMethodCallData final : public BaseCommandData
 	{
 	public:
-		// Takes the inner data over.
-		FusedMethodCallData(sys::Pointer<BaseCommandData> inner, const CommandDataDeclaration& declaration) noexcept;
+		// Every fused object carries this type number, whatever its used data is.
+		static constexpr unsigned char FUSED_METHOD_TYPE = 254;
+
+		// Takes the used data over (the source is left empty); `declaration` is the fused one.
+		FusedMethodCallData(sys::Pointer<BaseCommandData> used, const CommandDataDeclaration& declaration) noexcept;
 		FusedMethodCallData(const FusedMethodCallData& other);
 		FusedMethodCallData& operator=(const FusedMethodCallData&) = delete;
 		~FusedMethodCallData() override;
 
-		// A private declaration whose members are the method-call data's and then those of `inner`.
-		static CommandDataDeclaration GenerateDeclaration(const CommandDataDeclaration& inner);
+		// A private declaration whose members are the method-call data's and then those of `used`.
+		static CommandDataDeclaration GenerateDeclaration(const CommandDataDeclaration& used);
+		static std::uint8_t GetStaticType() noexcept { return FUSED_METHOD_TYPE; }
 
-		MethodCallData& GetMethodCallData() noexcept { return m_methodCallData; }
-		const MethodCallData& GetMethodCallData() const noexcept { return m_methodCallData; }
-		BaseCommandData& GetInnerData() noexcept { return *m_pInner; }
-		const BaseCommandData& GetInnerData() const noexcept { return *m_pInner; }
+		MethodCallData& GetMethodData() noexcept { return m_methodCallData; }
+		const MethodCallData& GetMethodData() const noexcept { return m_methodCallData; }
+		BaseCommandData& GetUsedData() noexcept { return *m_pUsed; }
+		const BaseCommandData& GetUsedData() const noexcept { return *m_pUsed; }
 
 		const CommandDataDeclaration& GetDeclaration() const override { return m_declaration; }
-		std::uint8_t GetDynamicType() const override;
+		std::uint8_t GetDynamicType() const override { return FUSED_METHOD_TYPE; }
 
 	private:
 		sys::Pointer<BaseCommandData> OnCopy() const override;
@@ -44,7 +48,7 @@ namespace vl::event
 		Destructor QueryDestructor() const override;
 
 		MethodCallData m_methodCallData;
-		sys::Pointer<BaseCommandData> m_pInner;
+		sys::Pointer<BaseCommandData> m_pUsed;
 		const CommandDataDeclaration& m_declaration;
 	};
 }

@@ -88,11 +88,6 @@ namespace vl::event
 	{
 		static const bool registered = []
 		{
-			core::EnumRegistry::RegisterEnum<VariableUnapplyMode>(u"VariableUnapplyMode", {
-				{u"None", VariableUnapplyMode::None},
-				{u"Restore", VariableUnapplyMode::Restore},
-				{u"Set", VariableUnapplyMode::Set},
-			});
 			VariableSetterData::Register();
 			return true;
 		}();

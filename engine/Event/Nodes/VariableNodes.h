@@ -22,6 +22,7 @@
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/RegistryEntry.h"
 #include "engine/Event/Nodes/IntrinsicRegistryEntry.h"
+#include "engine/Event/Model/VariableUnapplyMode.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
@@ -33,16 +34,6 @@ namespace vl::event
 	class DynamicDeclaration;
 	class EvaluationContext;
 	class RuntimeCommand;
-
-	enum class VariableUnapplyMode : std::uint8_t
-	{
-		// Store and continue with output 0.
-		None = 0,
-		// Store, run output 0 as a scope, put the old value back where it ends, continue at "done".
-		Restore = 1,
-		// Store, run output 0 as a scope, store "unapply" where it ends, continue at "done".
-		Set = 2,
-	};
 
 	// Who owns the variable a setter writes, and so where its value input is.
 	enum class VariableSetterTarget : std::uint8_t

@@ -421,7 +421,7 @@ namespace vl::event::test
 		derived.CacheDependencies();
 		EXPECT_TRUE(derived.DependsOn(base));
 		EXPECT_FALSE(derived.DependsOn(helper));
-		placeNode(derived.GetFullScope(), u"Relay", derived.GetMainExecutionUnit());
+		placeNode(derived.GetFullScope(), u"TriggerDerived::Relay", derived.GetMainExecutionUnit());
 		derived.CacheDependencies();
 		EXPECT_TRUE(derived.DependsOn(helper));
 		EXPECT_FALSE(derived.DependsOn(derived));
@@ -457,8 +457,8 @@ namespace vl::event::test
 			if (entry->GetScope().StartsWith(u"Unit"))
 				placeable.push_back(entry->GetName().ToString());
 		std::sort(placeable.begin(), placeable.end());
-		// A static unit takes the static method only; a method's In node only its own body.
-		EXPECT_EQ(placeable, (std::vector<std::u16string>{u"Only"}));
+		// A static unit takes the static method's class form only; a method's In node only its own body.
+		EXPECT_EQ(placeable, (std::vector<std::u16string>{u"UnitOwner::Only"}));
 
 		placeable.clear();
 		for (const RegistryEntry* entry : Registry::GetRegisteredCanAdd(inMethod))

@@ -280,7 +280,7 @@ namespace vl::event::test
 		const sys::Pointer<BaseCommandData> fused = method.CreateData();
 		const auto* fusedData = dynamic_cast<const FusedMethodCallData*>(fused.Get());
 		ASSERT_NE(fusedData, nullptr);
-		EXPECT_EQ(fusedData->GetInnerData().GetDynamicType(), ClassMethodUsedData::GetStaticType());
+		EXPECT_EQ(fusedData->GetUsedData().GetDynamicType(), ClassMethodUsedData::GetStaticType());
 
 		method.SetUsedData(nullptr);
 		EXPECT_EQ(Registry::GetEntry(scope.GetValue(), u"GetDataPower"), nullptr);

@@ -94,7 +94,7 @@ namespace vl::event::test
 		emplaced.SetToDefault();
 		EXPECT_FALSE(member(emplaced, u"ExceptionGuarded"));
 		EXPECT_TRUE(member(emplaced, u"IsBlocking"));
-		EXPECT_TRUE(static_cast<const BlockingCommandData&>(static_cast<FusedMethodCallData&>(emplaced).GetInnerData()).m_isBlocking);
+		EXPECT_TRUE(static_cast<const BlockingCommandData&>(static_cast<FusedMethodCallData&>(emplaced).GetUsedData()).m_isBlocking);
 		const sys::Pointer<BaseCommandData> copy = emplaced.Clone();
 		EXPECT_TRUE(copy->IsEqual(emplaced));
 		EXPECT_EQ(copy->Hash(), emplaced.Hash());

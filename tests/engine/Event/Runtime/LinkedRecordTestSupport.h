@@ -106,6 +106,12 @@ namespace vl::test
 		// Per call address its key, callable name and yielding flag (also its callable's can-yield byte).
 		std::vector<std::pair<std::uint64_t, std::pair<std::string, bool>>> addresses{};
 		std::uint32_t entryNode = 0xFFFFFFFFu;
+		// Stack bytes of the arguments and of the results.
+		std::uint32_t argumentSize = 8;
+		std::uint32_t returnSize = 4;
+		bool isConst = false;
+		bool canYield = false;
+		bool hasUsedData = false;
 	};
 
 	// `writeBody` writes the linked unit of a method with a body.
@@ -113,18 +119,18 @@ namespace vl::test
 	void writeLinkedMethod(vl::file::OutFileStream& out, const LinkedMethodSpec& method, WriteBody&& writeBody)
 	{
 		writeLinkedHeader(out, method.methodType == 3, method.nameLength, method.nameStart);
-		out.WriteBool(false);
+		out.WriteBool(method.hasUsedData);
 		out.WriteByte(method.methodType);
 		out.WriteBool(false);
+		out.WriteBool(method.isConst);
 		out.WriteBool(false);
 		out.WriteBool(false);
 		out.WriteBool(false);
-		out.WriteBool(false);
-		out.WriteBool(false);
+		out.WriteBool(method.canYield);
 		out.WriteBool(false);
 		out.WriteBool(method.invokable);
-		out.WriteUInt(8);
-		out.WriteUInt(4);
+		out.WriteUInt(method.argumentSize);
+		out.WriteUInt(method.returnSize);
 		out.WriteByte(method.virtualSlot);
 		out.WriteByte(0);
 		out.WriteByte(method.argumentCount);
@@ -210,6 +216,8 @@ namespace vl::test
 		bool isAbstract = false;
 		// Set for a class with a clean-up entry.
 		std::string cleanup{};
+		// Pool types after Int (0) and Float (1).
+		std::vector<vl::core::TypeId> extraTypes{};
 	};
 
 	template <class WriteUnit>
@@ -248,9 +256,11 @@ namespace vl::test
 		std::vector<std::uint16_t> units(spec.characters.begin(), spec.characters.end());
 		out.WriteArrayView(vl::sys::ArrayView<const std::uint16_t, std::uint32_t>(units.data(), static_cast<std::uint32_t>(units.size())));
 		out.WriteByte(spec.nameLength);
-		out.WriteUInt(2);
+		out.WriteUInt(static_cast<std::uint32_t>(2 + spec.extraTypes.size()));
 		out.WriteValue(vl::core::TypeId(vl::core::VariableType::Int));
 		out.WriteValue(vl::core::TypeId(vl::core::VariableType::Float));
+		for (const vl::core::TypeId& type : spec.extraTypes)
+			out.WriteValue(type);
 		out.WriteUInt(static_cast<std::uint32_t>(spec.values.size() * 4));
 		out.WriteByte(static_cast<std::uint8_t>(spec.values.size()));
 		for (std::size_t i = 0; i < spec.values.size(); ++i)
