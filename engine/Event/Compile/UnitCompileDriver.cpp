@@ -264,7 +264,10 @@ namespace vl::event
 		space = frameSize;
 		generator.WritePopPlaceholder() = frameSize;
 		generator.WriteReturn();
-		generator.Fixup(BytecodeFixupStream());
+		// Locals of nested frames (multiplexed branches) lie below the frames they opened in.
+		BytecodeFixupStream bases;
+		state.SetFrameBases(bases);
+		generator.Fixup(bases);
 		IntermediateBytecode code = std::move(generator).Generate();
 		const bool canYield = state.m_canYield != 0;
 		return IntermediateEntryFrame(std::move(name), std::move(code.GetInstructions()), frameSize, EntryFrameType::Custom, unit.pUnit && unit.pUnit->IsStatic(),

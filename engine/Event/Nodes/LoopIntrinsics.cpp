@@ -11,6 +11,7 @@
 #include "engine/Event/Nodes/IntrinsicBindRegistryEntry.h"
 #include "sdk/System/Format.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,16 +24,7 @@ namespace vl::event
 	{
 		constexpr const char16_t* LOOP_BUILTIN = u"Builtin";
 		// The scoped command type a Break leaves.
-		constexpr ScopedCommandType LOOP_SCOPED_TYPE = static_cast<ScopedCommandType>(2);
-
-		// Body (output 0) run while the condition holds; the body's locals are the scope's.
-		struct ConditionalLoopCallback
-		{
-			static bool QueryConditionalOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
-			static bool QueryConditionalReturnSlot(SlotStateContext context) { return context.slot == 0; }
-			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
-			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return LOOP_SCOPED_TYPE; }
-		};
+		constexpr ScopedCommandType LOOP_SCOPED_TYPE = ConditionalLoopCallback::LOOP;
 
 		// The body runs at least once.
 		struct LoopCallback
@@ -241,6 +233,159 @@ namespace vl::event
 		}
 	}
 
+	namespace
+	{
+		// Branch bodies (output 0) run side by side, one per index; "Index" is only valid inside one.
+		struct ParallelForLoopCallback
+		{
+			static sys::Pointer<BaseCommandData> OnCreateData() { return ForLoopData::GetStaticDeclaration().CreateData(); }
+			static bool QueryConditionalOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+			static bool QueryConditionalReturnSlot(SlotStateContext context) { return context.slot == 0; }
+			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+			static bool QueryParallelOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return SequenceCallback::MULTIPLEX; }
+			static void OnCheckCustomCompileErrors(CompilationErrorContext& context) { ForLoopCallback::OnCheckCustomCompileErrors(context); }
+			static void OnCheckIsValidAt(ValidityContext& context) { ForLoopCallback::OnCheckIsValidAt(context); }
+		};
+
+		// The multiplex instruction takes the branch count as one byte.
+		constexpr std::int32_t MAX_PARALLEL_BRANCHES = 255;
+
+		// The number of indices from first to last, both included, as the branch count: 0 for an empty range, at most 255.
+		std::int32_t parallelBranchCount(std::int32_t first, std::int32_t last, bool reverse) noexcept
+		{
+			const std::int64_t count = reverse ? std::int64_t{first} - last + 1 : std::int64_t{last} - first + 1;
+			return static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 0, MAX_PARALLEL_BRANCHES));
+		}
+
+		// The same at run time, from the counter (first) and `last` into `count`. The
+		// difference is taken as it wraps: for a range that is not empty it is only
+		// negative when it holds 2^31 indices or more.
+		void writeParallelBranchCount(BytecodeGenerator& generator, const LocalLocation& first, const std::function<void()>& pushLast, bool reverse,
+			const LocalLocation& count)
+		{
+			const TemplateBytecodeGenerator<std::int32_t> ints(generator);
+			const TargetLocation firstTarget(first), countTarget(count);
+			const auto pushLow = [&] { reverse ? pushLast() : generator.WriteLoadWord(firstTarget); };
+			const auto pushHigh = [&] { reverse ? generator.WriteLoadWord(firstTarget) : pushLast(); };
+			sys::Pointer<Label> done;
+			// Empty: nothing starts.
+			pushHigh();
+			pushLow();
+			ints.WriteLess();
+			sys::Pointer<Label> notEmpty = generator.BeginWriteJumpIfNot();
+			ints.WritePushConst(0);
+			generator.WriteStoreWord(countTarget);
+			done = generator.BeginWriteJump();
+			generator.PlaceLabel(std::move(notEmpty));
+			pushHigh();
+			pushLow();
+			ints.WriteSub();
+			generator.WriteStoreWord(countTarget);
+			generator.WriteLoadWord(countTarget);
+			ints.WritePushConst(MAX_PARALLEL_BRANCHES - 1);
+			ints.WriteGreater();
+			sys::Pointer<Label> tooMany = generator.BeginWriteJumpIf();
+			generator.WriteLoadWord(countTarget);
+			ints.WritePushConst(0);
+			ints.WriteLess();
+			sys::Pointer<Label> wrapped = generator.BeginWriteJumpIf();
+			generator.WriteLoadWord(countTarget);
+			ints.WritePushConst(1);
+			ints.WriteAdd();
+			generator.WriteStoreWord(countTarget);
+			sys::Pointer<Label> counted = generator.BeginWriteJump();
+			generator.PlaceLabel(std::move(tooMany));
+			generator.PlaceLabel(std::move(wrapped));
+			ints.WritePushConst(MAX_PARALLEL_BRANCHES);
+			generator.WriteStoreWord(countTarget);
+			generator.PlaceLabel(std::move(counted));
+			generator.PlaceLabel(std::move(done));
+			generator.WriteLoadWord(countTarget);
+		}
+
+		PathState compileParallelForLoop(CompilationCallContext& context)
+		{
+			const bool reverse = ForLoopData::IsReverse(context.GetCommandData());
+			BytecodeGenerator& generator = context.Generator();
+			const TemplateBytecodeGenerator<std::int32_t> ints(generator);
+			const LocalVariableType intType{core::TypeId(core::VariableType::Int)};
+			const std::optional<std::int32_t> first = constantInt(context, 0), last = constantInt(context, 1);
+			const bool known = first && last;
+			const bool runs = known && parallelBranchCount(*first, *last, reverse) > 0;
+			CompilationScopeContext scope = context.BeginScope();
+			const std::optional<TargetLocation> flag = scope.InitConditionFlag();
+			if (flag)
+			{
+				generator.WritePushByteConst(0);
+				generator.WriteStoreByte(*flag);
+			}
+			// Shared by the branches: each takes the next index from it when it starts.
+			const LocalLocation counter = context.MakeLocalVariable(intType, false, false);
+			const LocalLocation state = context.MakeLocalVariable(LocalVariableType::MakeMultiplex());
+			if (first)
+				ints.WritePushConst(*first);
+			else
+				context.AccessAttribute(0);
+			generator.WriteStoreWord(TargetLocation(counter));
+			context.MarkLocalInitialized(counter);
+			if (known)
+				ints.WritePushConst(parallelBranchCount(*first, *last, reverse));
+			else
+			{
+				LocalLocation lastLocal = counter;
+				if (!last)
+				{
+					lastLocal = context.MakeLocalVariable(intType, false, false);
+					context.AccessAttribute(1);
+					generator.WriteStoreWord(TargetLocation(lastLocal));
+					context.MarkLocalInitialized(lastLocal);
+				}
+				const LocalLocation count = context.MakeLocalVariable(intType, false, false);
+				context.MarkLocalInitialized(count);
+				const std::function<void()> pushLast = [&]
+				{
+					if (last)
+						ints.WritePushConst(*last);
+					else
+						generator.WriteLoadWord(TargetLocation(lastLocal));
+				};
+				writeParallelBranchCount(generator, counter, pushLast, reverse, count);
+			}
+			sys::Pointer<Label> end = generator.AddFutureLabel(true);
+			generator.WriteBeginMultiplexDynamic(state, *end);
+			// Every branch starts here. A raised break flag lets the branches that
+			// start after it end at once, so the group still ends as a whole.
+			sys::Pointer<Label> skip = scope.ConditionalJump(flag);
+			const auto takeIndex = [&]
+			{
+				if (const std::optional<ReturnTarget> index = scope.MakeReturnTarget(0, false))
+				{
+					generator.WriteLoadWord(TargetLocation(counter));
+					scope.ReturnToTarget(0, *index, false);
+				}
+				if (reverse)
+					ints.WriteDecrementLocal(counter);
+				else
+					ints.WriteIncrementLocal(counter);
+			};
+			scope.SetPathStartHook(takeIndex);
+			const PathState body = scope.CompileOutputSlot(0);
+			if (!body.HasLeftFrame())
+				generator.WriteEndMultiplex();
+			if (skip)
+			{
+				generator.PlaceLabel(std::move(skip));
+				generator.WriteEndMultiplex();
+			}
+			generator.PlaceLabel(std::move(end));
+			generator.WriteNoOp();
+			const PathState after = runs ? body : PathState();
+			context.ReleaseLocals(after);
+			return after;
+		}
+	}
+
 	CommandDataDeclaration ForLoopData::GenerateDeclaration()
 	{
 		CommandDataDeclaration::Entries entries;
@@ -345,6 +490,8 @@ namespace vl::event
 			(void)s_dataRegistered;
 			registerIntrinsicBind<OutputWithReturn<std::int32_t>(std::int32_t, std::int32_t), ForLoopCallback>(&compileForLoop, LOOP_BUILTIN,
 				u"[Body, Finished] Index ForLoop<,Break>(First index, Last index)");
+			registerIntrinsicBind<OutputWithReturn<std::int32_t>(std::int32_t, std::int32_t), ParallelForLoopCallback>(&compileParallelForLoop, LOOP_BUILTIN,
+				u"[Body, Finished] Index ParallelForLoop<,Break>(First index, Last index)");
 		}
 	}
 }
