@@ -31,7 +31,6 @@ namespace vl::event
 		{
 			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
 			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return LOOP_SCOPED_TYPE; }
-			static void OnCheckCustomCompileErrors(CompilationErrorContext& context);
 		};
 
 		std::optional<bool> constantCondition(const CompilationCallContext& context)
@@ -137,7 +136,6 @@ namespace vl::event
 			static bool QueryConditionalReturnSlot(SlotStateContext context) { return context.slot == 0; }
 			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
 			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return LOOP_SCOPED_TYPE; }
-			static void OnCheckCustomCompileErrors(CompilationErrorContext& context);
 
 			// Without a break flag a connection into the "Break" input leaves the
 			// nearest loop as a Break node does, so it needs one around it too.
@@ -244,7 +242,6 @@ namespace vl::event
 			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
 			static bool QueryParallelOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
 			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return SequenceCallback::MULTIPLEX; }
-			static void OnCheckCustomCompileErrors(CompilationErrorContext& context) { ForLoopCallback::OnCheckCustomCompileErrors(context); }
 			static void OnCheckIsValidAt(ValidityContext& context) { ForLoopCallback::OnCheckIsValidAt(context); }
 		};
 
@@ -398,28 +395,32 @@ namespace vl::event
 		return data && data->GetDynamicType() == GetStaticType() && static_cast<const ForLoopData*>(data)->m_reverse;
 	}
 
-	void ForLoopCallback::OnCheckCustomCompileErrors(CompilationErrorContext& context)
+	namespace
 	{
-		const std::optional<core::ConstVariableView> first = context.QueryAttributeValue(0), last = context.QueryAttributeValue(1);
-		const std::int32_t* firstValue = first ? first->TryGetValue<std::int32_t>() : nullptr;
-		const std::int32_t* lastValue = last ? last->TryGetValue<std::int32_t>() : nullptr;
-		const bool reverse = ForLoopData::IsReverse(context.GetCommandData());
-		const bool known = firstValue && lastValue;
-		const bool empty = known && (reverse ? *firstValue < *lastValue : *lastValue < *firstValue);
-		if (!context.IsOutputConnected(0))
-			context.ReportCompileWarning(CompileWarning::SuperflousNode, sys::format(u"{} has no body.", context.GetCommandName()));
-		else if (known && !empty)
-			impl::checkMainBlock(context, 0, 1);
-		else if (empty)
-			context.ReportCompileWarning(CompileWarning::SuperflousNode, sys::format(u"{}s body is never executed.", context.GetCommandName()));
-	}
+		// The warnings of ForLoop and ParallelForLoop.
+		void checkCountedLoop(CompilationErrorContext& context)
+		{
+			const std::optional<core::ConstVariableView> first = context.QueryAttributeValue(0), last = context.QueryAttributeValue(1);
+			const std::int32_t* firstValue = first ? first->TryGetValue<std::int32_t>() : nullptr;
+			const std::int32_t* lastValue = last ? last->TryGetValue<std::int32_t>() : nullptr;
+			const bool reverse = ForLoopData::IsReverse(context.GetCommandData());
+			const bool known = firstValue && lastValue;
+			const bool empty = known && (reverse ? *firstValue < *lastValue : *lastValue < *firstValue);
+			if (!context.IsOutputConnected(0))
+				context.ReportCompileWarning(CompileWarning::SuperflousNode, sys::format(u"{} has no body.", context.GetCommandName()));
+			else if (known && !empty)
+				impl::checkMainBlock(context, 0, 1);
+			else if (empty)
+				context.ReportCompileWarning(CompileWarning::SuperflousNode, sys::format(u"{}s body is never executed.", context.GetCommandName()));
+		}
 
-	void LoopCallback::OnCheckCustomCompileErrors(CompilationErrorContext& context)
-	{
-		if (!context.QueryAttributeValue(0) && context.IsOutputExited(0))
-			context.ReportCompileWarning(CompileWarning::UnreachableNode,
-				u"DoWhile-loop will always exit frame during first iteration, and while never evaluate its condition. Did you mean to use WhileLoop instead?");
-		impl::checkMainBlock(context, 0, 1);
+		void checkDoWhileLoop(CompilationErrorContext& context)
+		{
+			if (!context.QueryAttributeValue(0) && context.IsOutputExited(0))
+				context.ReportCompileWarning(CompileWarning::UnreachableNode,
+					u"DoWhile-loop will always exit frame during first iteration, and while never evaluate its condition. Did you mean to use WhileLoop instead?");
+			impl::checkMainBlock(context, 0, 1);
+		}
 	}
 
 	namespace impl
@@ -484,14 +485,17 @@ namespace vl::event
 		void registerLoopIntrinsics()
 		{
 			registerIntrinsicBind<OutputSlot(bool), ConditionalLoopCallback>(&compileWhileLoop, LOOP_BUILTIN, u"[Body, Finished] WhileLoop(condition)");
-			registerIntrinsicBind<OutputSlot(bool), LoopCallback>(&compileDoWhileLoop, LOOP_BUILTIN, u"[Body, Finished] DoWhileLoop(condition)");
+			registerIntrinsicBind<OutputSlot(bool), LoopCallback>(&compileDoWhileLoop, LOOP_BUILTIN, u"[Body, Finished] DoWhileLoop(condition)")
+				->RegisterErrorCheckHandler(&checkDoWhileLoop);
 			registerIntrinsicBind<NoOutputSlot(), BreakCallback>(&compileBreak, LOOP_BUILTIN, u"Break");
 			static const bool s_dataRegistered = (ForLoopData::Register(), true);
 			(void)s_dataRegistered;
 			registerIntrinsicBind<OutputWithReturn<std::int32_t>(std::int32_t, std::int32_t), ForLoopCallback>(&compileForLoop, LOOP_BUILTIN,
-				u"[Body, Finished] Index ForLoop<,Break>(First index, Last index)");
+				u"[Body, Finished] Index ForLoop<,Break>(First index, Last index)")
+				->RegisterErrorCheckHandler(&checkCountedLoop);
 			registerIntrinsicBind<OutputWithReturn<std::int32_t>(std::int32_t, std::int32_t), ParallelForLoopCallback>(&compileParallelForLoop, LOOP_BUILTIN,
-				u"[Body, Finished] Index ParallelForLoop<,Break>(First index, Last index)");
+				u"[Body, Finished] Index ParallelForLoop<,Break>(First index, Last index)")
+				->RegisterErrorCheckHandler(&checkCountedLoop);
 		}
 	}
 }

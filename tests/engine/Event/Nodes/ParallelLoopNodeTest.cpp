@@ -1,7 +1,8 @@
 // ParallelForLoop compiled and run as generated code on a waiting entry:
 // one branch per index, each taking its own Index, branches that wait while
 // the others go on, "Finished" once all have ended, and the branch count of
-// empty and very large ranges.
+// empty and very large ranges. ForLoop and ParallelForLoop with run-time
+// bounds and a connection into their "Break" input.
 
 #include "tests/engine/Event/Nodes/FlowNodeTestSupport.h"
 
@@ -9,6 +10,7 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vl::event::test
@@ -19,21 +21,39 @@ namespace vl::event::test
 		constexpr std::uint32_t ParallelFirstByte = 8;
 		constexpr std::uint32_t ParallelLastByte = 12;
 
+		struct LoopShape
+		{
+			const char16_t* node = u"ParallelForLoop";
+			std::int32_t first = 0, last = 0;
+			bool reverse = false;
+			// The bounds come from the object's bytes 8 and 12.
+			bool runtime = false;
+			// The branch of Index 1 waits one resume, then every body marks 5.
+			bool waits = false;
+			// The body goes on into the loop's "Break" input; `flag` gives the loop a break flag.
+			bool breaks = false;
+			bool flag = false;
+		};
+
 		struct ParallelLoopUnit
 		{
 			// `body` reads the loop's Index (attribute 0) and goes on at output 0.
 			ParallelLoopUnit(std::int32_t first, std::int32_t last, bool reverse, bool runtime, CallbackEntry::Callback body, bool waits)
-				: firstValue(core::Variable::FromValue(first)), lastValue(core::Variable::FromValue(last)), marksBody(std::move(body))
+				: ParallelLoopUnit({.first = first, .last = last, .reverse = reverse, .runtime = runtime, .waits = waits}, std::move(body))
 			{
-				data.m_reverse = reverse;
-				const core::TypeId intType(core::VariableType::Int);
+			}
+
+			ParallelLoopUnit(const LoopShape& shape, CallbackEntry::Callback body)
+				: firstValue(core::Variable::FromValue(shape.first)), lastValue(core::Variable::FromValue(shape.last)), marksBody(std::move(body))
+			{
+				data.m_reverse = shape.reverse;
+				const bool parallel = std::u16string_view(shape.node) == u"ParallelForLoop";
 				RuntimeCommand& bodyNode = Reader(marksBody);
-				RuntimeCommand* tail = &bodyNode;
 				RuntimeCommand* waiter = nullptr;
-				if (waits)
+				if (shape.waits)
 				{
 					waiter = &Reader(waitsAtIndexOne);
-					Chain(*tail, waiter);
+					Chain(bodyNode, waiter);
 					RuntimeCommand& after = flow.Marker(5);
 					Chain(*waiter, &after);
 				}
@@ -42,29 +62,31 @@ namespace vl::event::test
 				std::vector<core::ConstVariableView> values{firstValue.ToView(), lastValue.ToView()};
 				RuntimeCommand* firstSource = nullptr;
 				RuntimeCommand* lastSource = nullptr;
-				if (runtime)
+				if (shape.runtime)
 				{
 					firstSource = &IntSource(ParallelFirstByte);
 					lastSource = &IntSource(ParallelLastByte);
 					sources = {{firstSource, 0}, {lastSource, 0}};
 					values = {{}, {}};
 				}
-				loop = &flow.unit.Add({}, {.entry = &flowEntry(u"ParallelForLoop"), .data = &data, .declaration = &declaration,
+				loop = &flow.unit.Add({}, {.entry = &flowEntry(shape.node), .data = &data, .declaration = &declaration,
 					.vAttributeValues = values, .vFullAttributeValues = values, .vReturnTargets = sources,
 					.vOutputTargets = {{&bodyNode, 0}, {&finished, 0}}});
-				Point(bodyNode, *loop);
+				Point(bodyNode, *loop, shape.breaks ? RuntimeInputTarget{loop, 1} : bodyNode.GetOutputTargets()[0]);
 				if (waiter)
-					Point(*waiter, *loop);
-				if (runtime)
+					Point(*waiter, *loop, waiter->GetOutputTargets()[0]);
+				if (shape.runtime)
 				{
 					Chain(*firstSource, lastSource);
 					Chain(*lastSource, loop);
 				}
+				if (shape.flag)
+					flow.unit.state.GetConditionFlags()[loop] = flow.unit.state.AllocateLocal(LocalVariableType(core::TypeId(core::VariableType::Bool)), true);
 				flow.unit.Record(*loop).returnUsage.SetState(0, SlotStateList::USED);
 				flow.scope.vOutputs.Resize(2);
-				flow.scope.multiplex = 1;
-				flow.scope.vOutputs[0].multiplex = 1;
-				flow.scope.vOutputs[0].parallel = 1;
+				flow.scope.multiplex = parallel ? 1 : 0;
+				flow.scope.vOutputs[0].multiplex = parallel ? 1 : 0;
+				flow.scope.vOutputs[0].parallel = parallel ? 1 : 0;
 				flow.unit.Record(*loop).pScopeData = &flow.scope;
 				flow.first = firstSource ? firstSource : loop;
 			}
@@ -76,11 +98,10 @@ namespace vl::event::test
 					.vOutputTargets = {{}}});
 			}
 
-			void Point(RuntimeCommand& reader, RuntimeCommand& source)
+			void Point(RuntimeCommand& reader, RuntimeCommand& source, RuntimeInputTarget output)
 			{
 				reader.SetLinks({.id = reader.GetID(), .entry = reader.GetEntry(), .declaration = &readsIndex, .fullDeclaration = &readsIndex,
-					.vAttributeValues = {{}}, .vFullAttributeValues = {{}}, .vReturnTargets = {{&source, 0}},
-					.vOutputTargets = {reader.GetOutputTargets()[0]}});
+					.vAttributeValues = {{}}, .vFullAttributeValues = {{}}, .vReturnTargets = {{&source, 0}}, .vOutputTargets = {output}});
 			}
 
 			// Sets the output only: readers get their Index source afterwards (Point).
@@ -225,6 +246,35 @@ namespace vl::event::test
 				setParallelBounds(object, row.first, row.last);
 				EXPECT_EQ(unit.flow.RunTicks(object, 0.5f, 0), std::vector<std::uint32_t>{row.trace});
 			}
+		}
+	}
+
+	TEST(ParallelLoopNodeTest, RunTimeBoundsAndTheBreakInputOfBothCountedLoops)
+	{
+		struct CountedCase
+		{
+			const char* name;
+			LoopShape shape;
+			// Each body run marks Index + 1, then "Finished" marks 9.
+			std::uint32_t trace;
+		};
+		const CountedCase cases[] = {
+			{"ForLoop, run-time 1 to 3", {.node = u"ForLoop", .first = 1, .last = 3, .runtime = true}, 2349},
+			{"ForLoop, run-time 3 to 1: empty", {.node = u"ForLoop", .first = 3, .last = 1, .runtime = true}, 9},
+			{"ForLoop, run-time 3 down to 1", {.node = u"ForLoop", .first = 3, .last = 1, .reverse = true, .runtime = true}, 4329},
+			{"ForLoop, run-time 1 down to 3: empty", {.node = u"ForLoop", .first = 1, .last = 3, .reverse = true, .runtime = true}, 9},
+			{"ForLoop, Break input with a flag", {.node = u"ForLoop", .first = 1, .last = 3, .breaks = true, .flag = true}, 29},
+			{"ForLoop, Break input without a flag", {.node = u"ForLoop", .first = 1, .last = 3, .breaks = true}, 29},
+			{"ForLoop, Break input, run-time bounds", {.node = u"ForLoop", .first = 1, .last = 3, .runtime = true, .breaks = true, .flag = true}, 29},
+			{"ParallelForLoop, Break input: later branches end at once", {.first = 0, .last = 2, .breaks = true, .flag = true}, 19},
+		};
+		for (const CountedCase& row : cases)
+		{
+			SCOPED_TRACE(row.name);
+			ParallelLoopUnit unit(row.shape, &marksIndexPlusOne);
+			WaitingObject object;
+			setParallelBounds(object, row.shape.first, row.shape.last);
+			EXPECT_EQ(unit.flow.RunTicks(object, 0.5f, 0), std::vector<std::uint32_t>{row.trace}) << ::testing::PrintToString(unit.flow.code);
 		}
 	}
 }
