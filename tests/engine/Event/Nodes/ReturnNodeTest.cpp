@@ -3,12 +3,19 @@
 // delivers the node's inputs (or every default) into the caller's result area.
 
 #include "tests/engine/Event/Nodes/FlowNodeTestSupport.h"
+#include "tests/engine/Event/Model/ClassTestSupport.h"
 #include "tests/engine/Event/Runtime/LinkedRecordTestSupport.h"
 
+#include "engine/Core/BaseContext.h"
 #include "engine/Core/BaseTypeRegistry.h"
 #include "engine/Event/Binding/CompilerMessageSink.h"
 #include "engine/Event/Binding/ValidityContext.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
+#include "engine/Event/Bytecode/EvaluationContext.h"
+#include "engine/Event/Model/Command.h"
+#include "engine/Event/Model/DynamicDeclaration.h"
+#include "engine/Event/Model/Method.h"
+#include "engine/Event/Model/UnitContext.h"
 #include "engine/Event/Nodes/ReturnIntrinsic.h"
 #include "engine/Event/Runtime/InstanceDeserializationContext.h"
 #include "engine/Event/Runtime/RuntimeMethod.h"
@@ -175,5 +182,45 @@ namespace vl::event::test
 			EXPECT_EQ(static_cast<std::int32_t>(object.Word(0)), row.intResult) << ::testing::PrintToString(code);
 			EXPECT_EQ(floatResult, row.floatResult);
 		}
+	}
+
+	namespace
+	{
+		class ReturnDeclarationWorld : public ClassWorld
+		{
+		};
+
+		// The node's inputs as "name:type" after its dynamic declaration.
+		std::vector<std::string> returnInputs(const Command& node, const EvaluationContext& context)
+		{
+			const DynamicDeclarationResult result = node.GetEntry().GenerateDynamicDeclaration(context, false);
+			const auto attributes = (result.overrides & DynamicDeclarationResult::ATTRIBUTES)
+				? sys::ArrayView<const AttributeDeclaration, std::uint8_t>(result.attributes)
+				: node.GetEntry().GetDeclaration().GetAttributes();
+			std::vector<std::string> inputs;
+			for (const AttributeDeclaration& attribute : attributes)
+				inputs.push_back(sys::toUtf8(attribute.GetName()) + ":" + std::to_string(static_cast<int>(attribute.GetType())));
+			return inputs;
+		}
+	}
+
+	TEST_F(ReturnDeclarationWorld, InputsFollowTheMethodsReturnsUnlessDefaultsAreReturned)
+	{
+		flowEntry(u"Return");
+		Instance& owner = MakeClass(u"ReturnOwner");
+		Method& measure = owner.AddMethod(u"Measure", false, MethodType::Default);
+		measure.AddReturnValue(u"count", RETURN_INT, false);
+		measure.AddReturnValue(u"ratio", RETURN_FLOAT, false);
+		Command& node = Registry::CreateDefaultCommand(GLOBAL_SCOPE, u"Return", measure.GetExecutionUnit(), {0, 0});
+		const core::BaseContext context{};
+		const std::string intName = std::to_string(static_cast<int>(core::VariableType::Int));
+		const std::string floatName = std::to_string(static_cast<int>(core::VariableType::Float));
+
+		EXPECT_EQ(returnInputs(node, EvaluationContext(node, UnitContext(measure), context)), (std::vector<std::string>{"count:" + intName, "ratio:" + floatName}));
+		// Outside a method nothing is added.
+		EXPECT_TRUE(returnInputs(node, EvaluationContext(context, &node)).empty());
+		ReturnIntrinsic::Data::Get(node).m_returnDefaults = true;
+		EXPECT_TRUE(returnInputs(node, EvaluationContext(node, UnitContext(measure), context)).empty());
+		EXPECT_TRUE(ReturnIntrinsic::Data::GetStaticDeclaration().RefreshDeclaration());
 	}
 }

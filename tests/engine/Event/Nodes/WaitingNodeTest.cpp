@@ -8,6 +8,8 @@
 #include "engine/Core/Object.h"
 #include "engine/Core/ObjectRegistry.h"
 #include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "engine/Event/Model/Declaration.h"
 #include "engine/Event/Runtime/ExecutionState.h"
 #include "engine/Event/Runtime/Stack.h"
 
@@ -309,5 +311,28 @@ namespace vl::event::test
 			SCOPED_TRACE(std::to_string(row.duration) + " / " + std::to_string(row.timer));
 			EXPECT_EQ(calculateInterpolate(row.from, row.to, row.duration, row.timer), row.value);
 		}
+	}
+
+	TEST(WaitingNodeTest, WaitingNodesAreRegisteredAsYieldingIntrinsics)
+	{
+		for (const char16_t* name : {u"BlockUntil", u"BlockWhile", u"WaitForDestruction", u"InterpolateValue"})
+		{
+			SCOPED_TRACE(sys::toUtf8(name));
+			const RegistryEntry& entry = flowEntry(name);
+			EXPECT_TRUE(entry.CanYield());
+			EXPECT_EQ(entry.GetIntrinsicType(), IntrinsicType::Intrinsic);
+		}
+		EXPECT_FALSE(flowEntry(u"Return").CanYield());
+		EXPECT_NE(SymbolRegistry::TryGetFunctor("CalculateInterpolate"), nullptr);
+
+		const Declaration& interpolate = flowEntry(u"InterpolateValue").GetDeclaration();
+		std::vector<std::string> pins;
+		for (const OutputDeclaration& output : interpolate.GetOutput())
+			pins.push_back(sys::toUtf8(output.GetName()));
+		for (const AttributeDeclaration& attribute : interpolate.GetAttributes())
+			pins.push_back(sys::toUtf8(attribute.GetName()));
+		for (const ReturnDeclaration& value : interpolate.GetReturn())
+			pins.push_back(sys::toUtf8(value.GetName()));
+		EXPECT_EQ(pins, (std::vector<std::string>{"tick", "done", "from", "to", "duration", "value"}));
 	}
 }
