@@ -21,13 +21,13 @@ namespace vl::event
 {
 	namespace
 	{
-		constexpr std::uint8_t FROM_INPUT = 0;
-		constexpr std::uint8_t TO_INPUT = 1;
-		constexpr std::uint8_t DURATION_INPUT = 2;
-		constexpr std::uint8_t TICK = 0;
-		constexpr std::uint8_t DONE = 1;
+		constexpr std::uint8_t INTERPOLATE_FROM = 0;
+		constexpr std::uint8_t INTERPOLATE_TO = 1;
+		constexpr std::uint8_t INTERPOLATE_DURATION = 2;
+		constexpr std::uint8_t INTERPOLATE_TICK = 0;
+		constexpr std::uint8_t INTERPOLATE_DONE = 1;
 
-		float readFrameFloat(const ExecutionState& state, const LocalLocation& location) noexcept
+		float readInterpolateInput(const ExecutionState& state, const LocalLocation& location) noexcept
 		{
 			float value;
 			std::memcpy(&value, state.pFrame - location.GetOffset(), sizeof(value));
@@ -39,7 +39,7 @@ namespace vl::event
 		{
 			StaticYieldResult operator()(const CompilationCallContext& context) const
 			{
-				if (const std::optional<ConstantAttributeState> constant = context.QueryAttributeValue(DURATION_INPUT))
+				if (const std::optional<ConstantAttributeState> constant = context.QueryAttributeValue(INTERPOLATE_DURATION))
 					if (const float* duration = constant->GetValue().TryGetValue<float>(); duration && !(*duration > 0.0f))
 						return StaticYieldResult::Never;
 				return StaticYieldResult::Dynamic;
@@ -51,11 +51,11 @@ namespace vl::event
 		{
 			sys::Pointer<CompilationScopeContext> operator()(CompilationCallContext& context, YieldCompileState& state) const
 			{
-				for (std::uint8_t input = FROM_INPUT; input <= DURATION_INPUT; ++input)
+				for (std::uint8_t input = INTERPOLATE_FROM; input <= INTERPOLATE_DURATION; ++input)
 					state.inputs[input] = context.AccessAttributeAsLocal(input, true).location;
 				state.timer = context.MakeLocalVariable(LocalVariableType(core::TypeId(core::VariableType::Float)), false, false);
 				const TemplateBytecodeGenerator<float> floats(context.Generator());
-				floats.WriteLoad(TargetLocation(state.inputs[DURATION_INPUT]));
+				floats.WriteLoad(TargetLocation(state.inputs[INTERPOLATE_DURATION]));
 				floats.WriteStore(TargetLocation(state.timer));
 				context.MarkLocalInitialized(state.timer);
 				return sys::Pointer<CompilationScopeContext>(new CompilationScopeContext(context));
@@ -74,10 +74,10 @@ namespace vl::event
 				{
 					const FunctorCDataIdentity<LocalLocation, LocalLocation, LocalLocation, LocalLocation> functor(state.functor);
 					impl::writeCallFunctor(generator,
-						functor.Create(state.inputs[FROM_INPUT], state.inputs[TO_INPUT], state.inputs[DURATION_INPUT], state.timer), state.functor);
+						functor.Create(state.inputs[INTERPOLATE_FROM], state.inputs[INTERPOLATE_TO], state.inputs[INTERPOLATE_DURATION], state.timer), state.functor);
 					scope->ReturnToTarget(0, *value, false);
 				}
-				scope->CompileOutputSlot(TICK);
+				scope->CompileOutputSlot(INTERPOLATE_TICK);
 				return false;
 			}
 		};
@@ -87,7 +87,7 @@ namespace vl::event
 			void operator()(CompilationCallContext& context, YieldCompileState&) const
 			{
 				context.ReleaseLocals(PathState());
-				context.CallOutputSlot(DONE);
+				context.CallOutputSlot(INTERPOLATE_DONE);
 			}
 		};
 
@@ -115,8 +115,8 @@ namespace vl::event
 				[](const ExecutionState& state, const LocalLocation& from, const LocalLocation& to, const LocalLocation& duration,
 					const LocalLocation& timer)
 				{
-					state.pStack->Push(calculateInterpolate(readFrameFloat(state, from), readFrameFloat(state, to), readFrameFloat(state, duration),
-						readFrameFloat(state, timer)));
+					state.pStack->Push(calculateInterpolate(readInterpolateInput(state, from), readInterpolateInput(state, to), readInterpolateInput(state, duration),
+						readInterpolateInput(state, timer)));
 				},
 				FunctorStackEffect{0, sizeof(float)});
 			Registry::Register(GLOBAL_SCOPE,

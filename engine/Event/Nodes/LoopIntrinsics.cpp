@@ -10,6 +10,7 @@
 #include "engine/Event/Nodes/BaseIntrinsics.h"
 #include "engine/Event/Nodes/IntrinsicBindRegistryEntry.h"
 #include "sdk/System/Format.h"
+#include "sdk/System/FunctionRef.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -258,7 +259,7 @@ namespace vl::event
 		// The same at run time, from the counter (first) and `last` into `count`. The
 		// difference is taken as it wraps: for a range that is not empty it is only
 		// negative when it holds 2^31 indices or more.
-		void writeParallelBranchCount(BytecodeGenerator& generator, const LocalLocation& first, const std::function<void()>& pushLast, bool reverse,
+		void writeParallelBranchCount(BytecodeGenerator& generator, const LocalLocation& first, sys::FunctionRef<void()> pushLast, bool reverse,
 			const LocalLocation& count)
 		{
 			const TemplateBytecodeGenerator<std::int32_t> ints(generator);
@@ -340,7 +341,7 @@ namespace vl::event
 				}
 				const LocalLocation count = context.MakeLocalVariable(intType, false, false);
 				context.MarkLocalInitialized(count);
-				const std::function<void()> pushLast = [&]
+				const auto pushLast = [&]
 				{
 					if (last)
 						ints.WritePushConst(*last);

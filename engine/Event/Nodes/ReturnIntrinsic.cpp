@@ -26,13 +26,13 @@ namespace vl::event
 	namespace
 	{
 		// The return address and the caller's frame base lie between the frame base and the arguments.
-		constexpr std::int32_t FRAME_LINK_SIZE = 16;
+		constexpr std::int32_t RETURN_FRAME_LINK_SIZE = 16;
 	}
 
 	sys::Vector<MethodReturnSlot, std::uint8_t> getMethodReturnSlots(const RuntimeMethod& method)
 	{
 		const GenericCallLayout layout = makeGenericCallLayout(method.GetAttributes(), method.GetArgumentSize(), method.GetReturns(), false, true);
-		const std::int32_t top = FRAME_LINK_SIZE + static_cast<std::int32_t>(layout.argumentSize + layout.reservedSize);
+		const std::int32_t top = RETURN_FRAME_LINK_SIZE + static_cast<std::int32_t>(layout.argumentSize + layout.reservedSize);
 		sys::Vector<MethodReturnSlot, std::uint8_t> slots;
 		slots.Reserve(layout.vResults.Size());
 		for (const GenericResultDescriptor& result : layout.vResults)

@@ -21,7 +21,7 @@ namespace vl::event::test
 		constexpr std::uint32_t ParallelFirstByte = 8;
 		constexpr std::uint32_t ParallelLastByte = 12;
 
-		struct LoopShape
+		struct CountedLoopShape
 		{
 			const char16_t* node = u"ParallelForLoop";
 			std::int32_t first = 0, last = 0;
@@ -43,7 +43,7 @@ namespace vl::event::test
 			{
 			}
 
-			ParallelLoopUnit(const LoopShape& shape, CallbackEntry::Callback body)
+			ParallelLoopUnit(const CountedLoopShape& shape, CallbackEntry::Callback body)
 				: firstValue(core::Variable::FromValue(shape.first)), lastValue(core::Variable::FromValue(shape.last)), marksBody(std::move(body))
 			{
 				data.m_reverse = shape.reverse;
@@ -254,7 +254,7 @@ namespace vl::event::test
 		struct CountedCase
 		{
 			const char* name;
-			LoopShape shape;
+			CountedLoopShape shape;
 			// Each body run marks Index + 1, then "Finished" marks 9.
 			std::uint32_t trace;
 		};
