@@ -38,6 +38,8 @@ namespace vl::event
 		// The functor the node calls, when it has one.
 		sys::StringView functor;
 		LocalLocation timer;
+		// Further locals the callbacks share (inputs evaluated once and read on every resume).
+		LocalLocation inputs[3];
 		// Placed by the end callback where the interrupted path starts.
 		sys::Pointer<Label> pInterrupted;
 		bool beganRun = false;

@@ -1,5 +1,7 @@
 #include "engine/Event/Compile/CompilationUnitState.h"
 
+#include "engine/Event/Bytecode/BytecodeStreams.h"
+
 #include "engine/Core/NodeGraph.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "sdk/System/Format.h"
@@ -204,6 +206,16 @@ namespace vl::event
 		FrameInfo& info = m_vFrameInfos.At(frameIndex);
 		info.size = alignUnitFrameSize(info.size);
 		return info.size;
+	}
+
+	void CompilationUnitState::SetFrameBases(BytecodeFixupStream& fixups) const
+	{
+		// A frame opens after its parent, so the parent's base is known by then.
+		for (std::uint8_t index = 1; index < m_vFrameInfos.Size(); ++index)
+		{
+			const FrameInfo& info = m_vFrameInfos[index];
+			fixups.SetBase(index, fixups.GetBase(info.parent) + static_cast<std::int32_t>(alignUnitFrameSize(m_vFrameInfos[info.parent].size)));
+		}
 	}
 
 	void CompilationUnitState::MarkInitialized(const LocalLocation& location)

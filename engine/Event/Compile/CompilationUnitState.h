@@ -26,6 +26,7 @@
 
 namespace vl::event
 {
+	class BytecodeFixupStream;
 	class BytecodeGenerator;
 	class CompilationScopeContext;
 	class RuntimeCommand;
@@ -172,6 +173,10 @@ namespace vl::event
 		// Closes the innermost nested frame (no code); its size aligned to 4.
 		std::uint32_t PopFrame();
 		std::uint32_t AlignFrameSize(std::uint8_t frameIndex);
+		// The base of every nested frame's locals for the fixup of the unit's
+		// code: below the whole area of the frame it opened in, where the
+		// stack stands when that frame's code starts.
+		void SetFrameBases(BytecodeFixupStream& fixups) const;
 		// The innermost frame holding the local, nested frames first; a local
 		// no frame holds throws std::out_of_range.
 		void MarkInitialized(const LocalLocation& location);

@@ -431,7 +431,10 @@ namespace vl::event
 		space = frameSize;
 		generator.WritePopPlaceholder() = frameSize;
 		generator.WriteReturn();
-		generator.Fixup(BytecodeFixupStream());
+		// Locals of nested frames (multiplexed branches) lie below the frames they opened in.
+		BytecodeFixupStream bases;
+		state.SetFrameBases(bases);
+		generator.Fixup(bases);
 		// The cleanup records are keyed by instructions: one the optimizer
 		// replaces hands its record to the replacement when that can still
 		// fail; one it removes (or replaces by one that cannot fail) needs none.

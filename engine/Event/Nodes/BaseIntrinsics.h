@@ -1,10 +1,12 @@
 #pragma once
 // The base node library under "Builtin": the flow nodes (Condition,
-// Sequence, Parallel, NoOp), the loops (WhileLoop, DoWhileLoop, ForLoop, Break) and
-// the local-value nodes (LocalVariable, TemporaryVariable,
-// SetReferenceValue). The script package registers it before the primitive
-// library.
+// Sequence, Parallel, NoOp), the loops (WhileLoop, DoWhileLoop, ForLoop,
+// ParallelForLoop, Break), the local-value nodes (LocalVariable,
+// TemporaryVariable, SetReferenceValue), the waiting nodes (BlockUntil,
+// BlockWhile, WaitForDestruction, InterpolateValue) and Return. The script
+// package registers it before the primitive library.
 
+#include "engine/Core/TypeId.h"
 #include "engine/Event/Compile/SequenceCommandData.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/RegistryEntry.h"
@@ -37,6 +39,25 @@ namespace vl::event
 		static bool IsBranch(ConditionalSlotContext context);
 	};
 
+	// Body (output 0) run while the condition holds; its return 0 is only valid there.
+	struct ConditionalLoopCallback
+	{
+		// The scoped kind of command a Break leaves.
+		static constexpr ScopedCommandType LOOP = static_cast<ScopedCommandType>(2);
+
+		static bool QueryConditionalOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+		static bool QueryConditionalReturnSlot(SlotStateContext context) { return context.slot == 0; }
+		static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+		static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return LOOP; }
+	};
+
+	// Nodes that take any object reference (and only those) as their wildcard
+	// input; whether the type is an array is not looked at.
+	struct OnlyObjectCallback
+	{
+		static bool QueryValidWildcardType(core::TypeId type) noexcept { return type.GetType() == core::VariableType::Object; }
+	};
+
 	// The loop data: "Reverse" counts from First index down to Last index.
 	struct ForLoopData final : CommandData<ForLoopData>
 	{
@@ -47,6 +68,9 @@ namespace vl::event
 		bool m_reverse;
 	};
 
+	// InterpolateValue's blend of two values by the time left of the duration: "from" once no time is left.
+	float calculateInterpolate(float from, float to, float duration, float timer) noexcept;
+
 	// Registers the nodes of this file's header comment.
 	void registerBaseIntrinsics();
 
@@ -55,6 +79,8 @@ namespace vl::event
 		void registerFlowIntrinsics();
 		void registerLoopIntrinsics();
 		void registerLocalValueIntrinsics();
+		void registerBlockingIntrinsics();
+		void registerInterpolateIntrinsic();
 		// Warning kind 3 when the main output always leaves the frame and the next output is connected.
 		void checkMainBlock(CompilationErrorContext& context, std::uint8_t mainSlot, std::uint8_t nextSlot);
 		// Whether every path into `node` from the starts of its graph (`commands`,

@@ -3,6 +3,7 @@
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Compile/CompilationErrorContext.h"
 #include "engine/Event/Nodes/BaseIntrinsics.h"
+#include "engine/Event/Nodes/ReturnIntrinsic.h"
 #include "engine/Event/Nodes/ConstexprEvaluationContext.h"
 #include "engine/Event/Nodes/IntrinsicBindRegistryEntry.h"
 
@@ -100,5 +101,8 @@ namespace vl::event
 		impl::registerFlowIntrinsics();
 		impl::registerLoopIntrinsics();
 		impl::registerLocalValueIntrinsics();
+		impl::registerReturnIntrinsic();
+		impl::registerBlockingIntrinsics();
+		impl::registerInterpolateIntrinsic();
 	}
 }

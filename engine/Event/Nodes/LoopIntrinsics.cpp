@@ -10,7 +10,9 @@
 #include "engine/Event/Nodes/BaseIntrinsics.h"
 #include "engine/Event/Nodes/IntrinsicBindRegistryEntry.h"
 #include "sdk/System/Format.h"
+#include "sdk/System/FunctionRef.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,23 +25,13 @@ namespace vl::event
 	{
 		constexpr const char16_t* LOOP_BUILTIN = u"Builtin";
 		// The scoped command type a Break leaves.
-		constexpr ScopedCommandType LOOP_SCOPED_TYPE = static_cast<ScopedCommandType>(2);
-
-		// Body (output 0) run while the condition holds; the body's locals are the scope's.
-		struct ConditionalLoopCallback
-		{
-			static bool QueryConditionalOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
-			static bool QueryConditionalReturnSlot(SlotStateContext context) { return context.slot == 0; }
-			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
-			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return LOOP_SCOPED_TYPE; }
-		};
+		constexpr ScopedCommandType LOOP_SCOPED_TYPE = ConditionalLoopCallback::LOOP;
 
 		// The body runs at least once.
 		struct LoopCallback
 		{
 			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
 			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return LOOP_SCOPED_TYPE; }
-			static void OnCheckCustomCompileErrors(CompilationErrorContext& context);
 		};
 
 		std::optional<bool> constantCondition(const CompilationCallContext& context)
@@ -145,7 +137,6 @@ namespace vl::event
 			static bool QueryConditionalReturnSlot(SlotStateContext context) { return context.slot == 0; }
 			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
 			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return LOOP_SCOPED_TYPE; }
-			static void OnCheckCustomCompileErrors(CompilationErrorContext& context);
 
 			// Without a break flag a connection into the "Break" input leaves the
 			// nearest loop as a Break node does, so it needs one around it too.
@@ -241,6 +232,158 @@ namespace vl::event
 		}
 	}
 
+	namespace
+	{
+		// Branch bodies (output 0) run side by side, one per index; "Index" is only valid inside one.
+		struct ParallelForLoopCallback
+		{
+			static sys::Pointer<BaseCommandData> OnCreateData() { return ForLoopData::GetStaticDeclaration().CreateData(); }
+			static bool QueryConditionalOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+			static bool QueryConditionalReturnSlot(SlotStateContext context) { return context.slot == 0; }
+			static bool QueryScopedOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+			static bool QueryParallelOutputSlot(ConditionalSlotContext context) { return context.slot == 0; }
+			static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return SequenceCallback::MULTIPLEX; }
+			static void OnCheckIsValidAt(ValidityContext& context) { ForLoopCallback::OnCheckIsValidAt(context); }
+		};
+
+		// The multiplex instruction takes the branch count as one byte.
+		constexpr std::int32_t MAX_PARALLEL_BRANCHES = 255;
+
+		// The number of indices from first to last, both included, as the branch count: 0 for an empty range, at most 255.
+		std::int32_t parallelBranchCount(std::int32_t first, std::int32_t last, bool reverse) noexcept
+		{
+			const std::int64_t count = reverse ? std::int64_t{first} - last + 1 : std::int64_t{last} - first + 1;
+			return static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 0, MAX_PARALLEL_BRANCHES));
+		}
+
+		// The same at run time, from the counter (first) and `last` into `count`. The
+		// difference is taken as it wraps: for a range that is not empty it is only
+		// negative when it holds 2^31 indices or more.
+		void writeParallelBranchCount(BytecodeGenerator& generator, const LocalLocation& first, sys::FunctionRef<void()> pushLast, bool reverse,
+			const LocalLocation& count)
+		{
+			const TemplateBytecodeGenerator<std::int32_t> ints(generator);
+			const TargetLocation firstTarget(first), countTarget(count);
+			const auto pushLow = [&] { reverse ? pushLast() : generator.WriteLoadWord(firstTarget); };
+			const auto pushHigh = [&] { reverse ? generator.WriteLoadWord(firstTarget) : pushLast(); };
+			sys::Pointer<Label> done;
+			// Empty: nothing starts.
+			pushHigh();
+			pushLow();
+			ints.WriteLess();
+			sys::Pointer<Label> notEmpty = generator.BeginWriteJumpIfNot();
+			ints.WritePushConst(0);
+			generator.WriteStoreWord(countTarget);
+			done = generator.BeginWriteJump();
+			generator.PlaceLabel(std::move(notEmpty));
+			pushHigh();
+			pushLow();
+			ints.WriteSub();
+			generator.WriteStoreWord(countTarget);
+			generator.WriteLoadWord(countTarget);
+			ints.WritePushConst(MAX_PARALLEL_BRANCHES - 1);
+			ints.WriteGreater();
+			sys::Pointer<Label> tooMany = generator.BeginWriteJumpIf();
+			generator.WriteLoadWord(countTarget);
+			ints.WritePushConst(0);
+			ints.WriteLess();
+			sys::Pointer<Label> wrapped = generator.BeginWriteJumpIf();
+			generator.WriteLoadWord(countTarget);
+			ints.WritePushConst(1);
+			ints.WriteAdd();
+			generator.WriteStoreWord(countTarget);
+			sys::Pointer<Label> counted = generator.BeginWriteJump();
+			generator.PlaceLabel(std::move(tooMany));
+			generator.PlaceLabel(std::move(wrapped));
+			ints.WritePushConst(MAX_PARALLEL_BRANCHES);
+			generator.WriteStoreWord(countTarget);
+			generator.PlaceLabel(std::move(counted));
+			generator.PlaceLabel(std::move(done));
+			generator.WriteLoadWord(countTarget);
+		}
+
+		PathState compileParallelForLoop(CompilationCallContext& context)
+		{
+			const bool reverse = ForLoopData::IsReverse(context.GetCommandData());
+			BytecodeGenerator& generator = context.Generator();
+			const TemplateBytecodeGenerator<std::int32_t> ints(generator);
+			const LocalVariableType intType{core::TypeId(core::VariableType::Int)};
+			const std::optional<std::int32_t> first = constantInt(context, 0), last = constantInt(context, 1);
+			const bool known = first && last;
+			const bool runs = known && parallelBranchCount(*first, *last, reverse) > 0;
+			CompilationScopeContext scope = context.BeginScope();
+			const std::optional<TargetLocation> flag = scope.InitConditionFlag();
+			if (flag)
+			{
+				generator.WritePushByteConst(0);
+				generator.WriteStoreByte(*flag);
+			}
+			// Shared by the branches: each takes the next index from it when it starts.
+			const LocalLocation counter = context.MakeLocalVariable(intType, false, false);
+			const LocalLocation state = context.MakeLocalVariable(LocalVariableType::MakeMultiplex());
+			if (first)
+				ints.WritePushConst(*first);
+			else
+				context.AccessAttribute(0);
+			generator.WriteStoreWord(TargetLocation(counter));
+			context.MarkLocalInitialized(counter);
+			if (known)
+				ints.WritePushConst(parallelBranchCount(*first, *last, reverse));
+			else
+			{
+				LocalLocation lastLocal = counter;
+				if (!last)
+				{
+					lastLocal = context.MakeLocalVariable(intType, false, false);
+					context.AccessAttribute(1);
+					generator.WriteStoreWord(TargetLocation(lastLocal));
+					context.MarkLocalInitialized(lastLocal);
+				}
+				const LocalLocation count = context.MakeLocalVariable(intType, false, false);
+				context.MarkLocalInitialized(count);
+				const auto pushLast = [&]
+				{
+					if (last)
+						ints.WritePushConst(*last);
+					else
+						generator.WriteLoadWord(TargetLocation(lastLocal));
+				};
+				writeParallelBranchCount(generator, counter, pushLast, reverse, count);
+			}
+			sys::Pointer<Label> end = generator.AddFutureLabel(true);
+			generator.WriteBeginMultiplexDynamic(state, *end);
+			// Every branch starts here. A raised break flag lets the branches that
+			// start after it end at once, so the group still ends as a whole.
+			sys::Pointer<Label> skip = scope.ConditionalJump(flag);
+			const auto takeIndex = [&]
+			{
+				if (const std::optional<ReturnTarget> index = scope.MakeReturnTarget(0, false))
+				{
+					generator.WriteLoadWord(TargetLocation(counter));
+					scope.ReturnToTarget(0, *index, false);
+				}
+				if (reverse)
+					ints.WriteDecrementLocal(counter);
+				else
+					ints.WriteIncrementLocal(counter);
+			};
+			scope.SetPathStartHook(takeIndex);
+			const PathState body = scope.CompileOutputSlot(0);
+			if (!body.HasLeftFrame())
+				generator.WriteEndMultiplex();
+			if (skip)
+			{
+				generator.PlaceLabel(std::move(skip));
+				generator.WriteEndMultiplex();
+			}
+			generator.PlaceLabel(std::move(end));
+			generator.WriteNoOp();
+			const PathState after = runs ? body : PathState();
+			context.ReleaseLocals(after);
+			return after;
+		}
+	}
+
 	CommandDataDeclaration ForLoopData::GenerateDeclaration()
 	{
 		CommandDataDeclaration::Entries entries;
@@ -253,28 +396,32 @@ namespace vl::event
 		return data && data->GetDynamicType() == GetStaticType() && static_cast<const ForLoopData*>(data)->m_reverse;
 	}
 
-	void ForLoopCallback::OnCheckCustomCompileErrors(CompilationErrorContext& context)
+	namespace
 	{
-		const std::optional<core::ConstVariableView> first = context.QueryAttributeValue(0), last = context.QueryAttributeValue(1);
-		const std::int32_t* firstValue = first ? first->TryGetValue<std::int32_t>() : nullptr;
-		const std::int32_t* lastValue = last ? last->TryGetValue<std::int32_t>() : nullptr;
-		const bool reverse = ForLoopData::IsReverse(context.GetCommandData());
-		const bool known = firstValue && lastValue;
-		const bool empty = known && (reverse ? *firstValue < *lastValue : *lastValue < *firstValue);
-		if (!context.IsOutputConnected(0))
-			context.ReportCompileWarning(CompileWarning::SuperflousNode, sys::format(u"{} has no body.", context.GetCommandName()));
-		else if (known && !empty)
-			impl::checkMainBlock(context, 0, 1);
-		else if (empty)
-			context.ReportCompileWarning(CompileWarning::SuperflousNode, sys::format(u"{}s body is never executed.", context.GetCommandName()));
-	}
+		// The warnings of ForLoop and ParallelForLoop.
+		void checkCountedLoop(CompilationErrorContext& context)
+		{
+			const std::optional<core::ConstVariableView> first = context.QueryAttributeValue(0), last = context.QueryAttributeValue(1);
+			const std::int32_t* firstValue = first ? first->TryGetValue<std::int32_t>() : nullptr;
+			const std::int32_t* lastValue = last ? last->TryGetValue<std::int32_t>() : nullptr;
+			const bool reverse = ForLoopData::IsReverse(context.GetCommandData());
+			const bool known = firstValue && lastValue;
+			const bool empty = known && (reverse ? *firstValue < *lastValue : *lastValue < *firstValue);
+			if (!context.IsOutputConnected(0))
+				context.ReportCompileWarning(CompileWarning::SuperflousNode, sys::format(u"{} has no body.", context.GetCommandName()));
+			else if (known && !empty)
+				impl::checkMainBlock(context, 0, 1);
+			else if (empty)
+				context.ReportCompileWarning(CompileWarning::SuperflousNode, sys::format(u"{}s body is never executed.", context.GetCommandName()));
+		}
 
-	void LoopCallback::OnCheckCustomCompileErrors(CompilationErrorContext& context)
-	{
-		if (!context.QueryAttributeValue(0) && context.IsOutputExited(0))
-			context.ReportCompileWarning(CompileWarning::UnreachableNode,
-				u"DoWhile-loop will always exit frame during first iteration, and while never evaluate its condition. Did you mean to use WhileLoop instead?");
-		impl::checkMainBlock(context, 0, 1);
+		void checkDoWhileLoop(CompilationErrorContext& context)
+		{
+			if (!context.QueryAttributeValue(0) && context.IsOutputExited(0))
+				context.ReportCompileWarning(CompileWarning::UnreachableNode,
+					u"DoWhile-loop will always exit frame during first iteration, and while never evaluate its condition. Did you mean to use WhileLoop instead?");
+			impl::checkMainBlock(context, 0, 1);
+		}
 	}
 
 	namespace impl
@@ -339,12 +486,17 @@ namespace vl::event
 		void registerLoopIntrinsics()
 		{
 			registerIntrinsicBind<OutputSlot(bool), ConditionalLoopCallback>(&compileWhileLoop, LOOP_BUILTIN, u"[Body, Finished] WhileLoop(condition)");
-			registerIntrinsicBind<OutputSlot(bool), LoopCallback>(&compileDoWhileLoop, LOOP_BUILTIN, u"[Body, Finished] DoWhileLoop(condition)");
+			registerIntrinsicBind<OutputSlot(bool), LoopCallback>(&compileDoWhileLoop, LOOP_BUILTIN, u"[Body, Finished] DoWhileLoop(condition)")
+				->RegisterErrorCheckHandler(&checkDoWhileLoop);
 			registerIntrinsicBind<NoOutputSlot(), BreakCallback>(&compileBreak, LOOP_BUILTIN, u"Break");
 			static const bool s_dataRegistered = (ForLoopData::Register(), true);
 			(void)s_dataRegistered;
 			registerIntrinsicBind<OutputWithReturn<std::int32_t>(std::int32_t, std::int32_t), ForLoopCallback>(&compileForLoop, LOOP_BUILTIN,
-				u"[Body, Finished] Index ForLoop<,Break>(First index, Last index)");
+				u"[Body, Finished] Index ForLoop<,Break>(First index, Last index)")
+				->RegisterErrorCheckHandler(&checkCountedLoop);
+			registerIntrinsicBind<OutputWithReturn<std::int32_t>(std::int32_t, std::int32_t), ParallelForLoopCallback>(&compileParallelForLoop, LOOP_BUILTIN,
+				u"[Body, Finished] Index ParallelForLoop<,Break>(First index, Last index)")
+				->RegisterErrorCheckHandler(&checkCountedLoop);
 		}
 	}
 }

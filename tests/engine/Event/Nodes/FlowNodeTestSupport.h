@@ -7,6 +7,7 @@
 
 #include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
 #include "tests/engine/Event/Jit/JitProgramSupport.h"
+#include "tests/engine/Event/Jit/JitYieldSupport.h"
 
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Model/FullScope.h"
@@ -17,7 +18,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -92,25 +95,65 @@ namespace vl::event::test
 			return node;
 		}
 
+		// Compiles the unit behind an entry (once); a waiting entry keeps its frame in the object's slot 0 while it waits.
+		void Build(bool waiting)
+		{
+			if (program)
+				return;
+			RuntimeCommand& start = unit.Add({}, {.entry = &starts, .vOutputTargets = {{first, 0}}});
+			// The frame of ContextUnit::CompileFrame; paths that end without leaving fall through to its exit.
+			BytecodeGenerator& generator = unit.generator;
+			if (waiting)
+				generator.WriteBeginYieldFrame(0, 8);
+			std::uint32_t& space = generator.WriteAddSpacePlaceholder();
+			unit.Context(start).CompileCommand(start);
+			generator.PlaceLabelIf(std::move(unit.state.GetExitLabel()));
+			space = unit.state.AlignFrameSize(0);
+			generator.WritePop(static_cast<std::uint8_t>(space));
+			generator.WriteReturn();
+			// Nested frames (multiplexed branches) get their bases before the program fixes the rest.
+			BytecodeFixupStream bases;
+			unit.state.SetFrameBases(bases);
+			generator.Fixup(bases);
+			code = unit.Code();
+			program.emplace();
+			IntermediateEntryFrame& added = program->Add(u"OnFlow", unit.generator);
+			if (waiting)
+				added.MarkUsedInYieldingContext();
+			frame = &added;
+			program->Compile();
+		}
+
+		// Starts the unit as a waiting entry on `object` with the tick's delta
+		// time, then resumes it once per tick while it waits, at most `ticks`
+		// times; `beforeTick` (may be empty) changes the object before resume n
+		// (1-based). The traces after the start and after each resume.
+		std::vector<std::uint32_t> RunTicks(WaitingObject& object, float dt, int ticks, const std::function<void(WaitingObject&, int)>& beforeTick = {})
+		{
+			Build(true);
+			std::vector<std::uint32_t> traces;
+			const auto trace = [&object]
+			{
+				std::uint32_t word;
+				std::memcpy(&word, object.header, 4);
+				return word;
+			};
+			g_interpreter.Start(program->Entry(*frame), dt, &object);
+			traces.push_back(trace());
+			for (int tick = 1; tick <= ticks && object.frames.IsActive(0); ++tick)
+			{
+				if (beforeTick)
+					beforeTick(object, tick);
+				object.frames.Run(dt);
+				traces.push_back(trace());
+			}
+			return traces;
+		}
+
 		// Compiles the unit behind an entry (once) and runs it once per condition byte: the traces.
 		std::vector<std::uint32_t> Run(const std::vector<std::uint8_t>& conditions)
 		{
-			if (!program)
-			{
-				RuntimeCommand& start = unit.Add({}, {.entry = &starts, .vOutputTargets = {{first, 0}}});
-				// The frame of ContextUnit::CompileFrame; paths that end without leaving fall through to its exit.
-				BytecodeGenerator& generator = unit.generator;
-				std::uint32_t& space = generator.WriteAddSpacePlaceholder();
-				unit.Context(start).CompileCommand(start);
-				generator.PlaceLabelIf(std::move(unit.state.GetExitLabel()));
-				space = unit.state.AlignFrameSize(0);
-				generator.WritePop(static_cast<std::uint8_t>(space));
-				generator.WriteReturn();
-				code = unit.Code();
-				program.emplace();
-				frame = &program->Add(u"OnFlow", unit.generator);
-				program->Compile();
-			}
+			Build(false);
 			std::vector<std::uint32_t> traces;
 			for (const std::uint8_t condition : conditions)
 			{

@@ -197,15 +197,16 @@ namespace vl::event::test
 		};
 		const core::TypeId intType(core::VariableType::Int);
 		for (const ForWarningCase& row : cases)
+		for (const char16_t* node : {u"ForLoop", u"ParallelForLoop"})
 		{
-			SCOPED_TRACE(row.message);
+			SCOPED_TRACE(row.message + (node[0] == u'P' ? " (ParallelForLoop)" : " (ForLoop)"));
 			FlowNodeUnit unit;
 			RuntimeCommand& body = unit.Marker(1);
 			RuntimeCommand& finished = unit.Marker(2);
 			ForLoopData data{};
 			const core::Variable first = core::Variable::FromValue(row.first), last = core::Variable::FromValue(row.last);
 			const RuntimeDeclaration declaration({queryAttribute(intType), queryAttribute(intType)}, {queryReturn(intType)}, 2, 2);
-			RuntimeCommand& loop = unit.unit.Add({}, {.entry = &flowEntry(u"ForLoop"), .data = &data, .declaration = &declaration,
+			RuntimeCommand& loop = unit.unit.Add({}, {.entry = &flowEntry(node), .data = &data, .declaration = &declaration,
 				.vAttributeValues = {first.ToView(), last.ToView()}, .vFullAttributeValues = {first.ToView(), last.ToView()},
 				.vReturnTargets = {{}, {}}, .vOutputTargets = {row.body ? RuntimeInputTarget{&body, 0} : RuntimeInputTarget{}, {&finished, 0}}});
 			unit.unit.unitRecord.mAnalysis[&loop].vOutputStates = {row.bodyState, 0};
