@@ -37,11 +37,6 @@ namespace vl::event
 			}
 		};
 
-		struct AllowWildcardArrayCallback
-		{
-			static constexpr PolymorphicWildcardType PolymorphicWildcard = PolymorphicWildcardType::Array;
-		};
-
 		// Attribute 0 stored into the return's target, when anything reads it.
 		void compileLocalValue(CompilationCallContext& context)
 		{
@@ -100,5 +95,9 @@ namespace vl::event
 		impl::registerFlowIntrinsics();
 		impl::registerLoopIntrinsics();
 		impl::registerLocalValueIntrinsics();
+		impl::registerLogicIntrinsics();
+		impl::registerLiteralIntrinsic();
+		impl::registerValidityIntrinsics();
+		impl::registerStringIntrinsics();
 	}
 }
