@@ -100,3 +100,124 @@ namespace vl::event::test
 		}
 	}
 }
+
+namespace vl::event::test
+{
+	namespace
+	{
+		// Its input fed by a producer that raises a script error when it is evaluated.
+		struct LogicTrapCase
+		{
+			const char16_t* node;
+			std::vector<core::Variable> inputs;
+			std::uint8_t trapSlot;
+			// The run's value when the trap is never reached; an empty variable: the trap raises.
+			core::Variable expected;
+			core::TypeId wildcard = {};
+		};
+	}
+
+	TEST(LogicNodeProgramTest, InputsBehindADecidingInputAreNotEvaluated)
+	{
+		const core::TypeId integer(core::VariableType::Int);
+		const LogicTrapCase cases[] = {
+			{u"BoolAnd", {logicBool(false), {}}, 1, logicBool(false)},
+			{u"BoolAnd", {logicBool(true), {}}, 1, {}},
+			{u"BoolAnd", {logicBool(true), logicBool(false), {}}, 2, logicBool(false)},
+			{u"BoolOr", {logicBool(true), {}}, 1, logicBool(true)},
+			{u"BoolOr", {logicBool(false), {}}, 1, {}},
+			{u"IsEqualToAny", {logicInt(3), logicInt(1), logicInt(3), {}}, 3, logicBool(true), integer},
+			{u"IsEqualToAny", {logicInt(3), logicInt(1), logicInt(2), {}}, 3, {}, integer},
+		};
+		for (const LogicTrapCase& row : cases)
+		{
+			SCOPED_TRACE(sys::narrowString(row.node) + " trap at " + std::to_string(row.trapSlot) + " of " + std::to_string(row.inputs.size()));
+			ValueNodeUnit running(row.node, row.inputs, row.wildcard);
+			running.Feed(row.trapSlot, u"DivInt", {logicInt(5), logicInt(0)});
+			const auto [word, error] = running.Run();
+			if (row.expected.IsValid())
+			{
+				EXPECT_EQ(error, "");
+				EXPECT_EQ(word, logicSlotBits(row.expected));
+			}
+			else
+				EXPECT_NE(error.find("Trying to divide 5 by 0."), std::string::npos) << error;
+		}
+	}
+
+	// A run-time "value" is read once into a local and compared with each input in turn; the node is never folded.
+	TEST(LogicNodeProgramTest, IsEqualToAnyComparesARunTimeValueWithEachInput)
+	{
+		const core::TypeId integer(core::VariableType::Int);
+		ValueNodeUnit constant(u"IsEqualToAny", {logicInt(3), logicInt(1), logicInt(3)}, integer);
+		EXPECT_FALSE(constant.Fold().has_value());
+		// The producer's local of a run-time input holds 0 here.
+		for (const auto& [inputs, expected] : std::vector<std::pair<std::vector<core::Variable>, std::uint32_t>>{
+				 {{{}, logicInt(4), logicInt(0)}, 1u}, {{{}, logicInt(4), logicInt(5)}, 0u}})
+		{
+			ValueNodeUnit running(u"IsEqualToAny", inputs, integer);
+			EXPECT_EQ(running.Run(), (std::pair<std::uint32_t, std::string>{expected, ""}));
+		}
+	}
+
+	TEST(LogicNodeProgramTest, LiteralNeedsAConstantAndCompilesToNoCode)
+	{
+		const core::TypeId integer(core::VariableType::Int);
+		ValueNodeUnit constant(u"Literal", {logicInt(42)}, integer);
+		EXPECT_EQ(constant.Fold(), std::optional<core::Variable>(logicInt(42)));
+		EXPECT_TRUE(constant.Messages().empty());
+		EXPECT_TRUE(constant.Compile().empty()) << ::testing::PrintToString(constant.Compile());
+
+		ValueNodeUnit fed(u"Literal", {{}}, integer);
+		fed.Feed(0, u"AddInt", {logicInt(1), logicInt(2)});
+		EXPECT_FALSE(fed.Fold().has_value());
+		ASSERT_EQ(fed.Messages().size(), 1u);
+		EXPECT_EQ(fed.Messages()[0].rfind("16 Constexpr-evaluation error: Literal-node must be connected to a constant expression.", 0), 0u)
+			<< fed.Messages()[0];
+	}
+
+	// A null object is settled when compiling; a set one only when the code runs, where it may have become invalid.
+	TEST(LogicNodeProgramTest, OnlyANullObjectIsSettledWhenCompiling)
+	{
+		const core::TypeId object(core::VariableType::Object, 7);
+		void* const nothing = nullptr;
+		static int somewhere = 0;
+		void* const something = &somewhere;
+		const core::Variable null = core::Variable(core::ConstVariableView(&nothing, object));
+		const core::Variable set = core::Variable(core::ConstVariableView(&something, object));
+		for (const auto& [name, expected] : {std::pair{u"IsNull", true}, std::pair{u"IsValid", false}})
+		{
+			SCOPED_TRACE(sys::narrowString(name));
+			ValueNodeUnit folding(name, {null}, object);
+			EXPECT_EQ(folding.Fold(), std::optional<core::Variable>(logicBool(expected)));
+			ValueNodeUnit running(name, {null}, object);
+			EXPECT_EQ(running.Run(), (std::pair<std::uint32_t, std::string>{expected ? 1u : 0u, ""}));
+			ValueNodeUnit notFolded(name, {set}, object);
+			EXPECT_FALSE(notFolded.Fold().has_value());
+		}
+	}
+
+	TEST(LogicNodeProgramTest, TheCastsAreTheRegistrysConversions)
+	{
+		valueNodeEntry(u"IntToFloat");
+		using core::TypeId;
+		using core::VariableType;
+		const auto conversion = [](VariableType from, VariableType to) -> std::string
+		{
+			const RegistryEntry* entry = Registry::TryGetConversionCommand(TypeId(from), TypeId(to));
+			return entry ? sys::toUtf8(entry->GetDeclaration().GetName()) : "";
+		};
+		EXPECT_EQ(conversion(VariableType::Int, VariableType::Float), "IntToFloat");
+		EXPECT_EQ(conversion(VariableType::Float, VariableType::Int), "FloatToInt");
+		EXPECT_EQ(conversion(VariableType::Bool, VariableType::Int), "BoolToInt");
+		EXPECT_EQ(conversion(VariableType::Byte, VariableType::Int), "ByteToInt");
+		const RegistryEntry* text = Registry::TryGetConversionCommand(TypeId(), TypeId(VariableType::String));
+		ASSERT_NE(text, nullptr);
+		EXPECT_EQ(sys::toUtf8(text->GetDeclaration().GetName()), "ToString");
+		for (const VariableType from : {VariableType::Int, VariableType::Float, VariableType::Bool, VariableType::String})
+		{
+			EXPECT_EQ(conversion(from, VariableType::Byte), "");
+			EXPECT_EQ(conversion(from, VariableType::Bool), "");
+		}
+	}
+}
