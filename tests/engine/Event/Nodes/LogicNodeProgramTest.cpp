@@ -221,3 +221,83 @@ namespace vl::event::test
 		}
 	}
 }
+
+#include "tests/support/LogCapture.h"
+
+namespace vl::event::test
+{
+	namespace
+	{
+		// The command node of the unit run behind an entry that first runs `prepare`; the object's state afterwards.
+		struct LogicCommandRun
+		{
+			std::string error;
+			JitTestObject object{};
+		};
+
+		LogicCommandRun runLogicCommand(ValueNodeUnit& unit, std::function<void(CompilationContext&)> prepare, bool logged = false)
+		{
+			CallbackEntry start([prepare](CompilationContext& context)
+				{
+					prepare(context);
+					context.CallEntryOutput();
+				});
+			RuntimeCommand& entry = unit.unit.Add({}, {.entry = &start, .vOutputTargets = {{unit.node, 0}}});
+			unit.unit.CompileFrame(entry);
+			JitProgram program;
+			const IntermediateEntryFrame& frame = program.Add(u"OnLogicCommand", unit.unit.generator);
+			program.Compile();
+			LogicCommandRun run;
+			if (logged)
+				EXPECT_FALSE(g_interpreter.CallTrigger(program.Entry(frame), run.object.data(), 0.5f, u"OnLogicCommand"));
+			else
+				run.error = run.object.Start(program.Entry(frame));
+			return run;
+		}
+	}
+
+	// The message's characters keep their low byte; the error ends the run where the script was entered.
+	TEST(LogicNodeProgramTest, ThrowEndsTheRunWithItsMessage)
+	{
+		for (const auto& [message, expected] : {std::pair{u"Boom \u0141", std::string("Boom A")}, std::pair{u"", std::string()}})
+		{
+			SCOPED_TRACE(expected);
+			ValueNodeUnit node(u"Throw", {logicText(message)});
+			const LogicCommandRun run = runLogicCommand(node, [](CompilationContext&) {});
+			EXPECT_NE(run.error, "") << "a script error was raised";
+			EXPECT_NE(run.error.find(expected), std::string::npos) << run.error;
+		}
+		ValueNodeUnit logged(u"Throw", {logicText(u"Stopped here.")});
+		vl::test::LogCapture log;
+		runLogicCommand(logged, [](CompilationContext&) {}, true);
+		EXPECT_TRUE(log.Contains("Exception while executing trigger 'OnLogicCommand'"));
+		EXPECT_TRUE(log.Contains("Stopped here."));
+		// The engine goes on: the next run works.
+		ValueNodeUnit next(u"BoolXor", {logicBool(true), logicBool(false)});
+		EXPECT_EQ(next.Run(), (std::pair<std::uint32_t, std::string>{1u, ""}));
+	}
+
+	// BoolToggle writes through its reference: here to a local of the frame,
+	// set before and copied to the object's byte 4 after the node.
+	TEST(LogicNodeProgramTest, BoolToggleInvertsThroughItsReference)
+	{
+		for (const std::uint8_t before : {0, 1})
+		{
+			ValueNodeUnit node(u"BoolToggle", {{}});
+			ASSERT_EQ(node.vInputLocals.size(), 1u);
+			const LocalLocation reference = node.vInputLocals[0];
+			node.afterOutput = [reference](CompilationContext& context)
+			{
+				context.Generator().WriteLoadByte(TargetLocation(reference));
+				context.Generator().WriteStoreByte(JitTestObject::Self(4));
+			};
+			const LogicCommandRun run = runLogicCommand(node, [before, reference](CompilationContext& context)
+				{
+					context.Generator().WritePushByteConst(before);
+					context.Generator().WriteStoreByte(TargetLocation(reference));
+				});
+			EXPECT_EQ(run.error, "");
+			EXPECT_EQ(run.object[4], before ? 0 : 1);
+		}
+	}
+}

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -117,14 +118,16 @@ namespace vl::event::test
 				sources.push_back(constant || !main ? RuntimeReturnTarget{} : RuntimeReturnTarget{producer, slot});
 				if (!constant && main)
 				{
+					// A reference input refers to this local.
 					const LocalVariableType type(attributes[slot].type);
 					const LocalLocation local = unit.state.AllocateLocal(type, true);
 					unit.state.GetSlotLocals().AddValueSlotLocal({producer, slot}, SlotLocal{type, local}, 0);
+					vInputLocals.push_back(local);
 				}
 			}
 			std::vector<RuntimeInputTarget> outputs;
 			if (declared.GetOutput().Size() > 0)
-				outputs.push_back({&unit.Add({}, {.entry = &silent}), 0});
+				outputs.push_back({&unit.Add({}, {.entry = &leaves}), 0});
 			placed.command = &unit.Add({}, {.entry = &entry, .declaration = &placed.declaration, .wildcardType = wildcard, .vAttributeValues = values,
 											   .vFullAttributeValues = values, .vReturnTargets = sources, .vOutputTargets = outputs});
 			return *placed.command;
@@ -218,11 +221,21 @@ namespace vl::event::test
 		std::deque<Placed> vPlaced;
 		std::deque<CommandEvaluationRecord> vFedRecords;
 		CallbackEntry silent;
+		// The command node's output: runs `afterOutput`, then leaves the frame.
+		std::function<void(CompilationContext&)> afterOutput;
+		CallbackEntry leaves{[this](CompilationContext& context)
+			{
+				if (afterOutput)
+					afterOutput(context);
+				context.ExitFrame();
+			}};
 		CallbackEntry starts{[](CompilationContext& context) { context.CallEntryOutput(); }};
 		CallbackEntry keeps;
 		CommandEvaluationRecord evaluation;
 		RuntimeCommand* producer = nullptr;
 		RuntimeCommand* node = nullptr;
+		// The locals of the main node's run-time inputs, in slot order.
+		std::vector<LocalLocation> vInputLocals;
 		std::vector<CompilerMessage> vMessages;
 	};
 }
