@@ -5,7 +5,8 @@
 // return of a library node that the test feeds in, evaluated where the node
 // reads it. The node is folded through the evaluation context, or compiled
 // behind an entry whose next node keeps the node's value (a 4-byte slot in
-// the object's first word, a string in `keptText`) and run as generated code.
+// the object's first word) and run as generated code. `keepTextNative` keeps
+// the string whose address it pops in `keptText`.
 
 #include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
 #include "tests/engine/Event/Jit/JitProgramSupport.h"
@@ -181,22 +182,15 @@ namespace vl::event::test
 		}
 
 		// Compiled behind an entry and run as generated code: the object's first
-		// word (or, for a string, keptText()) and the script error's text.
+		// word (the node's 4-byte result) and the script error's text.
 		std::pair<std::uint32_t, std::string> Run()
 		{
-			keptText().clear();
-			const bool text = resultType == core::TypeId(core::VariableType::String);
-			const sys::StringView keepText = SymbolRegistry::RegisterNativeCall("KeepValueNodeTestText", &keepTextNative);
-			SymbolRegistry::SetNativeCallStackEffect(keepText, 8, 0);
-			keeps.compile = [text, keepText](CompilationContext& context)
+			keeps.compile = [](CompilationContext& context)
 			{
 				CallRecord call = context.BeginCall();
 				CompilationContext body(context, call);
 				body.AccessAttribute(0);
-				if (text)
-					body.Generator().WriteCallNative(keepText);
-				else
-					body.Generator().WriteStoreWord(TargetLocation(ThisLocation{0}));
+				body.Generator().WriteStoreWord(TargetLocation(ThisLocation{0}));
 				body.ReleaseLocalList(call.vReleaseList, true);
 				body.ExitFrame();
 			};
