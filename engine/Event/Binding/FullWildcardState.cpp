@@ -72,10 +72,9 @@ namespace vl::event
 
 		void addWildcardConstraint(impl::WildcardConstraints& constraints, core::TypeId type, bool isAttribute, bool declared)
 		{
+			// A key keeps the flag of its first recording.
 			const core::TypeId single = type.AsSingle();
-			impl::WildcardConstraint& constraint = constraints[{single.AsInt(), isAttribute}];
-			constraint.type = single;
-			constraint.declared = constraint.declared || declared;
+			constraints.try_emplace({single.AsInt(), isAttribute}, impl::WildcardConstraint{single, declared});
 		}
 
 		// Calls `visit` with every pin connected to one of the node's wildcard
@@ -94,88 +93,93 @@ namespace vl::event
 						visit(connection);
 		}
 
-		// Object types: the sub-type that the group's providers (declared
-		// returns) and consumers (declared attributes) agree on.
-		std::optional<core::TypeId> deduceWildcardObjectType(core::TypeId plain, const impl::WildcardConstraints& constraints)
+		// A set of sub-indices that keeps each once, in the order first seen.
+		void addSubIndexOnce(std::vector<std::uint16_t>& set, std::uint16_t subIndex)
 		{
+			if (std::find(set.begin(), set.end(), subIndex) == set.end())
+				set.push_back(subIndex);
+		}
+
+		std::optional<std::uint16_t> boundOf(std::uint8_t index, const std::vector<std::uint16_t>& subTypes, bool ancestor)
+		{
+			const sys::ArrayView<const std::uint16_t, std::uint32_t> view(subTypes.data(), static_cast<std::uint32_t>(subTypes.size()));
+			return ancestor ? core::ObjectRegistry::GetCommonAncestor(index, view) : core::ObjectRegistry::GetCommonDenominator(index, view);
+		}
+
+		// The declared candidates alone decide: one plain type, and for an
+		// object kind the sub-type that the sources (declared returns) and the
+		// consumers (declared attributes) both allow; a type a node of the
+		// group holds already is kept when it fits.
+		std::optional<core::TypeId> chooseDeclaredType(const std::vector<impl::WildcardConstraintKey>& declared,
+			const std::vector<core::TypeId>& resolved, const impl::WildcardConstraints& constraints)
+		{
+			const core::TypeId plain = constraints.at(declared.front()).type.AsPlainType();
+			for (const impl::WildcardConstraintKey& key : declared)
+				if (constraints.at(key).type.AsPlainType() != plain)
+					return std::nullopt;
+			if (plain.GetType() != core::VariableType::Object)
+				return plain;
+
 			const std::uint8_t index = plain.GetId();
-			std::vector<std::uint16_t> providers;
 			std::vector<std::uint16_t> consumers;
-			for (const auto& [key, constraint] : constraints)
-				if (constraint.declared)
-					(key.isAttribute ? consumers : providers).push_back(constraint.type.GetSubType());
-			const auto bound = [index](const std::vector<std::uint16_t>& subTypes, bool ancestor) -> std::optional<std::uint16_t>
+			std::vector<std::uint16_t> sources;
+			for (const impl::WildcardConstraintKey& key : declared)
+				addSubIndexOnce(key.isAttribute ? consumers : sources, constraints.at(key).type.GetSubType());
+			const auto firstResolved = [&](auto fits) -> std::optional<std::uint16_t>
 			{
-				const sys::ArrayView<const std::uint16_t, std::uint32_t> view(subTypes.data(), static_cast<std::uint32_t>(subTypes.size()));
-				return ancestor ? core::ObjectRegistry::GetCommonAncestor(index, view) : core::ObjectRegistry::GetCommonDenominator(index, view);
-			};
-			std::optional<std::uint16_t> chosen;
-			if (!providers.empty() && !consumers.empty())
-			{
-				const std::optional<std::uint16_t> ancestor = bound(providers, true);
-				const std::optional<std::uint16_t> denominator = bound(consumers, false);
-				if (ancestor && denominator && core::isCompatibleDueToSubtype(index, *denominator, *ancestor))
-					chosen = ancestor;
-			}
-			else if (!providers.empty())
-			{
-				chosen = bound(providers, true);
-				if (chosen)
-				{
-					const auto fitting = std::find_if(providers.begin(), providers.end(), [&](std::uint16_t subType)
-						{ return subType != core::NO_SUB_TYPE && core::isCompatibleDueToSubtype(index, subType, *chosen); });
-					if (fitting != providers.end())
-						chosen = *fitting;
-				}
-			}
-			else
-			{
-				chosen = bound(consumers, false);
-				if (chosen)
-				{
-					const auto fitting = std::find_if(consumers.begin(), consumers.end(), [&](std::uint16_t subType)
-						{ return subType != core::NO_SUB_TYPE && core::isCompatibleDueToSubtype(index, *chosen, subType); });
-					if (fitting != consumers.end())
-						chosen = *fitting;
-				}
-			}
-			if (!chosen)
+				for (const core::TypeId type : resolved)
+					if (type.AsPlainType() == plain && type.GetSubType() != core::NO_SUB_TYPE && fits(type.GetSubType()))
+						return type.GetSubType();
 				return std::nullopt;
-			return plain.AsSubType(*chosen);
+			};
+
+			std::optional<std::uint16_t> ancestor;
+			std::optional<std::uint16_t> denominator;
+			if (!sources.empty() && !(ancestor = boundOf(index, sources, true)))
+				return std::nullopt;
+			if (!consumers.empty() && !(denominator = boundOf(index, consumers, false)))
+				return std::nullopt;
+			std::uint16_t answer = 0;
+			if (ancestor && denominator)
+			{
+				if (!core::isCompatibleDueToSubtype(index, *denominator, *ancestor))
+					return std::nullopt;
+				answer = *ancestor;
+			}
+			else if (ancestor)
+				answer = firstResolved([&](std::uint16_t held) { return core::isCompatibleDueToSubtype(index, held, *ancestor); }).value_or(*ancestor);
+			else
+				answer = firstResolved([&](std::uint16_t held) { return core::isCompatibleDueToSubtype(index, *denominator, held); }).value_or(*denominator);
+			return plain.AsSubType(answer);
 		}
 	}
 
-	std::optional<core::TypeId> impl::deduceWildcardType(const WildcardConstraints& constraints)
+	std::optional<core::TypeId> chooseWildcardType(const impl::WildcardConstraints& constraints)
 	{
 		if (constraints.empty())
 			return core::TypeId();
 		if (constraints.size() == 1)
 			return constraints.begin()->second.type;
 
-		std::optional<core::TypeId> plain;
+		// The lists hold any number of entries: a large graph is never cut short.
+		std::vector<impl::WildcardConstraintKey> declared;
+		std::vector<core::TypeId> resolved;
 		for (const auto& [key, constraint] : constraints)
 		{
-			if (!constraint.declared)
-				continue;
-			if (plain && *plain != constraint.type.AsPlainType())
-				return std::nullopt;
-			plain = constraint.type.AsPlainType();
+			if (constraint.declared)
+				declared.push_back(key);
+			else
+				resolved.push_back(constraint.type);
 		}
-		if (plain)
-		{
-			if (plain->GetType() != core::VariableType::Object)
-				return plain;
-			return deduceWildcardObjectType(*plain, constraints);
-		}
+		if (!declared.empty())
+			return chooseDeclaredType(declared, resolved, constraints);
 
 		// Only the types the nodes hold: the most frequent one wins, a type
-		// held on both sides of the group counting twice.
+		// held on both sides of the group counting twice; among equal counts
+		// the first in the counts' order.
 		std::map<std::uint32_t, std::pair<core::TypeId, std::uint32_t>> counts;
-		for (const auto& [key, constraint] : constraints)
-		{
-			auto& count = counts.try_emplace(key.type, constraint.type, 0u).first->second;
-			++count.second;
-		}
+		for (const core::TypeId type : resolved)
+			++counts.try_emplace(type.AsInt(), type, 0u).first->second.second;
 		const auto best = std::max_element(counts.begin(), counts.end(),
 			[](const auto& a, const auto& b) { return a.second.second < b.second.second; });
 		return best->second.first;
@@ -220,7 +224,7 @@ namespace vl::event
 		auto [constraints, group] = evaluateWildcardConnections(node, pin, visited, connections);
 		if (preferred.IsValid())
 			return std::pair(std::move(group), preferred);
-		const std::optional<core::TypeId> type = impl::deduceWildcardType(constraints);
+		const std::optional<core::TypeId> type = chooseWildcardType(constraints);
 		if (!type)
 			return std::nullopt;
 		return std::pair(std::move(group), *type);

@@ -76,9 +76,14 @@ namespace vl::event
 		// The nodes of a group in the order the walk reached them, each once.
 		using WildcardGroup = std::vector<Command*>;
 
-		// The group's type from its constraints; nothing when none can be deduced.
-		std::optional<core::TypeId> deduceWildcardType(const WildcardConstraints& constraints);
 	}
+
+	// The group's type from its candidates: none gives the wildcard type, one
+	// its type; otherwise the declared candidates decide alone (one plain
+	// type; for objects the sub-type the sources and consumers allow), and
+	// without them the type the group's nodes hold most often. Nothing when
+	// no type can be chosen.
+	std::optional<core::TypeId> chooseWildcardType(const impl::WildcardConstraints& constraints);
 
 	// Refreshes and settles the pending nodes (consumed in order; nodes that
 	// change what a watching node shows are appended to it). True when every

@@ -144,8 +144,9 @@ namespace vl::event::impl
 	{
 		if (!object)
 			throw TypeCastException("Object was null.");
-		throw TypeCastException(sys::format("Object '{}' has an incompatible type (was: '{}').",
-											sys::toUtf8(object->GetOwnerView().ToDisplayString()), object->GetDefinition().GetName()));
+		// Both texts keep the low byte of each character.
+		throw TypeCastException(sys::format("Object '{}' has an incompatible type (was: '{}').", sys::narrowString(object->GetOwnerView().ToDisplayString()),
+											sys::narrowString(object->GetDefinition().GetName())));
 	}
 
 	float floatRemainder(float left, float right) noexcept

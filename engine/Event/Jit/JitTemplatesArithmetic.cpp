@@ -273,15 +273,12 @@ namespace vl::event
 		if (throwing)
 		{
 			m_emitter.Mov(jitMemory(R::RCX), R::RDI, 8);
-			m_emitter.BindLabel(isNull);
-			// RDI holds the object, or null for the null error.
 			WriteRaise(impl::routineAddress(&impl::throwIncompatibleType));
 		}
 		else
-		{
 			m_emitter.MovImmediate(std::int64_t(0), jitMemory(R::RCX), 8);
-			m_emitter.BindLabel(isNull);
-		}
+		// An absent object passes untested, forced or not: it stays null.
+		m_emitter.BindLabel(isNull);
 		m_emitter.BindLabel(done);
 	}
 

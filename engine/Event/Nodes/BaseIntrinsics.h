@@ -58,6 +58,18 @@ namespace vl::event
 		static bool QueryValidWildcardType(core::TypeId type) noexcept { return type.GetType() == core::VariableType::Object; }
 	};
 
+	// The wildcard may also be an array type.
+	struct AllowWildcardArrayCallback
+	{
+		static constexpr PolymorphicWildcardType PolymorphicWildcard = PolymorphicWildcardType::Array;
+	};
+
+	// Every compare input is evaluated only while no earlier one matched.
+	struct IsEqualToAnyCallback
+	{
+		static bool QueryConditionalAttributeSlot(ConditionalSlotContext context) { return context.slot != 0; }
+	};
+
 	// The loop data: "Reverse" counts from First index down to Last index.
 	struct ForLoopData final : CommandData<ForLoopData>
 	{
@@ -81,6 +93,12 @@ namespace vl::event
 		void registerLocalValueIntrinsics();
 		void registerBlockingIntrinsics();
 		void registerInterpolateIntrinsic();
+		// Throw, the bool, comparison and cast nodes (with the "ThrowImpl" native and the casts' conversions).
+		void registerLogicIntrinsics();
+		void registerLiteralIntrinsic();
+		void registerValidityIntrinsics();
+		// ToString, ToDisplayString and ConcatStrings (with the "ConcatStrings" and "ConcatStrings2" functors).
+		void registerStringIntrinsics();
 		// Warning kind 3 when the main output always leaves the frame and the next output is connected.
 		void checkMainBlock(CompilationErrorContext& context, std::uint8_t mainSlot, std::uint8_t nextSlot);
 		// Whether every path into `node` from the starts of its graph (`commands`,

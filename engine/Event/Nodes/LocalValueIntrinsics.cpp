@@ -38,11 +38,6 @@ namespace vl::event
 			}
 		};
 
-		struct AllowWildcardArrayCallback
-		{
-			static constexpr PolymorphicWildcardType PolymorphicWildcard = PolymorphicWildcardType::Array;
-		};
-
 		// Attribute 0 stored into the return's target, when anything reads it.
 		void compileLocalValue(CompilationCallContext& context)
 		{
@@ -104,5 +99,9 @@ namespace vl::event
 		impl::registerReturnIntrinsic();
 		impl::registerBlockingIntrinsics();
 		impl::registerInterpolateIntrinsic();
+		impl::registerLogicIntrinsics();
+		impl::registerLiteralIntrinsic();
+		impl::registerValidityIntrinsics();
+		impl::registerStringIntrinsics();
 	}
 }

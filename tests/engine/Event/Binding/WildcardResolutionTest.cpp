@@ -2,12 +2,14 @@
 #include "tests/engine/Event/Model/EventModelTestSupport.h"
 #include "tests/support/LogCapture.h"
 
+#include "engine/Core/ObjectRegistry.h"
 #include "engine/Event/Binding/ExecutionUnit.h"
 #include "engine/Event/Binding/FullWildcardState.h"
 #include "engine/Event/Model/UnitContext.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -188,38 +190,101 @@ namespace vl::event::test
 		}
 	}
 
-	TEST_F(WildcardUnitTest, DeducedTypesOfGroups)
+	namespace
 	{
+		// An object kind with sub-types: Base, Left and Right derived from Base, Other beside them.
+		struct WildcardShape
+		{
+		};
+		struct WildcardShapes
+		{
+			core::TypeId plain;
+			std::uint16_t base, left, right, other;
+			core::TypeId Of(std::uint16_t subType) const { return plain.AsSubType(subType); }
+		};
+		const WildcardShapes& wildcardShapes()
+		{
+			static const WildcardShapes shapes = []
+			{
+				core::ObjectRegistry::RegisterType<WildcardShape>(u"WildcardShape", true);
+				WildcardShapes ids;
+				ids.plain = core::TypeId(core::VariableType::Object, core::ObjectHelper<WildcardShape>::GetStaticType());
+				ids.base = core::ObjectRegistry::RegisterSubType<WildcardShape>(u"Base", u"", core::ClassUsage::Default, u"Base");
+				ids.left = core::ObjectRegistry::RegisterSubType<WildcardShape>(u"Left", u"Base", core::ClassUsage::Default, u"Left");
+				ids.right = core::ObjectRegistry::RegisterSubType<WildcardShape>(u"Right", u"Base", core::ClassUsage::Default, u"Right");
+				ids.other = core::ObjectRegistry::RegisterSubType<WildcardShape>(u"Other", u"", core::ClassUsage::Default, u"Other");
+				return ids;
+			}();
+			return shapes;
+		}
+	}
+
+	// The candidates: (type, met at an attribute, declared by a pin rather than held by a node).
+	TEST_F(WildcardUnitTest, TheTypeChosenForAGroup)
+	{
+		const WildcardShapes& shape = wildcardShapes();
 		const auto declared = [](core::TypeId type, bool isAttribute) { return std::pair{type, std::pair{isAttribute, true}}; };
 		const auto held = [](core::TypeId type, bool isAttribute) { return std::pair{type, std::pair{isAttribute, false}}; };
 		struct Row
 		{
 			const char* what;
-			std::vector<std::pair<core::TypeId, std::pair<bool, bool>>> constraints;
+			std::vector<std::pair<core::TypeId, std::pair<bool, bool>>> candidates;
 			std::optional<core::TypeId> expected;
 		};
 		const Row rows[] = {
-			{"nothing", {}, core::TypeId()},
+			{"no candidates: the wildcard type", {}, core::TypeId()},
 			{"one held type", {held(FLOAT, true)}, FLOAT},
-			{"declared beats held", {declared(INT, false), held(FLOAT, true), held(FLOAT, false)}, INT},
+			{"one declared type", {declared(INT, false)}, INT},
+			{"declared decides alone", {declared(INT, false), held(FLOAT, true), held(FLOAT, false)}, INT},
 			{"declared on both sides", {declared(INT, false), declared(INT, true)}, INT},
-			{"declared types differ", {declared(INT, false), declared(FLOAT, true)}, std::nullopt},
-			{"object types differ", {declared(WILDCARD_OBJECT_A, false), declared(WILDCARD_OBJECT_B, true)}, std::nullopt},
-			{"most held wins", {held(FLOAT, true), held(FLOAT, false), held(INT, true)}, FLOAT},
+			{"declared plain types differ", {declared(INT, false), declared(FLOAT, true)}, std::nullopt},
+			{"object kinds differ", {declared(WILDCARD_OBJECT_A, false), declared(WILDCARD_OBJECT_B, true)}, std::nullopt},
+			{"sources Left and Right: their ancestor", {declared(shape.Of(shape.left), false), declared(shape.Of(shape.right), false)}, shape.Of(shape.base)},
+			{"sources Left and Right, a node holding Base", {declared(shape.Of(shape.left), false), declared(shape.Of(shape.right), false),
+				held(shape.Of(shape.base), true)}, shape.Of(shape.base)},
+			{"source Left, a node holding Right: not a base of Left", {declared(shape.Of(shape.left), false), held(shape.Of(shape.right), true)},
+				shape.Of(shape.left)},
+			{"source Left, consumer Base: Left", {declared(shape.Of(shape.left), false), declared(shape.Of(shape.base), true)}, shape.Of(shape.left)},
+			{"source Left, consumer Right: none", {declared(shape.Of(shape.left), false), declared(shape.Of(shape.right), true)}, std::nullopt},
+			{"source Left, consumer Other: none", {declared(shape.Of(shape.left), false), declared(shape.Of(shape.other), true)}, std::nullopt},
+			{"consumers Base and Left: their denominator", {declared(shape.Of(shape.base), true), declared(shape.Of(shape.left), true)},
+				shape.Of(shape.left)},
+			{"consumer Base, a node holding Right: kept", {declared(shape.Of(shape.base), true), held(shape.Of(shape.right), false)},
+				shape.Of(shape.right)},
+			{"held only: Int twice beats Float once", {held(INT, true), held(INT, false), held(FLOAT, true)}, INT},
+			{"held only: Float twice beats Int once", {held(FLOAT, true), held(FLOAT, false), held(INT, true)}, FLOAT},
 		};
 		for (const Row& row : rows)
 		{
 			SCOPED_TRACE(row.what);
-			impl::WildcardConstraints constraints;
-			for (const auto& [type, flags] : row.constraints)
-				constraints[{type.AsInt(), flags.first}] = {type, flags.second};
-			const std::optional<core::TypeId> deduced = impl::deduceWildcardType(constraints);
-			ASSERT_EQ(deduced.has_value(), row.expected.has_value());
-			if (deduced)
+			impl::WildcardConstraints candidates;
+			for (const auto& [type, flags] : row.candidates)
+				candidates[{type.AsInt(), flags.first}] = {type, flags.second};
+			const std::optional<core::TypeId> chosen = chooseWildcardType(candidates);
+			ASSERT_EQ(chosen.has_value(), row.expected.has_value());
+			if (chosen)
 			{
-				EXPECT_EQ(deduced->AsInt(), row.expected->AsInt());
+				EXPECT_EQ(chosen->AsInt(), row.expected->AsInt());
 			}
 		}
+	}
+
+	// Far more nodes than a one-byte count holds: all of them join the group.
+	TEST_F(WildcardUnitTest, AChainOfThreeHundredWildcardNodesResolves)
+	{
+		Command& source = Add(intSource, 1);
+		std::vector<Command*> chain;
+		const Command* previous = &source;
+		for (std::uint32_t uid = 2; uid < 302; ++uid)
+		{
+			Command& node = Add(pass, uid);
+			Connect(node, 0, *previous);
+			chain.push_back(&node);
+			previous = &node;
+		}
+		EXPECT_TRUE(Resolve(chain));
+		EXPECT_TRUE(std::all_of(chain.begin(), chain.end(), [](const Command* node) { return node->GetWildcardType() == INT; }));
+		EXPECT_EQ(changes.size(), 300u);
 	}
 
 	TEST_F(WildcardUnitTest, NodeByNodeResolutionFollowsFeedersAndEndsOnCycles)

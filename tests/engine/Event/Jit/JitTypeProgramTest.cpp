@@ -136,10 +136,20 @@ namespace vl::event
 				StoreDword(w);
 			};
 			EXPECT_EQ(Fail(baseObject.Get(), write).substr(0, incompatible.size()), incompatible);
-			EXPECT_EQ(Fail(nullptr, write).substr(0, 37), "TypeCastException: Object was null.\n\n");
+			// An absent object passes untested.
+			EXPECT_EQ(Fail(nullptr, write), "");
+			EXPECT_EQ(result[0], 0u);
 			// A match passes: the object itself, or its owner.
 			EXPECT_EQ(Run(derivedObject.Get(), write),
 					  owner ? reinterpret_cast<std::uint64_t>(&ownerData) : reinterpret_cast<std::uint64_t>(derivedObject.Get()));
 		}
+	}
+
+	// The class name keeps the low byte of each character: U+0165 becomes 'e'.
+	TEST_F(JitTypeProgramTest, TheFailureTextKeepsTheLowByteOfEachCharacter)
+	{
+		baseClass.m_strName = u"Bas\u0165";
+		const std::string error = Fail(baseObject.Get(), [&](BytecodeGenerator& w) { w.WriteTypeCast(derivedInfo, true); StoreDword(w); });
+		EXPECT_NE(error.find("has an incompatible type (was: 'Base')."), std::string::npos) << error;
 	}
 }

@@ -1,0 +1,122 @@
+// The string nodes: texts folded at compile time equal the texts the
+// generated code builds, and ConcatStrings calls its two-input functor for
+// two inputs and the counting one for more.
+
+#include "tests/engine/Event/Nodes/ValueNodeTestSupport.h"
+
+#include "engine/Event/Binding/FunctorCDataType.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace vl::event::test
+{
+	namespace
+	{
+		core::Variable stringNodeText(const char16_t* value) { return core::Variable::FromValue(core::String(value)); }
+
+		std::u16string foldedText(ValueNodeUnit& unit)
+		{
+			const std::optional<core::Variable> folded = unit.Fold();
+			if (!folded)
+				return u"<not folded>";
+			return static_cast<const core::String*>(folded->GetDataPointer())->ToString();
+		}
+	}
+
+	// Folded texts are the value texts of the core (the type helpers' functors give the same at run time).
+	TEST(StringNodeProgramTest, TextsOfConstantsFold)
+	{
+		const std::vector<core::Variable> values = {core::Variable::FromValue(true), core::Variable::FromValue(std::uint8_t(200)),
+			core::Variable::FromValue(std::int32_t(-42)), core::Variable::FromValue(2.5f), stringNodeText(u"quote\" me")};
+		for (const core::Variable& value : values)
+		{
+			SCOPED_TRACE(sys::toUtf8(value.ToView().ToString()));
+			ValueNodeUnit plain(u"ToString", {value}, value.GetTypeId());
+			EXPECT_EQ(sys::toUtf8(foldedText(plain)), sys::toUtf8(value.ToView().ToString()));
+			ValueNodeUnit shown(u"ToDisplayString", {value}, value.GetTypeId());
+			EXPECT_EQ(sys::toUtf8(foldedText(shown)), sys::toUtf8(value.ToView().ToDisplayString()));
+		}
+		ValueNodeUnit runTime(u"ToString", {{}}, core::TypeId(core::VariableType::Int));
+		EXPECT_EQ(sys::toUtf8(foldedText(runTime)), "<not folded>");
+		ValueNodeUnit shown(u"ToDisplayString", {core::Variable::FromValue(true)}, core::TypeId(core::VariableType::Bool));
+		ValueNodeUnit plain(u"ToString", {core::Variable::FromValue(true)}, core::TypeId(core::VariableType::Bool));
+		EXPECT_NE(foldedText(shown), foldedText(plain)) << "a bool has a display text of its own";
+	}
+
+	// Folded, and the node's functor call run as generated code in a frame
+	// written here (the call the node writes, then the text read and released).
+	TEST(StringNodeProgramTest, ConcatStringsJoinsItsInputsInOrder)
+	{
+		const struct
+		{
+			std::vector<const char16_t*> inputs;
+			std::u16string expected;
+		} cases[] = {
+			{{u"ab", u"", u"c"}, u"abc"},
+			{{u"", u""}, u""},
+			{{u"", u"", u""}, u""},
+			{{u"left", u" and a right part past the inline buffer"}, u"left and a right part past the inline buffer"},
+			{{u"1", u"2", u"3", u"4", u"5 and more than seven"}, u"12345 and more than seven"},
+		};
+		const sys::StringView keep = SymbolRegistry::RegisterNativeCall("KeepValueNodeTestText", &keepTextNative);
+		SymbolRegistry::SetNativeCallStackEffect(keep, 8, 0);
+		for (const auto& row : cases)
+		{
+			SCOPED_TRACE(sys::toUtf8(row.expected));
+			std::vector<core::Variable> inputs;
+			for (const char16_t* input : row.inputs)
+				inputs.push_back(stringNodeText(input));
+			ValueNodeUnit folding(u"ConcatStrings", inputs);
+			EXPECT_EQ(sys::toUtf8(foldedText(folding)), sys::toUtf8(row.expected));
+
+			ContextUnit unit;
+			BytecodeGenerator& generator = unit.generator;
+			const LocalLocation local = unit.state.AllocateLocal(LocalVariableType(core::TypeId(core::VariableType::String)), false);
+			std::uint32_t& space = generator.WriteAddSpacePlaceholder();
+			for (const char16_t* input : row.inputs)
+				generator.WritePushStringConst(input);
+			const std::uint8_t count = static_cast<std::uint8_t>(row.inputs.size());
+			if (count == 2)
+				generator.WriteCallFunctor(FunctorCDataIdentity<LocalLocation>(sys::StringView("ConcatStrings2")).Create(local), "ConcatStrings2");
+			else
+				generator.WriteCallFunctor(FunctorCDataIdentity<LocalLocation, std::uint8_t>(sys::StringView("ConcatStrings")).Create(local, count),
+					"ConcatStrings");
+			generator.WriteLoadAsRef(TargetLocation(local));
+			generator.WriteCallNative(keep);
+			generator.WriteDestroyString(TargetVariableLocation(local));
+			space = unit.state.AlignFrameSize(0);
+			generator.WritePop(static_cast<std::uint8_t>(space));
+			generator.WriteReturn();
+			JitProgram program;
+			const IntermediateEntryFrame& frame = program.Add(u"OnConcat", generator);
+			program.Compile();
+			keptText().clear();
+			JitTestObject object{};
+			EXPECT_EQ(object.Start(program.Entry(frame)), "");
+			EXPECT_EQ(sys::toUtf8(keptText()), sys::toUtf8(row.expected));
+		}
+	}
+
+	// Two inputs call "ConcatStrings2"; three or more "ConcatStrings" with the count.
+	TEST(StringNodeProgramTest, ConcatStringsChoosesItsFunctorByTheInputCount)
+	{
+		for (const std::size_t count : {2u, 3u, 5u})
+		{
+			ValueNodeUnit node(u"ConcatStrings", std::vector<core::Variable>(count, core::Variable()));
+			const std::vector<std::string> code = node.Compile();
+			const auto call = std::find_if(code.begin(), code.end(), [](const std::string& line) { return line.find("CallFunctor") != std::string::npos; });
+			ASSERT_NE(call, code.end()) << ::testing::PrintToString(code);
+			if (count == 2)
+				EXPECT_NE(call->find("ConcatStrings2"), std::string::npos) << *call;
+			else
+			{
+				EXPECT_EQ(call->find("ConcatStrings2"), std::string::npos) << *call;
+				EXPECT_NE(call->find("ConcatStrings"), std::string::npos) << *call;
+			}
+		}
+	}
+}
