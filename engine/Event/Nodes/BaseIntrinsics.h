@@ -2,8 +2,9 @@
 // The base node library under "Builtin": the flow nodes (Condition,
 // Sequence, Parallel, NoOp), the loops (WhileLoop, DoWhileLoop, ForLoop, Break) and
 // the local-value nodes (LocalVariable, TemporaryVariable,
-// SetReferenceValue). The script package registers it before the primitive
-// library.
+// SetReferenceValue) and the choosing nodes (Conditional, SelectInt,
+// SelectString, SwitchInt). The script package registers it before the
+// primitive library.
 
 #include "engine/Event/Compile/SequenceCommandData.h"
 #include "engine/Event/Model/CommandData.h"
@@ -55,6 +56,7 @@ namespace vl::event
 		void registerFlowIntrinsics();
 		void registerLoopIntrinsics();
 		void registerLocalValueIntrinsics();
+		void registerSelectIntrinsics();
 		// Warning kind 3 when the main output always leaves the frame and the next output is connected.
 		void checkMainBlock(CompilationErrorContext& context, std::uint8_t mainSlot, std::uint8_t nextSlot);
 		// Whether every path into `node` from the starts of its graph (`commands`,

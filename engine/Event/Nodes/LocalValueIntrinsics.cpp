@@ -5,6 +5,7 @@
 #include "engine/Event/Nodes/BaseIntrinsics.h"
 #include "engine/Event/Nodes/ConstexprEvaluationContext.h"
 #include "engine/Event/Nodes/IntrinsicBindRegistryEntry.h"
+#include "engine/Event/Nodes/SelectCases.h"
 
 #include <cstdint>
 #include <optional>
@@ -97,8 +98,10 @@ namespace vl::event
 
 	void registerBaseIntrinsics()
 	{
+		initSelectIntrinsics();
 		impl::registerFlowIntrinsics();
 		impl::registerLoopIntrinsics();
 		impl::registerLocalValueIntrinsics();
+		impl::registerSelectIntrinsics();
 	}
 }
