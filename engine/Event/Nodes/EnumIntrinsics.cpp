@@ -92,12 +92,21 @@ namespace vl::event
 			return Declaration(sys::format(u"Switch{}", name), createDefaultInput(false), std::move(outputs), std::move(attributes), {});
 		}
 
+		// The entry filed under the node's name: a name filed before keeps its
+		// first entry (and the new one is released), so an enum registered
+		// twice keeps its first nodes and conversions.
 		template <class Entry>
-		const Entry& registerEnumNode(sys::SharedPtr<Entry> entry, sys::WStringView sourcePath)
+		const RegistryEntry* registerEnumNode(sys::SharedPtr<Entry> entry, sys::WStringView sourcePath)
 		{
-			const Entry& registered = *entry;
+			const std::u16string name = entry->GetDeclaration().GetName().ToString();
 			Registry::Register(GLOBAL_SCOPE, sys::SharedPtr<RegistryEntry>(std::move(entry)), sourcePath);
-			return registered;
+			return Registry::GetEntry(GLOBAL_SCOPE, name);
+		}
+
+		void setEnumConversion(const RegistryEntry* entry, core::TypeId from, core::TypeId to)
+		{
+			if (entry)
+				Registry::SetAsConversion(*entry, from, to);
 		}
 	}
 
@@ -142,8 +151,8 @@ namespace vl::event
 		void registerEnum(std::uint8_t type, sys::WStringView sourcePath)
 		{
 			const core::TypeId enumType = enumNodeType(type);
-			Registry::SetAsConversion(registerEnumNode(sys::SharedPtr<EnumToInt>(new EnumToInt(type)), sourcePath), enumType, ENUM_NODE_INT);
-			Registry::SetAsConversion(registerEnumNode(sys::SharedPtr<IntToEnum>(new IntToEnum(type)), sourcePath), ENUM_NODE_INT, enumType);
+			setEnumConversion(registerEnumNode(sys::SharedPtr<EnumToInt>(new EnumToInt(type)), sourcePath), enumType, ENUM_NODE_INT);
+			setEnumConversion(registerEnumNode(sys::SharedPtr<IntToEnum>(new IntToEnum(type)), sourcePath), ENUM_NODE_INT, enumType);
 			registerEnumNode(sys::SharedPtr<SwitchOnEnum>(new SwitchOnEnum(type)), sourcePath);
 			// Its values and the selector must fit the one-byte pin count.
 			if (enumNodeValues(type).Size() >= 255)

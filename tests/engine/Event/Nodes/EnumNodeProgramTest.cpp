@@ -56,10 +56,10 @@ namespace vl::event::test
 			return *entry;
 		}
 
-		core::Variable enumValue(std::uint8_t type, std::int32_t value) { return core::Variable(core::Enum(value, type).ToView()); }
-		core::Variable enumInt(std::int32_t value) { return core::Variable::FromValue(value); }
+		core::Variable enumNodeValue(std::uint8_t type, std::int32_t value) { return core::Variable(core::Enum(value, type).ToView()); }
+		core::Variable enumNodeInt(std::int32_t value) { return core::Variable::FromValue(value); }
 
-		std::vector<std::u16string> attributeNames(const Declaration& declaration)
+		std::vector<std::u16string> enumNodeAttributeNames(const Declaration& declaration)
 		{
 			std::vector<std::u16string> names;
 			for (const AttributeDeclaration& attribute : declaration.GetAttributes())
@@ -67,7 +67,7 @@ namespace vl::event::test
 			return names;
 		}
 
-		std::vector<std::u16string> outputNames(const Declaration& declaration)
+		std::vector<std::u16string> enumNodeOutputNames(const Declaration& declaration)
 		{
 			std::vector<std::u16string> names;
 			for (const OutputDeclaration& output : declaration.GetOutput())
@@ -95,18 +95,23 @@ namespace vl::event::test
 
 			EXPECT_EQ(Registry::TryGetConversionCommand(enumType, intType), &toInt);
 			EXPECT_EQ(Registry::TryGetConversionCommand(intType, enumType), &fromInt);
+			// Registered again: the first nodes and conversions stay.
+			impl::registerEnum(type, u"Plugin\\Other");
+			EXPECT_EQ(Registry::GetEntry(GLOBAL_SCOPE, name + u"ToInt"), &toInt);
+			EXPECT_EQ(Registry::TryGetConversionCommand(enumType, intType), &toInt);
+			EXPECT_EQ(Registry::TryGetConversionCommand(intType, enumType), &fromInt);
 
 			EXPECT_EQ(toInt.GetTargetType(), TargetType::Const);
 			EXPECT_TRUE(toInt.CanBeConstexpr() && fromInt.CanBeConstexpr() && select.CanBeConstexpr());
-			EXPECT_EQ(attributeNames(toInt.GetDeclaration()), std::vector<std::u16string>{name});
+			EXPECT_EQ(enumNodeAttributeNames(toInt.GetDeclaration()), std::vector<std::u16string>{name});
 			EXPECT_EQ(toInt.GetDeclaration().GetAttributes()[0].GetTypeId(), enumType);
 			EXPECT_EQ(toInt.GetDeclaration().GetReturn()[0].GetName(), sys::WStringView(u"int"));
 			EXPECT_EQ(toInt.GetDeclaration().GetReturn()[0].GetTypeId(), intType);
-			EXPECT_EQ(attributeNames(fromInt.GetDeclaration()), std::vector<std::u16string>{u"int"});
+			EXPECT_EQ(enumNodeAttributeNames(fromInt.GetDeclaration()), std::vector<std::u16string>{u"int"});
 			EXPECT_EQ(fromInt.GetDeclaration().GetReturn()[0].GetTypeId(), enumType);
 
 			// Select: one wildcard value pin per enum value, the selector last.
-			EXPECT_EQ(attributeNames(select.GetDeclaration()), (std::vector<std::u16string>{u"Down", u"Left", u"Right", u"Up", name}));
+			EXPECT_EQ(enumNodeAttributeNames(select.GetDeclaration()), (std::vector<std::u16string>{u"Down", u"Left", u"Right", u"Up", name}));
 			EXPECT_EQ(select.GetDeclaration().GetAttributes()[0].GetTypeId(), wildcard);
 			EXPECT_EQ(select.GetDeclaration().GetAttributes()[4].GetTypeId(), enumType);
 			EXPECT_EQ(select.GetDeclaration().GetReturn()[0].GetName(), sys::WStringView(u"result"));
@@ -119,8 +124,8 @@ namespace vl::event::test
 			EXPECT_FALSE(switches.CanBeConstexpr());
 			ASSERT_EQ(switches.GetDeclaration().GetInput().Size(), 1);
 			EXPECT_TRUE(switches.GetDeclaration().GetInput()[0].GetName().IsEmpty());
-			EXPECT_EQ(outputNames(switches.GetDeclaration()), (std::vector<std::u16string>{u"Down", u"Left", u"Right", u"Up"}));
-			EXPECT_EQ(attributeNames(switches.GetDeclaration()), std::vector<std::u16string>{name});
+			EXPECT_EQ(enumNodeOutputNames(switches.GetDeclaration()), (std::vector<std::u16string>{u"Down", u"Left", u"Right", u"Up"}));
+			EXPECT_EQ(enumNodeAttributeNames(switches.GetDeclaration()), std::vector<std::u16string>{name});
 			EXPECT_EQ(switches.GetDeclaration().GetReturn().Size(), 0);
 		}
 	}
@@ -141,10 +146,10 @@ namespace vl::event::test
 				core::TypeId result;
 				std::uint32_t value;
 			} rows[] = {
-				{"ToInt of Right", u"{}ToInt", {fixedInput(enumValue(type, 2))}, intType, 2},
-				{"IntTo of 7 (no such value)", u"IntTo{}", {fixedInput(enumInt(7))}, enumType, 7},
+				{"ToInt of Right", u"{}ToInt", {fixedInput(enumNodeValue(type, 2))}, intType, 2},
+				{"IntTo of 7 (no such value)", u"IntTo{}", {fixedInput(enumNodeInt(7))}, enumType, 7},
 				{"Select by Up", u"Select{}",
-					{fixedInput(enumInt(10)), fixedInput(enumInt(11)), fixedInput(enumInt(12)), fixedInput(enumInt(13)), fixedInput(enumValue(type, 3))}, intType,
+					{fixedInput(enumNodeInt(10)), fixedInput(enumNodeInt(11)), fixedInput(enumNodeInt(12)), fixedInput(enumNodeInt(13)), fixedInput(enumNodeValue(type, 3))}, intType,
 					13},
 			};
 			for (const auto& row : rows)
@@ -175,8 +180,8 @@ namespace vl::event::test
 			{
 				std::vector<ChoiceInput> inputs;
 				for (const std::int32_t value : {10, 11, 12, 13})
-					inputs.push_back(constantValues ? fixedInput(enumInt(value)) : runTimeInput(enumInt(value)));
-				inputs.push_back(runTimeInput(enumValue(type, 1)));
+					inputs.push_back(constantValues ? fixedInput(enumNodeInt(value)) : runTimeInput(enumNodeInt(value)));
+				inputs.push_back(runTimeInput(enumNodeValue(type, 1)));
 				ChoiceNodeUnit select(enumNode(u"Select{}", spec), inputs);
 				const auto [word, error] = select.Run();
 				EXPECT_EQ(error, "");
@@ -198,7 +203,7 @@ namespace vl::event::test
 			SCOPED_TRACE(selector);
 			const std::string text = "Trying to access invalid slot via index " + std::to_string(selector);
 			ChoiceNodeUnit select(enumNode(u"Select{}", spec),
-				{fixedInput(enumInt(10)), fixedInput(enumInt(11)), fixedInput(enumInt(12)), fixedInput(enumInt(13)), fixedInput(enumValue(type, selector))});
+				{fixedInput(enumNodeInt(10)), fixedInput(enumNodeInt(11)), fixedInput(enumNodeInt(12)), fixedInput(enumNodeInt(13)), fixedInput(enumNodeValue(type, selector))});
 			EXPECT_FALSE(select.Fold().has_value());
 			ASSERT_EQ(select.Messages().size(), 1u);
 			EXPECT_EQ(select.Messages()[0].rfind("16 ", 0), 0u);
@@ -208,7 +213,7 @@ namespace vl::event::test
 			enumNode(u"Switch{}", spec);
 			SwitchRig rig;
 			RuntimeCommand& node = rig.Switch(u"SwitchCompass", {&rig.flow.Marker(1), &rig.flow.Marker(2), nullptr, nullptr},
-				core::TypeId(core::VariableType::Enum, type), enumValue(type, selector));
+				core::TypeId(core::VariableType::Enum, type), enumNodeValue(type, selector));
 			(void)node;
 			EXPECT_EQ(rig.Run({0}), std::vector<std::uint32_t>{0}) << "no output runs";
 			ASSERT_EQ(rig.Messages().size(), 1u);
@@ -244,7 +249,7 @@ namespace vl::event::test
 			EXPECT_TRUE(none.HasLine("Pop 4"));
 
 			SwitchRig fixed;
-			fixed.Switch(name.c_str(), {&fixed.flow.Marker(1), &fixed.flow.Marker(2), nullptr, nullptr}, enumType, enumValue(type, 1));
+			fixed.Switch(name.c_str(), {&fixed.flow.Marker(1), &fixed.flow.Marker(2), nullptr, nullptr}, enumType, enumNodeValue(type, 1));
 			EXPECT_EQ(fixed.Run({0}), std::vector<std::uint32_t>{2});
 			EXPECT_FALSE(fixed.HasLine("PushIntConst 1"));
 		}
@@ -258,7 +263,7 @@ namespace vl::event::test
 		EXPECT_EQ(IntToEnum(unnamed).GetDeclaration().GetName(), sys::WStringView(u"IntTo"));
 		const SelectEnum select(unnamed);
 		EXPECT_EQ(select.GetDeclaration().GetName(), sys::WStringView(u"Select"));
-		EXPECT_EQ(attributeNames(select.GetDeclaration()), std::vector<std::u16string>{u""});
+		EXPECT_EQ(enumNodeAttributeNames(select.GetDeclaration()), std::vector<std::u16string>{u""});
 		const SwitchOnEnum switches(unnamed);
 		EXPECT_EQ(switches.GetDeclaration().GetName(), sys::WStringView(u"Switch"));
 		EXPECT_EQ(switches.GetDeclaration().GetOutput().Size(), 0);

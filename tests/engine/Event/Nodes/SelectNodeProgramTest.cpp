@@ -16,9 +16,9 @@ namespace vl::event::test
 {
 	namespace
 	{
-		core::Variable selectInt(std::int32_t value) { return core::Variable::FromValue(value); }
-		core::Variable selectBool(bool value) { return core::Variable::FromValue(value); }
-		core::Variable selectText(const char16_t* text) { return core::Variable::FromValue(core::String(text)); }
+		core::Variable choiceInt(std::int32_t value) { return core::Variable::FromValue(value); }
+		core::Variable choiceBool(bool value) { return core::Variable::FromValue(value); }
+		core::Variable choiceText(const char16_t* text) { return core::Variable::FromValue(core::String(text)); }
 
 		// The data a row's node carries.
 		struct SelectRowData
@@ -65,9 +65,9 @@ namespace vl::event::test
 		{
 			std::vector<ChoiceInput> inputs;
 			for (const std::int32_t value : {10, 11, 12})
-				inputs.push_back(constantValues ? fixedInput(selectInt(value)) : runTimeInput(selectInt(value)));
+				inputs.push_back(constantValues ? fixedInput(choiceInt(value)) : runTimeInput(choiceInt(value)));
 			if (withDefault)
-				inputs.push_back(fixedInput(selectInt(99)));
+				inputs.push_back(fixedInput(choiceInt(99)));
 			inputs.push_back(std::move(index));
 			return inputs;
 		}
@@ -75,7 +75,7 @@ namespace vl::event::test
 		// "A", "B", "A" name the values 10, 11, 12; the default is 99.
 		std::vector<ChoiceInput> selectStringInputs(ChoiceInput index)
 		{
-			return {fixedInput(selectInt(10)), fixedInput(selectInt(11)), fixedInput(selectInt(12)), fixedInput(selectInt(99)), std::move(index)};
+			return {fixedInput(choiceInt(10)), fixedInput(choiceInt(11)), fixedInput(choiceInt(12)), fixedInput(choiceInt(99)), std::move(index)};
 		}
 
 		// More strings than a node has pins: "S0" to "S299"; 253 value inputs 1000 + i, the default 99.
@@ -90,8 +90,8 @@ namespace vl::event::test
 		{
 			std::vector<ChoiceInput> inputs;
 			for (std::int32_t value = 0; value < 253; ++value)
-				inputs.push_back(fixedInput(selectInt(1000 + value)));
-			inputs.push_back(fixedInput(selectInt(99)));
+				inputs.push_back(fixedInput(choiceInt(1000 + value)));
+			inputs.push_back(fixedInput(choiceInt(99)));
 			inputs.push_back(std::move(index));
 			return inputs;
 		}
@@ -105,46 +105,46 @@ namespace vl::event::test
 		const std::string outOfRange = "Index 3 was out of range for table of size 3";
 		const SelectionRow rows[] = {
 			// Conditional: a constant condition writes only the chosen input; a run-time one branches.
-			{"constant true", u"Conditional", {}, {fixedInput(selectInt(10)), fixedInput(selectInt(20)), fixedInput(selectBool(true))}, 10, true, {},
+			{"constant true", u"Conditional", {}, {fixedInput(choiceInt(10)), fixedInput(choiceInt(20)), fixedInput(choiceBool(true))}, 10, true, {},
 				{"PushIntConst 10"}, {"PushIntConst 20", "JumpIfNot"}},
-			{"constant false", u"Conditional", {}, {fixedInput(selectInt(10)), fixedInput(selectInt(20)), fixedInput(selectBool(false))}, 20, true, {},
+			{"constant false", u"Conditional", {}, {fixedInput(choiceInt(10)), fixedInput(choiceInt(20)), fixedInput(choiceBool(false))}, 20, true, {},
 				{"PushIntConst 20"}, {"PushIntConst 10", "JumpIfNot"}},
-			{"run-time true", u"Conditional", {}, {fixedInput(selectInt(10)), fixedInput(selectInt(20)), runTimeInput(selectBool(true))}, 10, false, {},
+			{"run-time true", u"Conditional", {}, {fixedInput(choiceInt(10)), fixedInput(choiceInt(20)), runTimeInput(choiceBool(true))}, 10, false, {},
 				{"JumpIfNot", "Jump "}},
-			{"run-time false", u"Conditional", {}, {fixedInput(selectInt(10)), fixedInput(selectInt(20)), runTimeInput(selectBool(false))}, 20},
+			{"run-time false", u"Conditional", {}, {fixedInput(choiceInt(10)), fixedInput(choiceInt(20)), runTimeInput(choiceBool(false))}, 20},
 			// SelectInt without default.
-			{"constant index", u"SelectInt", noDefault, selectIntInputs(fixedInput(selectInt(1)), false), 11, true, {}, {"PushIntConst 11"},
+			{"constant index", u"SelectInt", noDefault, selectIntInputs(fixedInput(choiceInt(1)), false), 11, true, {}, {"PushIntConst 11"},
 				{"PushIntConst 10", "PushIntConst 12", "InspectInRange"}},
-			{"value table", u"SelectInt", noDefault, selectIntInputs(runTimeInput(selectInt(2)), false), 12, false, {},
+			{"value table", u"SelectInt", noDefault, selectIntInputs(runTimeInput(choiceInt(2)), false), 12, false, {},
 				{"InspectInRange 3", "LoadTableInt"}, {"JumpTable"}},
-			{"value table out of range", u"SelectInt", noDefault, selectIntInputs(runTimeInput(selectInt(3)), false), 0, false, outOfRange},
-			{"jump table", u"SelectInt", noDefault, selectIntInputs(runTimeInput(selectInt(1)), false, false), 11, false, {},
+			{"value table out of range", u"SelectInt", noDefault, selectIntInputs(runTimeInput(choiceInt(3)), false), 0, false, outOfRange},
+			{"jump table", u"SelectInt", noDefault, selectIntInputs(runTimeInput(choiceInt(1)), false, false), 11, false, {},
 				{"InspectInRange 3", "JumpTable"}, {"LoadTableInt"}},
-			{"jump table out of range", u"SelectInt", noDefault, selectIntInputs(runTimeInput(selectInt(3)), false, false), 0, false, outOfRange},
+			{"jump table out of range", u"SelectInt", noDefault, selectIntInputs(runTimeInput(choiceInt(3)), false, false), 0, false, outOfRange},
 			// SelectInt with default: n or above, or negative, selects it.
-			{"default, index 1", u"SelectInt", withDefault, selectIntInputs(runTimeInput(selectInt(1)), true), 11, false, {},
+			{"default, index 1", u"SelectInt", withDefault, selectIntInputs(runTimeInput(choiceInt(1)), true), 11, false, {},
 				{"CallFunctor RangeCheckDuplicate, 3", "JumpTable"}, {"LoadTableInt"}},
-			{"default, index 3", u"SelectInt", withDefault, selectIntInputs(runTimeInput(selectInt(3)), true), 99},
-			{"default, index -1", u"SelectInt", withDefault, selectIntInputs(runTimeInput(selectInt(-1)), true), 99},
-			{"default, constant 3", u"SelectInt", withDefault, selectIntInputs(fixedInput(selectInt(3)), true), 99, true, {}, {"PushIntConst 99"},
+			{"default, index 3", u"SelectInt", withDefault, selectIntInputs(runTimeInput(choiceInt(3)), true), 99},
+			{"default, index -1", u"SelectInt", withDefault, selectIntInputs(runTimeInput(choiceInt(-1)), true), 99},
+			{"default, constant 3", u"SelectInt", withDefault, selectIntInputs(fixedInput(choiceInt(3)), true), 99, true, {}, {"PushIntConst 99"},
 				{"PushIntConst 10", "JumpTable"}},
-			{"default, constant 7", u"SelectInt", withDefault, selectIntInputs(fixedInput(selectInt(7)), true), 99, true},
-			{"default, constant -4", u"SelectInt", withDefault, selectIntInputs(fixedInput(selectInt(-4)), true), 99, true},
+			{"default, constant 7", u"SelectInt", withDefault, selectIntInputs(fixedInput(choiceInt(7)), true), 99, true},
+			{"default, constant -4", u"SelectInt", withDefault, selectIntInputs(fixedInput(choiceInt(-4)), true), 99, true},
 			// SelectString: the first equal string, else the default.
-			{"string constant A", u"SelectString", strings, selectStringInputs(fixedInput(selectText(u"A"))), 10, true, {}, {}, {"SearchTableString"}},
-			{"string constant C", u"SelectString", strings, selectStringInputs(fixedInput(selectText(u"C"))), 99, true},
-			{"string A", u"SelectString", strings, selectStringInputs(runTimeInput(selectText(u"A"))), 10, false, {},
+			{"string constant A", u"SelectString", strings, selectStringInputs(fixedInput(choiceText(u"A"))), 10, true, {}, {}, {"SearchTableString"}},
+			{"string constant C", u"SelectString", strings, selectStringInputs(fixedInput(choiceText(u"C"))), 99, true},
+			{"string A", u"SelectString", strings, selectStringInputs(runTimeInput(choiceText(u"A"))), 10, false, {},
 				{"SearchTableString", "LoadTableInt"}, {"InspectInRange"}},
-			{"string B", u"SelectString", strings, selectStringInputs(runTimeInput(selectText(u"B"))), 11},
-			{"string C", u"SelectString", strings, selectStringInputs(runTimeInput(selectText(u"C"))), 99},
-			{"string a (case)", u"SelectString", strings, selectStringInputs(runTimeInput(selectText(u"a"))), 99},
+			{"string B", u"SelectString", strings, selectStringInputs(runTimeInput(choiceText(u"B"))), 11},
+			{"string C", u"SelectString", strings, selectStringInputs(runTimeInput(choiceText(u"C"))), 99},
+			{"string a (case)", u"SelectString", strings, selectStringInputs(runTimeInput(choiceText(u"a"))), 99},
 			// More than 255 strings: a string past the pins selects the default, never another input.
-			{"many S7", u"SelectString", many, manySelectStringInputs(runTimeInput(selectText(u"S7"))), 1007},
-			{"many S252", u"SelectString", many, manySelectStringInputs(runTimeInput(selectText(u"S252"))), 1252},
-			{"many S260", u"SelectString", many, manySelectStringInputs(runTimeInput(selectText(u"S260"))), 99},
-			{"many S299", u"SelectString", many, manySelectStringInputs(runTimeInput(selectText(u"S299"))), 99},
-			{"many constant S252", u"SelectString", many, manySelectStringInputs(fixedInput(selectText(u"S252"))), 1252, true},
-			{"many constant S260", u"SelectString", many, manySelectStringInputs(fixedInput(selectText(u"S260"))), 99, true},
+			{"many S7", u"SelectString", many, manySelectStringInputs(runTimeInput(choiceText(u"S7"))), 1007},
+			{"many S252", u"SelectString", many, manySelectStringInputs(runTimeInput(choiceText(u"S252"))), 1252},
+			{"many S260", u"SelectString", many, manySelectStringInputs(runTimeInput(choiceText(u"S260"))), 99},
+			{"many S299", u"SelectString", many, manySelectStringInputs(runTimeInput(choiceText(u"S299"))), 99},
+			{"many constant S252", u"SelectString", many, manySelectStringInputs(fixedInput(choiceText(u"S252"))), 1252, true},
+			{"many constant S260", u"SelectString", many, manySelectStringInputs(fixedInput(choiceText(u"S260"))), 99, true},
 		};
 		for (const SelectionRow& row : rows)
 		{
@@ -188,14 +188,14 @@ namespace vl::event::test
 		{
 			SCOPED_TRACE(index);
 			const std::string text = "Trying to access invalid slot via index " + std::to_string(index);
-			ChoiceNodeUnit folding(choiceEntry(u"SelectInt"), selectIntInputs(fixedInput(selectInt(index)), false), &data);
+			ChoiceNodeUnit folding(choiceEntry(u"SelectInt"), selectIntInputs(fixedInput(choiceInt(index)), false), &data);
 			EXPECT_FALSE(folding.Fold().has_value());
 			ASSERT_EQ(folding.Messages().size(), 1u);
 			EXPECT_EQ(folding.Messages()[0].rfind("16 ", 0), 0u) << folding.Messages()[0];
 			EXPECT_NE(folding.Messages()[0].find(text), std::string::npos) << folding.Messages()[0];
 			EXPECT_EQ(folding.vMessages[0].GetPin().index, 3);
 
-			ChoiceNodeUnit compiling(choiceEntry(u"SelectInt"), selectIntInputs(fixedInput(selectInt(index)), false), &data);
+			ChoiceNodeUnit compiling(choiceEntry(u"SelectInt"), selectIntInputs(fixedInput(choiceInt(index)), false), &data);
 			CompilationContext context = compiling.unit.Context(*compiling.node);
 			compiling.node->GetEntry()->Compile(context);
 			ASSERT_EQ(compiling.Messages().size(), 1u);
