@@ -42,9 +42,13 @@ namespace vl::event::test
 	{
 		core::Variable value;
 		bool runTime = false;
+		// An Int computed by a pure node of its own when the choosing node
+		// reads it: the node appends its digit to the object's second word.
+		std::int32_t computedDigit = 0;
 	};
 	inline ChoiceInput fixedInput(core::Variable value) { return {std::move(value), false}; }
 	inline ChoiceInput runTimeInput(core::Variable value) { return {std::move(value), true}; }
+	inline ChoiceInput computedInput(std::int32_t value, std::int32_t digit) { return {core::Variable::FromValue(value), false, digit}; }
 
 	struct ChoiceNodeUnit
 	{
@@ -71,6 +75,12 @@ namespace vl::event::test
 			for (std::uint8_t slot = 0; slot < vInputs.size(); ++slot)
 			{
 				const ChoiceInput& input = vInputs[slot];
+				if (input.computedDigit != 0)
+				{
+					values.emplace_back();
+					sources.push_back({&Computed(input), 0});
+					continue;
+				}
 				const std::uint8_t produces = static_cast<std::uint8_t>(runTimeLocals.size());
 				values.push_back(input.runTime ? core::ConstVariableView() : input.value.ToView());
 				sources.push_back(input.runTime ? RuntimeReturnTarget{&producer, produces} : RuntimeReturnTarget{});
@@ -83,8 +93,11 @@ namespace vl::event::test
 			}
 			node = &unit.Add({}, {.entry = &entry, .data = data, .declaration = &declaration, .wildcardType = resultType,
 				.vAttributeValues = values, .vFullAttributeValues = values, .vReturnTargets = sources});
-			// The unit's analysis records that the keeper reads the node's value.
+			// The unit's analysis records that the keeper reads the node's value
+			// and that the node's own call evaluates the computed inputs.
 			unit.Record(*node).returnUsage.SetState(0, SlotStateList::USED);
+			for (RuntimeCommand* computed : computedCommands)
+				unit.Record(*node).mCommandStates[computed].pRecord = &computedRecords.emplace_back(usedReturnRecord());
 			keeper = &unit.Add({}, {.entry = &keeps, .declaration = &keeperDeclaration, .vFullAttributeValues = {{}}, .vReturnTargets = {{node, 0}}});
 			producer.SetLinks({.id = producer.GetID(), .entry = &writesInputs, .declaration = &producerDeclaration,
 				.fullDeclaration = &producerDeclaration, .vOutputTargets = {{keeper, 0}}});
@@ -94,6 +107,36 @@ namespace vl::event::test
 		}
 		ChoiceNodeUnit(const ChoiceNodeUnit&) = delete;
 		ChoiceNodeUnit& operator=(const ChoiceNodeUnit&) = delete;
+
+		static CommandEvaluationRecord usedReturnRecord()
+		{
+			CommandEvaluationRecord record;
+			record.vReturnSlots.PushBack({0, SlotStateList::USED});
+			return record;
+		}
+
+		// A pure node without pins: marks its digit, then pushes its value.
+		RuntimeCommand& Computed(const ChoiceInput& input)
+		{
+			const std::int32_t digit = input.computedDigit;
+			const std::int32_t value = *static_cast<const std::int32_t*>(input.value.GetDataPointer());
+			CallbackEntry& entry = computedEntries.emplace_back([digit, value](CompilationContext& context)
+				{
+					BytecodeGenerator& generator = context.Generator();
+					generator.WriteLoadWord(JitTestObject::Self(4));
+					generator.WritePushIntConst(10);
+					generator.WriteMulInt();
+					generator.WritePushIntConst(digit);
+					generator.WriteAddInt();
+					generator.WriteStoreWord(JitTestObject::Self(4));
+					generator.WritePushIntConst(value);
+				});
+			const RuntimeDeclaration& returns = computedDeclarations.emplace_back(std::vector<RuntimeAttributeDeclaration>{},
+				std::vector<RuntimeReturnDeclaration>{queryReturn(core::TypeId(core::VariableType::Int))});
+			RuntimeCommand& command = unit.Add({}, {.entry = &entry, .declaration = &returns}, true);
+			computedCommands.push_back(&command);
+			return command;
+		}
 
 		// The folded value; none when the node was not folded.
 		std::optional<core::Variable> Fold()
@@ -127,6 +170,7 @@ namespace vl::event::test
 			program.Compile();
 			JitTestObject object{};
 			const std::string error = object.Start(program.Entry(frame));
+			computedTrace = object.Word(1);
 			return {object.Word(0), error};
 		}
 
@@ -164,6 +208,12 @@ namespace vl::event::test
 				body.ExitFrame();
 			}};
 		CommandEvaluationRecord evaluation;
+		std::deque<CallbackEntry> computedEntries;
+		std::deque<RuntimeDeclaration> computedDeclarations;
+		std::deque<CommandEvaluationRecord> computedRecords;
+		std::vector<RuntimeCommand*> computedCommands;
+		// The digits of the computed inputs the last run evaluated, in order.
+		std::uint32_t computedTrace = 0;
 		RuntimeCommand* first = nullptr;
 		RuntimeCommand* node = nullptr;
 		RuntimeCommand* keeper = nullptr;

@@ -58,6 +58,8 @@ namespace vl::event::test
 			std::string runError = {};
 			std::vector<std::string> codeHas = {};
 			std::vector<std::string> codeLacks = {};
+			// The digits of the computed inputs the run evaluated.
+			std::uint32_t computed = 0;
 		};
 
 		// Three Int values 10, 11, 12, optionally a default 99, then the index.
@@ -112,6 +114,18 @@ namespace vl::event::test
 			{"run-time true", u"Conditional", {}, {fixedInput(choiceInt(10)), fixedInput(choiceInt(20)), runTimeInput(choiceBool(true))}, 10, false, {},
 				{"JumpIfNot", "Jump "}},
 			{"run-time false", u"Conditional", {}, {fixedInput(choiceInt(10)), fixedInput(choiceInt(20)), runTimeInput(choiceBool(false))}, 20},
+			// Inputs computed when read: only the chosen one is computed.
+			{"computed, true", u"Conditional", {}, {computedInput(10, 1), computedInput(20, 2), runTimeInput(choiceBool(true))}, 10, false, {}, {}, {},
+				1},
+			{"computed, false", u"Conditional", {}, {computedInput(10, 1), computedInput(20, 2), runTimeInput(choiceBool(false))}, 20, false, {}, {},
+				{}, 2},
+			{"computed, constant false", u"Conditional", {}, {computedInput(10, 1), computedInput(20, 2), fixedInput(choiceBool(false))}, 20, false,
+				{}, {}, {"JumpIfNot"}, 2},
+			{"computed values, index 1", u"SelectInt", noDefault,
+				{computedInput(10, 1), computedInput(11, 2), computedInput(12, 3), runTimeInput(choiceInt(1))}, 11, false, {}, {"JumpTable"}, {}, 2},
+			{"computed values, default", u"SelectInt", withDefault,
+				{computedInput(10, 1), computedInput(11, 2), computedInput(12, 3), computedInput(99, 4), runTimeInput(choiceInt(5))}, 99, false, {},
+				{"JumpTable"}, {}, 4},
 			// SelectInt without default.
 			{"constant index", u"SelectInt", noDefault, selectIntInputs(fixedInput(choiceInt(1)), false), 11, true, {}, {"PushIntConst 11"},
 				{"PushIntConst 10", "PushIntConst 12", "InspectInRange"}},
@@ -171,6 +185,7 @@ namespace vl::event::test
 			{
 				EXPECT_EQ(error, "");
 				EXPECT_EQ(word, row.value) << "the generated code chooses what folding chose";
+				EXPECT_EQ(running.computedTrace, row.computed) << "only the chosen input is computed";
 			}
 			for (const std::string& line : row.codeHas)
 				EXPECT_TRUE(running.HasLine(line)) << line << "\n" << ::testing::PrintToString(running.code);
