@@ -436,17 +436,19 @@ namespace vl::event
 		return (m_numOutputTargets > 0 && m_pOutputTargets[0].command) || (m_numOutputTargets > 1 && m_pOutputTargets[1].command);
 	}
 
+	// The masks cover the first 32 slots; a pin past them is never broken
+	// (nodes with many pins, such as selections, ask about every slot).
 	bool RuntimeCommand::IsAttributeBroken(std::uint8_t slot) const
 	{
 		if (slot >= 32)
-			sys::throwOutOfRange(slot, 32);
+			return false;
 		return (m_brokenAttributes >> slot) & 1u;
 	}
 
 	bool RuntimeCommand::IsReturnBroken(std::uint8_t slot) const
 	{
 		if (slot >= 32)
-			sys::throwOutOfRange(slot, 32);
+			return false;
 		return (m_brokenReturns >> slot) & 1u;
 	}
 

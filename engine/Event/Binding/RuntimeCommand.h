@@ -253,7 +253,7 @@ namespace vl::event
 		bool IsReturnCheckUsed() const noexcept;
 		bool IsInstanceAttributeSlot(std::uint8_t slot) const noexcept { return slot == 0 && m_instanceAttribute != 0; }
 
-		// Slot 32 or above throws std::out_of_range.
+		// Only the first 32 slots can be broken: any slot above answers false.
 		bool IsAttributeBroken(std::uint8_t slot) const;
 		bool IsReturnBroken(std::uint8_t slot) const;
 		bool IsAnyAttributeBroken() const noexcept { return m_brokenAttributes != 0; }

@@ -3,7 +3,9 @@
 // Sequence, Parallel, NoOp), the loops (WhileLoop, DoWhileLoop, ForLoop,
 // ParallelForLoop, Break), the local-value nodes (LocalVariable,
 // TemporaryVariable, SetReferenceValue), the waiting nodes (BlockUntil,
-// BlockWhile, WaitForDestruction, InterpolateValue) and Return. The script
+// BlockWhile, WaitForDestruction, InterpolateValue), Return, the logic,
+// comparison, cast, literal, validity and string nodes and the choosing
+// nodes (Conditional, SelectInt, SelectString, SwitchInt). The script
 // package registers it before the primitive library.
 
 #include "engine/Core/TypeId.h"
@@ -99,6 +101,7 @@ namespace vl::event
 		void registerValidityIntrinsics();
 		// ToString, ToDisplayString and ConcatStrings (with the "ConcatStrings" and "ConcatStrings2" functors).
 		void registerStringIntrinsics();
+		void registerSelectIntrinsics();
 		// Warning kind 3 when the main output always leaves the frame and the next output is connected.
 		void checkMainBlock(CompilationErrorContext& context, std::uint8_t mainSlot, std::uint8_t nextSlot);
 		// Whether every path into `node` from the starts of its graph (`commands`,

@@ -80,6 +80,11 @@ namespace vl::event
 		m_hasError = true;
 	}
 
+	void ConstexprEvaluationContext::ReportAttributeError(CompileError error, std::uint8_t slot, sys::WStringView text)
+	{
+		ReportErrorAt(error, {&GetCommand(), slot, 0xFF, 2}, text);
+	}
+
 	void ConstexprEvaluationContext::ReportWarning(CompileWarning warning, sys::WStringView text)
 	{
 		impl::reportCommandWarning(m_pState->messages, warning, &GetCommand(), text);

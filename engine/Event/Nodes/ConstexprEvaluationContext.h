@@ -96,6 +96,8 @@ namespace vl::event
 
 		void ReportError(CompileError error, sys::WStringView text);
 		void ReportErrorAt(CompileError error, const impl::CompilerMessagePinTarget& location, sys::WStringView text);
+		// An error located at one attribute of the evaluated command.
+		void ReportAttributeError(CompileError error, std::uint8_t slot, sys::WStringView text);
 		void ReportWarning(CompileWarning warning, sys::WStringView text);
 
 	private:

@@ -6,6 +6,7 @@
 #include "engine/Event/Nodes/ReturnIntrinsic.h"
 #include "engine/Event/Nodes/ConstexprEvaluationContext.h"
 #include "engine/Event/Nodes/IntrinsicBindRegistryEntry.h"
+#include "engine/Event/Nodes/SelectCases.h"
 
 #include <cstdint>
 #include <optional>
@@ -93,6 +94,7 @@ namespace vl::event
 
 	void registerBaseIntrinsics()
 	{
+		initSelectIntrinsics();
 		impl::registerFlowIntrinsics();
 		impl::registerLoopIntrinsics();
 		impl::registerLocalValueIntrinsics();
@@ -103,5 +105,6 @@ namespace vl::event
 		impl::registerLiteralIntrinsic();
 		impl::registerValidityIntrinsics();
 		impl::registerStringIntrinsics();
+		impl::registerSelectIntrinsics();
 	}
 }

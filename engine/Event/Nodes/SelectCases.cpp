@@ -8,12 +8,21 @@
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Compile/CompilationScopeContext.h"
 #include "engine/Event/Compile/UnitRecord.h"
+#include "engine/Event/Compile/CompilationErrorContext.h"
+#include "engine/Event/Binding/RuntimeCommand.h"
+#include "engine/Event/Binding/RuntimeDeclaration.h"
+#include "engine/Event/Bytecode/EvaluationContext.h"
 #include "engine/Event/Jit/IntrinsicConstContext.h"
+#include "engine/Event/Model/Command.h"
+#include "engine/Event/Model/DynamicDeclaration.h"
+#include "engine/Event/Nodes/ConstexprEvaluationContext.h"
 #include "engine/Event/Runtime/ExecutionState.h"
 #include "engine/Event/Runtime/Stack.h"
 #include "sdk/System/Format.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vl::event
 {
@@ -49,11 +58,67 @@ namespace vl::event
 			};
 		}
 
-		void writeRangeCheckDuplicate(BytecodeGenerator& generator, std::uint8_t count)
+		void writeRangeFunctor(BytecodeGenerator& generator, const char* name, std::uint8_t count)
 		{
-			const FunctorCDataIdentity<unsigned char> functor(impl::RANGE_CHECK_DUPLICATE_FUNCTOR);
+			const FunctorCDataIdentity<unsigned char> functor(name);
 			generator.WriteCallFunctor(functor.Create(count), functor.GetName());
 		}
+
+		void writeRangeCheckDuplicate(BytecodeGenerator& generator, std::uint8_t count)
+		{
+			writeRangeFunctor(generator, impl::RANGE_CHECK_DUPLICATE_FUNCTOR, count);
+		}
+
+		const SelectData* asSelectData(const BaseCommandData* data) noexcept
+		{
+			if (!data || data->GetDynamicType() != CommandData<SelectData>::GetStaticType())
+				return nullptr;
+			return static_cast<const SelectData*>(data);
+		}
+	}
+
+	bool SelectData::HasDefault(const BaseCommandData* data) noexcept
+	{
+		const SelectData* select = asSelectData(data);
+		return select && select->m_hasDefault;
+	}
+
+	void initSelectIntrinsics()
+	{
+		CommandData<SelectData>::Register();
+		registerFunctor<unsigned char>(impl::RANGE_CHECK_FUNCTOR, [](unsigned char count) { return makeRangeCheck(count); }, FunctorStackEffect{4, 4});
+		registerFunctor<unsigned char>(impl::RANGE_CHECK_DUPLICATE_FUNCTOR, [](unsigned char count) { return makeRangeCheckDuplicate(count); },
+			FunctorStackEffect{4, 8});
+	}
+
+	bool BaseSelectCallback::QueryConditionalAttributeSlot(ConditionalSlotContext context)
+	{
+		return context.command && context.slot + 1 < context.command->GetNumAttributeValues();
+	}
+
+	AttributeStorageType BaseSelectCallback::QueryReturnStorageType(AttributeStorageContext context)
+	{
+		if (!context.command)
+			return AttributeStorageType::Default;
+		if (context.command->IsWildcardReference())
+			return AttributeStorageType::Reference;
+		const core::TypeId wildcard = context.command->GetWildcardType();
+		return wildcard.IsValid() ? impl::getReturnStorageType(wildcard) : AttributeStorageType::Default;
+	}
+
+	sys::Pointer<BaseCommandData> SelectCallback::OnCreateData() { return SelectData::GetStaticDeclaration().CreateData(); }
+
+	void SelectCallback::OnGenerateDynamicDeclaration(const EvaluationContext& context, DynamicDeclaration& declaration)
+	{
+		const Command* command = context.TryGetCommand();
+		if (command && SelectData::HasDefault(command->TryGetData()))
+			declaration.AddAttributeValueAt(1, u"default", core::Variable());
+	}
+
+	void SwitchCallback::OnCheckCustomCompileErrors(CompilationErrorContext& context)
+	{
+		if (!context.IsAnyOutputConnected())
+			context.ReportCompileWarning(CompileWarning::UnusedNode, u"Switch-node has no used output-pins.");
 	}
 
 	CommandDataDeclaration SelectData::GenerateDeclaration()
@@ -65,12 +130,142 @@ namespace vl::event
 
 	namespace impl
 	{
-		void registerSelectSupport()
+		void compileSelect(IntrinsicConstContext& context, bool hasDefault)
 		{
-			CommandData<SelectData>::Register();
-			registerFunctor<unsigned char>(RANGE_CHECK_FUNCTOR, [](unsigned char count) { return makeRangeCheck(count); }, FunctorStackEffect{4, 4});
-			registerFunctor<unsigned char>(RANGE_CHECK_DUPLICATE_FUNCTOR, [](unsigned char count) { return makeRangeCheckDuplicate(count); },
-				FunctorStackEffect{4, 8});
+			BaseCompilationCallContext& call = context.callBase;
+			const std::uint8_t attributes = context.base.GetNumAttributes();
+			const std::uint8_t indexSlot = static_cast<std::uint8_t>(attributes - 1);
+			const std::uint8_t count = static_cast<std::uint8_t>(attributes - (hasDefault ? 2 : 1));
+			if (const std::optional<ConstantAttributeState> constant = call.QueryAttributeValue(indexSlot))
+			{
+				const std::int32_t index = readSelectIndex(constant->GetValue());
+				const std::optional<std::uint8_t> selected = selectConstantCase(index, count, hasDefault);
+				if (!selected)
+				{
+					reportInvalidSelectIndex(call._GetContext(), indexSlot, index);
+					return;
+				}
+				call.AccessAttribute(*selected);
+				context.StoreConditionalSlotResult(0);
+				return;
+			}
+			call.AccessAttribute(indexSlot);
+			sys::Pointer<Label> end = makeSelectEndLabel(context, count);
+			writeSelectCases(call.Generator(), hasDefault, end.Get(), count, [&](const Label* caseEnd) { writeSelectCaseTable(context, caseEnd, count); },
+				context);
+			call.Generator().PlaceLabelIf(std::move(end));
+		}
+
+		sys::Pointer<Label> makeSelectEndLabel(IntrinsicConstContext& context, std::uint8_t count)
+		{
+			const RuntimeReturnDeclaration& returned = context.base.GetReturnDeclaration(0);
+			bool table = !returned.isReference && !returned.type.IsArray() && !context.base.IsWildcardReference();
+			for (std::uint8_t slot = 0; table && slot < count; ++slot)
+				table = context.callBase.QueryAttributeValue(slot).has_value();
+			if (table)
+				return {};
+			return context.callBase.Generator().AddFutureLabel(false);
+		}
+
+		void evaluateSelectConstexpr(ConstexprEvaluationContext& context, bool hasDefault)
+		{
+			const std::uint8_t attributes = context.GetNumAttributes();
+			const std::uint8_t indexSlot = static_cast<std::uint8_t>(attributes - 1);
+			const std::uint8_t count = static_cast<std::uint8_t>(attributes - (hasDefault ? 2 : 1));
+			const std::optional<core::ConstVariableView> constant = context.QueryAttributeValue(indexSlot);
+			if (!constant || !constant->GetDataPointer())
+				return;
+			const std::int32_t index = readSelectIndex(*constant);
+			if (const std::optional<std::uint8_t> selected = selectConstantCase(index, count, hasDefault))
+				context.ReturnAttributeValue(*selected);
+			else
+				context.ReportAttributeError(CompileError::ConstexprEvaluation, indexSlot, makeInvalidSelectSlotText(index));
+		}
+
+		void compileSwitch(CompilationCallContext& context, bool hasDefault)
+		{
+			const std::uint8_t outputs = context.GetNumOutputs();
+			const std::uint8_t count = static_cast<std::uint8_t>(hasDefault ? outputs - 1 : outputs);
+			if (const std::optional<ConstantAttributeState> constant = context.QueryAttributeValue(0))
+			{
+				const std::int32_t index = readSelectIndex(constant->GetValue());
+				// Without a default an index naming no output has nothing to run:
+				// reported as the select nodes report it, no jump is written.
+				const std::optional<std::uint8_t> selected = selectConstantCase(index, count, hasDefault);
+				if (!selected)
+				{
+					reportInvalidSelectIndex(context._GetContext(), 0, index);
+					return;
+				}
+				CompilationScopeContext scope = context.BeginScope();
+				scope.CompileOutputSlot(*selected);
+				return;
+			}
+			context.AccessAttribute(0);
+			context.ReleaseLocals(PathState());
+			compileSwitchBranches(context, hasDefault);
+		}
+
+		void compileSwitchBranches(CompilationCallContext& context, bool hasDefault)
+		{
+			const std::uint8_t outputs = context.GetNumOutputs();
+			const std::uint8_t count = static_cast<std::uint8_t>(hasDefault ? outputs - 1 : outputs);
+			BytecodeGenerator& generator = context.Generator();
+			CompilationScopeContext scope = context.BeginScope();
+			scope.ReleaseLocals(PathState());
+			sys::Vector<std::uint8_t, std::uint8_t> connected;
+			for (std::uint8_t slot = 0; slot < count; ++slot)
+				if (context.IsOutputConnected(slot))
+					connected.PushBack(slot);
+
+			if (connected.IsEmpty())
+			{
+				if (!hasDefault)
+				{
+					generator.WritePop(4);
+					return;
+				}
+				writeRangeFunctor(generator, RANGE_CHECK_FUNCTOR, count);
+				sys::Pointer<Label> inRange = generator.BeginWriteJumpIf();
+				scope.CompileOutputSlot(count);
+				generator.PlaceLabel(std::move(inRange));
+				return;
+			}
+			if (connected.Size() == 1)
+			{
+				const std::uint8_t only = connected[0];
+				generator.WritePushByteConst(only);
+				generator.WriteEqualsWord();
+				sys::Pointer<Label> other = generator.BeginWriteJumpIfNot();
+				const PathState state = scope.CompileOutputSlot(only);
+				if (!hasDefault)
+				{
+					generator.PlaceLabel(std::move(other));
+					return;
+				}
+				if (state.HasLeftFrame())
+				{
+					generator.PlaceLabel(std::move(other));
+					scope.CompileOutputSlot(count);
+					return;
+				}
+				sys::Pointer<Label> skip = generator.BeginWriteJump();
+				generator.PlaceLabel(std::move(other));
+				scope.CompileOutputSlot(count);
+				generator.PlaceLabel(std::move(skip));
+				return;
+			}
+			// Without an end command the scope has no end label: the branches meet at one of this writer's own.
+			sys::Pointer<Label> ownEnd;
+			const Label* end = scope.GetEndLabel();
+			if (!end)
+			{
+				ownEnd = generator.AddFutureLabel(false);
+				end = ownEnd.Get();
+			}
+			writeSwitchCases(generator, hasDefault, *end, count,
+				[&](const Label& caseEnd) { fillSwitchJumpTable(caseEnd, generator, count, connected, scope); }, scope);
+			generator.PlaceLabelIf(std::move(ownEnd));
 		}
 
 		void writeSelectCases(BytecodeGenerator& generator, bool hasDefault, const Label* end, std::uint8_t count,
@@ -148,18 +343,28 @@ namespace vl::event
 		{
 			BytecodeGenerator::LabelList& table = generator.BeginWriteJumpTable();
 			table.Resize(count, &end);
+			// Outputs leading to the same command share one copy of its code.
+			sys::Vector<std::pair<const RuntimeCommand*, const Label*>, std::uint8_t> compiled;
 			for (const std::uint8_t slot : connected)
 			{
 				if (slot >= count)
 					continue;
-				// Outputs meeting at the scope's end command share their code;
+				// Outputs meeting at the scope's end command are the scope's to share;
 				// without one each output ends at the writer's own end.
 				if (scope.GetEndLabel() == &end)
 				{
 					table[slot] = scope.CompileOutputSlotAsLabel(slot).label;
 					continue;
 				}
+				const RuntimeCommand* target = scope.GetCallContext().GetOutputTarget(slot).command;
+				const auto shared = std::find_if(compiled.begin(), compiled.end(), [&](const auto& entry) { return entry.first == target; });
+				if (shared != compiled.end())
+				{
+					table[slot] = shared->second;
+					continue;
+				}
 				table[slot] = &generator.AddLabel(false);
+				compiled.PushBack({target, table[slot]});
 				if (!scope.CompileOutputSlot(slot).HasLeftFrame())
 					generator.WriteJump(end);
 			}

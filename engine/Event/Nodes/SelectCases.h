@@ -7,10 +7,13 @@
 // reads its value from a table in the block's constant data instead.
 // A constant index folds the node to one case (or is reported when it names
 // no case); the node's data says whether a SelectInt has a default input.
+// The compile, folding and check hooks here are shared by every Select and
+// Switch node: SelectInt, SelectString, SwitchInt and the per-enum nodes.
 
 #include "engine/Core/Enum.h"
 #include "engine/Core/VariableView.h"
 #include "engine/Event/Model/CommandData.h"
+#include "engine/Event/Model/RegistryEntry.h"
 #include "sdk/System/FunctionRef.h"
 #include "sdk/System/Generator.h"
 #include "sdk/System/Vector.h"
@@ -23,9 +26,15 @@ namespace vl::event
 {
 	class BaseCompilationCallContext;
 	class BytecodeGenerator;
+	class CompilationCallContext;
 	class CompilationContext;
+	class CompilationErrorContext;
 	class CompilationScopeContext;
+	class ConstexprEvaluationContext;
+	class DynamicDeclaration;
+	class EvaluationContext;
 	class Label;
+	class RuntimeCommand;
 	struct IntrinsicConstContext;
 
 	// Whether a SelectInt node has the "default" input (at attribute n, the index after it).
@@ -33,7 +42,40 @@ namespace vl::event
 	{
 		static CommandDataDeclaration GenerateDeclaration();
 
+		// The data of the command (or the method's overriding data); false without one.
+		static bool HasDefault(const BaseCommandData* data) noexcept;
+
 		bool m_hasDefault = false;
+	};
+
+	// The select data's declaration, creator and emplacer and the two
+	// range-test functors; a second call changes nothing.
+	void initSelectIntrinsics();
+
+	// Every Select node: the values (all attributes but the index, the last)
+	// are computed only when chosen; the result is stored as the wildcard is.
+	struct BaseSelectCallback
+	{
+		static constexpr PolymorphicWildcardType PolymorphicWildcard = PolymorphicWildcardType::Both;
+		static bool QueryConditionalAttributeSlot(ConditionalSlotContext context);
+		static AttributeStorageType QueryReturnStorageType(AttributeStorageContext context);
+	};
+
+	// SelectInt: its data adds the "default" input in front of the index.
+	struct SelectCallback : BaseSelectCallback
+	{
+		static sys::Pointer<BaseCommandData> OnCreateData();
+		static void OnGenerateDynamicDeclaration(const EvaluationContext& context, DynamicDeclaration& declaration);
+	};
+
+	// Every Switch node: each output is a conditional, scoped branch.
+	struct SwitchCallback
+	{
+		static bool QueryConditionalOutputSlot(ConditionalSlotContext) { return true; }
+		static bool QueryScopedOutputSlot(ConditionalSlotContext) { return true; }
+		static ScopedCommandType QueryScopedCommand(const RuntimeCommand&) { return ScopedCommandType::Scoped; }
+		// Warning kind 4 when no output is connected.
+		static void OnCheckCustomCompileErrors(CompilationErrorContext& context);
 	};
 
 	namespace impl
@@ -41,9 +83,21 @@ namespace vl::event
 		inline constexpr const char* RANGE_CHECK_FUNCTOR = "RangeCheck";
 		inline constexpr const char* RANGE_CHECK_DUPLICATE_FUNCTOR = "RangeCheckDuplicate";
 
-		// The select data's declaration, creator and emplacer and the two
-		// range-test functors; a second call changes nothing.
-		void registerSelectSupport();
+		// A Select node (values, [default,] index): a constant index computes
+		// only the chosen value; else the index is pushed and guarded and a
+		// jump table or value table follows.
+		void compileSelect(IntrinsicConstContext& context, bool hasDefault);
+		// The chosen value when the index and that value are constants; an
+		// index naming no value of a Select without default is compile error 16.
+		void evaluateSelectConstexpr(ConstexprEvaluationContext& context, bool hasDefault);
+		// A Switch node (index at attribute 0; with a default the last output
+		// is it): a constant index compiles one output only.
+		void compileSwitch(CompilationCallContext& context, bool hasDefault);
+		// The index is on the stack: the branches to the connected outputs.
+		void compileSwitchBranches(CompilationCallContext& context, bool hasDefault);
+		// The end label of the case table, none when the n values can be
+		// read from a value table (all constant, neither reference nor array).
+		sys::Pointer<Label> makeSelectEndLabel(IntrinsicConstContext& context, std::uint8_t count);
 
 		// The case table of a Select: a jump table whose entry k computes value
 		// attribute k as the node's result and continues at `end`; without an

@@ -173,7 +173,9 @@ namespace vl::event
 		};
 		for (const Case& test : cases)
 			EXPECT_EQ(test.actual(), test.expected) << test.what;
-		EXPECT_THROW((void)user.IsAttributeBroken(32), std::out_of_range);
+		// Past the 32-slot mask nothing is broken.
+		EXPECT_FALSE(user.IsAttributeBroken(32));
+		EXPECT_FALSE(user.IsReturnBroken(200));
 	}
 
 	TEST(RuntimeExecutionUnitTest, MovingACommandLeavesOneReferenceToDrop)

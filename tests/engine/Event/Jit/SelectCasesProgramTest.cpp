@@ -30,7 +30,7 @@ namespace vl::event::test
 		{
 			static const bool registered = []
 			{
-				impl::registerSelectSupport();
+				initSelectIntrinsics();
 				return true;
 			}();
 			(void)registered;
