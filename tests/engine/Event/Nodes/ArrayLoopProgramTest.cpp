@@ -85,6 +85,8 @@ namespace vl::event::test
 			bool appends = false;
 			// Waits a tick after recording, then records LOOP_RESUMED.
 			bool waits = false;
+			// Not connected to the loop.
+			bool absent = false;
 		};
 
 		// A loop node over the object's array (or a constant) whose body records
@@ -92,7 +94,8 @@ namespace vl::event::test
 		class ForEachProgram
 		{
 		public:
-			ForEachProgram(const char16_t* node, const LoopBody& body, bool reverse, const core::Variable* constant = nullptr)
+			// `finishedReads`: "Finished" records Item and Index first.
+			ForEachProgram(const char16_t* node, const LoopBody& body, bool reverse, const core::Variable* constant = nullptr, bool finishedReads = false)
 			{
 				test::registerArrayBaseTypes();
 				BytecodeTypeGenerator::Init();
@@ -135,19 +138,29 @@ namespace vl::event::test
 							writer.PlaceLabel(std::move(goOn));
 						}
 					};
-				m_finished.compile = [](CompilationContext& context)
+				m_finished.compile = [finishedReads](CompilationContext& context)
 					{
+						if (finishedReads)
+						{
+							context.AccessAttribute(0);
+							context.AccessAttribute(1);
+							writeLoopNative(context.Generator(), &recordLoopPass, "RecordLoopPass");
+						}
 						writeLoopRecord(context.Generator(), LOOP_FINISHED, LOOP_FINISHED);
 						context.ExitFrame();
 					};
 
 				RuntimeCommand& pass = unit.Add({}, {.entry = &m_body, .declaration = &m_bodyDeclaration});
-				RuntimeCommand& finished = unit.Add({}, {.entry = &m_finished});
+				RuntimeCommand& finished = unit.Add({}, {.entry = &m_finished, .declaration = &m_bodyDeclaration});
 				const std::vector<core::ConstVariableView> values{constant ? constant->ToView() : core::ConstVariableView()};
 				const std::vector<RuntimeReturnTarget> sources{constant ? RuntimeReturnTarget{} : RuntimeReturnTarget{&start, 0}};
 				loop = &unit.Add({}, {.entry = Registry::GetEntry(GLOBAL_SCOPE, node), .data = &m_data, .declaration = &m_loopDeclaration,
 					.wildcardType = loopIntType, .vAttributeValues = values, .vFullAttributeValues = values, .vReturnTargets = sources,
-					.vOutputTargets = {{&pass, 0}, {&finished, 0}}});
+					.vOutputTargets = {body.absent ? RuntimeInputTarget{} : RuntimeInputTarget{&pass, 0}, {&finished, 0}}});
+				finished.SetLinks({.id = finished.GetID(), .entry = &m_finished, .declaration = &m_bodyDeclaration, .fullDeclaration = &m_bodyDeclaration,
+					.vAttributeValues = {{}, {}}, .vFullAttributeValues = {{}, {}},
+					.vReturnTargets = {finishedReads ? RuntimeReturnTarget{loop, 0} : RuntimeReturnTarget{}, finishedReads ? RuntimeReturnTarget{loop, 1} : RuntimeReturnTarget{}},
+					.vOutputTargets = {{}}});
 				pass.SetLinks({.id = pass.GetID(), .entry = &m_body, .declaration = &m_bodyDeclaration, .fullDeclaration = &m_bodyDeclaration,
 					.vAttributeValues = {{}, {}}, .vFullAttributeValues = {{}, {}}, .vReturnTargets = {{loop, 0}, {loop, 1}},
 					.vOutputTargets = {{body.breakAt ? loop : nullptr, 1}}});
@@ -307,5 +320,80 @@ namespace vl::event::test
 				EXPECT_EQ(program.ticks, std::vector<std::size_t>{row.firstTick});
 			}
 		}
+	}
+}
+
+namespace vl::event::test
+{
+	// A constant empty array writes no loop: Item and Index keep their defaults, and "Finished" follows.
+	TEST(ArrayLoopProgramTest, AConstantEmptyArrayWritesNoLoop)
+	{
+		const core::Variable empty = constantIntArray({});
+		for (const char16_t* node : {u"ForEachLoop", u"ParallelForEachLoop"})
+		{
+			const bool parallel = node == std::u16string_view(u"ParallelForEachLoop");
+			SCOPED_TRACE(sys::narrowString(node));
+			ForEachProgram program(node, {}, false, &empty, !parallel);
+			ForEachObject object;
+			object.items = makeScriptArray<std::int32_t>({7}, 4);
+			const std::vector<LoopPass> passes = parallel ? std::vector<LoopPass>{{LOOP_FINISHED, LOOP_FINISHED}}
+														  : std::vector<LoopPass>{{0, 0}, {LOOP_FINISHED, LOOP_FINISHED}};
+			EXPECT_EQ(program.Run(object), passes) << ::testing::PrintToString(program.code);
+			for (const std::string& line : program.code)
+			{
+				EXPECT_EQ(line.find("JumpIf"), std::string::npos) << line;
+				EXPECT_EQ(line.find("Multiplex"), std::string::npos) << line;
+				EXPECT_EQ(line.find("LoadArrayWord"), std::string::npos) << line;
+			}
+		}
+	}
+
+	TEST(ArrayLoopProgramTest, LoopWarningsNameTheNode)
+	{
+		struct WarningCase
+		{
+			const char* name;
+			bool constant;
+			std::vector<std::int32_t> items;
+			bool body;
+			// How the body's path ends in the analysis (2: it leaves the frame).
+			std::uint16_t bodyState;
+			std::string message;
+		};
+		// The harness names every command "Node".
+		const WarningCase cases[] = {
+			{"no body", false, {}, false, 0, "1 Node has no body."},
+			{"no body over a constant array", true, {1, 2}, false, 0, "1 Node has no body."},
+			{"constant empty array", true, {}, true, 0, "1 Nodes body is never executed."},
+			{"constant array, body always leaves", true, {1, 2}, true, 2,
+				"3 Unreachable code after 'Node'-block at slot '1': The nodes main-block always exits the current frame before ending."},
+			{"constant array, body goes on", true, {1, 2}, true, 0, ""},
+			{"run-time array, body always leaves", false, {}, true, 2, ""},
+		};
+		for (const char16_t* node : {u"ForEachLoop", u"ParallelForEachLoop"})
+			for (const WarningCase& row : cases)
+			{
+				SCOPED_TRACE(sys::narrowString(node) + ": " + row.name);
+				const core::Variable constant = constantIntArray(row.items);
+				ForEachProgram program(node, {std::nullopt, false, false, !row.body}, false, row.constant ? &constant : nullptr);
+				program.unit.unitRecord.mAnalysis[program.loop].vOutputStates = {row.bodyState, 0};
+				std::vector<std::string> messages;
+				program.unit.unitRecord.messages.SetCallback(&messages, [](void* user, const CompilerMessage& message)
+					{
+						static_cast<std::vector<std::string>*>(user)->push_back(
+							std::to_string(message.GetNumber() - 1) + (message.IsError() ? " error " : " ") + sys::toUtf8(message.GetText()));
+					});
+				const impl::BaseCommandState state;
+				CompilationErrorContext context(*program.loop, program.unit.unitRecord, state);
+				program.loop->GetEntry()->CheckCustomCompileErrors(context);
+				if (row.message.empty())
+				{
+					EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+					continue;
+				}
+				ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+				EXPECT_EQ(messages[0].substr(0, 2), row.message.substr(0, 2)) << messages[0];
+				EXPECT_NE(messages[0].find(row.message.substr(2)), std::string::npos) << messages[0];
+			}
 	}
 }
