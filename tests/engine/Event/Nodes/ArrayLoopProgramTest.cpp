@@ -397,3 +397,29 @@ namespace vl::event::test
 			}
 	}
 }
+
+namespace vl::event::test
+{
+	// One multiplexed group holds at most 255 branches and its count is one
+	// byte: a larger array starts 255 branches (300 would start 44, 256 none).
+	TEST(ArrayLoopProgramTest, ParallelBranchesAreCappedAtOneGroup)
+	{
+		std::vector<std::int32_t> items(300);
+		for (std::int32_t index = 0; index < 300; ++index)
+			items[index] = index + 1000;
+		std::vector<LoopPass> expected;
+		for (std::int32_t index = 0; index < 255; ++index)
+			expected.emplace_back(index + 1000, index);
+		expected.emplace_back(LOOP_FINISHED, LOOP_FINISHED);
+		const core::Variable constant = constantIntArray(items);
+		for (const bool isConstant : {false, true})
+		{
+			SCOPED_TRACE(isConstant ? "constant" : "run time");
+			ForEachProgram program(u"ParallelForEachLoop", {}, false, isConstant ? &constant : nullptr);
+			ForEachObject object;
+			if (!isConstant)
+				object.items = makeScriptArray(items, 300);
+			EXPECT_EQ(program.Run(object), expected);
+		}
+	}
+}
