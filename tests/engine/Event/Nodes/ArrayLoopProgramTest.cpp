@@ -34,12 +34,12 @@ namespace vl::event::test
 	{
 		using core::TypeId;
 		using core::VariableType;
-		using LoopPass = std::pair<std::int32_t, std::int32_t>;
+		using ForEachPass = std::pair<std::int32_t, std::int32_t>;
 
-		const TypeId loopIntType(VariableType::Int);
-		constexpr std::int32_t LOOP_FINISHED = 99;
+		const TypeId forEachTestIntType(VariableType::Int);
+		constexpr std::int32_t FOR_EACH_FINISHED = 99;
 		// What a branch records after it waited.
-		constexpr std::int32_t LOOP_RESUMED = 77;
+		constexpr std::int32_t FOR_EACH_RESUMED = 77;
 
 		// The array at byte 0, the frames of a waiting run where generated code looks for them.
 		struct ForEachObject
@@ -49,41 +49,41 @@ namespace vl::event::test
 		};
 		static_assert(offsetof(ForEachObject, frames) == 16);
 
-		std::vector<LoopPass>& loopPasses()
+		std::vector<ForEachPass>& forEachPasses()
 		{
-			static std::vector<LoopPass> passes;
+			static std::vector<ForEachPass> passes;
 			return passes;
 		}
 
 		// Pops Index, then Item.
-		void recordLoopPass(const ExecutionState& state)
+		void recordForEachPass(const ExecutionState& state)
 		{
 			const std::int32_t index = state.pStack->Pop<std::int32_t>();
 			const std::int32_t item = state.pStack->Pop<std::int32_t>();
-			loopPasses().emplace_back(item, index);
+			forEachPasses().emplace_back(item, index);
 		}
 
-		void writeLoopNative(BytecodeGenerator& writer, NativeCallFunction function, const char* name)
+		void writeForEachNative(BytecodeGenerator& writer, NativeCallFunction function, const char* name)
 		{
 			InstructionList list;
 			list.PushBack(sys::Pointer<BaseInstruction>(new CallNativeInstruction(SymbolRegistry::NativeCallEntry{function, false, name})));
 			writer.AppendInstructions(std::move(list));
 		}
 
-		void writeLoopRecord(BytecodeGenerator& writer, std::int32_t item, std::int32_t index)
+		void writeForEachRecord(BytecodeGenerator& writer, std::int32_t item, std::int32_t index)
 		{
 			writer.WritePushIntConst(item);
 			writer.WritePushIntConst(index);
-			writeLoopNative(writer, &recordLoopPass, "RecordLoopPass");
+			writeForEachNative(writer, &recordForEachPass, "RecordLoopPass");
 		}
 
-		struct LoopBody
+		struct ForEachBody
 		{
 			// The body raises the loop's "Break" in the pass with this index.
 			std::optional<std::int32_t> breakAt;
 			// Appends to the object's array in every pass.
 			bool appends = false;
-			// Waits a tick after recording, then records LOOP_RESUMED.
+			// Waits a tick after recording, then records FOR_EACH_RESUMED.
 			bool waits = false;
 			// Not connected to the loop.
 			bool absent = false;
@@ -95,17 +95,17 @@ namespace vl::event::test
 		{
 		public:
 			// `finishedReads`: "Finished" records Item and Index first.
-			ForEachProgram(const char16_t* node, const LoopBody& body, bool reverse, const core::Variable* constant = nullptr, bool finishedReads = false)
+			ForEachProgram(const char16_t* node, const ForEachBody& body, bool reverse, const core::Variable* constant = nullptr, bool finishedReads = false)
 			{
 				test::registerArrayBaseTypes();
 				BytecodeTypeGenerator::Init();
 				const bool parallel = std::u16string_view(node) == u"ParallelForEachLoop";
 				m_data.m_reverse = reverse;
-				m_producerDeclaration = RuntimeDeclaration({}, {queryReturn(loopIntType.AsArray(), core::NO_SUB_TYPE, true)}, 1, 1);
+				m_producerDeclaration = RuntimeDeclaration({}, {queryReturn(forEachTestIntType.AsArray(), core::NO_SUB_TYPE, true)}, 1, 1);
 				RuntimeCommand& start = unit.Add({}, {.entry = &m_start, .declaration = &m_producerDeclaration});
-				m_loopDeclaration = RuntimeDeclaration({queryAttribute(loopIntType.AsArray(), true)}, {queryReturn(loopIntType), queryReturn(loopIntType)}, 2, 2);
-				m_bodyDeclaration = RuntimeDeclaration({queryAttribute(loopIntType), queryAttribute(loopIntType)}, {}, 1, 1);
-				const LocalVariableType arrayType(loopIntType.AsArray(), LocalVariableKind::Reference);
+				m_loopDeclaration = RuntimeDeclaration({queryAttribute(forEachTestIntType.AsArray(), true)}, {queryReturn(forEachTestIntType), queryReturn(forEachTestIntType)}, 2, 2);
+				m_bodyDeclaration = RuntimeDeclaration({queryAttribute(forEachTestIntType), queryAttribute(forEachTestIntType)}, {}, 1, 1);
+				const LocalVariableType arrayType(forEachTestIntType.AsArray(), LocalVariableKind::Reference);
 				m_arrayLocal = unit.state.AllocateLocal(arrayType, true);
 				unit.state.GetSlotLocals().AddValueSlotLocal({&start, 0}, SlotLocal{arrayType, m_arrayLocal}, 0);
 
@@ -114,7 +114,7 @@ namespace vl::event::test
 						BytecodeGenerator& writer = context.Generator();
 						context.AccessAttribute(0);
 						context.AccessAttribute(1);
-						writeLoopNative(writer, &recordLoopPass, "RecordLoopPass");
+						writeForEachNative(writer, &recordForEachPass, "RecordLoopPass");
 						if (body.appends)
 						{
 							writer.WriteLoadAsRef(JitTestObject::Self(0));
@@ -126,7 +126,7 @@ namespace vl::event::test
 							sys::Pointer<Label> resume = writer.AddFutureLabel(true);
 							writer.WriteYield(*resume);
 							writer.PlaceLabel(std::move(resume));
-							writeLoopRecord(writer, LOOP_RESUMED, 0);
+							writeForEachRecord(writer, FOR_EACH_RESUMED, 0);
 						}
 						if (body.breakAt)
 						{
@@ -144,9 +144,9 @@ namespace vl::event::test
 						{
 							context.AccessAttribute(0);
 							context.AccessAttribute(1);
-							writeLoopNative(context.Generator(), &recordLoopPass, "RecordLoopPass");
+							writeForEachNative(context.Generator(), &recordForEachPass, "RecordLoopPass");
 						}
-						writeLoopRecord(context.Generator(), LOOP_FINISHED, LOOP_FINISHED);
+						writeForEachRecord(context.Generator(), FOR_EACH_FINISHED, FOR_EACH_FINISHED);
 						context.ExitFrame();
 					};
 
@@ -155,7 +155,7 @@ namespace vl::event::test
 				const std::vector<core::ConstVariableView> values{constant ? constant->ToView() : core::ConstVariableView()};
 				const std::vector<RuntimeReturnTarget> sources{constant ? RuntimeReturnTarget{} : RuntimeReturnTarget{&start, 0}};
 				loop = &unit.Add({}, {.entry = Registry::GetEntry(GLOBAL_SCOPE, node), .data = &m_data, .declaration = &m_loopDeclaration,
-					.wildcardType = loopIntType, .vAttributeValues = values, .vFullAttributeValues = values, .vReturnTargets = sources,
+					.wildcardType = forEachTestIntType, .vAttributeValues = values, .vFullAttributeValues = values, .vReturnTargets = sources,
 					.vOutputTargets = {body.absent ? RuntimeInputTarget{} : RuntimeInputTarget{&pass, 0}, {&finished, 0}}});
 				finished.SetLinks({.id = finished.GetID(), .entry = &m_finished, .declaration = &m_bodyDeclaration, .fullDeclaration = &m_bodyDeclaration,
 					.vAttributeValues = {{}, {}}, .vFullAttributeValues = {{}, {}},
@@ -185,7 +185,7 @@ namespace vl::event::test
 			}
 
 			// Compiles the unit and starts it on the object; when it waits, runs the next tick too.
-			std::vector<LoopPass> Run(ForEachObject& object)
+			std::vector<ForEachPass> Run(ForEachObject& object)
 			{
 				if (m_waits)
 					unit.generator.WriteBeginYieldFrame(0, 8);
@@ -196,17 +196,17 @@ namespace vl::event::test
 				if (m_waits)
 					frame.MarkUsedInYieldingContext();
 				program.Compile();
-				loopPasses().clear();
+				forEachPasses().clear();
 				char* const before = g_interpreter.GetPrimaryStack().GetPosition();
 				waited = g_interpreter.Start(program.Entry(frame), 0.5f, &object);
 				if (waited)
 				{
-					ticks.push_back(loopPasses().size());
+					ticks.push_back(forEachPasses().size());
 					object.frames.Run(0.5f);
 					EXPECT_FALSE(object.frames.IsActive(0));
 				}
 				EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before) << "the script stack is balanced";
-				return loopPasses();
+				return forEachPasses();
 			}
 
 			ContextUnit unit;
@@ -232,12 +232,12 @@ namespace vl::event::test
 			bool m_waits = false;
 		};
 
-		core::Variable constantIntArray(const std::vector<std::int32_t>& elements)
+		core::Variable forEachConstantArray(const std::vector<std::int32_t>& elements)
 		{
-			core::Variable array(loopIntType.AsArray());
+			core::Variable array(forEachTestIntType.AsArray());
 			const core::ArrayView view(array.ToView());
 			for (const std::int32_t element : elements)
-				view.PushBack(core::ConstVariableView(&element, loopIntType));
+				view.PushBack(core::ConstVariableView(&element, forEachTestIntType));
 			return array;
 		}
 	}
@@ -250,12 +250,12 @@ namespace vl::event::test
 			std::vector<std::int32_t> items;
 			bool reverse;
 			bool constant;
-			LoopBody body;
-			std::vector<LoopPass> passes;
+			ForEachBody body;
+			std::vector<ForEachPass> passes;
 			// The array after the run.
 			std::size_t size;
 		};
-		const LoopPass done{LOOP_FINISHED, LOOP_FINISHED};
+		const ForEachPass done{FOR_EACH_FINISHED, FOR_EACH_FINISHED};
 		const ForEachCase cases[] = {
 			{"forward", {7, 8, 9}, false, false, {}, {{7, 0}, {8, 1}, {9, 2}, done}, 3},
 			{"reverse", {7, 8, 9}, true, false, {}, {{9, 2}, {8, 1}, {7, 0}, done}, 3},
@@ -271,7 +271,7 @@ namespace vl::event::test
 		for (const ForEachCase& row : cases)
 		{
 			SCOPED_TRACE(row.name);
-			const core::Variable constant = constantIntArray(row.items);
+			const core::Variable constant = forEachConstantArray(row.items);
 			ForEachProgram program(u"ForEachLoop", row.body, row.reverse, row.constant ? &constant : nullptr);
 			ForEachObject object;
 			if (!row.constant)
@@ -289,13 +289,13 @@ namespace vl::event::test
 			std::vector<std::int32_t> items;
 			bool reverse;
 			bool constant;
-			LoopBody body;
-			std::vector<LoopPass> passes;
+			ForEachBody body;
+			std::vector<ForEachPass> passes;
 			// Passes recorded in the first tick when the branches wait.
 			std::size_t firstTick;
 		};
-		const LoopPass done{LOOP_FINISHED, LOOP_FINISHED};
-		const LoopPass resumed{LOOP_RESUMED, 0};
+		const ForEachPass done{FOR_EACH_FINISHED, FOR_EACH_FINISHED};
+		const ForEachPass resumed{FOR_EACH_RESUMED, 0};
 		const ParallelCase cases[] = {
 			{"forward", {7, 8, 9}, false, false, {}, {{7, 0}, {8, 1}, {9, 2}, done}, 0},
 			{"reverse", {7, 8, 9}, true, false, {}, {{9, 2}, {8, 1}, {7, 0}, done}, 0},
@@ -308,7 +308,7 @@ namespace vl::event::test
 		for (const ParallelCase& row : cases)
 		{
 			SCOPED_TRACE(row.name);
-			const core::Variable constant = constantIntArray(row.items);
+			const core::Variable constant = forEachConstantArray(row.items);
 			ForEachProgram program(u"ParallelForEachLoop", row.body, row.reverse, row.constant ? &constant : nullptr);
 			ForEachObject object;
 			if (!row.constant)
@@ -328,7 +328,7 @@ namespace vl::event::test
 	// A constant empty array writes no loop: Item and Index keep their defaults, and "Finished" follows.
 	TEST(ArrayLoopProgramTest, AConstantEmptyArrayWritesNoLoop)
 	{
-		const core::Variable empty = constantIntArray({});
+		const core::Variable empty = forEachConstantArray({});
 		for (const char16_t* node : {u"ForEachLoop", u"ParallelForEachLoop"})
 		{
 			const bool parallel = node == std::u16string_view(u"ParallelForEachLoop");
@@ -336,8 +336,8 @@ namespace vl::event::test
 			ForEachProgram program(node, {}, false, &empty, !parallel);
 			ForEachObject object;
 			object.items = makeScriptArray<std::int32_t>({7}, 4);
-			const std::vector<LoopPass> passes = parallel ? std::vector<LoopPass>{{LOOP_FINISHED, LOOP_FINISHED}}
-														  : std::vector<LoopPass>{{0, 0}, {LOOP_FINISHED, LOOP_FINISHED}};
+			const std::vector<ForEachPass> passes = parallel ? std::vector<ForEachPass>{{FOR_EACH_FINISHED, FOR_EACH_FINISHED}}
+														  : std::vector<ForEachPass>{{0, 0}, {FOR_EACH_FINISHED, FOR_EACH_FINISHED}};
 			EXPECT_EQ(program.Run(object), passes) << ::testing::PrintToString(program.code);
 			for (const std::string& line : program.code)
 			{
@@ -374,7 +374,7 @@ namespace vl::event::test
 			for (const WarningCase& row : cases)
 			{
 				SCOPED_TRACE(sys::narrowString(node) + ": " + row.name);
-				const core::Variable constant = constantIntArray(row.items);
+				const core::Variable constant = forEachConstantArray(row.items);
 				ForEachProgram program(node, {std::nullopt, false, false, !row.body}, false, row.constant ? &constant : nullptr);
 				program.unit.unitRecord.mAnalysis[program.loop].vOutputStates = {row.bodyState, 0};
 				std::vector<std::string> messages;
@@ -407,11 +407,11 @@ namespace vl::event::test
 		std::vector<std::int32_t> items(300);
 		for (std::int32_t index = 0; index < 300; ++index)
 			items[index] = index + 1000;
-		std::vector<LoopPass> expected;
+		std::vector<ForEachPass> expected;
 		for (std::int32_t index = 0; index < 255; ++index)
 			expected.emplace_back(index + 1000, index);
-		expected.emplace_back(LOOP_FINISHED, LOOP_FINISHED);
-		const core::Variable constant = constantIntArray(items);
+		expected.emplace_back(FOR_EACH_FINISHED, FOR_EACH_FINISHED);
+		const core::Variable constant = forEachConstantArray(items);
 		for (const bool isConstant : {false, true})
 		{
 			SCOPED_TRACE(isConstant ? "constant" : "run time");

@@ -563,19 +563,19 @@ namespace vl::event::test
 	namespace
 	{
 		// An input of a folding case: the case's array, or an Int constant.
-		struct FoldInput
+		struct ArrayFoldInput
 		{
 			bool isArray = false;
 			std::int32_t value = 0;
 		};
-		const FoldInput foldArray{true, 0};
-		FoldInput foldInt(std::int32_t value) { return {false, value}; }
+		const ArrayFoldInput arrayFoldArray{true, 0};
+		ArrayFoldInput arrayFoldInt(std::int32_t value) { return {false, value}; }
 
-		struct FoldCase
+		struct ArrayFoldCase
 		{
 			const char16_t* node;
 			std::vector<std::int32_t> array;
-			std::vector<FoldInput> inputs;
+			std::vector<ArrayFoldInput> inputs;
 			// Int, Bool or Int array per result.
 			std::vector<TypeId> results;
 			// The folded results as text ("20", "true", "[7, 8]"), or the error's text.
@@ -586,7 +586,7 @@ namespace vl::event::test
 			bool sameRunTimeError = false;
 		};
 
-		std::string foldText(core::ConstVariableView value)
+		std::string arrayFoldText(core::ConstVariableView value)
 		{
 			if (value.GetTypeId().IsArray())
 			{
@@ -601,7 +601,7 @@ namespace vl::event::test
 			return std::to_string(*value.TryGetValue<std::int32_t>());
 		}
 
-		std::string joinFoldTexts(const std::vector<std::string>& texts)
+		std::string joinArrayFoldTexts(const std::vector<std::string>& texts)
 		{
 			std::string joined;
 			for (const std::string& text : texts)
@@ -609,7 +609,7 @@ namespace vl::event::test
 			return joined;
 		}
 
-		void collectFoldMessage(void* user, const CompilerMessage& message)
+		void collectArrayFoldMessage(void* user, const CompilerMessage& message)
 		{
 			static_cast<std::vector<std::string>*>(user)->push_back(std::to_string(message.GetNumber() - 1) + " " + sys::narrowString(message.GetText()));
 		}
@@ -621,46 +621,46 @@ namespace vl::event::test
 	{
 		const TypeId intType = arrayNodeIntType, boolType(VariableType::Bool), intArray = arrayNodeIntType.AsArray();
 		const std::vector<std::int32_t> tens{10, 20, 30}, three{7, 8, 9};
-		const FoldCase cases[] = {
-			{u"GetArrayElement", tens, {foldArray, foldInt(1)}, {intType}, "20"},
-			{u"GetArrayElement", tens, {foldArray, foldInt(3)}, {intType}, "Out-of-bounds access of constexpr-element 3 in array with size 3", 12},
-			{u"GetArrayElement", tens, {foldArray, foldInt(-1)}, {intType}, "Out-of-bounds access of constexpr-element -1 in array with size 3", 12},
-			{u"GetArrayElementOrDefault", tens, {foldArray, foldInt(0), foldInt(7)}, {intType}, "10"},
-			{u"GetArrayElementOrDefault", tens, {foldArray, foldInt(5), foldInt(7)}, {intType}, "7"},
-			{u"GetArrayElementOrDefault", tens, {foldArray, foldInt(-1), foldInt(7)}, {intType}, "7"},
-			{u"GetArrayBack", tens, {foldArray}, {intType}, "30"},
-			{u"GetArrayBack", {}, {foldArray}, {intType}, "Out-of-bounds access of back-element of constexpr array (which is empty).", 12},
-			{u"ClampToArrayBounds", three, {foldInt(-4), foldArray}, {intType}, "0"},
-			{u"ClampToArrayBounds", three, {foldInt(9), foldArray}, {intType}, "2"},
-			{u"ClampToArrayBounds", three, {foldInt(1), foldArray}, {intType}, "1"},
-			{u"WrapToArrayBounds", three, {foldInt(-1), foldArray}, {intType}, "2"},
-			{u"WrapToArrayBounds", three, {foldInt(7), foldArray}, {intType}, "1"},
-			{u"WrapToArrayBounds", three, {foldInt(-3), foldArray}, {intType}, "0"},
-			{u"ClampToArrayBounds", {}, {foldInt(1), foldArray}, {intType}, "ClampToArrayBounds called on empty constant array.", 1},
-			{u"WrapToArrayBounds", {}, {foldInt(1), foldArray}, {intType}, "WrapToArrayBounds called on empty constant array.", 1},
-			{u"ArrayMaxIndex", {}, {foldArray}, {intType}, "MaxIndex called on an empty array.", 1},
-			{u"ArrayMaxIndex", {5}, {foldArray}, {intType}, "0"},
-			{u"ArraySize", tens, {foldArray}, {intType}, "3"},
-			{u"ArraySize", {}, {foldArray}, {intType}, "0"},
-			{u"IsArrayEmpty", {}, {foldArray}, {boolType}, "true"},
-			{u"IsArrayEmpty", {5}, {foldArray}, {boolType}, "false"},
-			{u"ArrayContains", {4, 5, 4}, {foldArray, foldInt(4)}, {boolType, intType}, "true / 0"},
-			{u"ArrayContains", {4, 5}, {foldArray, foldInt(6)}, {boolType, intType}, "false / -1"},
-			{u"GetSubArray", three, {foldArray, foldInt(0), foldInt(3)}, {intArray}, "[7, 8, 9]"},
-			{u"GetSubArray", three, {foldArray, foldInt(1), foldInt(2)}, {intArray}, "[8]"},
-			{u"GetSubArray", three, {foldArray, foldInt(2), foldInt(1)}, {intArray}, "[]"},
-			{u"GetSubArray", three, {foldArray, foldInt(0), foldInt(4)}, {intArray}, "LastIndex 4 is not in range (3)", 1, true},
-			{u"GetSubArray", three, {foldArray, foldInt(3), foldInt(3)}, {intArray}, "FirstIndex 3 is not in range (3)", 1, true},
-			{u"GetSubArray", three, {foldArray, foldInt(-1), foldInt(2)}, {intArray}, "FirstIndex 4294967295 is not in range (3)", 1, true},
-			{u"MakeArray", {}, {foldInt(9), foldInt(4), foldInt(1)}, {intArray}, "[9, 4, 1]"},
+		const ArrayFoldCase cases[] = {
+			{u"GetArrayElement", tens, {arrayFoldArray, arrayFoldInt(1)}, {intType}, "20"},
+			{u"GetArrayElement", tens, {arrayFoldArray, arrayFoldInt(3)}, {intType}, "Out-of-bounds access of constexpr-element 3 in array with size 3", 12},
+			{u"GetArrayElement", tens, {arrayFoldArray, arrayFoldInt(-1)}, {intType}, "Out-of-bounds access of constexpr-element -1 in array with size 3", 12},
+			{u"GetArrayElementOrDefault", tens, {arrayFoldArray, arrayFoldInt(0), arrayFoldInt(7)}, {intType}, "10"},
+			{u"GetArrayElementOrDefault", tens, {arrayFoldArray, arrayFoldInt(5), arrayFoldInt(7)}, {intType}, "7"},
+			{u"GetArrayElementOrDefault", tens, {arrayFoldArray, arrayFoldInt(-1), arrayFoldInt(7)}, {intType}, "7"},
+			{u"GetArrayBack", tens, {arrayFoldArray}, {intType}, "30"},
+			{u"GetArrayBack", {}, {arrayFoldArray}, {intType}, "Out-of-bounds access of back-element of constexpr array (which is empty).", 12},
+			{u"ClampToArrayBounds", three, {arrayFoldInt(-4), arrayFoldArray}, {intType}, "0"},
+			{u"ClampToArrayBounds", three, {arrayFoldInt(9), arrayFoldArray}, {intType}, "2"},
+			{u"ClampToArrayBounds", three, {arrayFoldInt(1), arrayFoldArray}, {intType}, "1"},
+			{u"WrapToArrayBounds", three, {arrayFoldInt(-1), arrayFoldArray}, {intType}, "2"},
+			{u"WrapToArrayBounds", three, {arrayFoldInt(7), arrayFoldArray}, {intType}, "1"},
+			{u"WrapToArrayBounds", three, {arrayFoldInt(-3), arrayFoldArray}, {intType}, "0"},
+			{u"ClampToArrayBounds", {}, {arrayFoldInt(1), arrayFoldArray}, {intType}, "ClampToArrayBounds called on empty constant array.", 1},
+			{u"WrapToArrayBounds", {}, {arrayFoldInt(1), arrayFoldArray}, {intType}, "WrapToArrayBounds called on empty constant array.", 1},
+			{u"ArrayMaxIndex", {}, {arrayFoldArray}, {intType}, "MaxIndex called on an empty array.", 1},
+			{u"ArrayMaxIndex", {5}, {arrayFoldArray}, {intType}, "0"},
+			{u"ArraySize", tens, {arrayFoldArray}, {intType}, "3"},
+			{u"ArraySize", {}, {arrayFoldArray}, {intType}, "0"},
+			{u"IsArrayEmpty", {}, {arrayFoldArray}, {boolType}, "true"},
+			{u"IsArrayEmpty", {5}, {arrayFoldArray}, {boolType}, "false"},
+			{u"ArrayContains", {4, 5, 4}, {arrayFoldArray, arrayFoldInt(4)}, {boolType, intType}, "true / 0"},
+			{u"ArrayContains", {4, 5}, {arrayFoldArray, arrayFoldInt(6)}, {boolType, intType}, "false / -1"},
+			{u"GetSubArray", three, {arrayFoldArray, arrayFoldInt(0), arrayFoldInt(3)}, {intArray}, "[7, 8, 9]"},
+			{u"GetSubArray", three, {arrayFoldArray, arrayFoldInt(1), arrayFoldInt(2)}, {intArray}, "[8]"},
+			{u"GetSubArray", three, {arrayFoldArray, arrayFoldInt(2), arrayFoldInt(1)}, {intArray}, "[]"},
+			{u"GetSubArray", three, {arrayFoldArray, arrayFoldInt(0), arrayFoldInt(4)}, {intArray}, "LastIndex 4 is not in range (3)", 1, true},
+			{u"GetSubArray", three, {arrayFoldArray, arrayFoldInt(3), arrayFoldInt(3)}, {intArray}, "FirstIndex 3 is not in range (3)", 1, true},
+			{u"GetSubArray", three, {arrayFoldArray, arrayFoldInt(-1), arrayFoldInt(2)}, {intArray}, "FirstIndex 4294967295 is not in range (3)", 1, true},
+			{u"MakeArray", {}, {arrayFoldInt(9), arrayFoldInt(4), arrayFoldInt(1)}, {intArray}, "[9, 4, 1]"},
 			{u"MakeArray", {}, {}, {intArray}, "[]"},
 		};
-		for (const FoldCase& row : cases)
+		for (const ArrayFoldCase& row : cases)
 		{
 			const bool command = row.node == std::u16string_view(u"MakeArray");
 			std::vector<std::int32_t> constants;
 			constants.reserve(row.inputs.size());
-			for (const FoldInput& input : row.inputs)
+			for (const ArrayFoldInput& input : row.inputs)
 				constants.push_back(input.value);
 			std::string trace = sys::narrowString(row.node);
 			for (const std::int32_t value : constants)
@@ -675,7 +675,7 @@ namespace vl::event::test
 			const core::ConstVariableView arrayView(&constantArray, intArray);
 			ArrayNodeProgram folding;
 			std::vector<std::string> messages;
-			folding.unit.unitRecord.messages.SetCallback(&messages, &collectFoldMessage);
+			folding.unit.unitRecord.messages.SetCallback(&messages, &collectArrayFoldMessage);
 			std::vector<ArrayNodeInput> foldedInputs;
 			for (std::size_t slot = 0; slot < row.inputs.size(); ++slot)
 				foldedInputs.push_back(row.inputs[slot].isArray ? ArrayNodeInput{nullptr, 0, arrayView, queryAttribute(intArray)} : arrayNodeConstantIn(constants[slot]));
@@ -684,7 +684,7 @@ namespace vl::event::test
 			folded.GetEntry()->EvaluateConstexpr(context);
 			std::vector<std::string> texts;
 			for (const core::Variable& value : context.GetResults())
-				texts.push_back(foldText(value.ToView()));
+				texts.push_back(arrayFoldText(value.ToView()));
 			const bool isError = row.errorKind != 0;
 			if (isError)
 			{
@@ -698,7 +698,7 @@ namespace vl::event::test
 			{
 				EXPECT_FALSE(context.HasError());
 				EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
-				EXPECT_EQ(joinFoldTexts(texts), row.expected);
+				EXPECT_EQ(joinArrayFoldTexts(texts), row.expected);
 			}
 			if (isError && !row.sameRunTimeError)
 				continue;
@@ -726,11 +726,11 @@ namespace vl::event::test
 			for (std::uint8_t slot = 0; slot < row.results.size(); ++slot)
 			{
 				if (row.results[slot].IsArray())
-					runTexts.push_back(foldText(core::ConstVariableView(&object.built, intArray)));
+					runTexts.push_back(arrayFoldText(core::ConstVariableView(&object.built, intArray)));
 				else
-					runTexts.push_back(foldText(core::ConstVariableView(&object.words[slot], row.results[slot])));
+					runTexts.push_back(arrayFoldText(core::ConstVariableView(&object.words[slot], row.results[slot])));
 			}
-			EXPECT_EQ(joinFoldTexts(runTexts), row.expected) << ::testing::PrintToString(running.code);
+			EXPECT_EQ(joinArrayFoldTexts(runTexts), row.expected) << ::testing::PrintToString(running.code);
 		}
 	}
 }
@@ -763,7 +763,7 @@ namespace vl::event::test
 			SCOPED_TRACE(row.name);
 			ArrayNodeProgram program;
 			std::vector<std::string> messages;
-			program.unit.unitRecord.messages.SetCallback(&messages, &collectFoldMessage);
+			program.unit.unitRecord.messages.SetCallback(&messages, &collectArrayFoldMessage);
 			RuntimeCommand* node = nullptr;
 			if (row.makeArray)
 				node = &program.Node(u"MakeArray", arrayNodeIntType, {arrayNodeConstantIn(nine)}, {queryReturn(intArray)}, true);
