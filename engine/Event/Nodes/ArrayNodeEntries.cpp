@@ -16,8 +16,10 @@
 #include "engine/Event/Jit/IntrinsicConstContext.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Nodes/ArrayBytecodeGenerator.h"
+#include "engine/Event/Nodes/ArrayConstexpr.h"
 #include "engine/Event/Nodes/ArrayFunctors.h"
 #include "engine/Event/Nodes/ArrayIntrinsicLibrary.h"
+#include "engine/Event/Nodes/ArrayLoopNodes.h"
 #include "engine/Event/Runtime/ExecutionState.h"
 #include "engine/Event/Runtime/Stack.h"
 #include "sdk/System/Format.h"
@@ -330,10 +332,12 @@ namespace vl::event
 				{returns.begin(), static_cast<std::uint8_t>(returns.size())}, isConst);
 		}
 
+		// Who watches the nodes being filed while registerArrayNodes runs.
+		sys::FunctionRef<void(const RegistryEntry&)> s_arrayNodeFiled;
+
 		ArrayNodeEntry& fileArrayNode(ArrayNodeEntry* entry)
 		{
-			sys::SharedPtr<RegistryEntry> held(entry);
-			Registry::Register(GLOBAL_SCOPE, std::move(held), ARRAY_NODE_FILTER);
+			impl::fileArrayNode(sys::SharedPtr<RegistryEntry>(entry));
 			return *entry;
 		}
 
@@ -356,12 +360,12 @@ namespace vl::event
 		}
 
 		template <const char* Name>
-		void registerBaseArrayWrapFunction(NativeCallFunction function)
+		void registerBaseArrayWrapFunction(NativeCallFunction function, ArrayNodeEntry::Evaluator evaluator)
 		{
 			registerBoundsNative(Name, function);
 			const std::u16string text = sys::fromUtf8(sys::format("wrapped {}(value, array)", Name));
 			ArrayNodeEntry::Setup setup;
-			setup.isConstexpr = true;
+			setup.evaluator = evaluator;
 			registerValueNode(text, {arrayIntBind, readArrayBind}, {arrayIntResult}, &writeBoundsValue<Name>, setup);
 		}
 
@@ -385,10 +389,11 @@ namespace vl::event
 		m_callback = setup.callback;
 		m_storage[0] = setup.storage[0];
 		m_storage[1] = setup.storage[1];
+		m_evaluator = setup.evaluator;
 		if (m_callback == ArrayNodeCallback::Tied0 || m_callback == ArrayNodeCallback::Tied02)
 			SetPolymorphicWildcardType(PolymorphicWildcardType::Reference);
 		MarkAsIntrinsic();
-		if (setup.isConstexpr)
+		if (setup.evaluator)
 			MarkAsConstexpr();
 		if (setup.alwaysPromote)
 			MarkAsAlwaysPromote();
@@ -427,6 +432,12 @@ namespace vl::event
 			m_errorCheck(context);
 	}
 
+	void ArrayNodeEntry::OnEvaluateConstexpr(ConstexprEvaluationContext& context) const
+	{
+		if (m_evaluator)
+			m_evaluator(context);
+	}
+
 	AttributeStorageType ArrayNodeEntry::QueryReturnStorageType(AttributeStorageContext context) const
 	{
 		switch (m_callback)
@@ -459,12 +470,38 @@ namespace vl::event
 
 	namespace impl
 	{
-		void registerArrayNodes()
+		void fileArrayNode(sys::SharedPtr<RegistryEntry>&& entry)
 		{
+			const RegistryEntry& filed = *entry;
+			Registry::Register(GLOBAL_SCOPE, std::move(entry), ARRAY_NODE_FILTER);
+			if (s_arrayNodeFiled)
+				s_arrayNodeFiled(filed);
+		}
+
+		void checkMakeArrayUsed(const CompilationErrorContext& context)
+		{
+			if (!context.IsReturnUsed(0))
+				context.ReportCompileWarning(CompileWarning::UnusedNode, u"Array is unused.");
+		}
+
+		void checkArrayElementSource(const CompilationErrorContext& context)
+		{
+			if (const std::optional<core::ConstVariableView> array = context.QueryAttributeValue(0); array && core::ConstArrayView(*array).IsEmpty())
+				context.ReportCompileError(CompileError::InvalidUseOfConst, u"Accessing element from empty array will always fail.");
+		}
+
+		void registerArrayNodes(sys::FunctionRef<void(const RegistryEntry&)> filed)
+		{
+			s_arrayNodeFiled = filed;
+			struct FiledReset
+			{
+				~FiledReset() { s_arrayNodeFiled = {}; }
+			} const reset;
 			ArrayNodeEntry::Setup make;
 			make.callback = ArrayNodeCallback::MakeArray;
-			make.isConstexpr = true;
-			registerCommandNode(u"array MakeArray(element{})", {repeatedElementBind}, {madeArrayResult}, &writeMakeArray, make);
+			make.evaluator = &evaluateMakeArray;
+			registerCommandNode(u"array MakeArray(element{})", {repeatedElementBind}, {madeArrayResult}, &writeMakeArray, make)
+				.RegisterErrorCheckHandler(&checkMakeArrayUsed);
 			registerCommandNode(u"ClearArray", {changedArrayBind}, {}, &writeNativeCommand<&ArrayFunctions::clearArray, false>);
 			registerCommandNode(u"ResizeArray(array, size, elements)", {changedArrayBind, arrayIntBind, elementBind}, {},
 				&writeNativeCommand<&ArrayFunctions::resizeArray, true>);
@@ -483,7 +520,7 @@ namespace vl::event
 
 			ArrayNodeEntry::Setup subArray;
 			subArray.callback = ArrayNodeCallback::GetSubArray;
-			subArray.isConstexpr = true;
+			subArray.evaluator = &evaluateGetSubArray;
 			subArray.alwaysPromote = true;
 			registerValueNode(u"subArray GetSubArray(array, first, last)", {readArrayBind, arrayIntBind, arrayIntBind}, {ownedArrayResult},
 				&writeLocalResultValue<&ArrayFunctions::getSubArray>, subArray)
@@ -496,29 +533,37 @@ namespace vl::event
 			registerCommandNode(u"ShuffleArrayInplace(array)", {changedArrayBind}, {}, &writeNativeCommand<&ArrayFunctions::shuffleArrayInplace, true>)
 				.MarkAsExplicitPromotion();
 			ArrayNodeEntry::Setup constant;
-			constant.isConstexpr = true;
+			constant.evaluator = &evaluateArrayContains;
 			registerValueNode(u"contains,index ArrayContains(array, element)", {readArrayBind, elementBind}, {arrayBoolResult, arrayIntResult}, &writeArrayContains,
 				constant);
+			registerArrayLoopNodes();
 
+			constant.evaluator = &evaluateArraySize;
 			registerValueNode(u"size ArraySize(array)", {readArrayBind}, {arrayIntResult}, &writeArraySize, constant);
 			// Size 0 draws over the whole 32-bit range: the empty array's index is not a valid one.
 			SymbolRegistry::SetNativeCallStackEffect(SymbolRegistry::RegisterNativeCall(RANDOM_ARRAY_INDEX_NAME, &impl::randomArrayIndex), 4, 4);
 			registerValueNode(u"index RandomArrayIndex(array)", {readArrayBind}, {arrayIntResult}, &writeRandomArrayIndex);
+			constant.evaluator = &evaluateArrayMaxIndex;
 			registerValueNode(u"index ArrayMaxIndex(array)", {readArrayBind}, {arrayIntResult}, &writeArrayMaxIndex, constant);
+			constant.evaluator = &evaluateIsArrayEmpty;
 			registerValueNode(u"empty IsArrayEmpty(array)", {readArrayBind}, {arrayBoolResult}, &writeIsArrayEmpty, constant);
-			registerBaseArrayWrapFunction<WRAP_NAME>(&impl::wrapToArrayBounds);
-			registerBaseArrayWrapFunction<CLAMP_NAME>(&impl::clampToArrayBounds);
+			registerBaseArrayWrapFunction<WRAP_NAME>(&impl::wrapToArrayBounds, &evaluateWrapToArrayBounds);
+			registerBaseArrayWrapFunction<CLAMP_NAME>(&impl::clampToArrayBounds, &evaluateClampToArrayBounds);
 
 			const sys::StringView rangeCheck = SymbolRegistry::RegisterFunctorImpl(CHECK_ARRAY_RANGE_NAME,
 				sys::Pointer<BaseFunctorSymbolEntry>(new ArrayFunctorSymbol<std::int32_t>(&makeArrayRangeCheck, FunctorStackEffect{4, 4})));
 			ArrayNodeEntry::Setup tied;
 			tied.callback = ArrayNodeCallback::Tied0;
-			tied.isConstexpr = true;
+			tied.evaluator = &evaluateGetArrayElement;
 			tied.alwaysPromote = true;
-			registerValueNode(u"Value GetArrayElement(array, index)", {readArrayBind, arrayIntBind}, {arrayElementResult}, &writeGetArrayElement, tied)
-				.SetRangeCheckFunctor(rangeCheck);
+			ArrayNodeEntry& elementReader = registerValueNode(u"Value GetArrayElement(array, index)", {readArrayBind, arrayIntBind}, {arrayElementResult},
+				&writeGetArrayElement, tied);
+			elementReader.SetRangeCheckFunctor(rangeCheck);
+			elementReader.RegisterErrorCheckHandler(&checkArrayElementSource);
+			tied.evaluator = &evaluateGetArrayBack;
 			registerValueNode(u"Value GetArrayBack(array)", {readArrayBind}, {arrayElementResult}, &writeGetArrayBack, tied);
 			tied.callback = ArrayNodeCallback::Tied02;
+			tied.evaluator = &evaluateGetArrayElementOrDefault;
 			registerValueNode(u"Value GetArrayElementOrDefault(array, index, default)", {readArrayBind, arrayIntBind, elementBind}, {arrayElementResult},
 				&writeGetArrayElementOrDefault, tied);
 			registerCommandNode(u"SetArrayElement(array, index, element)", {changedArrayBind, arrayIntBind, elementBind}, {}, &writeSetArrayElement);

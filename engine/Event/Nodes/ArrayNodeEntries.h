@@ -13,6 +13,8 @@
 // element type without them gives the node a compile error and writes nothing.
 
 #include "engine/Event/Model/RegistryEntry.h"
+#include "sdk/System/FunctionRef.h"
+#include "sdk/System/SharedPtr.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 namespace vl::event
 {
 	class CompilationCallContext;
+	class ConstexprEvaluationContext;
 	struct IntrinsicConstContext;
 
 	// The registry answers an array node gives beyond the defaults.
@@ -43,11 +46,14 @@ namespace vl::event
 		using ValueWriter = void (*)(const ArrayNodeEntry& entry, IntrinsicConstContext& context);
 		// Runs in the compiler's custom compile-error pass.
 		using ErrorCheckHandler = void (*)(const CompilationErrorContext& context);
+		// Folds the node on constant inputs (ArrayConstexpr.h).
+		using Evaluator = void (*)(ConstexprEvaluationContext& context);
 
 		struct Setup
 		{
 			ArrayNodeCallback callback = ArrayNodeCallback::None;
-			bool isConstexpr = false;
+			// Marks the entry constexpr.
+			Evaluator evaluator = nullptr;
 			bool alwaysPromote = false;
 			// Storage answers of the returns of an entry without a callback kind.
 			AttributeStorageType storage[2] = {};
@@ -73,6 +79,7 @@ namespace vl::event
 		Declaration GenerateDeclaration() const override { return Declaration(); }
 		void OnCompile(CompilationContext& context) const override;
 		void OnCheckCustomCompileErrors(CompilationErrorContext& context) const override;
+		void OnEvaluateConstexpr(ConstexprEvaluationContext& context) const override;
 		AttributeStorageType QueryReturnStorageType(AttributeStorageContext context) const override;
 		bool CheckReturnDeduction(std::uint8_t, core::TypeId, bool) const override { return false; }
 		bool CheckHasInstanceAttribute() const override { return false; }
@@ -81,6 +88,7 @@ namespace vl::event
 		CommandWriter m_commandWriter = nullptr;
 		ValueWriter m_valueWriter = nullptr;
 		ErrorCheckHandler m_errorCheck = nullptr;
+		Evaluator m_evaluator = nullptr;
 		ArrayNodeCallback m_callback = ArrayNodeCallback::None;
 		AttributeStorageType m_storage[2] = {};
 		sys::StringView m_rangeCheck;
@@ -92,9 +100,16 @@ namespace vl::event
 
 	namespace impl
 	{
-		// The array nodes but the two loops, in catalogue order, with the
-		// natives "RandomArrayIndex", the two bounds natives and the functor
-		// "CheckArrayRange" before the nodes that call them.
-		void registerArrayNodes();
+		// The array nodes in catalogue order (the loops after ArrayContains),
+		// with the natives "RandomArrayIndex", the two bounds natives and the
+		// functor "CheckArrayRange" before the nodes that call them.
+		// `filed` (may be empty) sees each node right after it is filed.
+		void registerArrayNodes(sys::FunctionRef<void(const RegistryEntry&)> filed = {});
+		// Files the node under ARRAY_NODE_FILTER in the global scope.
+		void fileArrayNode(sys::SharedPtr<RegistryEntry>&& entry);
+
+		// The checks the registry runs on MakeArray and GetArrayElement.
+		void checkMakeArrayUsed(const CompilationErrorContext& context);
+		void checkArrayElementSource(const CompilationErrorContext& context);
 	}
 }

@@ -151,6 +151,12 @@ namespace vl::event::test
 			return types;
 		}
 
+		std::vector<sys::SharedPtr<RegistryEntry>>& displacedGraphTestEntries()
+		{
+			static std::vector<sys::SharedPtr<RegistryEntry>> entries;
+			return entries;
+		}
+
 		class ClassGraphTest : public ClassWorld
 		{
 		protected:
@@ -168,6 +174,12 @@ namespace vl::event::test
 				GraphTestIntData::Register();
 				for (const GraphTestNodeType& type : graphTestNodeTypes())
 				{
+					// A library node of the same name (ForEachLoop) steps aside while these tests run.
+					if (const RegistryEntry* library = Registry::GetEntry(GLOBAL_SCOPE, type.name))
+					{
+						displacedGraphTestEntries().push_back(sys::SharedPtr<RegistryEntry>(const_cast<RegistryEntry*>(library)));
+						Registry::Unregister(GLOBAL_SCOPE, type.name);
+					}
 					auto entry = sys::SharedPtr<TestEntry>(new TestEntry(type.declaration(), type.target));
 					entry->SetPolymorphicWildcardType(type.polymorphic);
 					entry->SetNumMinRepeatSlots(type.minRepeat);
@@ -181,6 +193,12 @@ namespace vl::event::test
 			{
 				for (const GraphTestNodeType& type : graphTestNodeTypes())
 					Registry::Unregister(GLOBAL_SCOPE, type.name);
+				for (sys::SharedPtr<RegistryEntry>& library : displacedGraphTestEntries())
+				{
+					const std::u16string filter(library->GetFilter());
+					Registry::Register(GLOBAL_SCOPE, std::move(library), filter);
+				}
+				displacedGraphTestEntries().clear();
 				ClassWorld::TearDownTestSuite();
 			}
 

@@ -6,9 +6,12 @@
 #include "engine/Core/String.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "engine/Event/Bytecode/StructBytecodeRegistry.h"
+#include "engine/Event/Compile/CompilationErrorContext.h"
+#include "engine/Event/Compile/UnitRecord.h"
 #include "engine/Event/Model/EventAsset.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Nodes/ArrayNodeEntries.h"
+#include "engine/Event/Nodes/ConstexprEvaluationContext.h"
 #include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeException.h"
 #include "sdk/System/StringConversion.h"
@@ -392,6 +395,8 @@ namespace vl::event::test
 		const Case cases[] = {
 			{"constant array, index 3", {}, 3, "Index 3 is out of bounds for GetArrayElement on array of size 3."},
 			{"constant array, index 1", {}, 1, ""},
+			{"constant array, index -1", {}, -1, "Index -1 is out of bounds for GetArrayElement on array of size 3."},
+			{"constant array, index 2", {}, 2, ""},
 			{"back of an empty array", {}, 0, "Element at index 4294967295 was out of range (0)."},
 			{"max index of an empty array", {}, 0, "MaxIndex called on an empty array."},
 			{"set past the end", {1, 2}, 2, "Element at index 2 was out of range (2)."},
@@ -403,7 +408,7 @@ namespace vl::event::test
 			ArrayNodeProgram program;
 			RuntimeCommand& ints = program.ObjectArray(ARRAY_NODE_INTS, arrayNodeIntType);
 			const std::int32_t seven = 7;
-			if (row < 2)
+			if (row < 4)
 			{
 				// The index is read from the object, so only the array is constant.
 				RuntimeCommand& index = program.ObjectArray(ARRAY_NODE_WORDS + 4, arrayNodeIntType);
@@ -412,10 +417,10 @@ namespace vl::event::test
 					{{nullptr, 0, constantView, queryAttribute(arrayNodeIntType.AsArray())}, arrayNodeConstantIn(test.index)}, {queryReturn(arrayNodeIntType)}, false);
 				program.Store(element, 0, arrayNodeIntType, ARRAY_NODE_WORDS);
 			}
-			else if (row == 2)
+			else if (row == 4)
 				program.Store(program.Node(u"GetArrayBack", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType)}, {queryReturn(arrayNodeIntType)}, false), 0, arrayNodeIntType,
 					ARRAY_NODE_WORDS);
-			else if (row == 3)
+			else if (row == 5)
 				program.Store(program.Node(u"ArrayMaxIndex", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType)}, {queryReturn(arrayNodeIntType)}, false), 0, arrayNodeIntType,
 					ARRAY_NODE_WORDS);
 			else
@@ -427,7 +432,7 @@ namespace vl::event::test
 			EXPECT_EQ(error.substr(0, std::strlen(test.error)), test.error);
 			if (!*test.error)
 			{
-				EXPECT_EQ(object.words[0], 20);
+				EXPECT_EQ(object.words[0], 10 * (test.index + 1));
 			}
 		}
 	}
@@ -603,5 +608,318 @@ namespace vl::event::test
 		ASSERT_EQ(texts.size(), 1u);
 		EXPECT_NE(texts[0].find("No array operations are registered for element type '"), std::string::npos) << texts[0];
 		EXPECT_EQ(object.ints.Size(), 1u) << "the other node compiled";
+	}
+}
+
+namespace vl::event::test
+{
+	namespace
+	{
+		// An input of a folding case: the case's array, or an Int constant.
+		struct ArrayFoldInput
+		{
+			bool isArray = false;
+			std::int32_t value = 0;
+		};
+		const ArrayFoldInput arrayFoldArray{true, 0};
+		ArrayFoldInput arrayFoldInt(std::int32_t value) { return {false, value}; }
+
+		struct ArrayFoldCase
+		{
+			const char16_t* node;
+			std::vector<std::int32_t> array;
+			std::vector<ArrayFoldInput> inputs;
+			// Int, Bool or Int array per result.
+			std::vector<TypeId> results;
+			// The folded results as text ("20", "true", "[7, 8]"), or the error's text.
+			std::string expected;
+			// The error's kind; 0: no error.
+			int errorKind = 0;
+			// The run time raises the same text for the same inputs.
+			bool sameRunTimeError = false;
+		};
+
+		std::string arrayFoldText(core::ConstVariableView value)
+		{
+			if (value.GetTypeId().IsArray())
+			{
+				const core::ConstArrayView array(value);
+				std::string text = "[";
+				for (std::uint32_t index = 0; index < array.Size(); ++index)
+					text += (index ? ", " : "") + std::to_string(*array.GetElement(index).TryGetValue<std::int32_t>());
+				return text + "]";
+			}
+			if (value.GetType() == VariableType::Bool)
+				return *static_cast<const std::uint8_t*>(value.GetDataPointer()) ? "true" : "false";
+			return std::to_string(*value.TryGetValue<std::int32_t>());
+		}
+
+		std::string joinArrayFoldTexts(const std::vector<std::string>& texts)
+		{
+			std::string joined;
+			for (const std::string& text : texts)
+				joined += (joined.empty() ? "" : " / ") + text;
+			return joined;
+		}
+
+		void collectArrayFoldMessage(void* user, const CompilerMessage& message)
+		{
+			static_cast<std::vector<std::string>*>(user)->push_back(std::to_string(message.GetNumber() - 1) + " " + sys::narrowString(message.GetText()));
+		}
+	}
+
+	// Every folded value is the value the node computes at run time from the
+	// same inputs (there with the array read from the script object).
+	TEST_F(ArrayNodeProgramTest, FoldedResultsEqualTheRunTimeResults)
+	{
+		const TypeId intType = arrayNodeIntType, boolType(VariableType::Bool), intArray = arrayNodeIntType.AsArray();
+		const std::vector<std::int32_t> tens{10, 20, 30}, three{7, 8, 9};
+		const ArrayFoldCase cases[] = {
+			{u"GetArrayElement", tens, {arrayFoldArray, arrayFoldInt(1)}, {intType}, "20"},
+			{u"GetArrayElement", tens, {arrayFoldArray, arrayFoldInt(3)}, {intType}, "Out-of-bounds access of constexpr-element 3 in array with size 3", 12},
+			{u"GetArrayElement", tens, {arrayFoldArray, arrayFoldInt(-1)}, {intType}, "Out-of-bounds access of constexpr-element -1 in array with size 3", 12},
+			{u"GetArrayElementOrDefault", tens, {arrayFoldArray, arrayFoldInt(0), arrayFoldInt(7)}, {intType}, "10"},
+			{u"GetArrayElementOrDefault", tens, {arrayFoldArray, arrayFoldInt(5), arrayFoldInt(7)}, {intType}, "7"},
+			{u"GetArrayElementOrDefault", tens, {arrayFoldArray, arrayFoldInt(-1), arrayFoldInt(7)}, {intType}, "7"},
+			{u"GetArrayBack", tens, {arrayFoldArray}, {intType}, "30"},
+			{u"GetArrayBack", {}, {arrayFoldArray}, {intType}, "Out-of-bounds access of back-element of constexpr array (which is empty).", 12},
+			{u"ClampToArrayBounds", three, {arrayFoldInt(-4), arrayFoldArray}, {intType}, "0"},
+			{u"ClampToArrayBounds", three, {arrayFoldInt(9), arrayFoldArray}, {intType}, "2"},
+			{u"ClampToArrayBounds", three, {arrayFoldInt(1), arrayFoldArray}, {intType}, "1"},
+			{u"WrapToArrayBounds", three, {arrayFoldInt(-1), arrayFoldArray}, {intType}, "2"},
+			{u"WrapToArrayBounds", three, {arrayFoldInt(7), arrayFoldArray}, {intType}, "1"},
+			{u"WrapToArrayBounds", three, {arrayFoldInt(-3), arrayFoldArray}, {intType}, "0"},
+			{u"ClampToArrayBounds", {}, {arrayFoldInt(1), arrayFoldArray}, {intType}, "ClampToArrayBounds called on empty constant array.", 1},
+			{u"WrapToArrayBounds", {}, {arrayFoldInt(1), arrayFoldArray}, {intType}, "WrapToArrayBounds called on empty constant array.", 1},
+			{u"ArrayMaxIndex", {}, {arrayFoldArray}, {intType}, "MaxIndex called on an empty array.", 1},
+			{u"ArrayMaxIndex", {5}, {arrayFoldArray}, {intType}, "0"},
+			{u"ArraySize", tens, {arrayFoldArray}, {intType}, "3"},
+			{u"ArraySize", {}, {arrayFoldArray}, {intType}, "0"},
+			{u"IsArrayEmpty", {}, {arrayFoldArray}, {boolType}, "true"},
+			{u"IsArrayEmpty", {5}, {arrayFoldArray}, {boolType}, "false"},
+			{u"ArrayContains", {4, 5, 4}, {arrayFoldArray, arrayFoldInt(4)}, {boolType, intType}, "true / 0"},
+			{u"ArrayContains", {4, 5}, {arrayFoldArray, arrayFoldInt(6)}, {boolType, intType}, "false / -1"},
+			{u"GetSubArray", three, {arrayFoldArray, arrayFoldInt(0), arrayFoldInt(3)}, {intArray}, "[7, 8, 9]"},
+			{u"GetSubArray", three, {arrayFoldArray, arrayFoldInt(1), arrayFoldInt(2)}, {intArray}, "[8]"},
+			{u"GetSubArray", three, {arrayFoldArray, arrayFoldInt(2), arrayFoldInt(1)}, {intArray}, "[]"},
+			{u"GetSubArray", three, {arrayFoldArray, arrayFoldInt(0), arrayFoldInt(4)}, {intArray}, "LastIndex 4 is not in range (3)", 1, true},
+			{u"GetSubArray", three, {arrayFoldArray, arrayFoldInt(3), arrayFoldInt(3)}, {intArray}, "FirstIndex 3 is not in range (3)", 1, true},
+			{u"GetSubArray", three, {arrayFoldArray, arrayFoldInt(-1), arrayFoldInt(2)}, {intArray}, "FirstIndex 4294967295 is not in range (3)", 1, true},
+			{u"MakeArray", {}, {arrayFoldInt(9), arrayFoldInt(4), arrayFoldInt(1)}, {intArray}, "[9, 4, 1]"},
+			{u"MakeArray", {}, {}, {intArray}, "[]"},
+		};
+		for (const ArrayFoldCase& row : cases)
+		{
+			const bool command = row.node == std::u16string_view(u"MakeArray");
+			std::vector<std::int32_t> constants;
+			constants.reserve(row.inputs.size());
+			for (const ArrayFoldInput& input : row.inputs)
+				constants.push_back(input.value);
+			std::string trace = sys::narrowString(row.node);
+			for (const std::int32_t value : constants)
+				trace += " " + std::to_string(value);
+			SCOPED_TRACE(trace);
+			std::vector<RuntimeReturnDeclaration> returns;
+			for (const TypeId type : row.results)
+				returns.push_back(queryReturn(type));
+
+			// Folded: every input a constant.
+			ScriptArray<std::int32_t> constantArray = makeScriptArray(row.array, 4);
+			const core::ConstVariableView arrayView(&constantArray, intArray);
+			ArrayNodeProgram folding;
+			std::vector<std::string> messages;
+			folding.unit.unitRecord.messages.SetCallback(&messages, &collectArrayFoldMessage);
+			std::vector<ArrayNodeInput> foldedInputs;
+			for (std::size_t slot = 0; slot < row.inputs.size(); ++slot)
+				foldedInputs.push_back(row.inputs[slot].isArray ? ArrayNodeInput{nullptr, 0, arrayView, queryAttribute(intArray)} : arrayNodeConstantIn(constants[slot]));
+			RuntimeCommand& folded = folding.Node(row.node, intType, foldedInputs, returns, command);
+			ConstexprEvaluationContext context(folding.unit.unitRecord, folded);
+			folded.GetEntry()->EvaluateConstexpr(context);
+			std::vector<std::string> texts;
+			for (const core::Variable& value : context.GetResults())
+				texts.push_back(arrayFoldText(value.ToView()));
+			const bool isError = row.errorKind != 0;
+			if (isError)
+			{
+				EXPECT_TRUE(context.HasError());
+				EXPECT_TRUE(texts.empty());
+				ASSERT_EQ(messages.size(), 1u);
+				EXPECT_EQ(messages[0].substr(0, messages[0].find(' ')), std::to_string(row.errorKind));
+				EXPECT_NE(messages[0].find(row.expected), std::string::npos) << messages[0];
+			}
+			else
+			{
+				EXPECT_FALSE(context.HasError());
+				EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+				EXPECT_EQ(joinArrayFoldTexts(texts), row.expected);
+			}
+			if (isError && !row.sameRunTimeError)
+				continue;
+
+			// At run time: the array comes from the object.
+			ArrayNodeProgram running;
+			std::vector<ArrayNodeInput> runInputs;
+			for (std::size_t slot = 0; slot < row.inputs.size(); ++slot)
+				runInputs.push_back(row.inputs[slot].isArray ? arrayNodeArrayIn(running.ObjectArray(ARRAY_NODE_INTS, intType), intType) : arrayNodeConstantIn(constants[slot]));
+			RuntimeCommand& node = running.Node(row.node, intType, runInputs, returns, command);
+			std::vector<ArrayNodeProgram::Stored> stored;
+			for (std::uint8_t slot = 0; slot < row.results.size(); ++slot)
+				stored.push_back({&node, slot, row.results[slot], row.results[slot].IsArray() ? ARRAY_NODE_BUILT : ARRAY_NODE_WORDS + 4u * slot});
+			running.Store(stored);
+			ArrayNodeObject object;
+			object.ints = makeScriptArray(row.array, 4);
+			const std::string error = running.Run(object);
+			if (isError)
+			{
+				EXPECT_NE(error.find(row.expected), std::string::npos) << error;
+				continue;
+			}
+			ASSERT_EQ(error, "");
+			std::vector<std::string> runTexts;
+			for (std::uint8_t slot = 0; slot < row.results.size(); ++slot)
+			{
+				if (row.results[slot].IsArray())
+					runTexts.push_back(arrayFoldText(core::ConstVariableView(&object.built, intArray)));
+				else
+					runTexts.push_back(arrayFoldText(core::ConstVariableView(&object.words[slot], row.results[slot])));
+			}
+			EXPECT_EQ(joinArrayFoldTexts(runTexts), row.expected) << ::testing::PrintToString(running.code);
+		}
+	}
+}
+
+namespace vl::event::test
+{
+	TEST_F(ArrayNodeProgramTest, MakeArrayAndGetArrayElementChecks)
+	{
+		const TypeId intArray = arrayNodeIntType.AsArray();
+		ScriptArray<std::int32_t> none, one = makeScriptArray<std::int32_t>({5}, 1);
+		const std::int32_t nine = 9, zero = 0;
+		struct CheckCase
+		{
+			const char* name;
+			bool makeArray;
+			// GetArrayElement: the constant array (null: read from the object).
+			ScriptArray<std::int32_t>* array;
+			bool resultUsed;
+			std::string message;
+		};
+		const CheckCase cases[] = {
+			{"MakeArray, result used", true, nullptr, true, ""},
+			{"MakeArray, result unused", true, nullptr, false, "4 Array is unused."},
+			{"GetArrayElement, constant empty array", false, &none, true, "12 Accessing element from empty array will always fail."},
+			{"GetArrayElement, constant array of one", false, &one, true, ""},
+			{"GetArrayElement, array of the object", false, nullptr, true, ""},
+		};
+		for (const CheckCase& row : cases)
+		{
+			SCOPED_TRACE(row.name);
+			ArrayNodeProgram program;
+			std::vector<std::string> messages;
+			program.unit.unitRecord.messages.SetCallback(&messages, &collectArrayFoldMessage);
+			RuntimeCommand* node = nullptr;
+			if (row.makeArray)
+				node = &program.Node(u"MakeArray", arrayNodeIntType, {arrayNodeConstantIn(nine)}, {queryReturn(intArray)}, true);
+			else
+			{
+				const ArrayNodeInput array = row.array
+					? ArrayNodeInput{nullptr, 0, core::ConstVariableView(row.array, intArray), queryAttribute(intArray)}
+					: arrayNodeArrayIn(program.ObjectArray(ARRAY_NODE_INTS, arrayNodeIntType), arrayNodeIntType);
+				node = &program.Node(u"GetArrayElement", arrayNodeIntType, {array, arrayNodeConstantIn(zero)}, {queryReturn(arrayNodeIntType)}, false);
+			}
+			impl::BaseCommandState state;
+			if (row.resultUsed)
+				state.vUsedReturns.PushBack({0, 0});
+			CompilationErrorContext context(*node, program.unit.unitRecord, state);
+			node->GetEntry()->CheckCustomCompileErrors(context);
+			if (row.message.empty())
+			{
+				EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+				continue;
+			}
+			ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+			EXPECT_EQ(messages[0].substr(0, messages[0].find(' ')), row.message.substr(0, row.message.find(' ')));
+			EXPECT_NE(messages[0].find(row.message.substr(row.message.find(' ') + 1)), std::string::npos) << messages[0];
+		}
+
+		// An unused MakeArray writes nothing.
+		ArrayNodeProgram program;
+		program.Node(u"MakeArray", arrayNodeIntType, {arrayNodeConstantIn(nine)}, {queryReturn(intArray)}, true);
+		ArrayNodeObject object;
+		EXPECT_EQ(program.Run(object), "");
+		EXPECT_FALSE(std::any_of(program.code.begin(), program.code.end(), [](const std::string& line) { return line.find("MakeArray") != std::string::npos; }))
+			<< ::testing::PrintToString(program.code);
+	}
+
+	TEST_F(ArrayNodeProgramTest, FoldedNodesWriteNoCall)
+	{
+		const TypeId intArray = arrayNodeIntType.AsArray();
+		// MakeArray of constants, folded: the constant array is pushed and stored, the node's routine is not called.
+		ArrayNodeProgram program;
+		const std::int32_t nine = 9, four = 4, one = 1;
+		RuntimeCommand& made = program.Node(u"MakeArray", arrayNodeIntType, {arrayNodeConstantIn(nine), arrayNodeConstantIn(four), arrayNodeConstantIn(one)},
+			{queryReturn(intArray)}, true);
+		program.Store(made, 0, intArray, ARRAY_NODE_BUILT);
+		ASSERT_TRUE(impl::evaluateConstexprCommand(program.unit.unitRecord, made));
+		ArrayNodeObject object;
+		EXPECT_EQ(program.Run(object), "");
+		EXPECT_EQ(elementsOf(object.built), (std::vector<std::int32_t>{9, 4, 1}));
+		EXPECT_FALSE(std::any_of(program.code.begin(), program.code.end(), [](const std::string& line) { return line.find("MakeArray") != std::string::npos; }))
+			<< ::testing::PrintToString(program.code);
+		EXPECT_TRUE(std::any_of(program.code.begin(), program.code.end(), [](const std::string& line) { return line.starts_with("PushArrayConst"); }))
+			<< ::testing::PrintToString(program.code);
+
+		// Inputs that fold to a misuse give the error and no folded result for the compiler to go on with.
+		ArrayNodeProgram misuse;
+		ScriptArray<std::int32_t> tens = makeScriptArray<std::int32_t>({10, 20, 30}, 3);
+		const std::int32_t three = 3;
+		RuntimeCommand& element = misuse.Node(u"GetArrayElement", arrayNodeIntType,
+			{{nullptr, 0, core::ConstVariableView(&tens, intArray), queryAttribute(intArray)}, arrayNodeConstantIn(three)}, {queryReturn(arrayNodeIntType)}, false);
+		EXPECT_FALSE(impl::evaluateConstexprCommand(misuse.unit.unitRecord, element));
+		EXPECT_FALSE(misuse.unit.unitRecord.constants.mEvaluatedReturns.contains(element.GetID()));
+		EXPECT_TRUE(misuse.unit.unitRecord.messages.HasErrors());
+	}
+}
+
+namespace vl::event::test
+{
+	// A run-time index into a constant array: the range check keeps the index
+	// for the table load behind it, and stops an index outside the table.
+	TEST_F(ArrayNodeProgramTest, RunTimeIndexIntoAConstantArrayIsRangeChecked)
+	{
+		ScriptArray<std::int32_t> tens = makeScriptArray<std::int32_t>({10, 20, 30}, 3);
+		const TypeId intArray = arrayNodeIntType.AsArray();
+		struct RangeCase
+		{
+			// The index is popped from the object's array.
+			std::int32_t index;
+			std::int32_t element;
+			const char* error;
+		};
+		const RangeCase cases[] = {{0, 10, ""}, {2, 30, ""}, {3, 0, "Index 3 is out of bounds for GetArrayElement on array of size 3."},
+			{-1, 0, "Index -1 is out of bounds for GetArrayElement on array of size 3."}};
+		for (const RangeCase& row : cases)
+		{
+			SCOPED_TRACE(row.index);
+			ArrayNodeProgram program;
+			RuntimeCommand& ints = program.ObjectArray(ARRAY_NODE_INTS, arrayNodeIntType);
+			RuntimeCommand& popped = program.Node(u"PopArrayElement", arrayNodeIntType, {arrayNodeArrayIn(ints, arrayNodeIntType)}, {queryReturn(arrayNodeIntType)}, true);
+			RuntimeCommand& element = program.Node(u"GetArrayElement", arrayNodeIntType,
+				{{nullptr, 0, core::ConstVariableView(&tens, intArray), queryAttribute(intArray)}, {&popped, 0, {}, queryAttribute(arrayNodeIntType)}},
+				{queryReturn(arrayNodeIntType)}, false);
+			program.Store(element, 0, arrayNodeIntType, ARRAY_NODE_WORDS);
+			ArrayNodeObject object;
+			object.ints.PushBack(row.index);
+			const std::string error = program.Run(object);
+			EXPECT_EQ(error.substr(0, std::strlen(row.error)), row.error);
+			EXPECT_EQ(error.empty(), !*row.error);
+			const auto check = std::find(program.code.begin(), program.code.end(), "CallFunctor CheckArrayRange, 3[Inline]");
+			ASSERT_NE(check, program.code.end()) << ::testing::PrintToString(program.code);
+			EXPECT_EQ(*std::next(check), "LoadTableInt .CTABLE0");
+			if (!*row.error)
+			{
+				EXPECT_EQ(object.words[0], row.element);
+			}
+		}
 	}
 }

@@ -8,6 +8,7 @@
 #include "engine/Event/Bytecode/StructBytecodeRegistry.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Nodes/ArrayNodeEntries.h"
+#include "engine/Event/Nodes/ForEachLoopData.h"
 #include "sdk/System/StringConversion.h"
 #include "tests/engine/Event/Bytecode/TypeHelperTestTypes.h"
 #include "tests/engine/Event/Compile/CompileContextTestSupport.h"
@@ -145,8 +146,65 @@ namespace vl::event
 		ASSERT_NE(SymbolRegistry::TryGetFunctor(CHECK_ARRAY_RANGE_NAME), nullptr);
 		EXPECT_LT(order(CLAMP_NAME), SymbolRegistry::GetFunctor(CHECK_ARRAY_RANGE_NAME).order);
 		EXPECT_EQ(arrayNode(u"GetArrayElement").GetRangeCheckFunctor().Data(), SymbolRegistry::GetFunctor(CHECK_ARRAY_RANGE_NAME).name.Data());
-		// The loops join later.
-		EXPECT_EQ(Registry::GetEntry(GLOBAL_SCOPE, u"ForEachLoop"), nullptr);
+	}
+
+	TEST_F(ArrayNodeRegistry, CatalogueOrderWithTheLoops)
+	{
+		Registry::Clear();
+		std::vector<std::string> filed;
+		impl::registerArrayNodes([&](const RegistryEntry& entry) { filed.push_back(sys::narrowString(entry.GetName())); });
+		const std::vector<std::string> catalogue = {"MakeArray", "ClearArray", "ResizeArray", "ReserveArray", "AppendArrayElement",
+			"AppendArrayElementUnique", "RemoveFirstArrayElement", "PopArrayElement", "RemoveArrayIndex", "GetSubArray", "ShuffleArray",
+			"ShuffleArrayInplace", "ArrayContains", "ForEachLoop", "ParallelForEachLoop", "ArraySize", "RandomArrayIndex", "ArrayMaxIndex",
+			"IsArrayEmpty", "WrapToArrayBounds", "ClampToArrayBounds", "GetArrayElement", "GetArrayBack", "GetArrayElementOrDefault",
+			"SetArrayElement"};
+		EXPECT_EQ(filed, catalogue);
+
+		RuntimeCommand intNode{{}, u"Node", 1};
+		intNode.SetLinks({.id = 1, .wildcardType = core::TypeId(core::VariableType::Int)});
+		RuntimeCommand referenced{{.isWildcardReference = true}, u"Node", 2};
+		referenced.SetLinks({.id = 2, .wildcardType = core::TypeId(core::VariableType::Int)});
+		for (const char16_t* name : {u"ForEachLoop", u"ParallelForEachLoop"})
+		{
+			SCOPED_TRACE(sys::narrowString(name));
+			const bool parallel = name == std::u16string_view(u"ParallelForEachLoop");
+			const RegistryEntry& entry = *Registry::GetEntry(GLOBAL_SCOPE, name);
+			EXPECT_EQ(entry.GetFilter(), sys::WStringView(u"Builtin\\Array"));
+			EXPECT_EQ(entry.GetTargetType(), TargetType::Default);
+			EXPECT_EQ(entry.GetIntrinsicType(), IntrinsicType::Intrinsic);
+			EXPECT_FALSE(entry.CanBeConstexpr());
+			const Declaration& declaration = entry.GetDeclaration();
+			ASSERT_EQ(declaration.GetAttributes().Size(), 1u);
+			EXPECT_EQ(declaration.GetAttributes()[0].GetName(), sys::WStringView(u"items"));
+			EXPECT_TRUE(declaration.GetAttributes()[0].GetTypeId().IsArray());
+			ASSERT_EQ(declaration.GetReturn().Size(), 2u);
+			EXPECT_EQ(declaration.GetReturn()[0].GetName(), sys::WStringView(u"Item"));
+			EXPECT_EQ(declaration.GetReturn()[1].GetName(), sys::WStringView(u"Index"));
+			EXPECT_EQ(declaration.GetReturn()[1].GetTypeId(), core::TypeId(core::VariableType::Int));
+			EXPECT_EQ(declaration.GetInput().Size(), 2u);
+			EXPECT_EQ(declaration.GetOutput().Size(), 2u);
+
+			EXPECT_EQ(static_cast<int>(entry.CheckScopedCommand(intNode)), parallel ? 3 : 2);
+			EXPECT_TRUE(entry.CheckIsScopedOutputSlot({&intNode, 0}));
+			EXPECT_FALSE(entry.CheckIsScopedOutputSlot({&intNode, 1}));
+			EXPECT_TRUE(entry.CheckIsConditionalOutputSlot({&intNode, 0}));
+			EXPECT_EQ(entry.CheckIsParallelOutputSlot({&intNode, 0}), parallel);
+			EXPECT_FALSE(entry.CheckIsParallelOutputSlot({&intNode, 1}));
+			// Item is conditional only as a reference into the array; Index never.
+			EXPECT_FALSE(entry.CheckIsConditionalReturnSlot({&intNode, 0}));
+			EXPECT_TRUE(entry.CheckIsConditionalReturnSlot({&referenced, 0}));
+			EXPECT_FALSE(entry.CheckIsConditionalReturnSlot({&referenced, 1}));
+			EXPECT_EQ(arrayNodeTiedSlots(entry, 0), std::vector<std::uint8_t>{0});
+			EXPECT_EQ(arrayNodeTiedSlots(entry, 1), std::vector<std::uint8_t>{});
+			EXPECT_EQ(entry.GetReturnStorageType(intNode, 0), AttributeStorageType::Value);
+			EXPECT_EQ(entry.GetReturnStorageType(referenced, 0), AttributeStorageType::Reference);
+			EXPECT_EQ(entry.GetReturnStorageType(intNode, 1), AttributeStorageType::Default);
+
+			const sys::Pointer<BaseCommandData> data = entry.CreateData();
+			ASSERT_NE(data.Get(), nullptr);
+			EXPECT_EQ(data->GetDynamicType(), ForEachLoopData::GetStaticType());
+			EXPECT_FALSE(static_cast<const ForEachLoopData&>(*data).m_reverse);
+		}
 	}
 
 	TEST_F(ArrayNodeRegistry, OnlyConstNodesStandInConstUnits)
