@@ -6,6 +6,8 @@
 #include "engine/Event/Runtime/RuntimeStorage.h"
 #include "engine/Event/Runtime/StaticSectionData.h"
 
+#include <iterator>
+
 namespace vl::event
 {
 	namespace
@@ -17,7 +19,9 @@ namespace vl::event
 		template <class Trigger, class... Args>
 		bool startStaticTriggerSafe(Interpreter& interpreter, CodeEntry entry, float time, RuntimeInstanceObject* object, const Args&... args)
 		{
-			return interpreter.CallTrigger(entry, object, time, Trigger::Text, args...);
+			// Measured once: the label goes with every handler run of every tick.
+			static constexpr sys::WStringView label(Trigger::Text, std::size(Trigger::Text) - 1);
+			return interpreter.CallTrigger(entry, object, time, label, args...);
 		}
 	}
 
@@ -56,7 +60,8 @@ namespace vl::event
 	template <class Trigger, class... Args>
 	void StaticEvents::CallStaticTrigger(float time, const Args&... args)
 	{
-		const std::uint8_t type = Trigger::GetTriggerType();
+		// The type index is fixed for the process once taken.
+		static const std::uint8_t type = Trigger::GetTriggerType();
 		// Before Start, or a block whose table predates a trigger type registered later.
 		if (type >= m_numTriggerLists)
 			return;
@@ -69,7 +74,8 @@ namespace vl::event
 
 	void StaticEvents::PreUpdate(float dt)
 	{
-		if (m_pSection)
+		// Without static yield slots a section has no suspended frames to resume.
+		if (m_pSection && m_pSection->GetDefinition().m_staticYieldSlots != 0)
 			m_pSection->Run(dt);
 	}
 
