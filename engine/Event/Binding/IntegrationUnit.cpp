@@ -60,7 +60,7 @@ namespace vl::event
 		const char* constructor)
 	{
 		UnInit();
-		CreateObject(owner, system.GetSceneContext(), constructor);
+		CreateObject(owner, system.GetContext(), constructor);
 		m_pSystem = &system;
 		m_key = std::move(key);
 		m_name = std::move(name);

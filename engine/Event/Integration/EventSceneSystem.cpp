@@ -1,29 +1,61 @@
 #include "engine/Event/Integration/EventSceneSystem.h"
 
+#include "engine/Event/Integration/EventGameSystem.h"
+#include "engine/Game/Scene.h"
+#include "engine/Game/SceneRuntime.h"
+
 namespace vl::event
 {
-	void EventSceneSystem::AddInstance(sys::WStringView name, sys::WStringView key, RuntimeInstanceObject& object, bool flag)
+	game::BaseSceneSystem::Declaration EventSceneSystem::GenerateDeclaration() { return Declaration(u"Events", {}); }
+
+	void EventSceneSystem::Init(const game::SceneContext& context)
 	{
-		if (key.IsEmpty())
-			return;
-		SerializedInstance& entry = m_mInstances[key.ToString()];
-		entry.name = name.ToString();
-		entry.pObject = &object;
-		entry.flag = flag;
+		m_pGameSystem = &EventGameSystem::Get(context);
+		m_context = context;
 	}
 
-	void EventSceneSystem::RemoveInstance(sys::WStringView, sys::WStringView key, const RuntimeInstanceObject& object) noexcept
+	void EventSceneSystem::PrepareStart()
 	{
-		if (key.IsEmpty())
-			return;
-		const auto found = m_mInstances.find(key);
-		if (found != m_mInstances.end() && found->second.pObject == &object)
-			m_mInstances.erase(found);
+		m_events.Start(*m_pGameSystem, game::makeSceneAssetBlockName(GetScene()), m_context);
+		m_pGameSystem->SetContext(&m_context);
 	}
 
-	const EventSceneSystem::SerializedInstance* EventSceneSystem::FindInstance(sys::WStringView key) const noexcept
+	void EventSceneSystem::Start()
 	{
-		const auto found = m_mInstances.find(key);
-		return found == m_mInstances.end() ? nullptr : &found->second;
+		m_pGameSystem->CallInit();
+		m_pGameSystem->GetEvents().CallSceneChanged(GetScene().GetScene(), GetScene().IsPrimary());
+		m_events.CallInit();
+	}
+
+	void EventSceneSystem::End()
+	{
+		m_events.End(*m_pGameSystem);
+		m_pGameSystem->SetContext(nullptr);
+	}
+
+	void EventSceneSystem::OnEnable(bool starting)
+	{
+		if (!starting)
+			m_pGameSystem->SetContext(&m_context);
+	}
+
+	void EventSceneSystem::OnDisable(bool ending)
+	{
+		if (!ending)
+			m_pGameSystem->SetContext(nullptr);
+	}
+
+	void EventSceneSystem::PreUpdate(float timeStep) { m_events.PreUpdate(timeStep); }
+
+	void EventSceneSystem::Update(float timeStep) { m_events.Update(timeStep); }
+
+	void EventSceneSystem::AddInstance(sys::WStringView scope, sys::WStringView name, RuntimeInstanceObject& object, bool isTemporary)
+	{
+		m_pGameSystem->AddInstance(scope, name, object, isTemporary);
+	}
+
+	void EventSceneSystem::RemoveInstance(sys::WStringView scope, sys::WStringView name, const RuntimeInstanceObject& object)
+	{
+		m_pGameSystem->RemoveInstance(scope, name, object);
 	}
 }

@@ -1,51 +1,56 @@
 #pragma once
-// The script system of one scene as integration units see it: the scene
-// context their objects are created in, and the registry of script objects
-// whose state save states store (keyed by their save key, with their
-// name). The scene script system's other duties (scene blocks, static
-// sections, the serializer's save-state form) are not built here.
+// The scene system of the script language ("Events"), one per running
+// scene: it runs the static section of the scene's script block
+// ("Scene_{UID}") with the game loop, fires the scene-level start triggers,
+// and lends its scene context to the game's section while the scene is in
+// front. Entity scripts register their state with the game's serializer
+// through it (their integration units).
 
+#include "engine/Event/Integration/StaticEvents.h"
 #include "engine/Game/SceneContext.h"
+#include "engine/Game/SceneSystem.h"
 #include "sdk/System/StringView.h"
-#include "sdk/System/HashMap.h"
-
-#include <cstddef>
-#include <string>
-#include <unordered_map>
 
 namespace vl::event
 {
+	class EventGameSystem;
 	class RuntimeInstanceObject;
 
-	class EventSceneSystem
+	class EventSceneSystem final : public game::SceneSystem<EventSceneSystem>
 	{
 	public:
-		// One object registered for save states.
-		struct SerializedInstance
-		{
-			std::u16string name;
-			RuntimeInstanceObject* pObject = nullptr;
-			bool flag = false;
-		};
+		EventSceneSystem() noexcept = default;
+		~EventSceneSystem() override = default;
 
-		explicit EventSceneSystem(const game::SceneContext& context) noexcept : m_context(context) {}
-		EventSceneSystem(const EventSceneSystem&) = delete;
-		EventSceneSystem& operator=(const EventSceneSystem&) = delete;
+		// "Events", without attributes.
+		static Declaration GenerateDeclaration();
 
-		const game::SceneContext& GetSceneContext() const noexcept { return m_context; }
+		// Finds the game's script system in the context's game runtime and keeps both.
+		void Init(const game::SceneContext& context) override;
+		// Starts the scene section and lends this scene's context to the game section.
+		void PrepareStart() override;
+		// The game section's init (first scene start only) and scene-changed
+		// triggers, then the scene section's init trigger.
+		void Start() override;
+		// Ends the scene section; the game section falls back to the game scene context.
+		void End() override;
+		// Only the scene stack's cover and uncover (flag false) move the game section's context.
+		void OnEnable(bool starting) override;
+		void OnDisable(bool ending) override;
+		void PreUpdate(float timeStep) override;
+		void Update(float timeStep) override;
 
-		// Registers the object under its key for save states; an empty key
-		// registers nothing. A key in use is taken over by the new object.
-		void AddInstance(sys::WStringView name, sys::WStringView key, RuntimeInstanceObject& object, bool flag);
-		// Unregisters the key when it holds this object; anything else is left alone.
-		void RemoveInstance(sys::WStringView name, sys::WStringView key, const RuntimeInstanceObject& object) noexcept;
+		// What integration units register; forwarded to the game system's serializer.
+		void AddInstance(sys::WStringView scope, sys::WStringView name, RuntimeInstanceObject& object, bool isTemporary);
+		void RemoveInstance(sys::WStringView scope, sys::WStringView name, const RuntimeInstanceObject& object);
+		const game::SceneContext& GetContext() const noexcept { return m_context; }
 
-		// Null when the key is not registered.
-		const SerializedInstance* FindInstance(sys::WStringView key) const noexcept;
-		std::size_t GetNumInstances() const noexcept { return m_mInstances.size(); }
+		EventGameSystem* GetGameSystem() const noexcept { return m_pGameSystem; }
+		StaticEvents& GetEvents() noexcept { return m_events; }
 
 	private:
+		EventGameSystem* m_pGameSystem = nullptr;
 		game::SceneContext m_context;
-		std::unordered_map<std::u16string, SerializedInstance, sys::TextHash<char16_t>, sys::TextEqual<char16_t>> m_mInstances;
+		StaticEvents m_events;
 	};
 }

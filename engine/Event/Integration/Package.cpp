@@ -11,7 +11,10 @@
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Compile/TypeCasts.h"
 #include "engine/Event/Integration/BuiltinTriggers.h"
+#include "engine/Event/Integration/EventGameSystem.h"
+#include "engine/Event/Integration/EventSceneSystem.h"
 #include "engine/Event/Integration/GameExtension.h"
+#include "engine/Event/Integration/PlayerSystem.h"
 #include "engine/Event/Integration/SceneExtension.h"
 #include "engine/Event/Integration/Trigger.h"
 #include "engine/Event/Model/EventAsset.h"
@@ -86,11 +89,21 @@ namespace vl::event
 		registerEventTriggers();
 	}
 
+	namespace
+	{
+		constexpr sys::WStringView EVENT_SOURCE_PATH = u"Engine\\Event";
+	}
+
 	void Package::OnAddExtentions(const core::BaseContext& context)
 	{
 		m_pIO->SetInstanceChangedHook({this, &Package::ReportInstanceChanged});
 		GameExtension::Register(context, false);
 		SceneExtension::Register(context);
+		EventGameSystem::Register(context, EVENT_SOURCE_PATH);
+		EventSceneSystem::Register(context, EVENT_SOURCE_PATH);
+		// Tools that build games (the sample builder) run the packages without a player.
+		if (context.player)
+			PlayerSystem::Register(context, EVENT_SOURCE_PATH);
 	}
 
 	namespace

@@ -3,8 +3,9 @@
 // registers the global scope and the root of the script block tree and hands
 // the storage's tables to the interpreter; its type registration adds the
 // enumerations of the script class model; it adds the script game extension
-// and the script scene extension (both "Event"). Script types, script
-// function bindings and the script game system join it with the script area.
+// and the script scene extension (both "Event"), the script game and scene
+// systems (both "Events") and the script player system ("Event"). Script
+// types and script function bindings join it with the script area.
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Event/Context.h"
@@ -32,7 +33,7 @@ namespace vl::event
 
 		void OnRegisterTypes(const core::BaseContext&) override;
 		void OnRegisterEvents() override;
-		// Adds the project extension and the scene extension "Event".
+		// Adds the extensions and the game, scene and player systems.
 		void OnAddExtentions(const core::BaseContext&) override;
 		// The "Event" asset type (files "*.event") on this package's script IO.
 		void OnRegisterAssets2(asset2::Registry& registry) override;

@@ -1,13 +1,17 @@
-// Integration units: the object's life through the unit, its registration
-// with the scene's script system, the variable table that stands in while
-// no object exists, and custom triggers fired through the unit.
+// Integration units: the object's life through the unit, the variable table
+// that stands in while no object exists, and custom triggers fired through
+// the unit. (Their records in the game's script state are shown with the
+// script scene system.)
 
 #include "tests/engine/Event/Model/ClassTestSupport.h"
 #include "tests/engine/Event/Runtime/LinkedRecordTestSupport.h"
 
 #include "engine/Core/Object.h"
 #include "engine/Event/Binding/IntegrationUnit.h"
+#include "engine/Event/Integration/EventGameSystem.h"
 #include "engine/Event/Integration/EventSceneSystem.h"
+#include "engine/Game/Game.h"
+#include "engine/Game/GameRuntime.h"
 #include "engine/Event/Model/CustomTrigger.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/Variable.h"
@@ -18,6 +22,7 @@
 #include "engine/Event/Runtime/StaticSectionID.h"
 #include "engine/Game/SceneContext.h"
 #include "sdk/System/Exception.h"
+#include "tests/support/GameFillers.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +75,20 @@ namespace vl::event
 				AddClassVariable(*barrel, u"Size", core::TypeId(core::VariableType::Float)).SetIsExposed(true);
 				AddClassVariable(*barrel, u"Volume", core::TypeId(core::VariableType::Int)).SetIsExposed(true);
 				g_unitTriggerRuns = 0;
+
+				// The scene system reaches the serializer through the game's script system.
+				game::GameRuntime::Systems systems;
+				for (unsigned i = 0; i <= EventGameSystem::GetStaticType(); ++i)
+				{
+					if (i == EventGameSystem::GetStaticType())
+						systems.EmplaceBack(sys::makePointer<EventGameSystem>());
+					else
+						systems.EmplaceBack(sys::makePointer<vl::test::impl::FillerGameSystem>());
+				}
+				gameRuntime.SetSystems(std::move(systems));
+				const game::GameContext gameContext(&baseContext, &gameRuntime);
+				EventGameSystem::Get(gameRuntime).Init(gameContext);
+				system.Init(game::SceneContext(gameContext, nullptr));
 			}
 
 			void TearDown() override
@@ -93,7 +112,10 @@ namespace vl::event
 			RuntimeInstance crateRuntime;
 			std::unique_ptr<RuntimeCustomTrigger> open;
 			std::unique_ptr<RuntimeCustomTrigger> close;
-			EventSceneSystem system{game::SceneContext()};
+			core::BaseContext baseContext;
+			game::Game unitGame{u"UnitGame"};
+			game::GameRuntime gameRuntime{unitGame};
+			EventSceneSystem system;
 			int ownerData = 0;
 			core::Object owner{&ownerData, core::TypeId()};
 
@@ -115,30 +137,24 @@ namespace vl::event
 		unit.Init(u"Crate", u"crate-1", owner, system, true);
 		ASSERT_TRUE(unit.IsInitialized());
 		EXPECT_TRUE(unit.Run(0.5f));
-		const RuntimeInstanceObject* first = unit.TryGetObject();
-		ASSERT_NE(system.FindInstance(u"crate-1"), nullptr);
-		EXPECT_EQ(system.FindInstance(u"crate-1")->pObject, first);
-		EXPECT_EQ(system.FindInstance(u"crate-1")->name, u"Crate");
+		EXPECT_EQ(unit.GetSystem(), &system);
 
-		// A second Init unregisters the old object before the new one is registered.
+		// A second Init replaces the object under the new key.
 		unit.Init(u"Crate", u"crate-2", owner, system, false);
-		EXPECT_EQ(system.FindInstance(u"crate-1"), nullptr);
-		ASSERT_NE(system.FindInstance(u"crate-2"), nullptr);
-		EXPECT_EQ(system.FindInstance(u"crate-2")->pObject, unit.TryGetObject());
-		EXPECT_EQ(system.GetNumInstances(), 1u);
+		EXPECT_TRUE(unit.IsInitialized());
+		EXPECT_EQ(unit.GetKey(), sys::WStringView(u"crate-2"));
 
-		// An empty key registers nothing, and its UnInit unregisters nothing.
+		// A unit without key lives as well.
 		IntegrationUnit quiet;
 		quiet.SetInstance(*crate);
 		quiet.Init(u"Quiet", u"", owner, system, true);
 		EXPECT_TRUE(quiet.IsInitialized());
-		EXPECT_EQ(system.GetNumInstances(), 1u);
 		quiet.UnInit();
 		EXPECT_FALSE(quiet.IsInitialized());
 		EXPECT_EQ(quiet.GetName(), sys::WStringView(u"Quiet"));
 
 		unit.UnInit();
-		EXPECT_EQ(system.GetNumInstances(), 0u);
+		EXPECT_FALSE(unit.IsInitialized());
 		EXPECT_EQ(unit.GetKey(), sys::WStringView(u"crate-2"));
 	}
 
@@ -161,7 +177,6 @@ namespace vl::event
 		other.SetInstance(*crate);
 		configured = other;
 		EXPECT_FALSE(configured.IsInitialized());
-		EXPECT_EQ(system.FindInstance(u"crate-3"), nullptr);
 
 		// A copy-assigned unit takes the key too.
 		IntegrationUnit keyed;
@@ -177,8 +192,7 @@ namespace vl::event
 		moved.SetInstance(*crate);
 		moved.Init(u"Crate", u"crate-5", owner, system, true);
 		moved = IntegrationUnit(copy);
-		EXPECT_EQ(system.FindInstance(u"crate-5"), nullptr);
-		EXPECT_EQ(system.GetNumInstances(), 0u);
+		EXPECT_FALSE(moved.IsInitialized());
 	}
 
 	TEST_F(IntegrationUnitTest, TableStandsInForTheObjectAndFollowsTheClass)

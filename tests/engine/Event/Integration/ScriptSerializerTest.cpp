@@ -8,6 +8,7 @@
 
 #include "engine/Core/BaseTypeRegistry.h"
 #include "engine/Core/Object.h"
+#include "engine/Event/Integration/EventGameSystem.h"
 #include "engine/Event/Integration/Serializer.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Runtime/Interpreter.h"
@@ -213,6 +214,26 @@ namespace vl::event
 		serializer.AddEvent(u"Scene_9", u"Shade", shade, false);
 		serializer.RemoveEvent(u"Scene_9", u"Shade", shade);
 		EXPECT_EQ(serializer.GetScopes().count(u"Scene_9"), 0u);
+	}
+
+	TEST_F(ScriptSaveWorld, TheScriptGameSystemRecordsNamedObjectsOnly)
+	{
+		EventGameSystem system;
+		RuntimeInstanceObject& unnamed = Make(*walker);
+		system.AddInstance(u"Scene_4", u"", unnamed, false);
+		Set(unnamed, u"Pace", 3);
+		system.RemoveInstance(u"Scene_4", u"", unnamed);
+		EXPECT_TRUE(system.GetSerializer().GetScopes().empty());
+
+		RuntimeInstanceObject& named = Make(*walker);
+		system.AddInstance(u"Scene_4", u"Strider", named, false);
+		ASSERT_NE(system.GetSerializer().GetInstanceEntry(u"Scene_4", u"Strider"), nullptr);
+		EXPECT_EQ(system.GetSerializer().GetInstanceEntry(u"Scene_4", u"Strider")->GetObject(), &named);
+		Set(named, u"Pace", 12);
+		EXPECT_EQ(savedIntOf(system.TryGetCurrentVariable(u"Scene_4", u"Strider", u"Pace")), 12);
+		system.RemoveInstance(u"Scene_4", u"Strider", named);
+		EXPECT_EQ(system.GetSerializer().GetInstanceEntry(u"Scene_4", u"Strider")->GetObject(), nullptr);
+		EXPECT_EQ(savedIntOf(system.TryGetCurrentVariable(u"Scene_4", u"Strider", u"Pace")), 12);
 	}
 
 	TEST_F(ScriptSaveWorld, ResetKeepsOnlyWhatLives)

@@ -409,8 +409,9 @@ namespace vl::event::test
 		ASSERT_FALSE(missing.HasValue());
 		EXPECT_EQ(missing.GetError(), u"No supplier exists for object 'the speaker' of type 'RegistryTestSpeaker'.");
 
-		Registry::RegisterAccessibleObjectSupplier(&s_speaker, sys::makePointer<Supplier>(7));
-		Registry::RegisterAccessibleObjectSupplier(&s_speaker, sys::makePointer<Supplier>(8));
+		// Contexts far above the object types a test process registers: the speaker's own type must not be one of them.
+		Registry::RegisterAccessibleObjectSupplier(&s_speaker, sys::makePointer<Supplier>(240));
+		Registry::RegisterAccessibleObjectSupplier(&s_speaker, sys::makePointer<Supplier>(241));
 		const auto inaccessible = Registry::TryGetAccessibleObjectSupplier(speaker, 255);
 		ASSERT_FALSE(inaccessible.HasValue());
 		EXPECT_EQ(inaccessible.GetError(), u"No supplier for object 'the speaker' of type 'RegistryTestSpeaker' is accessible in context 'STATIC'.");
@@ -418,9 +419,9 @@ namespace vl::event::test
 		ASSERT_FALSE(byType.HasValue());
 		EXPECT_EQ(byType.GetError(),
 			u"No supplier for object 'the speaker' of type 'RegistryTestSpeaker' is accessible in context 'RegistryTestSpeaker'.");
-		const auto found = Registry::TryGetAccessibleObjectSupplier(speaker, 8);
+		const auto found = Registry::TryGetAccessibleObjectSupplier(speaker, 241);
 		ASSERT_TRUE(found.HasValue());
-		EXPECT_TRUE(found->get().IsAccessible(8));
+		EXPECT_TRUE(found->get().IsAccessible(241));
 
 		Registry::RegisterEventOwner(202, sys::makePointer<Accessor>());
 		EXPECT_TRUE(Registry::HasObjectAccessor(202));
