@@ -35,6 +35,8 @@
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/CompileYield.h"
 #include "engine/Event/Compile/CompilationCallContext.h"
+#include "engine/Event/Model/CommandData.h"
+#include "engine/Event/Runtime/YieldConfig.h"
 #include "engine/Event/YieldReturn.h"
 #include "engine/Game/GameContext.h"
 #include "sdk/System/Generator.h"
@@ -59,8 +61,45 @@ namespace vl::event
 {
 	namespace impl
 	{
+		// A waiting function without options: its call always waits.
+		struct NoYieldConfig
+		{
+		};
+
+		// The options of a waiting node, read from its command data when the
+		// call is compiled and passed as the function's first argument.
 		template <class T>
-		inline constexpr bool isSuppliedParameter = std::is_same_v<std::remove_cvref_t<T>, DeltaTimeStep> ||
+		inline constexpr bool isYieldConfig = std::is_same_v<T, YieldConfigBlocking> || std::is_same_v<T, YieldConfigFull> ||
+			std::is_same_v<T, YieldConfigOverwrite>;
+
+		template <class Parameters>
+		struct YieldConfigOf
+		{
+			using Type = NoYieldConfig;
+		};
+		template <class First, class... Rest>
+			requires isYieldConfig<std::remove_cvref_t<First>>
+		struct YieldConfigOf<std::tuple<First, Rest...>>
+		{
+			using Type = std::remove_cvref_t<First>;
+		};
+
+		// The options as one word: the blocking flag in byte 0 (YieldConfigFull:
+		// the overwrite flag in byte 0, the blocking flag in byte 1; YieldConfigOverwrite: the overwrite flag).
+		inline std::int32_t encodeYieldConfig(YieldConfigBlocking config) noexcept { return config.blocking ? 1 : 0; }
+		inline std::int32_t encodeYieldConfig(YieldConfigOverwrite config) noexcept { return config.overwrite ? 1 : 0; }
+		inline std::int32_t encodeYieldConfig(YieldConfigFull config) noexcept { return (config.overwrite ? 1 : 0) | (config.blocking ? 0x100 : 0); }
+		template <class Config>
+		Config decodeYieldConfig(std::uint32_t word) noexcept
+		{
+			if constexpr (std::is_same_v<Config, YieldConfigFull>)
+				return YieldConfigFull((word & 0xFF) != 0, (word & 0xFF00) != 0);
+			else
+				return Config((word & 0xFF) != 0);
+		}
+
+		template <class T>
+		inline constexpr bool isSuppliedParameter = isYieldConfig<std::remove_cvref_t<T>> || std::is_same_v<std::remove_cvref_t<T>, DeltaTimeStep> ||
 			std::is_same_v<std::remove_cvref_t<T>, LastOutputSlot> || std::is_same_v<std::remove_cvref_t<T>, game::SceneContext> ||
 			std::is_same_v<std::remove_cvref_t<T>, core::BaseContext>;
 
@@ -330,6 +369,27 @@ namespace vl::event
 		};
 	}
 
+	// The options of a waiting node. Only waiting functions take them, and
+	// their calls are compiled inside a CompilationCallContext.
+	template <class Config>
+		requires impl::isYieldConfig<Config>
+	struct BytecodeAttributeSupplier<Config>
+	{
+		static constexpr bool TakesAttribute = false;
+		static constexpr std::uint32_t StackSize = 4;
+		static constexpr bool CanThrow = false;
+		// The pushed word.
+		using Held = std::uint32_t;
+
+		static void CompileAccessAttribute(BaseCompilationCallContext& context, std::uint8_t&)
+		{
+			const Config config = Config::Get(static_cast<const CompilationCallContext&>(context));
+			context.Generator().WritePushIntConst(impl::encodeYieldConfig(config));
+		}
+		static Held PopAttribute(Stack& stack) noexcept { return stack.Pop<std::uint32_t>(); }
+		static Config Pass(Held& held) noexcept { return impl::decodeYieldConfig<Config>(held); }
+	};
+
 	// The entries of bound functions share their base with the other native bindings.
 	class BaseBytecodeBindRegistryEntry : public BaseBindRegistryEntry
 	{
@@ -345,6 +405,8 @@ namespace vl::event
 		using Call = typename impl::BindCallOf<Fn, typename Traits::Parameters>::Type;
 		using OwnerAccess = typename Call::OwnerAccess;
 		static constexpr bool HasReturns = !std::is_void_v<Result>;
+		static_assert(std::is_same_v<typename impl::YieldConfigOf<typename Traits::Parameters>::Type, impl::NoYieldConfig>,
+			"only waiting functions take yield options");
 		using Returned = impl::BindReturn<std::conditional_t<HasReturns, Result, int>>;
 		static constexpr std::uint8_t ReturnCount = HasReturns ? 1 : 0;
 		static_assert(!std::is_same_v<std::remove_cvref_t<Result>, YieldReturn>, "a waiting function is bound with makeYieldBindEntry");
@@ -377,6 +439,11 @@ namespace vl::event
 		}
 
 		const impl::BytecodeBindEntryBase& GetBase() const noexcept { return m_base; }
+
+		// A check of the call's own, run before each call is compiled; it
+		// reports its compile errors and the call is compiled as usual.
+		using CompileCheck = void (*)(CompilationContext& context);
+		void SetCompileCheck(CompileCheck check) noexcept { m_compileCheck = check; }
 
 	private:
 		static Declaration MakeDeclaration(sys::WStringView text)
@@ -463,6 +530,8 @@ namespace vl::event
 
 		void OnCompile(CompilationContext& context) const override
 		{
+			if (m_compileCheck)
+				m_compileCheck(context);
 			impl::BytecodeBindEntryBase::CompileParams params;
 			params.hasReturns = HasReturns;
 			params.member = OwnerAccess::IsMember;
@@ -496,6 +565,7 @@ namespace vl::event
 		impl::BytecodeBindEntryBase m_base;
 		Fn m_function;
 		std::array<AttributeStorageType, ReturnCount + 1> m_returnStorage{};
+		CompileCheck m_compileCheck = nullptr;
 	};
 
 	namespace impl
@@ -546,12 +616,21 @@ namespace vl::event
 	// The entry of a function that makes its script wait: it returns a
 	// YieldReturn, and Outputs are the types of the outputs that the returned
 	// operation writes when it finishes.
+	//
+	// A function whose first parameter is a yield configuration gets the
+	// node's options (its command data) there. With a blocking option, a call
+	// whose option is off still makes the function's request but goes on at
+	// once: it calls the "_no_block" wrapper, which drops the returned
+	// operation, and the node cannot yield.
 	template <class Fn, class... Outputs>
 	class BytecodeYieldBindEntry final : public BaseBytecodeBindRegistryEntry
 	{
 		using Traits = impl::FunctionTraits<Fn>;
 		using Call = typename impl::BindCallOf<Fn, typename Traits::Parameters>::Type;
 		using Operation = impl::BindYieldOperation<Outputs...>;
+		using Config = typename impl::YieldConfigOf<typename Traits::Parameters>::Type;
+		static constexpr bool HasOptions = !std::is_same_v<Config, impl::NoYieldConfig>;
+		static constexpr bool HasBlockingOption = std::is_same_v<Config, YieldConfigBlocking> || std::is_same_v<Config, YieldConfigFull>;
 		static constexpr std::uint8_t OutputCount = sizeof...(Outputs);
 		static_assert(std::is_same_v<typename Traits::Result, YieldReturn>, "a waiting function returns a YieldReturn");
 		static_assert(!Call::OwnerAccess::IsClassCall, "waiting functions are free functions or members of game systems");
@@ -562,11 +641,37 @@ namespace vl::event
 			  m_function(function)
 		{
 			MarkAsBind();
-			MarkCanYield(true);
+			// With a blocking option, each node's option decides (QueryCanYieldDynamic).
+			MarkCanYield(!HasBlockingOption);
 			auto wrapper = [function = m_function](const ExecutionState& state) { Wrap(function, state); };
 			// The operation's local and the output targets come before the arguments.
 			const FunctorStackEffect effect{Call::ArgumentBytes + 8u * (OutputCount + 1u), 0};
 			m_call = registerFunctor<>(impl::makeBindCallName(GetName(), false, true), wrapper, effect);
+			if constexpr (HasBlockingOption)
+			{
+				auto noBlock = [function = m_function](const ExecutionState& state) { (void)Call::CallWith(function, *state.pStack); };
+				m_noBlockCall = registerFunctor<>(impl::makeBindCallName(GetName(), false, true) + "_no_block", noBlock, FunctorStackEffect{Call::ArgumentBytes, 0});
+			}
+		}
+
+	protected:
+		sys::Pointer<BaseCommandData> OnCreateData() const override
+		{
+			if constexpr (HasOptions)
+				return Config::MakeData();
+			else
+				return BaseBytecodeBindRegistryEntry::OnCreateData();
+		}
+
+		bool QueryCanYieldDynamic(YieldStateContext context) const override
+		{
+			if constexpr (HasBlockingOption)
+			{
+				const auto* data = static_cast<const BaseCommandData*>(context.data);
+				return data == nullptr || Config::IsYielding(*data);
+			}
+			else
+				return true;
 		}
 
 	private:
@@ -606,6 +711,17 @@ namespace vl::event
 		void OnCompile(CompilationContext& context) const override
 		{
 			CompilationCallContext call(context, context.BeginCall());
+			if constexpr (HasBlockingOption)
+				if (!Config::Get(call).blocking)
+				{
+					impl::writeYieldBindCall(call, false, YieldCompleteMode::Continue, false,
+						[this](CompilationCallContext& target, const LocalLocation*)
+						{
+							Call::WriteArguments(target, 0, true);
+							impl::writeCallFunctor(target.Generator(), m_noBlockCall.Create(), m_noBlockCall.GetName());
+						});
+					return;
+				}
 			impl::writeYieldBindCall(call, true, YieldCompleteMode::Continue, false,
 				[this](CompilationCallContext& target, const LocalLocation* operation,
 					sys::ArrayView<const std::optional<ReturnTarget>, std::uint8_t> returns)
@@ -626,6 +742,7 @@ namespace vl::event
 
 		Fn m_function;
 		FunctorCDataIdentity<> m_call;
+		FunctorCDataIdentity<> m_noBlockCall;
 	};
 
 	// A new entry for the function, for registerEntry.

@@ -1,5 +1,12 @@
 #include "engine/Game/SceneGameSystem.h"
 
+#include "engine/Event/Binding/CompilerMessageSink.h"
+#include "engine/Event/BytecodeBindEntry.h"
+#include "engine/Event/Compile/CompilationContext.h"
+#include "engine/Event/Compile/UnitRecord.h"
+#include "engine/Event/Model/Registry.h"
+#include "engine/Event/Runtime/NullRefException.h"
+
 #include "engine/Api/BaseEngine.h"
 #include "engine/Core/BaseContext.h"
 #include "engine/Game/Context.h"
@@ -30,6 +37,44 @@ namespace vl::game
 	namespace
 	{
 		constexpr sys::WStringView ACTIVE_SCENE_KEY = u"ActiveScene";
+
+		// Script arguments may be null references; the calls refuse them as script errors.
+		template <class T>
+		T& scriptArgument(T* object, const char* what)
+		{
+			if (!object)
+				throw event::NullRefException(sys::format("The {} given to a scene function was null.", what));
+			return *object;
+		}
+
+		// The calling script's scene game system (free functions take its context).
+		SceneGameSystem& scriptSceneSystem(const SceneContext& context)
+		{
+			SceneGameSystem* system = SceneGameSystem::GetSafe(context.GetGameContext());
+			if (!system)
+				event::impl::throwNoGameSystem();
+			return *system;
+		}
+
+		// Keeps a waiting script suspended while a scene request is pending.
+		event::YieldReturn yieldWhileTransitioning(const SceneGameSystem& system)
+		{
+			return event::YieldReturn::Make([&system](event::YieldOutputs) { return !system.IsTransitioning(); });
+		}
+
+		// Compile-time check of "ActivateSceneLayer": a constant layer attached
+		// to a global layer can only be switched with that global layer.
+		void checkSceneLayerConstant(event::CompilationContext& context)
+		{
+			const auto constant = context.QueryAttributeState(0, true);
+			if (!constant || !constant->value.GetDataPointer())
+				return;
+			const auto* layer = *static_cast<const SceneLayer* const*>(constant->value.GetDataPointer());
+			if (layer && layer->GetGlobalLayer())
+				event::impl::reportPinMessage(context.GetUnitRecord().messages, event::CompileError::InvalidAttributeValue,
+					{&context.GetCommand(), 0, 0xFF, 2},
+					sys::format(u"Cannot activate SceneLayer '{}', as it is attached to a global layer.", layer->MakeDisplayString()));
+		}
 		constexpr sys::WStringView SCENE_KEY = u"Scene";
 		constexpr sys::WStringView GLOBAL_LAYERS_KEY = u"GlobalLayers";
 		constexpr sys::WStringView LAYERS_KEY = u"Layers";
@@ -116,6 +161,73 @@ namespace vl::game
 	{
 		if (!IsRunning(scene))
 			m_pPendingScene = &scene;
+	}
+
+	void SceneGameSystem::OnRegister(sys::WStringView sourcePath)
+	{
+		using event::makeBindEntry;
+		using event::makeYieldBindEntry;
+		using System = SceneGameSystem;
+		const auto bind = [sourcePath](sys::SharedPtr<event::RegistryEntry>&& entry)
+		{ event::registerEntry(event::GLOBAL_SCOPE, std::move(entry), sourcePath); };
+
+		// Layer and scene arguments are object references, which may be null.
+		sys::SharedPtr<event::RegistryEntry> activateLayer = makeBindEntry<false>(
+			[](const SceneContext& context, const SceneLayer* layer, bool active)
+			{ scriptSceneSystem(context).ActivateLayer_Ev(scriptArgument(layer, "layer"), active); },
+			u"ActivateSceneLayer(layer, active=1)");
+		using ActivateLayerEntry = event::BytecodeBindEntry<void (*)(const SceneContext&, const SceneLayer*, bool), false>;
+		static_cast<ActivateLayerEntry&>(*activateLayer).SetCompileCheck(&checkSceneLayerConstant);
+		bind(std::move(activateLayer));
+		bind(makeBindEntry<false>([](const SceneContext& context, const SceneLayer* layer)
+			{ scriptSceneSystem(context).ToggleLayer(scriptArgument(layer, "layer")); }, u"ToggleSceneLayer(layer)"));
+		bind(makeBindEntry<false>([](const SceneContext& context, const GlobalLayer* layer, bool active)
+			{ scriptSceneSystem(context).ActivateGlobalLayer(scriptArgument(layer, "global layer"), active); },
+			u"ActivateGlobalLayer(layer, active=1)"));
+		bind(makeYieldBindEntry<>(&System::ActivateScene_Ev, u"ActivateScene(scene)"));
+		bind(makeYieldBindEntry<>(&System::ReloadActiveScene_Ev, u"ReloadActiveScene"));
+		bind(makeYieldBindEntry<>(&System::PushScene_Ev, u"PushScene(scene)"));
+		bind(makeYieldBindEntry<>(&System::PopScene_Ev, u"PopScene"));
+		bind(makeBindEntry<false>(&System::ResetGame, u"ResetGame"));
+		bind(makeBindEntry<true>(&System::GetActiveScene, u"scene GetActiveScene"));
+		bind(makeBindEntry<true>(&System::HasSceneOnStack, u"HasSceneOnStack"));
+		bind(makeBindEntry<true>([](const SceneContext& context, const SceneLayer* layer)
+			{ return scriptSceneSystem(context).IsSceneLayerActive(scriptArgument(layer, "layer")); }, u"active IsSceneLayerActive(layer)"));
+		bind(makeBindEntry<true>([](const SceneContext& context, const GlobalLayer* layer)
+			{ return scriptSceneSystem(context).IsGlobalLayerActive(scriptArgument(layer, "global layer")); },
+			u"active IsGlobalLayerActive(layer)"));
+		bind(makeBindEntry<true>([](const Scene* scene) { return IsSceneAvailable(scriptArgument(scene, "scene")); },
+			u"available IsSceneAvailable(scene)"));
+	}
+
+	event::YieldReturn SceneGameSystem::ActivateScene_Ev(event::YieldConfigBlocking, Scene* scene)
+	{
+		ActivateScene(scriptArgument(scene, "scene"));
+		return yieldWhileTransitioning(*this);
+	}
+
+	event::YieldReturn SceneGameSystem::ReloadActiveScene_Ev()
+	{
+		Scene* active = GetActiveScene();
+		if (!active)
+			throw event::NullRefException("No scene is currently active.");
+		ActivateOrReloadScene(*active);
+		return yieldWhileTransitioning(*this);
+	}
+
+	event::YieldReturn SceneGameSystem::PushScene_Ev(event::YieldConfigBlocking, Scene* scene)
+	{
+		Scene& pushed = scriptArgument(scene, "scene");
+		// Until the pushed scene is popped again, the stack holds more entries than now.
+		const std::uint32_t popped = m_vStack.Size() + 1u;
+		PushScene(pushed);
+		return event::YieldReturn::Make([this, popped](event::YieldOutputs) { return !IsTransitioning() && m_vStack.Size() < popped; });
+	}
+
+	event::YieldReturn SceneGameSystem::PopScene_Ev()
+	{
+		PopScene();
+		return yieldWhileTransitioning(*this);
 	}
 
 	void SceneGameSystem::ActivateOrReloadScene(Scene& scene)

@@ -31,6 +31,8 @@
 //                 Layers: ['Water']       in layer order, global ones left out
 
 #include "engine/Core/Signal.h"
+#include "engine/Event/Runtime/YieldConfig.h"
+#include "engine/Event/YieldReturn.h"
 #include "engine/Game/GameContext.h"
 #include "engine/Game/GameSystem.h"
 #include "engine/Game/ISaveStateIO.h"
@@ -67,6 +69,21 @@ namespace vl::game
 		static constexpr sys::WStringView NO_SCENE_SAVE_ERROR = u"Cannot save when no scene is active.";
 
 		SceneGameSystem() noexcept;
+
+		// The scene script functions: activating, reloading, pushing and
+		// popping scenes, switching and asking about layers.
+		static void OnRegister(sys::WStringView sourcePath);
+
+		// The script forms of the requests. The request is made at once; the
+		// returned operation keeps a waiting script suspended while the
+		// request is pending (PushScene: until the pushed scene is popped
+		// again). ActivateScene and PushScene wait only when their node's
+		// blocking option is on. ReloadActiveScene throws NullRefException
+		// without an active scene; a null scene is refused the same way.
+		event::YieldReturn ActivateScene_Ev(event::YieldConfigBlocking blocking, Scene* scene);
+		event::YieldReturn ReloadActiveScene_Ev();
+		event::YieldReturn PushScene_Ev(event::YieldConfigBlocking blocking, Scene* scene);
+		event::YieldReturn PopScene_Ev();
 		// The stacked runtimes from the top down, then the active one.
 		~SceneGameSystem() override;
 

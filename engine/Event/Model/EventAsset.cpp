@@ -7,6 +7,7 @@
 #include "engine/Event/Bytecode/BaseArrayEntries.h"
 #include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
 #include "engine/Event/Model/IO.h"
+#include "engine/Event/Nodes/ArrayIntrinsicLibrary.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
@@ -67,6 +68,7 @@ namespace vl::event
 				core::ObjectHelper<EventAsset>::Register();
 			ObjectBytecodeRegistry::Entry entry;
 			entry.m_name = EventAsset::GetStaticDeclaration().GetName();
+			registerEventAssetArrayFunctions(sys::narrowString(entry.m_name));
 			entry.m_refCountable = 1;
 			entry.m_retain = &retainEventAsset;
 			entry.m_release = &releaseEventAsset;

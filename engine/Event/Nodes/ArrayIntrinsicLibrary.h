@@ -143,6 +143,10 @@ namespace vl::event
 	// and the functor "CheckArrayRange" (ArrayNodeEntries.h). Runs once.
 	void registerArrayIntrinsics();
 
+	// The table of script assets ("MakeArray<{typeName}>" ...), filed under the
+	// asset's object type. Called once, when the asset type becomes a script type.
+	void registerEventAssetArrayFunctions(std::string typeName);
+
 	namespace impl
 	{
 		// Uniform over [a, b] (both included, 32-bit unsigned) from the engine's

@@ -19,6 +19,7 @@
 #include "sdk/System/Errors.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
+#include "sdk/System/SharedPtr.h"
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
@@ -79,6 +80,16 @@ namespace vl::event
 		template <>
 		struct ArrayElementStack<uint128_t> : ArrayElementStackValue<uint128_t>
 		{
+		};
+
+		// Counted objects lie on the stack as their address, borrowed from the
+		// pusher; the element read from it holds a reference of its own.
+		template <class T>
+		struct ArrayElementStack<sys::SharedPtr<T>>
+		{
+			static constexpr bool ByAddress = false;
+			static constexpr std::uint32_t Size = 8;
+			static sys::SharedPtr<T> Read(const char* slot) noexcept { return sys::SharedPtr<T>(ArrayElementStackValue<T*>::Read(slot)); }
 		};
 
 		// Any non-zero word is true.

@@ -39,8 +39,9 @@ namespace vl::event::bind_test
 	{
 	public:
 		// `inputs` are the node's attribute values in declaration order (the class call's object first).
+		// `data` is the node's command data (its options), none by default.
 		BoundRun(const RegistryEntry& entry, std::vector<core::Variable> inputs, const game::SceneContext* context = nullptr,
-			RuntimeCommand::Flags flags = {})
+			RuntimeCommand::Flags flags = {}, const BaseCommandData* data = nullptr)
 			: m_inputs(std::move(inputs))
 		{
 			// The typed writers of strings and arrays (once per process).
@@ -65,7 +66,7 @@ namespace vl::event::bind_test
 			std::vector<core::ConstVariableView> values;
 			for (const core::Variable& input : m_inputs)
 				values.push_back(input.ToView());
-			RuntimeCommand& node = m_unit.Add(flags, {.entry = &entry, .declaration = m_nodeDeclaration.get(), .vAttributeValues = values,
+			RuntimeCommand& node = m_unit.Add(flags, {.entry = &entry, .data = data, .declaration = m_nodeDeclaration.get(), .vAttributeValues = values,
 				.vFullAttributeValues = values}, isConst);
 			m_pNode = &node;
 
@@ -104,7 +105,7 @@ namespace vl::event::bind_test
 			}
 			else
 			{
-				node.SetLinks({.id = node.GetID(), .entry = &entry, .declaration = m_nodeDeclaration.get(),
+				node.SetLinks({.id = node.GetID(), .entry = &entry, .data = data, .declaration = m_nodeDeclaration.get(),
 					.fullDeclaration = m_nodeDeclaration.get(), .vAttributeValues = values, .vFullAttributeValues = values,
 					.vOutputTargets = {{&keeper, 0}}});
 				RuntimeCommand& start = m_unit.Add({}, {.entry = &m_start, .vOutputTargets = {{&node, 0}}});

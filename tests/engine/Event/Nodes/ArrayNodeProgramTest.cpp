@@ -8,6 +8,7 @@
 #include "engine/Event/Bytecode/StructBytecodeRegistry.h"
 #include "engine/Event/Compile/CompilationErrorContext.h"
 #include "engine/Event/Compile/UnitRecord.h"
+#include "engine/Event/Model/EventAsset.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Nodes/ArrayNodeEntries.h"
 #include "engine/Event/Nodes/ConstexprEvaluationContext.h"
@@ -47,13 +48,18 @@ namespace vl::event::test
 			ScriptArray<std::int32_t> built;	// 32
 			std::int32_t words[8] = {};			// 48
 			core::String text;					// 80
+			ScriptArray<sys::SharedPtr<EventAsset>> assets;	// 112
+			ScriptArray<sys::SharedPtr<EventAsset>> builtAssets;	// 128
 		};
+		constexpr std::uint32_t ARRAY_NODE_ASSETS = 112;
+		constexpr std::uint32_t ARRAY_NODE_BUILT_ASSETS = 128;
 		constexpr std::uint32_t ARRAY_NODE_INTS = 0;
 		constexpr std::uint32_t ARRAY_NODE_TEXTS = 16;
 		constexpr std::uint32_t ARRAY_NODE_BUILT = 32;
 		constexpr std::uint32_t ARRAY_NODE_WORDS = 48;
 		constexpr std::uint32_t ARRAY_NODE_TEXT = 80;
 		static_assert(offsetof(ArrayNodeObject, words) == ARRAY_NODE_WORDS && offsetof(ArrayNodeObject, text) == ARRAY_NODE_TEXT);
+		static_assert(offsetof(ArrayNodeObject, assets) == ARRAY_NODE_ASSETS && offsetof(ArrayNodeObject, builtAssets) == ARRAY_NODE_BUILT_ASSETS);
 
 		const RegistryEntry& arrayProgramNode(const char16_t* name)
 		{
@@ -485,6 +491,53 @@ namespace vl::event::test
 		EXPECT_EQ(object.words[1], 2);
 		EXPECT_EQ(object.words[2] & 0xFF, 0);
 		EXPECT_EQ(object.words[3], -1);
+	}
+
+	// Script assets are counted: every copy an array keeps holds a reference,
+	// every element it drops releases one.
+	TEST_F(ArrayNodeProgramTest, ScriptAssetElementsHoldTheirReferences)
+	{
+		registerEventAssetScriptType();
+		const TypeId assetType(VariableType::Object, EventAsset::GetStaticType());
+		const sys::SharedPtr<EventAsset> first(new EventAsset()), second(new EventAsset());
+		const auto assetIn = [&](const sys::SharedPtr<EventAsset>& asset) {
+			return ArrayNodeInput{nullptr, 0, core::ConstVariableView(&asset, assetType), queryAttribute(assetType)};
+		};
+		const TypeId boolType(VariableType::Bool);
+		{
+			ArrayNodeObject object;
+			{
+				ArrayNodeProgram program;
+				RuntimeCommand& assets = program.ObjectArray(ARRAY_NODE_ASSETS, assetType);
+				program.Node(u"AppendArrayElement", assetType, {arrayNodeArrayIn(assets, assetType), assetIn(first)}, {}, true);
+				program.Node(u"AppendArrayElementUnique", assetType, {arrayNodeArrayIn(assets, assetType), assetIn(first)}, {queryReturn(boolType)}, true);
+				program.Node(u"AppendArrayElement", assetType, {arrayNodeArrayIn(assets, assetType), assetIn(second)}, {}, true);
+				program.Node(u"AppendArrayElement", assetType, {arrayNodeArrayIn(assets, assetType), assetIn(second)}, {}, true);
+				program.Node(u"PopArrayElement", assetType, {arrayNodeArrayIn(assets, assetType)}, {queryReturn(assetType)}, true);
+				program.Node(u"RemoveFirstArrayElement", assetType, {arrayNodeArrayIn(assets, assetType), assetIn(first)}, {}, true);
+				RuntimeCommand& made = program.Node(u"MakeArray", assetType, {assetIn(first), assetIn(second), assetIn(first)}, {queryReturn(assetType.AsArray())}, true);
+				program.Store(made, 0, assetType.AsArray(), ARRAY_NODE_BUILT_ASSETS);
+				EXPECT_EQ(program.Run(object), "");
+				EXPECT_TRUE(arrayProgramHas(program.code, "CallNative AppendArrayElement<Event>")) << ::testing::PrintToString(program.code);
+				EXPECT_TRUE(arrayProgramHas(program.code, "CallFunctor PopArrayElement<Event>[Inline]")) << ::testing::PrintToString(program.code);
+			}
+			// [first, second, second]: the popped second and the removed first are released.
+			ASSERT_EQ(object.assets.Size(), 1u);
+			EXPECT_EQ(object.assets[0], second);
+			ASSERT_EQ(object.builtAssets.Size(), 3u);
+			EXPECT_EQ(object.builtAssets[0], first);
+			EXPECT_EQ(object.builtAssets[1], second);
+			EXPECT_EQ(object.builtAssets[2], first);
+			EXPECT_EQ(first->NumRefs(), 3) << "this test's and two in the built array";
+			EXPECT_EQ(second->NumRefs(), 3) << "this test's, the array's and the built array's";
+		}
+		EXPECT_EQ(first->NumRefs(), 1);
+		EXPECT_EQ(second->NumRefs(), 1);
+
+		const BaseArrayInstrinsicLibrary::Functions* functions = BaseArrayInstrinsicLibrary::GetFunctions(assetType);
+		ASSERT_NE(functions, nullptr);
+		EXPECT_EQ(functions->makeArray, sys::StringView("MakeArray<Event>"));
+		EXPECT_EQ(functions->shuffleArrayInplace, sys::StringView("ShuffleArrayInplace<Event>"));
 	}
 
 	TEST_F(ArrayNodeProgramTest, NewArraysAreBuiltInTheirSlots)
