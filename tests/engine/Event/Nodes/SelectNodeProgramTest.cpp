@@ -2,6 +2,7 @@
 // generated code: the value both give, the shape of the code, and the
 // errors of an index that names no input.
 
+#include "tests/engine/Event/Model/EventModelTestSupport.h"
 #include "tests/engine/Event/Nodes/ChoiceNodeTestSupport.h"
 
 #include "engine/Event/Nodes/SelectIntrinsics.h"
@@ -257,5 +258,49 @@ namespace vl::event::test
 		EXPECT_FALSE(left.IsEqual(right)) << "strings compare exactly";
 		right.m_vValues[0] = core::String(u"A");
 		EXPECT_TRUE(left.IsEqual(right));
+	}
+
+	// The data decides the pins: SelectInt's default in front of the index,
+	// SelectString's value inputs named by its strings, as many as fit.
+	TEST(SelectNodeProgramTest, TheDataAddsTheSelectPins)
+	{
+		// The data was changed behind the node's back: its pins are generated again.
+		const auto refresh = [](Command& command) { command.ForceUpdate(EvaluationContext(engineContext(), &command)); };
+		const auto pinNames = [](const Command& command)
+		{
+			std::vector<std::u16string> names;
+			for (const AttributeDeclaration& attribute : command.GetCachedDeclaration().GetAttributes())
+				names.emplace_back(attribute.GetName().Data(), attribute.GetName().Size());
+			return names;
+		};
+
+		sys::Pointer<Command> selectInt = makeCommand(choiceEntry(u"SelectInt"));
+		ASSERT_GE(pinNames(*selectInt).size(), 2u);
+		EXPECT_EQ(pinNames(*selectInt).back(), u"index");
+		EXPECT_NE(pinNames(*selectInt)[pinNames(*selectInt).size() - 2], u"default");
+		static_cast<SelectData&>(selectInt->GetData()).m_hasDefault = true;
+		refresh(*selectInt);
+		const std::vector<std::u16string> withDefault = pinNames(*selectInt);
+		ASSERT_GE(withDefault.size(), 3u);
+		EXPECT_EQ(withDefault[withDefault.size() - 2], u"default");
+		EXPECT_EQ(withDefault.back(), u"index");
+
+		sys::Pointer<Command> selectString = makeCommand(choiceEntry(u"SelectString"));
+		EXPECT_EQ(pinNames(*selectString), (std::vector<std::u16string>{u"default", u"index"}));
+		SelectStringData::Values& values = static_cast<SelectStringData&>(selectString->GetData()).m_vValues;
+		for (const char16_t* text : {u"A", u"B", u"A"})
+			values.PushBack(core::String(text));
+		refresh(*selectString);
+		EXPECT_EQ(pinNames(*selectString), (std::vector<std::u16string>{u"A", u"B", u"A", u"default", u"index"}));
+
+		values.Clear();
+		for (const std::u16string& text : manySelectStrings())
+			values.PushBack(core::String(text));
+		refresh(*selectString);
+		const std::vector<std::u16string> many = pinNames(*selectString);
+		ASSERT_EQ(many.size(), 255u);
+		EXPECT_EQ(many[252], u"S252");
+		EXPECT_EQ(many[253], u"default");
+		EXPECT_EQ(many[254], u"index");
 	}
 }
