@@ -3,6 +3,7 @@
 // arrays: their code shapes, the element types' routines they call, and what
 // the run does to the arrays.
 
+#include "engine/Core/ArrayView.h"
 #include "engine/Core/String.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "engine/Event/Bytecode/StructBytecodeRegistry.h"
