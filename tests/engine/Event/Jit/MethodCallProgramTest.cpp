@@ -382,6 +382,7 @@ namespace vl::event
 
 		const FullScope playerScope = player->GetFullScope();
 		const FullScope heroScope = hero->GetFullScope();
+		const FullScopeResult heroJumpScope = hero->GetMethod(u"Jump").GetFullScope();
 		struct Row
 		{
 			const char* what;
@@ -396,12 +397,14 @@ namespace vl::event
 			// Hero's implementation is final: called directly.
 			{"final Seal from Hero", Entry(heroScope, u"Seal"), *heroRuntime, false, 9},
 			{"base Jump from Hero", Entry(heroScope, u"Base::Jump"), *heroRuntime, false, 21},
+			// Inside Hero's Jump: the overridden implementation, directly.
+			{"super in Hero's Jump", Entry(heroJumpScope.GetValue(), u"Super"), *heroRuntime, false, 21},
 		};
 		std::vector<const IntermediateEntryFrame*> frames;
 		for (const Row& row : rows)
 		{
 			std::vector<core::Variable> inputs;
-			if (sys::WStringView(row.call.GetName()).EndsWith(u"Jump"))
+			if (!row.call.GetDeclaration().GetAttributes().IsEmpty())
 				inputs.push_back(core::Variable::FromValue(std::int32_t(21)));
 			CallGraph& graph = CompileCaller(row.call, row.unitClass, std::move(inputs), {CALL_INT});
 			bool virtualCall = false;
