@@ -24,6 +24,7 @@
 #include "engine/Event/Nodes/ArrayIntrinsicLibrary.h"
 #include "engine/Event/Nodes/BaseIntrinsics.h"
 #include "engine/Event/Nodes/PrimitiveIntrinsics.h"
+#include "engine/Event/Nodes/StructIntrinsics.h"
 #include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeStorage.h"
 
@@ -60,6 +61,7 @@ namespace vl::event
 		impl::TriggerCommandData::Register();
 		DelegateCleanupCommandData::Register();
 		CustomTriggerActivateCommandData::Register();
+		BreakStructData::Register();
 		m_pIO->SetContext(context);
 		// Bodies are read once every class of a block is declared.
 		if (!m_pAssetIO && context.asset2 && context.asset2->io)
