@@ -29,6 +29,7 @@
 #include "engine/Event/Nodes/BaseIntrinsics.h"
 #include "engine/Event/Nodes/MethodCallData.h"
 #include "engine/Event/Nodes/PrimitiveIntrinsics.h"
+#include "engine/Event/Nodes/StructIntrinsics.h"
 #include "engine/Event/Nodes/VariableNodes.h"
 #include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeStorage.h"
@@ -70,6 +71,7 @@ namespace vl::event
 		registerVariableNodeTypes();
 		DelegateCleanupCommandData::Register();
 		CustomTriggerActivateCommandData::Register();
+		BreakStructData::Register();
 		impl::TriggerCommandData::Register();
 		m_pIO->SetContext(context);
 		// Bodies are read once every class of a block is declared.
