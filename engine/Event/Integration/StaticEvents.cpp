@@ -67,7 +67,7 @@ namespace vl::event
 			return;
 		const HandlerList& handlers = m_pTriggerLists[type];
 		for (const CodeEntry entry : handlers)
-			startStaticTriggerSafe<Trigger>(GetInterpreter(), entry, time, nullptr, args...);
+			startStaticTriggerSafe<Trigger>(g_interpreter, entry, time, nullptr, args...);
 	}
 
 	void StaticEvents::CallInit() { CallStaticTrigger<EventInitTrigger>(0.0f); }
