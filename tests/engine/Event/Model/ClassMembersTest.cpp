@@ -317,9 +317,9 @@ namespace vl::event::test
 		EXPECT_EQ(getter.GetTargetType(), TargetType::Const);
 		EXPECT_EQ(getter.GetWatchedAttributeSlot(), 3u);
 		EXPECT_TRUE(getter.IsWatchingData());
-		// The handler never reads the context here; any object stands in for it.
-		int standIn = 0;
-		getter.CheckCustomCompileErrors(reinterpret_cast<CompilationErrorContext&>(standIn));
+		// The handler never reads the context here; raw storage stands in for it.
+		alignas(CompilationErrorContext) unsigned char standIn[sizeof(CompilationErrorContext)] = {};
+		getter.CheckCustomCompileErrors(*reinterpret_cast<CompilationErrorContext*>(standIn));
 		EXPECT_EQ(getter.checks, 1);
 		EXPECT_EQ(getter.variableChecks, 1);
 	}
