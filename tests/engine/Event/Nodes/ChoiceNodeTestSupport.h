@@ -6,8 +6,7 @@
 // evaluation context, or compiled behind an entry whose next node stores the
 // node's 4-byte result into the object's first word and run as generated code.
 
-#include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
-#include "tests/engine/Event/Jit/JitProgramSupport.h"
+#include "tests/engine/Event/Nodes/NodeUnitSupport.h"
 
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Compile/CompilationCallContext.h"
@@ -139,23 +138,10 @@ namespace vl::event::test
 		}
 
 		// The folded value; none when the node was not folded.
-		std::optional<core::Variable> Fold()
-		{
-			ConstexprEvaluationContext context(unit.unitRecord, *node);
-			node->GetEntry()->EvaluateConstexpr(context);
-			if (!context.HasResults())
-				return std::nullopt;
-			return context.GetResults()[0];
-		}
+		std::optional<core::Variable> Fold() { return foldNodeValue(unit, *node); }
 
 		// "kind text" per compiler message (16: constant evaluation).
-		std::vector<std::string> Messages() const
-		{
-			std::vector<std::string> texts;
-			for (const CompilerMessage& message : vMessages)
-				texts.push_back(std::to_string(message.GetNumber() - (message.IsError() ? 1 : 0)) + " " + sys::toUtf8(message.GetText()));
-			return texts;
-		}
+		std::vector<std::string> Messages() const { return compilerMessageLines(vMessages); }
 
 		// Compiles the unit behind an entry and runs it: the first word and the script error's text.
 		std::pair<std::uint32_t, std::string> Run()
@@ -163,13 +149,8 @@ namespace vl::event::test
 			RuntimeCommand& start = unit.Add({}, {.entry = &starts, .vOutputTargets = {{first, 0}}});
 			evaluation.vReturnSlots.PushBack({0, SlotStateList::USED});
 			unit.Record(*keeper).mCommandStates[node].pRecord = &evaluation;
-			unit.CompileFrame(start);
-			code = unit.Code();
-			JitProgram program;
-			const IntermediateEntryFrame& frame = program.Add(u"OnChoice", unit.generator);
-			program.Compile();
 			JitTestObject object{};
-			const std::string error = object.Start(program.Entry(frame));
+			const std::string error = runUnitFrom(unit, start, u"OnChoice", object, &code);
 			computedTrace = object.Word(1);
 			return {object.Word(0), error};
 		}
@@ -197,16 +178,7 @@ namespace vl::event::test
 				context.CallOutputSlot(0);
 			}};
 		CallbackEntry starts{[](CompilationContext& context) { context.CallEntryOutput(); }};
-		// Stores its attribute's 4-byte slot into the object's first word and leaves.
-		CallbackEntry keeps{[](CompilationContext& context)
-			{
-				CallRecord call = context.BeginCall();
-				CompilationContext body(context, call);
-				body.AccessAttribute(0);
-				body.Generator().WriteStoreWord(TargetLocation(ThisLocation{0}));
-				body.ReleaseLocalList(call.vReleaseList, true);
-				body.ExitFrame();
-			}};
+		CallbackEntry keeps{&keepFirstWord};
 		CommandEvaluationRecord evaluation;
 		std::deque<CallbackEntry> computedEntries;
 		std::deque<RuntimeDeclaration> computedDeclarations;

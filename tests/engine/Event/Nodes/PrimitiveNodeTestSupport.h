@@ -6,8 +6,7 @@
 // compiled in place, or compiled behind an entry whose next node stores the
 // node's value into the object's first word, and run as generated code.
 
-#include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
-#include "tests/engine/Event/Jit/JitProgramSupport.h"
+#include "tests/engine/Event/Nodes/NodeUnitSupport.h"
 
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Model/FullScope.h"
@@ -83,30 +82,12 @@ namespace vl::event::test
 		PrimitiveNodeUnit& operator=(const PrimitiveNodeUnit&) = delete;
 
 		// The folded value; none when the node was not folded.
-		std::optional<core::Variable> Fold()
-		{
-			ConstexprEvaluationContext context(unit.unitRecord, *node);
-			node->GetEntry()->EvaluateConstexpr(context);
-			if (!context.HasResults())
-				return std::nullopt;
-			return context.GetResults()[0];
-		}
+		std::optional<core::Variable> Fold() { return foldNodeValue(unit, *node); }
 		// The compiler messages so far, one line each: the error's kind number (16: constant evaluation) and the text.
-		std::vector<std::string> Messages() const
-		{
-			std::vector<std::string> texts;
-			for (const CompilerMessage& message : vMessages)
-				texts.push_back(std::to_string(message.GetNumber() - (message.IsError() ? 1 : 0)) + " " + sys::toUtf8(message.GetText()));
-			return texts;
-		}
+		std::vector<std::string> Messages() const { return compilerMessageLines(vMessages); }
 
 		// The node's own code, compiled in place.
-		std::vector<std::string> Compile()
-		{
-			const std::uint32_t mark = unit.Mark();
-			unit.Context(*node).CompileCommand(*node);
-			return unit.Code(mark);
-		}
+		std::vector<std::string> Compile() { return compileNodeInPlace(unit, *node); }
 
 		// Compiled behind an entry, its value stored into the object's first
 		// word, run as generated code: the word and the script error's text.
@@ -117,12 +98,8 @@ namespace vl::event::test
 			RuntimeCommand& start = unit.Add({}, {.entry = &starts, .vOutputTargets = {{&keeper, 0}}});
 			evaluation.vReturnSlots.PushBack({0, SlotStateList::USED});
 			unit.Record(keeper).mCommandStates[node].pRecord = &evaluation;
-			unit.CompileFrame(start);
-			JitProgram program;
-			const IntermediateEntryFrame& frame = program.Add(u"OnPrimitive", unit.generator);
-			program.Compile();
 			JitTestObject object{};
-			const std::string error = object.Start(program.Entry(frame));
+			const std::string error = runUnitFrom(unit, start, u"OnPrimitive", object);
 			return {object.Word(0), error};
 		}
 
@@ -135,16 +112,7 @@ namespace vl::event::test
 		CallbackEntry silent;
 		CallbackEntry pushes100{[](CompilationContext& context) { context.Generator().WritePushIntConst(100); }};
 		CallbackEntry starts{[](CompilationContext& context) { context.CallEntryOutput(); }};
-		// Stores its attribute's 4-byte slot into the object's first word and leaves.
-		CallbackEntry keeps{[](CompilationContext& context)
-			{
-				CallRecord call = context.BeginCall();
-				CompilationContext body(context, call);
-				body.AccessAttribute(0);
-				body.Generator().WriteStoreWord(TargetLocation(ThisLocation{0}));
-				body.ReleaseLocalList(call.vReleaseList, true);
-				body.ExitFrame();
-			}};
+		CallbackEntry keeps{&keepFirstWord};
 		CommandEvaluationRecord evaluation;
 		RuntimeCommand* node = nullptr;
 		std::vector<CompilerMessage> vMessages;

@@ -8,8 +8,7 @@
 // the object's first word) and run as generated code. `keepTextNative` keeps
 // the string whose address it pops in `keptText`.
 
-#include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
-#include "tests/engine/Event/Jit/JitProgramSupport.h"
+#include "tests/engine/Event/Nodes/NodeUnitSupport.h"
 
 #include "engine/Core/String.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
@@ -156,55 +155,25 @@ namespace vl::event::test
 			return fed;
 		}
 
-		std::optional<core::Variable> Fold()
-		{
-			ConstexprEvaluationContext context(unit.unitRecord, *node);
-			node->GetEntry()->EvaluateConstexpr(context);
-			if (!context.HasResults())
-				return std::nullopt;
-			return context.GetResults()[0];
-		}
+		std::optional<core::Variable> Fold() { return foldNodeValue(unit, *node); }
 
 		// Error kind number and text of each compiler message so far.
-		std::vector<std::string> Messages() const
-		{
-			std::vector<std::string> texts;
-			for (const CompilerMessage& message : vMessages)
-				texts.push_back(std::to_string(message.GetNumber() - (message.IsError() ? 1 : 0)) + " " + sys::toUtf8(message.GetText()));
-			return texts;
-		}
+		std::vector<std::string> Messages() const { return compilerMessageLines(vMessages); }
 
-		std::vector<std::string> Compile()
-		{
-			const std::uint32_t mark = unit.Mark();
-			unit.Context(*node).CompileCommand(*node);
-			return unit.Code(mark);
-		}
+		std::vector<std::string> Compile() { return compileNodeInPlace(unit, *node); }
 
 		// Compiled behind an entry and run as generated code: the object's first
 		// word (the node's 4-byte result) and the script error's text.
 		std::pair<std::uint32_t, std::string> Run()
 		{
-			keeps.compile = [](CompilationContext& context)
-			{
-				CallRecord call = context.BeginCall();
-				CompilationContext body(context, call);
-				body.AccessAttribute(0);
-				body.Generator().WriteStoreWord(TargetLocation(ThisLocation{0}));
-				body.ReleaseLocalList(call.vReleaseList, true);
-				body.ExitFrame();
-			};
+			keeps.compile = &keepFirstWord;
 			RuntimeCommand& keeper = unit.Add({}, {.entry = &keeps, .declaration = &keeperDeclaration, .vFullAttributeValues = {{}},
 				.vReturnTargets = {{node, 0}}});
 			RuntimeCommand& start = unit.Add({}, {.entry = &starts, .vOutputTargets = {{&keeper, 0}}});
 			evaluation.vReturnSlots.PushBack({0, SlotStateList::USED});
 			unit.Record(keeper).mCommandStates[node].pRecord = &evaluation;
-			unit.CompileFrame(start);
-			JitProgram program;
-			const IntermediateEntryFrame& frame = program.Add(u"OnValueNode", unit.generator);
-			program.Compile();
 			JitTestObject object{};
-			const std::string error = object.Start(program.Entry(frame));
+			const std::string error = runUnitFrom(unit, start, u"OnValueNode", object);
 			return {object.Word(0), error};
 		}
 
