@@ -4,25 +4,40 @@
 // (s = s + i, which wraps) and the sum of an Int array of 1,000,000 elements
 // by an index loop with checked element loads. The script programs are
 // written through the byte-code generator as the compiler writes them and
-// started through the interpreter's entry operations. Every run checks its
-// result against the C++ one.
+// started through the interpreter's entry operations. The loop and the array
+// sum run also as graphs of library nodes (ForLoop, LocalVariable,
+// AddAssignInt, GetArrayElement) compiled by the unit compile driver. Every
+// run checks its result against the C++ one.
 //
 // Lua 5.4 and LuaJIT export the same API names, so each library is loaded
 // privately (dlopen with its own symbol scope) and reached through the
 // functions looked up in it.
 
+#include "engine/Core/BaseTypeRegistry.h"
+#include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Bytecode/Location.h"
+#include "engine/Event/Compile/CompilationCallContext.h"
+#include "engine/Event/Model/Registry.h"
+#include "engine/Event/Nodes/ArrayIntrinsicLibrary.h"
+#include "engine/Event/Nodes/BaseIntrinsics.h"
+#include "engine/Event/Nodes/PrimitiveIntrinsics.h"
+#include "sdk/System/StringConversion.h"
+#include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
 #include "tests/engine/Event/Jit/JitProgramSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -225,7 +240,7 @@ namespace
 				});
 		}
 
-		test::JitProgram m_program;
+		vl::event::test::JitProgram m_program;
 		CallableAddress m_fib{"Fib"};
 		ScriptBenchArray m_array{};
 		const IntermediateEntryFrame* m_pEntries[3] = {};
@@ -234,6 +249,152 @@ namespace
 	ScriptBenchPrograms& scriptPrograms()
 	{
 		static ScriptBenchPrograms programs;
+		return programs;
+	}
+
+
+	// Script graphs ---------------------------------------------------------
+
+	// The node types of the libraries the graphs use, registered once.
+	const RegistryEntry& graphNodeType(const char16_t* name)
+	{
+		static const bool registered = []
+		{
+			core::BaseTypeRegistry::RegisterType(u"Bool", core::TypeId(core::VariableType::Bool));
+			core::BaseTypeRegistry::RegisterType(u"Float", core::TypeId(core::VariableType::Float));
+			core::BaseTypeRegistry::RegisterType(u"Int", core::TypeId(core::VariableType::Int));
+			core::BaseTypeRegistry::RegisterType(u"String", core::TypeId(core::VariableType::String));
+			core::BaseTypeRegistry::RegisterType(u"Byte", core::TypeId(core::VariableType::Byte));
+			BytecodeTypeGenerator::Init();
+			registerBaseIntrinsics();
+			registerPrimitiveIntrinsics();
+			registerArrayIntrinsics();
+			return true;
+		}();
+		(void)registered;
+		const RegistryEntry* entry = Registry::GetEntry(GLOBAL_SCOPE, name);
+		if (!entry)
+			throw std::runtime_error("no node type " + sys::narrowString(name));
+		return *entry;
+	}
+
+	// One unit of library nodes, its records prepared and its frame written by
+	// the unit compile driver from the links alone.
+	struct ScriptGraphUnit
+	{
+		const RuntimeDeclaration& Declare(std::vector<RuntimeAttributeDeclaration> attributes, std::vector<RuntimeReturnDeclaration> returns,
+			std::uint8_t inputs, std::uint8_t outputs)
+		{
+			return declarations.emplace_back(std::move(attributes), std::move(returns), inputs, outputs);
+		}
+
+		core::ConstVariableView Constant(std::int32_t value) { return constants.emplace_back(core::Variable::FromValue(value)).ToView(); }
+
+		const IntermediateEntryFrame& Compile(const RuntimeCommand& entry, const char16_t* name, vl::event::test::JitProgram& program)
+		{
+			unit.driver.Prepare(entry);
+			return program.Adopt(unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, name, 0));
+		}
+
+		vl::event::test::ContextUnit unit;
+		std::deque<RuntimeDeclaration> declarations;
+		std::deque<core::Variable> constants;
+	};
+
+	const core::TypeId kGraphInt(core::VariableType::Int);
+
+	// The loop and the array sum as graphs: the entry, a LocalVariable s = 0,
+	// ForLoop over [0, last] whose body is AddAssignInt(s, term), and on
+	// Completed a node keeping s in the object's result field.
+	class ScriptGraphPrograms
+	{
+	public:
+		ScriptGraphPrograms()
+		{
+			m_pEntries[1] = &SumGraph(m_loop, u"LoopGraph", kLoopCount - 1, false);
+			m_pEntries[2] = &SumGraph(m_arraySum, u"ArraySumGraph", kArrayCount - 1, true);
+			m_program.Compile();
+			m_array = {benchArray().data(), static_cast<std::uint32_t>(benchArray().size()), static_cast<std::uint32_t>(benchArray().size())};
+		}
+
+		std::int32_t Run(int program)
+		{
+			ScriptBenchObject object;
+			object.array = &m_array;
+			g_interpreter.Start(m_program.Entry(*m_pEntries[program]), 0.0f, &object);
+			return object.result;
+		}
+
+		// The driver's listing of a graph's frame.
+		const std::vector<std::string>& Listing(int program) const { return program == 1 ? m_loopCode : m_arraySumCode; }
+		bool Listed(int program) { return std::exchange(m_listed[program], true); }
+
+	private:
+		const IntermediateEntryFrame& SumGraph(ScriptGraphUnit& graph, const char16_t* name, std::int32_t last, bool overArray)
+		{
+			vl::event::test::ContextUnit& unit = graph.unit;
+			const RuntimeDeclaration& local = graph.Declare({vl::event::test::queryAttribute(kGraphInt)}, {vl::event::test::queryReturn(kGraphInt)}, 1, 1);
+			const RuntimeDeclaration& loop = graph.Declare({vl::event::test::queryAttribute(kGraphInt), vl::event::test::queryAttribute(kGraphInt)},
+				{vl::event::test::queryReturn(kGraphInt)}, 1, 2);
+			const RuntimeDeclaration& addAssign = graph.Declare({vl::event::test::queryAttribute(kGraphInt, true), vl::event::test::queryAttribute(kGraphInt)}, {}, 1, 1);
+			const RuntimeDeclaration& keep = graph.Declare({vl::event::test::queryAttribute(kGraphInt)}, {}, 1, 0);
+
+			RuntimeCommand& sum = unit.Add({.isWildcardReference = true}, {.entry = &graphNodeType(u"LocalVariable"), .declaration = &local,
+				.wildcardType = kGraphInt, .vAttributeValues = {graph.Constant(0)}, .vFullAttributeValues = {graph.Constant(0)}, .vReturnTargets = {{}}});
+			RuntimeCommand& forLoop = unit.Add({}, {.entry = &graphNodeType(u"ForLoop"), .data = &m_forward, .declaration = &loop,
+				.vAttributeValues = {graph.Constant(0), graph.Constant(last)}, .vFullAttributeValues = {graph.Constant(0), graph.Constant(last)},
+				.vReturnTargets = {{}, {}}});
+			RuntimeReturnTarget term{&forLoop, 0};
+			if (overArray)
+			{
+				// The object's array, then its element at the loop's index.
+				const RuntimeDeclaration& array = graph.Declare({}, {vl::event::test::queryReturn(kGraphInt.AsArray(), core::NO_SUB_TYPE, true)}, 0, 0);
+				RuntimeCommand& objectArray = unit.Add({}, {.entry = &m_objectArray, .declaration = &array}, true);
+				const RuntimeDeclaration& element = graph.Declare({vl::event::test::queryAttribute(kGraphInt.AsArray(), true), vl::event::test::queryAttribute(kGraphInt)},
+					{vl::event::test::queryReturn(kGraphInt)}, 0, 0);
+				RuntimeCommand& getElement = unit.Add({}, {.entry = &graphNodeType(u"GetArrayElement"), .declaration = &element, .wildcardType = kGraphInt,
+					.vAttributeValues = {{}, {}}, .vFullAttributeValues = {{}, {}}, .vReturnTargets = {{&objectArray, 0}, {&forLoop, 0}}}, true);
+				term = {&getElement, 0};
+			}
+			RuntimeCommand& add = unit.Add({}, {.entry = &graphNodeType(u"AddAssignInt"), .declaration = &addAssign, .vAttributeValues = {{}, {}},
+				.vFullAttributeValues = {{}, {}}, .vReturnTargets = {{&sum, 0}, term}, .vOutputTargets = {{}}});
+			RuntimeCommand& kept = unit.Add({}, {.entry = &m_keepResult, .declaration = &keep, .vAttributeValues = {{}}, .vFullAttributeValues = {{}},
+				.vReturnTargets = {{&sum, 0}}});
+			forLoop.SetLinks({.id = forLoop.GetID(), .entry = &graphNodeType(u"ForLoop"), .data = &m_forward, .declaration = &loop, .fullDeclaration = &loop,
+				.vAttributeValues = {graph.Constant(0), graph.Constant(last)}, .vFullAttributeValues = {graph.Constant(0), graph.Constant(last)},
+				.vReturnTargets = {{}, {}}, .vOutputTargets = {{&add, 0}, {&kept, 0}}});
+			sum.SetLinks({.id = sum.GetID(), .entry = &graphNodeType(u"LocalVariable"), .declaration = &local, .fullDeclaration = &local,
+				.wildcardType = kGraphInt, .vAttributeValues = {graph.Constant(0)}, .vFullAttributeValues = {graph.Constant(0)}, .vReturnTargets = {{}},
+				.vOutputTargets = {{&forLoop, 0}}});
+			RuntimeCommand& start = unit.Add({}, {.entry = &m_start, .vOutputTargets = {{&sum, 0}}});
+			const IntermediateEntryFrame& frame = graph.Compile(start, name, m_program);
+			(overArray ? m_arraySumCode : m_loopCode) = vl::event::test::compactCode(frame.GetInstructions());
+			return frame;
+		}
+
+		vl::event::test::CallbackEntry m_start{[](CompilationContext& context) { context.CallEntryOutput(); }};
+		// The array of the object (field 8) by reference.
+		vl::event::test::CallbackEntry m_objectArray{[](CompilationContext& context) { context.Generator().WriteLoadDword(objectField(8)); }};
+		vl::event::test::CallbackEntry m_keepResult{[](CompilationContext& context)
+			{
+				CompilationCallContext call(context, context.BeginCall());
+				call.AccessAttribute(0);
+				call.Generator().WriteStoreWord(objectField(4));
+				call.ReleaseLocals();
+				call.ExitFrame();
+			}};
+		ForLoopData m_forward{};
+		ScriptGraphUnit m_loop, m_arraySum;
+		std::vector<std::string> m_loopCode, m_arraySumCode;
+		vl::event::test::JitProgram m_program;
+		ScriptBenchArray m_array{};
+		const IntermediateEntryFrame* m_pEntries[3] = {};
+		bool m_listed[3] = {};
+	};
+
+	ScriptGraphPrograms& graphPrograms()
+	{
+		static ScriptGraphPrograms programs;
 		return programs;
 	}
 
@@ -419,6 +580,22 @@ namespace
 		checkResult(state, program, result);
 	}
 
+	void graphBench(benchmark::State& state, int program)
+	{
+		ScriptGraphPrograms& programs = graphPrograms();
+		// The compiled graph's frame, for reading what it adds.
+		if (std::getenv("VL_GRAPH_LISTING") && !programs.Listed(program))
+			for (const std::string& line : programs.Listing(program))
+				std::fprintf(stderr, "%s\n", line.c_str());
+		std::int32_t result = 0;
+		for (auto _ : state)
+		{
+			result = programs.Run(program);
+			benchmark::DoNotOptimize(result);
+		}
+		checkResult(state, program, result);
+	}
+
 	void luaBench(benchmark::State& state, int program, LuaRuntime::Kind kind)
 	{
 		LuaRuntime& runtime = luaRuntime(kind);
@@ -454,6 +631,9 @@ namespace
 			const std::string name = names[program];
 			benchmark::RegisterBenchmark((name + "/Script").c_str(), [program](benchmark::State& s) { scriptBench(s, program); })
 				->Unit(benchmark::kMillisecond);
+			if (program != 0)
+				benchmark::RegisterBenchmark((name + "/Graph").c_str(), [program](benchmark::State& s) { graphBench(s, program); })
+					->Unit(benchmark::kMillisecond);
 			benchmark::RegisterBenchmark((name + "/Lua54").c_str(), [program](benchmark::State& s) { luaBench(s, program, LuaRuntime::Kind::Lua54); })
 				->Unit(benchmark::kMillisecond);
 			benchmark::RegisterBenchmark((name + "/LuaJitInterpreter").c_str(),

@@ -227,7 +227,10 @@ namespace vl::event
 			}
 			// A return of an executed command waits in a slot local; its only
 			// reader releases it, one of several leaves it to the frame's end.
-			if (readers[use.key] == 1)
+			// A scoped command makes its returns in its own scope (a loop's
+			// index), which releases them when it closes: a reader on one of
+			// its paths releasing it too would free the index mid-loop.
+			if (readers[use.key] == 1 && !use.key.command->IsScoped())
 				record.vValueKeys.PushBack(ConsumedSlotKey{use.key, 0});
 		}
 		// An end command is compiled once, where its scope closes: the links
@@ -338,6 +341,18 @@ namespace vl::event
 	{
 		std::unordered_map<const RuntimeCommand*, bool> visited;
 		std::vector<const RuntimeCommand*> folded;
+		// A return read by reference is written through (a local variable
+		// an assignment adds into): its command keeps its code even when its
+		// inputs are constant.
+		std::unordered_map<const RuntimeCommand*, bool> writtenThrough;
+		for (const auto& [reader, record] : mCommandRecords)
+		{
+			const auto producers = reader->GetReturnTargets();
+			const RuntimeDeclaration& declaration = reader->GetDeclaration(true);
+			for (std::uint8_t slot = 0; slot < producers.Size() && slot < declaration.GetNumAttributes(); ++slot)
+				if (producers[slot].command && declaration.GetAttribute(slot).isReference)
+					writtenThrough[producers[slot].command] = true;
+		}
 		// Producers first: a command sees the folded values of the commands feeding it.
 		const std::function<void(const RuntimeCommand&)> fold = [&](const RuntimeCommand& command)
 		{
@@ -356,7 +371,7 @@ namespace vl::event
 						std::erase_if(listed, [&](const UnitConstantData::BrokenAttribute& entry) { return entry.slot == slot; });
 						listed.push_back({slot, std::move(*value)});
 					}
-			if (impl::evaluateConstexprCommand(unit, command))
+			if (!writtenThrough[&command] && impl::evaluateConstexprCommand(unit, command))
 				folded.push_back(&command);
 		};
 		std::vector<const RuntimeCommand*> commands;

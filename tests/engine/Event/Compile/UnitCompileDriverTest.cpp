@@ -690,4 +690,51 @@ namespace vl::event::test
 		}
 		g_boundProbePresent = true;
 	}
+
+	TEST(UnitCompileDriverTest, ALoopAddsItsIndexIntoALocalWrittenThroughAReference)
+	{
+		// s = LocalVariable(5); ForLoop(1, 4) { AddAssignInt(s, Index) }; then s is stored.
+		// The local is read by reference, so it is not folded to its constant
+		// input; the index has one reader in the body, which must not release it
+		// while the loop still counts with it.
+		ContextUnit unit;
+		ForLoopData forward{};
+		const core::Variable five = core::Variable::FromValue(std::int32_t{5}), one = core::Variable::FromValue(std::int32_t{1}),
+			four = core::Variable::FromValue(std::int32_t{4});
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		CallbackEntry storeAt0 = driverStore(0);
+		const RuntimeDeclaration local({queryAttribute(g_driverInt)}, {queryReturn(g_driverInt)}, 1, 1);
+		const RuntimeDeclaration loop({queryAttribute(g_driverInt), queryAttribute(g_driverInt)}, {queryReturn(g_driverInt)}, 1, 2);
+		const RuntimeDeclaration addAssign({queryAttribute(g_driverInt, true), queryAttribute(g_driverInt)}, {}, 1, 1);
+		const RuntimeDeclaration storing({queryAttribute(g_driverInt)}, {}, 1, 1);
+		const RuntimeCommand::Links localLinks{.entry = &flowEntry(u"LocalVariable"), .declaration = &local, .fullDeclaration = &local,
+			.wildcardType = g_driverInt, .vAttributeValues = {five.ToView()}, .vFullAttributeValues = {five.ToView()}, .vReturnTargets = {{}}};
+		const RuntimeCommand::Links loopLinks{.entry = &flowEntry(u"ForLoop"), .data = &forward, .declaration = &loop, .fullDeclaration = &loop,
+			.vAttributeValues = {one.ToView(), four.ToView()}, .vFullAttributeValues = {one.ToView(), four.ToView()}, .vReturnTargets = {{}, {}}};
+		RuntimeCommand& sum = unit.Add({.isWildcardReference = true}, localLinks);
+		RuntimeCommand& forLoop = unit.Add({}, loopLinks);
+		RuntimeCommand& add = unit.Add({}, {.entry = &primitiveEntry(u"AddAssignInt"), .declaration = &addAssign, .vAttributeValues = {{}, {}},
+			.vFullAttributeValues = {{}, {}}, .vReturnTargets = {{&sum, 0}, {&forLoop, 0}}, .vOutputTargets = {{}}});
+		RuntimeCommand& kept = unit.Add({}, {.entry = &storeAt0, .declaration = &storing, .vFullAttributeValues = {{}}, .vReturnTargets = {{&sum, 0}}});
+		RuntimeCommand::Links linked = loopLinks;
+		linked.id = forLoop.GetID();
+		linked.vOutputTargets = {{&add, 0}, {&kept, 0}};
+		forLoop.SetLinks(linked);
+		linked = localLinks;
+		linked.id = sum.GetID();
+		linked.vOutputTargets = {{&forLoop, 0}};
+		sum.SetLinks(linked);
+		RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&sum, 0}}});
+
+		unit.driver.Prepare(entry);
+		IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnLoop", 0);
+		JitProgram program;
+		const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
+		program.Compile();
+		JitTestObject object{};
+		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+		EXPECT_EQ(object.Start(program.Entry(added)), "");
+		EXPECT_EQ(object.Word(0), 15u);
+		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+	}
 }
