@@ -3,6 +3,7 @@
 // methods, the callers a call node whose results a keeper stores in the
 // object.
 
+#include "engine/Core/String.h"
 #include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Binding/CompilerMessageSink.h"
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -49,6 +51,7 @@ namespace vl::event
 		constexpr core::TypeId CALL_INT{core::VariableType::Int};
 		constexpr core::TypeId CALL_FLOAT{core::VariableType::Float};
 		constexpr core::TypeId CALL_BOOL{core::VariableType::Bool};
+		constexpr core::TypeId CALL_STRING{core::VariableType::String};
 
 		void writeMethodCallBody(file::OutFileStream& out, std::uint32_t commands)
 		{
@@ -59,7 +62,7 @@ namespace vl::event
 			vl::test::writeLinkedUnit(out, unit);
 		}
 
-		// Pool types: 0 Int, 1 Float, 2 Bool, 3 Float, 4 Int, 5 Int.
+		// Pool types: 0 Int, 1 Float, 2 Bool, 3 Float, 4 Int, 5 Int, 6 String.
 		vl::test::LinkedMethodSpec callMethodRecord(std::uint8_t nameLength, std::uint32_t nameStart, std::string callable)
 		{
 			return {.nameLength = nameLength, .nameStart = nameStart, .returnCount = 0, .hasBody = true,
@@ -99,16 +102,21 @@ namespace vl::event
 			tally.returnStart = 4;
 			tally.returnSize = 8;
 			tally.localCount = 2;
-			return {.characters = u"CallPlayerJumpMixSealWaitTally",
+			// Title() -> String: a result that cannot live on the script stack.
+			vl::test::LinkedMethodSpec title = callMethodRecord(5, 30, "CallPlayer.Title");
+			title.returnCount = 1;
+			title.returnStart = 6;
+			title.returnSize = 8;
+			return {.characters = u"CallPlayerJumpMixSealWaitTallyTitle",
 				.nameLength = 10,
 				.typeName = u"CallPlayer",
 				.assetUID = 0xC1,
 				.values = {7, 3},
 				.methodTableSize = 2,
 				.locals = {{.value = 0, .offset = 8}, {.value = 1, .offset = 8}},
-				.methods = {jump, mix, seal, wait, tally},
+				.methods = {jump, mix, seal, wait, tally, title},
 				.objectSize = 16,
-				.extraTypes = {CALL_BOOL, CALL_FLOAT, CALL_INT, CALL_INT}};
+				.extraTypes = {CALL_BOOL, CALL_FLOAT, CALL_INT, CALL_INT, CALL_STRING}};
 		}
 
 		// "CallHero" derives from CallPlayer: Jump overrides, Seal overrides and is final.
@@ -203,6 +211,8 @@ namespace vl::event
 				const std::int32_t count = 7, step = 3;
 				tally.AddLocalVariable(u"Count", CALL_INT).SetValue({&count, CALL_INT});
 				tally.AddLocalVariable(u"Step", CALL_INT).SetValue({&step, CALL_INT});
+				Method& title = player->AddMethod(u"Title", false, MethodType::Default);
+				SetSignature(title, {}, {CALL_STRING});
 				hero = &MakeClass(u"CallHero", player);
 				Method& heroJump = hero->AddMethod(u"Jump", false, MethodType::Default);
 				heroJump.MarkOverride();
@@ -462,6 +472,23 @@ namespace vl::event
 		EXPECT_EQ(Run(program, frame, object), "");
 		EXPECT_EQ(object.data[0], 1);
 		EXPECT_EQ(keptFloat(object, 4), 2.5f);
+	}
+
+	TEST_F(MethodCallProgramTest, AStringResultReachesTheCallerThroughItsRoom)
+	{
+		test::JitProgram program;
+		// Longer than the string's inline capacity: a lost or doubled release shows under the sanitizer.
+		const std::u16string text = u"Keeper of the northern gate";
+		CompileBody(player->GetMethod(u"Title"), *playerRuntime, {core::Variable::FromValue(core::String(text))}, {-1}, program);
+		CallGraph& graph = CompileCaller(Entry(player->GetFullScope(), u"Title"), *playerRuntime, {}, {CALL_STRING});
+		const IntermediateEntryFrame& frame = program.Add(u"TitleCaller", graph.unit.generator);
+		program.Compile();
+		CallProgramObject object;
+		static_assert(sizeof(core::String) <= sizeof(object.data));
+		EXPECT_EQ(Run(program, frame, object), "");
+		auto* kept = std::launder(reinterpret_cast<core::String*>(object.data));
+		EXPECT_EQ(kept->ToString(), text);
+		kept->~String();
 	}
 
 	TEST_F(MethodCallProgramTest, MethodLocalsStartAtTheirDeclaredValuesAndKeepWhatIsStored)
