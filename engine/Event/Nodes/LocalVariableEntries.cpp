@@ -2,6 +2,9 @@
 
 #include "engine/Event/Binding/ValidityContext.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Compile/CompilationCallContext.h"
+#include "engine/Event/Compile/CompilationContext.h"
+#include "engine/Event/Compile/CompilationUnitState.h"
 #include "engine/Event/Compile/PrecompilationContext.h"
 #include "engine/Event/Model/LocalVariable.h"
 #include "engine/Event/Model/Method.h"
@@ -63,6 +66,12 @@ namespace vl::event
 		throw std::logic_error(sys::format("Local variable '{}' has no linked record in its method.", sys::toUtf8(m_pVariable->GetName())));
 	}
 
+	// The prologue decides where a local lives; the linked record's own location is not used.
+	LocalLocation BaseLocalVariableEntry::QueryLocation(BaseCompilationCallContext& call) const
+	{
+		return call.GetSharedLocalLocation(call._GetContext().GetUnitState().GetMethodLocalLocation(QueryRuntimeIndex()));
+	}
+
 	// LocalVariableGetterEntry.
 
 	LocalVariableGetterEntry::LocalVariableGetterEntry(Method& method, LocalVariable& variable)
@@ -95,8 +104,7 @@ namespace vl::event
 
 	void LocalVariableGetterEntry::CompileLoadValue(BaseCompilationCallContext& call, bool asReference) const
 	{
-		const LocalLocation location = call.GetSharedLocalLocation(GetRuntime().GetLocation());
-		call.TypeGenerator(GetVariable().GetTypeId()).WriteLoadValue(location, asReference);
+		call.TypeGenerator(GetVariable().GetTypeId()).WriteLoadValue(QueryLocation(call), asReference);
 	}
 
 	// LocalVariableSetterEntry.
@@ -127,13 +135,13 @@ namespace vl::event
 	void LocalVariableSetterEntry::CompileSaveValue(CompilationCallContext& call, const LocalLocation& local) const
 	{
 		const BytecodeTypeGenerator value = call.TypeGenerator(GetVariable().GetTypeId());
-		value.WriteLoadValue(GetRuntime().GetLocation());
+		value.WriteLoadValue(QueryLocation(call));
 		value.WriteStoreValue(local, true);
 	}
 
 	void LocalVariableSetterEntry::CompileStoreValue(CompilationCallContext& call) const
 	{
-		call.TypeGenerator(GetVariable().GetTypeId()).WriteStoreValue(GetRuntime().GetLocation(), false);
+		call.TypeGenerator(GetVariable().GetTypeId()).WriteStoreValue(QueryLocation(call), false);
 	}
 
 	// MethodDataAttributeGetterEntry.

@@ -43,6 +43,9 @@ namespace vl::event
 		void OnRuntimeDataCreated() override;
 		// The local's index among the method's linked locals; std::logic_error before linking.
 		std::uint8_t QueryRuntimeIndex() const;
+		// The slot the method's prologue gave the local in the unit being
+		// compiled (as the finalizer sees it inside a finalizer).
+		LocalLocation QueryLocation(BaseCompilationCallContext& call) const;
 
 	private:
 		LocalVariable* m_pVariable;

@@ -9,6 +9,7 @@
 #include "engine/Event/Bytecode/EvaluationContext.h"
 #include "engine/Event/Bytecode/GenericCall.h"
 #include "engine/Event/Compile/CompilationCallContext.h"
+#include "engine/Event/Compile/PrecompilationContext.h"
 #include "engine/Event/Model/Command.h"
 #include "engine/Event/Model/DynamicDeclaration.h"
 #include "engine/Event/Model/FullScope.h"
@@ -91,6 +92,12 @@ namespace vl::event
 			if (!returns[slot].IsCompatibleWith(attributes[slot].type))
 				context.ReportInvalidCommand(sys::format(u"Return has argument at slot {} whos type is incompatible with method (is '{}', expected '{}').",
 					static_cast<int>(slot), attributes[slot].type.ToString(), returns[slot].ToString()));
+	}
+
+	void ReturnIntrinsic::OnPrecompile(PrecompilationContext& context) const
+	{
+		if (context.IsFinalizer() && context.GetDeclaration(false).GetNumAttributes() != 0)
+			context.ReportError(CompileError::InvalidPlacement, u"Return-node cannot have argument when used in finalizer. Set 'return defaults'.");
 	}
 
 	void ReturnIntrinsic::OnCompileIntrinsic(CompilationCallContext& context) const

@@ -53,6 +53,8 @@ namespace vl::event
 	protected:
 		void OnGenerateDynamicDeclaration(const EvaluationContext& context, DynamicDeclaration& declaration) const override;
 		sys::Pointer<BaseCommandData> OnCreateData() const override;
+		// A finalizer cannot deliver results: only a Return without inputs may end it.
+		void OnPrecompile(PrecompilationContext& context) const override;
 		void OnCompileIntrinsic(CompilationCallContext& context) const override;
 	};
 

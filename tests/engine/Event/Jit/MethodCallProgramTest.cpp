@@ -3,6 +3,7 @@
 // methods, the callers a call node whose results a keeper stores in the
 // object.
 
+#include "engine/Core/String.h"
 #include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Binding/CompilerMessageSink.h"
@@ -14,10 +15,12 @@
 #include "engine/Event/Compile/PrecompilationContext.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/Instance.h"
+#include "engine/Event/Model/LocalVariable.h"
 #include "engine/Event/Model/Method.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Nodes/MethodCallData.h"
 #include "engine/Event/Nodes/MethodNodes.h"
+#include "engine/Event/Nodes/VariableNodes.h"
 #include "engine/Event/Runtime/RuntimeException.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
 #include "engine/Event/Runtime/RuntimeMethod.h"
@@ -33,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -47,6 +51,7 @@ namespace vl::event
 		constexpr core::TypeId CALL_INT{core::VariableType::Int};
 		constexpr core::TypeId CALL_FLOAT{core::VariableType::Float};
 		constexpr core::TypeId CALL_BOOL{core::VariableType::Bool};
+		constexpr core::TypeId CALL_STRING{core::VariableType::String};
 
 		void writeMethodCallBody(file::OutFileStream& out, std::uint32_t commands)
 		{
@@ -57,7 +62,7 @@ namespace vl::event
 			vl::test::writeLinkedUnit(out, unit);
 		}
 
-		// Pool types: 0 Int, 1 Float, 2 Bool, 3 Float.
+		// Pool types: 0 Int, 1 Float, 2 Bool, 3 Float, 4 Int, 5 Int, 6 String.
 		vl::test::LinkedMethodSpec callMethodRecord(std::uint8_t nameLength, std::uint32_t nameStart, std::string callable)
 		{
 			return {.nameLength = nameLength, .nameStart = nameStart, .returnCount = 0, .hasBody = true,
@@ -87,14 +92,31 @@ namespace vl::event
 			vl::test::LinkedMethodSpec wait = callMethodRecord(4, 21, "CallPlayer.Wait");
 			wait.canYield = true;
 			wait.hasUsedData = true;
-			return {.characters = u"CallPlayerJumpMixSealWait",
+			// Tally(Int) -> (Int, Int) with locals Count = 7 and Step = 3. The
+			// records place both locals at one frame location: code that used
+			// it in place of the prologue's slots would mix the two up.
+			vl::test::LinkedMethodSpec tally = callMethodRecord(5, 25, "CallPlayer.Tally");
+			tally.argumentCount = 1;
+			tally.argumentSize = 4;
+			tally.returnCount = 2;
+			tally.returnStart = 4;
+			tally.returnSize = 8;
+			tally.localCount = 2;
+			// Title() -> String: a result that cannot live on the script stack.
+			vl::test::LinkedMethodSpec title = callMethodRecord(5, 30, "CallPlayer.Title");
+			title.returnCount = 1;
+			title.returnStart = 6;
+			title.returnSize = 8;
+			return {.characters = u"CallPlayerJumpMixSealWaitTallyTitle",
 				.nameLength = 10,
 				.typeName = u"CallPlayer",
 				.assetUID = 0xC1,
+				.values = {7, 3},
 				.methodTableSize = 2,
-				.methods = {jump, mix, seal, wait},
+				.locals = {{.value = 0, .offset = 8}, {.value = 1, .offset = 8}},
+				.methods = {jump, mix, seal, wait, tally, title},
 				.objectSize = 16,
-				.extraTypes = {CALL_BOOL, CALL_FLOAT}};
+				.extraTypes = {CALL_BOOL, CALL_FLOAT, CALL_INT, CALL_INT, CALL_STRING}};
 		}
 
 		// "CallHero" derives from CallPlayer: Jump overrides, Seal overrides and is final.
@@ -184,6 +206,13 @@ namespace vl::event
 				SetSignature(wait, {}, {});
 				wait.SetCanYield(true);
 				wait.SetUsedData(&BlockingCommandData::GetStaticDeclaration());
+				Method& tally = player->AddMethod(u"Tally", false, MethodType::Default);
+				SetSignature(tally, {CALL_INT}, {CALL_INT, CALL_INT});
+				const std::int32_t count = 7, step = 3;
+				tally.AddLocalVariable(u"Count", CALL_INT).SetValue({&count, CALL_INT});
+				tally.AddLocalVariable(u"Step", CALL_INT).SetValue({&step, CALL_INT});
+				Method& title = player->AddMethod(u"Title", false, MethodType::Default);
+				SetSignature(title, {}, {CALL_STRING});
 				hero = &MakeClass(u"CallHero", player);
 				Method& heroJump = hero->AddMethod(u"Jump", false, MethodType::Default);
 				heroJump.MarkOverride();
@@ -443,6 +472,70 @@ namespace vl::event
 		EXPECT_EQ(Run(program, frame, object), "");
 		EXPECT_EQ(object.data[0], 1);
 		EXPECT_EQ(keptFloat(object, 4), 2.5f);
+	}
+
+	TEST_F(MethodCallProgramTest, AStringResultReachesTheCallerThroughItsRoom)
+	{
+		test::JitProgram program;
+		// Longer than the string's inline capacity: a lost or doubled release shows under the sanitizer.
+		const std::u16string text = u"Keeper of the northern gate";
+		CompileBody(player->GetMethod(u"Title"), *playerRuntime, {core::Variable::FromValue(core::String(text))}, {-1}, program);
+		CallGraph& graph = CompileCaller(Entry(player->GetFullScope(), u"Title"), *playerRuntime, {}, {CALL_STRING});
+		const IntermediateEntryFrame& frame = program.Add(u"TitleCaller", graph.unit.generator);
+		program.Compile();
+		CallProgramObject object;
+		static_assert(sizeof(core::String) <= sizeof(object.data));
+		EXPECT_EQ(Run(program, frame, object), "");
+		auto* kept = std::launder(reinterpret_cast<core::String*>(object.data));
+		EXPECT_EQ(kept->ToString(), text);
+		kept->~String();
+	}
+
+	TEST_F(MethodCallProgramTest, MethodLocalsStartAtTheirDeclaredValuesAndKeepWhatIsStored)
+	{
+		const Method& tally = player->GetMethod(u"Tally");
+		const RuntimeMethod& runtime = *tally.TryGetRuntime();
+		const FullScopeResult tallyScope = tally.GetFullScope();
+		const FullScope& scope = tallyScope.GetValue();
+		ASSERT_EQ(runtime.GetLocals().Size(), 2);
+
+		// In -> SetStep(argument) -> Out(GetCount, GetStep).
+		CallGraph& body = *m_vGraphs.emplace_back(std::make_unique<CallGraph>());
+		body.unit.unitRecord.pInstance = playerRuntime.get();
+		body.unit.unitRecord.pMethod = &runtime;
+		const RegistryEntry& inEntry = Entry(scope, u"In");
+		const RuntimeDeclaration& inDeclaration = body.Declare({}, {test::queryReturn(CALL_INT)}, 0, 1);
+		RuntimeCommand& in = body.unit.Add({.isIntrinsic = true}, {.entry = &inEntry, .declaration = &inDeclaration});
+		const RuntimeDeclaration& localDeclaration = body.Declare({}, {test::queryReturn(CALL_INT, core::NO_SUB_TYPE, true)}, 0, 0);
+		RuntimeCommand& getCount = body.unit.Add({.isIntrinsic = true}, {.entry = &Entry(scope, u"GetCount"), .declaration = &localDeclaration});
+		RuntimeCommand& getStep = body.unit.Add({.isIntrinsic = true}, {.entry = &Entry(scope, u"GetStep"), .declaration = &localDeclaration});
+		const std::vector<core::ConstVariableView> noValues(2);
+		RuntimeCommand& out = body.unit.Add({.isIntrinsic = true},
+			{.entry = &Entry(scope, u"Out"), .declaration = &body.Declare({test::queryAttribute(CALL_INT), test::queryAttribute(CALL_INT)}, {}, 1, 0),
+				.vAttributeValues = noValues, .vFullAttributeValues = noValues, .vReturnTargets = {{&getCount, 0}, {&getStep, 0}}});
+		VariableSetterData setterData;
+		const std::vector<core::ConstVariableView> noValue(1);
+		const RuntimeDeclaration& setDeclaration = body.Declare({test::queryAttribute(CALL_INT)}, {}, 1, 1);
+		RuntimeCommand& setStep = body.unit.Add({.isIntrinsic = true},
+			{.entry = &Entry(scope, u"SetStep"), .data = &setterData, .declaration = &setDeclaration, .vAttributeValues = noValue,
+				.vFullAttributeValues = noValue, .vReturnTargets = {{&in, 0}}, .vOutputTargets = {{&out, 0}}});
+		in.SetLinks({.id = in.GetID(), .entry = &inEntry, .declaration = &inDeclaration, .fullDeclaration = &inDeclaration,
+			.vOutputTargets = {{&setStep, 0}}});
+		// The getters are evaluated where Out reads them, as the unit driver prepares it.
+		body.unit.driver.Prepare(in);
+		test::JitProgram program;
+		CompileFrame(body, in);
+		program.AddFunction(tally.GetScope(), body.unit.generator, const_cast<RuntimeMethod&>(runtime).GetCallAddress(std::uint64_t{0}).GetAddress());
+
+		CallGraph& caller = CompileCaller(Entry(player->GetFullScope(), u"Tally"), *playerRuntime, {core::Variable::FromValue(std::int32_t(21))},
+			{CALL_INT, CALL_INT});
+		const IntermediateEntryFrame& frame = program.Add(u"TallyCaller", caller.unit.generator);
+		program.Compile();
+		CallProgramObject object;
+		EXPECT_EQ(Run(program, frame, object), "");
+		// Count was never written: its declared 7. Step holds the argument, not its declared 3.
+		EXPECT_EQ(keptInt(object, 0), 7);
+		EXPECT_EQ(keptInt(object, 4), 21);
 	}
 
 	namespace

@@ -12,6 +12,7 @@
 #include "engine/Event/Binding/ValidityContext.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Bytecode/EvaluationContext.h"
+#include "engine/Event/Compile/PrecompilationContext.h"
 #include "engine/Event/Model/Command.h"
 #include "engine/Event/Model/DynamicDeclaration.h"
 #include "engine/Event/Model/Method.h"
@@ -116,6 +117,48 @@ namespace vl::event::test
 			for (std::size_t index = 0; index < reports.size(); ++index)
 				EXPECT_NE(reports[index].find(row.reports[index]), std::string::npos) << reports[index];
 			EXPECT_EQ(context.HasFailed(), !row.reports.empty());
+		}
+	}
+
+	TEST(ReturnNodeTest, AFinalizerRefusesAReturnWithInputsWhilePrepared)
+	{
+		struct FinalizerCase
+		{
+			const char* name;
+			bool finalizer;
+			std::vector<core::TypeId> inputs;
+			bool refused;
+		};
+		const FinalizerCase cases[] = {
+			{"inputs in a finalizer", true, {RETURN_INT, RETURN_FLOAT}, true},
+			{"no inputs in a finalizer", true, {}, false},
+			{"inputs in the method's body", false, {RETURN_INT, RETURN_FLOAT}, false},
+		};
+		ReturningMethod jump;
+		for (const FinalizerCase& row : cases)
+		{
+			SCOPED_TRACE(row.name);
+			ContextUnit unit;
+			RuntimeDeclaration declaration;
+			ReturnIntrinsic::Data data;
+			RuntimeCommand& node = addReturnNode(unit, declaration, row.inputs, data);
+			CompilerMessageSink messages(CompilerMessageContext::ForMethod(unit.world.instance, *jump.method));
+			std::vector<std::pair<std::uint8_t, std::string>> reports;
+			messages.SetCallback(&reports, [](void* user, const CompilerMessage& message)
+				{
+					static_cast<std::vector<std::pair<std::uint8_t, std::string>>*>(user)->emplace_back(message.GetNumber(),
+						sys::toUtf8(message.GetText()));
+				});
+			std::uint32_t readMask = 0;
+			PrecompilationContext context(node, unit.world.mainUnit, unit.world.instance, &*jump.method, nullptr, readMask, messages, row.finalizer);
+			node.GetEntry()->Precompile(context);
+			ASSERT_EQ(reports.size(), row.refused ? 1u : 0u);
+			if (row.refused)
+			{
+				EXPECT_EQ(reports[0].first, static_cast<std::uint8_t>(CompileError::InvalidPlacement) + 1);
+				EXPECT_NE(reports[0].second.find("Return-node cannot have argument when used in finalizer. Set 'return defaults'."), std::string::npos)
+					<< reports[0].second;
+			}
 		}
 	}
 

@@ -101,6 +101,9 @@ namespace vl::test
 		// Results: a run of the pool's types.
 		std::uint8_t returnCount = 1;
 		std::uint32_t returnStart = 0;
+		// Locals: a run of the class's local records.
+		std::uint8_t localCount = 0;
+		std::uint32_t localStart = 0;
 		// Without body no call addresses follow.
 		bool hasBody = false;
 		// Per call address its key, callable name and yielding flag (also its callable's can-yield byte).
@@ -132,7 +135,9 @@ namespace vl::test
 		out.WriteUInt(method.argumentSize);
 		out.WriteUInt(method.returnSize);
 		out.WriteByte(method.virtualSlot);
-		out.WriteByte(0);
+		out.WriteByte(method.localCount);
+		if (method.localCount)
+			out.WriteUInt(method.localStart);
 		out.WriteByte(method.argumentCount);
 		if (method.argumentCount)
 			out.WriteUInt(method.argumentStart);
@@ -169,6 +174,14 @@ namespace vl::test
 		bool isVolatile = false;
 	};
 
+	// A method's local: its declared value (an index in the class's values) and the frame location the record gives it.
+	struct LinkedLocalSpec
+	{
+		std::uint8_t value = 0;
+		std::int32_t offset = 0;
+		std::uint16_t identity = 0;
+	};
+
 	struct LinkedDelegateSpec
 	{
 		std::uint8_t nameLength = 0;
@@ -197,6 +210,7 @@ namespace vl::test
 		std::uint64_t assetUID = 0;
 		std::vector<std::int32_t> values{};
 		std::uint32_t methodTableSize = 0;
+		std::vector<LinkedLocalSpec> locals{};
 		std::vector<LinkedMethodSpec> methods{};
 		std::vector<LinkedVariableSpec> variables{};
 		std::vector<LinkedVariableSpec> statics{};
@@ -275,7 +289,13 @@ namespace vl::test
 		out.WriteUInt(4);
 		if (!spec.typeName.empty())
 			out.WriteWideString(spec.typeName);
-		out.WriteUInt(0);
+		out.WriteUInt(static_cast<std::uint32_t>(spec.locals.size()));
+		for (const LinkedLocalSpec& local : spec.locals)
+		{
+			out.WriteByte(local.value);
+			out.WriteUInt(static_cast<std::uint32_t>(local.offset));
+			out.WriteUShort(local.identity);
+		}
 		out.WriteUInt(static_cast<std::uint32_t>(spec.methods.size()));
 		for (const LinkedMethodSpec& method : spec.methods)
 			writeLinkedMethod(out, method, [&](vl::file::OutFileStream& body) { writeUnit(body, 1); });
