@@ -1,18 +1,25 @@
 #pragma once
-// The base node library under "Builtin": the flow nodes (Condition,
-// Sequence, Parallel, NoOp), the loops (WhileLoop, DoWhileLoop, ForLoop,
-// ParallelForLoop, Break), the local-value nodes (LocalVariable,
-// TemporaryVariable, SetReferenceValue), the waiting nodes (BlockUntil,
-// BlockWhile, WaitForDestruction, InterpolateValue), Return, the logic,
-// comparison, cast, literal, validity and string nodes and the choosing
-// nodes (Conditional, SelectInt, SelectString, SwitchInt). The script
-// package registers it before the primitive library.
+// The base node library, filed under "Builtin" in the global scope in this
+// order: Throw (with the "ThrowImpl" native), BoolInvert, BoolToggle,
+// IsEqual, IsEqualToAny, IsNotEqual, IsDefault, IsNotDefault, BoolXor,
+// BoolAnd, BoolOr, the casts IntToFloat, FloatToInt, BoolToInt and ByteToInt
+// (each the registry's conversion between its two types), LocalVariable,
+// TemporaryVariable, Literal, SetReferenceValue, Break, Return, NoOp,
+// Condition, Sequence, WhileLoop, DoWhileLoop, ForLoop, ParallelForLoop,
+// Conditional, SelectInt, SelectString, SwitchInt, IsValid, IsNull, ToString
+// (the conversion from any type to String), ToDisplayString, ConcatStrings
+// (with its two functors), BlockUntil, BlockWhile, WaitForDestruction,
+// Parallel and InterpolateValue (with the "CalculateInterpolate" functor).
+// The select support and the data kinds of Condition/Parallel, SelectString
+// and the counted loops are set up first. The script package registers the
+// library once per set-up, before the primitive library.
 
 #include "engine/Core/TypeId.h"
 #include "engine/Event/Compile/SequenceCommandData.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/RegistryEntry.h"
 #include "sdk/System/ArrayView.h"
+#include "sdk/System/FunctionRef.h"
 
 #include <cstdint>
 
@@ -90,9 +97,28 @@ namespace vl::event
 
 	namespace impl
 	{
+		// What the watcher of registerBaseIntrinsics is told, in the order it happens.
+		enum class BaseNodeEvent : std::uint8_t
+		{
+			// The entry was filed in the registry.
+			Filed,
+			// The entry got its error-check handler.
+			ErrorCheckHandler,
+		};
+		// registerBaseIntrinsics with a watcher of the filing (the registry's own maps keep no order).
+		void registerBaseIntrinsics(sys::FunctionRef<void(const RegistryEntry&, BaseNodeEvent)> watcher);
+
+		// NoOp, Condition, Sequence.
 		void registerFlowIntrinsics();
-		void registerLoopIntrinsics();
+		void registerParallelIntrinsic();
+		void registerBreakIntrinsic();
+		// WhileLoop, DoWhileLoop.
+		void registerConditionalLoopIntrinsics();
+		// ForLoop, ParallelForLoop (after the loop data kind).
+		void registerCountedLoopIntrinsics();
+		// LocalVariable, TemporaryVariable.
 		void registerLocalValueIntrinsics();
+		void registerSetReferenceValueIntrinsic();
 		void registerBlockingIntrinsics();
 		void registerInterpolateIntrinsic();
 		// Throw, the bool, comparison and cast nodes (with the "ThrowImpl" native and the casts' conversions).
@@ -101,6 +127,7 @@ namespace vl::event
 		void registerValidityIntrinsics();
 		// ToString, ToDisplayString and ConcatStrings (with the "ConcatStrings" and "ConcatStrings2" functors).
 		void registerStringIntrinsics();
+		// Conditional, SelectInt, SelectString, SwitchInt (after initSelectIntrinsics and the SelectString data kind).
 		void registerSelectIntrinsics();
 		// Warning kind 3 when the main output always leaves the frame and the next output is connected.
 		void checkMainBlock(CompilationErrorContext& context, std::uint8_t mainSlot, std::uint8_t nextSlot);

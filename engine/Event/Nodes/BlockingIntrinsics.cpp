@@ -89,7 +89,7 @@ namespace vl::event
 		template <class Entry>
 		void registerBlocking(sys::WStringView text)
 		{
-			Registry::Register(GLOBAL_SCOPE, sys::SharedPtr<RegistryEntry>(new Entry(text)), BLOCKING_BUILTIN);
+			impl::fileIntrinsic(sys::SharedPtr<RegistryEntry>(new Entry(text)), BLOCKING_BUILTIN);
 		}
 	}
 

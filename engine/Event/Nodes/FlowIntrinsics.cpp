@@ -98,13 +98,14 @@ namespace vl::event
 	{
 		void registerFlowIntrinsics()
 		{
-			// The data kind outlives a cleared node registry.
-			static const bool s_dataRegistered = (SequenceCommandData::Register(), true);
-			(void)s_dataRegistered;
+			registerIntrinsicBind<void()>(&compileNoOp, FLOW_BUILTIN, u"NoOp");
 			registerIntrinsicBind<OutputSlot(bool), ConditionCallback>(&compileCondition, FLOW_BUILTIN, u"[True,False] Condition(condition)");
 			registerIntrinsicBind<OutputSlot(), ScopedCallback>(&compileSequence, FLOW_BUILTIN, u"[First, Then*] Sequence");
+		}
+
+		void registerParallelIntrinsic()
+		{
 			registerIntrinsicBind<OutputSlot(), SequenceCallback>(&compileParallel, FLOW_BUILTIN, u"[,*] Parallel");
-			registerIntrinsicBind<void()>(&compileNoOp, FLOW_BUILTIN, u"NoOp");
 		}
 	}
 }

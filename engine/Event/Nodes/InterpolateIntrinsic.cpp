@@ -119,7 +119,7 @@ namespace vl::event
 						readInterpolateInput(state, timer)));
 				},
 				FunctorStackEffect{0, sizeof(float)});
-			Registry::Register(GLOBAL_SCOPE,
+			fileIntrinsic(
 				sys::SharedPtr<RegistryEntry>(new InterpolateEntry(u"[tick, done] value InterpolateValue(from, to, duration)", functor.GetName())),
 				u"Builtin");
 		}

@@ -175,7 +175,7 @@ namespace vl::event
 		{
 			auto entry = makeIntrinsicBindEntry<Signature, Callback>(action, functor, text);
 			auto* raw = entry.Get();
-			Registry::Register(GLOBAL_SCOPE, sys::SharedPtr<RegistryEntry>(std::move(entry)), category);
+			fileIntrinsic(sys::SharedPtr<RegistryEntry>(std::move(entry)), category);
 			return raw;
 		}
 		template <class Signature, class Callback = void, class Action>

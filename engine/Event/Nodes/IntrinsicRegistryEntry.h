@@ -31,6 +31,7 @@
 #include "engine/Event/Nodes/IntrinsicSignature.h"
 #include "sdk/System/Generator.h"
 #include "sdk/System/Pointer.h"
+#include "sdk/System/SharedPtr.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
@@ -45,6 +46,12 @@ namespace vl::event
 
 	namespace impl
 	{
+		// Files an intrinsic node in the global scope under the category (the
+		// registry keeps the reference) and tells the base set's watcher.
+		void fileIntrinsic(sys::SharedPtr<RegistryEntry>&& entry, sys::WStringView category);
+		// Tells the base set's watcher, while one listens, that the entry got its error-check handler.
+		void noteErrorCheckHandler(const RegistryEntry& entry) noexcept;
+
 		// Which members a callback policy has.
 		template <class C>
 		concept HasWatchedAttributeSlot = requires { std::uint8_t{C::WatchedAttributeSlot}; };
@@ -257,7 +264,11 @@ namespace vl::event
 		}
 
 		// A later call replaces the handler.
-		void RegisterErrorCheckHandler(IntrinsicErrorCheckHandler handler) noexcept { m_errorCheckHandler = handler; }
+		void RegisterErrorCheckHandler(IntrinsicErrorCheckHandler handler) noexcept
+		{
+			m_errorCheckHandler = handler;
+			impl::noteErrorCheckHandler(*this);
+		}
 		const IntrinsicErrorCheckHandler& GetErrorCheckHandler() const noexcept { return m_errorCheckHandler; }
 
 		bool CanAdd(const UnitContext& unit) const override { return impl::canAddIntrinsic(unit, N == 1); }

@@ -7,9 +7,13 @@
 #include "engine/Event/Nodes/ConstexprEvaluationContext.h"
 #include "engine/Event/Nodes/IntrinsicBindRegistryEntry.h"
 #include "engine/Event/Nodes/SelectCases.h"
+#include "engine/Event/Nodes/SelectIntrinsics.h"
+#include "sdk/System/FunctionRef.h"
+#include "sdk/System/SharedPtr.h"
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace vl::event
 {
@@ -87,24 +91,71 @@ namespace vl::event
 			registerIntrinsicBind<ForceNonConst<core::ConstVariableView>(core::ConstVariableView), TemporaryVariableCallback>(&compileLocalValue,
 				LocalValueFold{}, LOCAL_VALUE_BUILTIN, u"temporary TemporaryVariable(value)")
 				->RegisterErrorCheckHandler(&checkTemporaryVariable);
+		}
+
+		void registerSetReferenceValueIntrinsic()
+		{
 			registerIntrinsicBind<void(core::VariableView, core::ConstVariableView), AllowWildcardArrayCallback>(&compileSetReferenceValue,
 				LOCAL_VALUE_BUILTIN, u"SetReferenceValue(ref, value)");
 		}
 	}
 
-	void registerBaseIntrinsics()
+	namespace
 	{
-		initSelectIntrinsics();
-		impl::registerFlowIntrinsics();
-		impl::registerLoopIntrinsics();
-		impl::registerLocalValueIntrinsics();
-		impl::registerReturnIntrinsic();
-		impl::registerBlockingIntrinsics();
-		impl::registerInterpolateIntrinsic();
-		impl::registerLogicIntrinsics();
-		impl::registerLiteralIntrinsic();
-		impl::registerValidityIntrinsics();
-		impl::registerStringIntrinsics();
-		impl::registerSelectIntrinsics();
+		// Who watches the base set being filed while registerBaseIntrinsics runs.
+		sys::FunctionRef<void(const RegistryEntry&, impl::BaseNodeEvent)> s_baseNodeWatcher;
 	}
+
+	namespace impl
+	{
+		void fileIntrinsic(sys::SharedPtr<RegistryEntry>&& entry, sys::WStringView category)
+		{
+			const RegistryEntry& filed = *entry;
+			Registry::Register(GLOBAL_SCOPE, std::move(entry), category);
+			if (s_baseNodeWatcher)
+				s_baseNodeWatcher(filed, BaseNodeEvent::Filed);
+		}
+
+		void noteErrorCheckHandler(const RegistryEntry& entry) noexcept
+		{
+			if (s_baseNodeWatcher)
+				s_baseNodeWatcher(entry, BaseNodeEvent::ErrorCheckHandler);
+		}
+
+		void registerBaseIntrinsics(sys::FunctionRef<void(const RegistryEntry&, BaseNodeEvent)> watcher)
+		{
+			s_baseNodeWatcher = watcher;
+			struct BaseNodeWatcherReset
+			{
+				~BaseNodeWatcherReset() { s_baseNodeWatcher = {}; }
+			} const reset;
+
+			initSelectIntrinsics();
+			// The data kinds outlive a cleared node registry.
+			static const bool s_sequenceAndSelectData = (SequenceCommandData::Register(), CommandData<SelectStringData>::Register(), true);
+			(void)s_sequenceAndSelectData;
+			// "ThrowImpl", Throw, the bool and comparison nodes, then the casts and their conversions.
+			registerLogicIntrinsics();
+			registerLocalValueIntrinsics();
+			registerLiteralIntrinsic();
+			registerSetReferenceValueIntrinsic();
+			registerBreakIntrinsic();
+			registerReturnIntrinsic();
+			registerFlowIntrinsics();
+			registerConditionalLoopIntrinsics();
+			static const bool s_forLoopData = (ForLoopData::Register(), true);
+			(void)s_forLoopData;
+			registerCountedLoopIntrinsics();
+			registerSelectIntrinsics();
+			registerValidityIntrinsics();
+			// ToString (the conversion from any type), ToDisplayString, the concatenation functors, ConcatStrings.
+			registerStringIntrinsics();
+			registerBlockingIntrinsics();
+			registerParallelIntrinsic();
+			// "CalculateInterpolate", then InterpolateValue.
+			registerInterpolateIntrinsic();
+		}
+	}
+
+	void registerBaseIntrinsics() { impl::registerBaseIntrinsics({}); }
 }

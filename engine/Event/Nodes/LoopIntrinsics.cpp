@@ -415,6 +415,10 @@ namespace vl::event
 				context.ReportCompileWarning(CompileWarning::SuperflousNode, sys::format(u"{}s body is never executed.", context.GetCommandName()));
 		}
 
+		// The loop's handler has nothing to report: a body that always leaves
+		// the frame still lets "Finished" run when the first test fails.
+		void checkWhileLoop(CompilationErrorContext&) {}
+
 		void checkDoWhileLoop(CompilationErrorContext& context)
 		{
 			if (!context.QueryAttributeValue(0) && context.IsOutputExited(0))
@@ -483,14 +487,21 @@ namespace vl::event
 			return true;
 		}
 
-		void registerLoopIntrinsics()
+		void registerBreakIntrinsic()
 		{
-			registerIntrinsicBind<OutputSlot(bool), ConditionalLoopCallback>(&compileWhileLoop, LOOP_BUILTIN, u"[Body, Finished] WhileLoop(condition)");
+			registerIntrinsicBind<NoOutputSlot(), BreakCallback>(&compileBreak, LOOP_BUILTIN, u"Break");
+		}
+
+		void registerConditionalLoopIntrinsics()
+		{
+			registerIntrinsicBind<OutputSlot(bool), ConditionalLoopCallback>(&compileWhileLoop, LOOP_BUILTIN, u"[Body, Finished] WhileLoop(condition)")
+				->RegisterErrorCheckHandler(&checkWhileLoop);
 			registerIntrinsicBind<OutputSlot(bool), LoopCallback>(&compileDoWhileLoop, LOOP_BUILTIN, u"[Body, Finished] DoWhileLoop(condition)")
 				->RegisterErrorCheckHandler(&checkDoWhileLoop);
-			registerIntrinsicBind<NoOutputSlot(), BreakCallback>(&compileBreak, LOOP_BUILTIN, u"Break");
-			static const bool s_dataRegistered = (ForLoopData::Register(), true);
-			(void)s_dataRegistered;
+		}
+
+		void registerCountedLoopIntrinsics()
+		{
 			registerIntrinsicBind<OutputWithReturn<std::int32_t>(std::int32_t, std::int32_t), ForLoopCallback>(&compileForLoop, LOOP_BUILTIN,
 				u"[Body, Finished] Index ForLoop<,Break>(First index, Last index)")
 				->RegisterErrorCheckHandler(&checkCountedLoop);

@@ -147,7 +147,7 @@ namespace vl::event
 	{
 		void registerReturnIntrinsic()
 		{
-			Registry::Register(GLOBAL_SCOPE, sys::SharedPtr<RegistryEntry>(new ReturnIntrinsic()), u"Builtin");
+			impl::fileIntrinsic(sys::SharedPtr<RegistryEntry>(new ReturnIntrinsic()), u"Builtin");
 		}
 	}
 }

@@ -209,9 +209,6 @@ namespace vl::event
 
 		void registerSelectIntrinsics()
 		{
-			// The data kind outlives a cleared node registry.
-			static const bool s_dataRegistered = (CommandData<SelectStringData>::Register(), true);
-			(void)s_dataRegistered;
 			registerIntrinsicBind<core::ConstVariableView(core::ConstVariableView, core::ConstVariableView, bool), ConditionalCallback>(
 				&compileConditional, ConditionalFold{}, SELECT_BUILTIN, u"value Conditional(true, false, condition)")
 				->MarkAsExplicitPromotion();
@@ -221,7 +218,7 @@ namespace vl::event
 			registerIntrinsicBind<core::ConstVariableView(core::ConstVariableView, sys::WStringView), SelectStringCallback>(
 				&compileSelectString, SelectStringFold{}, SELECT_BUILTIN, u"value SelectString(default,index)")
 				->MarkAsExplicitPromotion();
-			Registry::Register(GLOBAL_SCOPE, sys::SharedPtr<RegistryEntry>(new SwitchInt()), SELECT_BUILTIN);
+			fileIntrinsic(sys::SharedPtr<RegistryEntry>(new SwitchInt()), SELECT_BUILTIN);
 		}
 	}
 }
