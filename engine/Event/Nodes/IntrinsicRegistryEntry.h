@@ -304,11 +304,25 @@ namespace vl::event
 			{
 				// A call of its own, so that the producers the node reads are evaluated inside it.
 				CallRecord call = context.BeginCall();
+				// What the reader takes of the node, and where, is the reader's state of it.
+				CallRecord* const reader = context.GetCallTable();
+				if (reader)
+					if (const auto state = reader->mCommandStates.find(&context.GetCommand()); state != reader->mCommandStates.end())
+						call.mCommandStates.insert_or_assign(state->first, state->second);
 				CompilationContext body(context, call);
-				CompilationConstCallContext constCall(body);
-				IntrinsicConstContext intrinsic(constCall);
-				intrinsic.Execute([&] { OnCompileIntrinsic(intrinsic); });
-				body.ReleaseLocalList(call.vReleaseList, true);
+				{
+					CompilationConstCallContext constCall(body);
+					IntrinsicConstContext intrinsic(constCall);
+					intrinsic.Execute([&] { OnCompileIntrinsic(intrinsic); });
+				}
+				// The reader reads the results after the node's code (a result's
+				// address is left on the stack), so the node's locals end with the
+				// reader's call; released here they would be destroyed unread.
+				if (reader)
+					for (const SlotLocal& local : call.vReleaseList)
+						reader->vReleaseList.PushBack(local);
+				else
+					body.ReleaseLocalList(call.vReleaseList, true);
 			}
 		}
 

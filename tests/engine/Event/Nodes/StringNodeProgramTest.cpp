@@ -3,8 +3,12 @@
 // two inputs and the counting one for more.
 
 #include "tests/engine/Event/Nodes/ValueNodeTestSupport.h"
+#include "tests/engine/Event/Bytecode/GeneratorTestSupport.h"
 
 #include "engine/Event/Binding/FunctorCDataType.h"
+#include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Bytecode/IntermediateEntryFrame.h"
+#include "engine/Event/Runtime/Interpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,70 @@ namespace vl::event::test
 		ValueNodeUnit shown(u"ToDisplayString", {core::Variable::FromValue(true)}, core::TypeId(core::VariableType::Bool));
 		ValueNodeUnit plain(u"ToString", {core::Variable::FromValue(true)}, core::TypeId(core::VariableType::Bool));
 		EXPECT_NE(foldedText(shown), foldedText(plain)) << "a bool has a display text of its own";
+	}
+
+	// A value that an executed node returns at run time, turned into text by
+	// the node and read by the next command: a unit prepared and compiled by
+	// the unit compile driver and run as generated code gives the folded text.
+	// The text lives in a local the node fills; it must outlive the node's own
+	// code, which ends before its reader runs.
+	TEST(StringNodeProgramTest, TextsOfRunTimeValuesRunAsTheyFold)
+	{
+		// The typed writers' text functors (once per process).
+		BytecodeTypeGenerator::Init();
+		const sys::StringView keep = SymbolRegistry::RegisterNativeCall("KeepValueNodeTestText", &keepTextNative);
+		SymbolRegistry::SetNativeCallStackEffect(keep, 8, 0);
+		const std::vector<core::Variable> values = {core::Variable::FromValue(true), core::Variable::FromValue(std::uint8_t(200)),
+			core::Variable::FromValue(std::int32_t(-42)), core::Variable::FromValue(2.5f), core::Variable::FromValue(std::int32_t(1234567890))};
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		CallbackEntry reads([keep](CompilationContext& context) {
+			CompilationCallContext call(context, context.BeginCall());
+			call.AccessAttribute(0);
+			call.Generator().WriteCallNative(keep);
+			call.ReleaseLocals();
+		});
+		for (const char16_t* name : {u"ToString", u"ToDisplayString"})
+			for (const core::Variable& value : values)
+			{
+				const std::string expected = sys::toUtf8(name == std::u16string(u"ToString") ? value.ToView().ToString() : value.ToView().ToDisplayString());
+				SCOPED_TRACE(sys::toUtf8(name) + " " + expected);
+				const core::TypeId type = value.GetTypeId();
+				CallbackEntry produces([&value, type](CompilationContext& context) {
+					CompilationCallContext call(context, context.BeginCall());
+					call.MakeReturnTarget(0, false);
+					call.TypeGenerator(type).WritePushValueConstant(value.ToView());
+					call.StoreReturn();
+					call.CallOutputSlot(0);
+				});
+				const RuntimeDeclaration producing({}, {queryReturn(type)}, 1, 1);
+				const RuntimeDeclaration converting({queryAttribute(type)}, {queryReturn(core::TypeId(core::VariableType::String))});
+				const RuntimeDeclaration reading({queryAttribute(core::TypeId(core::VariableType::String))}, {}, 1, 0);
+				ContextUnit unit;
+				RuntimeCommand& producer = unit.Add({}, {.entry = &produces, .declaration = &producing});
+				RuntimeCommand& text = unit.Add({.isIntrinsic = true}, {.entry = &valueNodeEntry(name), .declaration = &converting, .wildcardType = type,
+					.vFullAttributeValues = {{}}, .vReturnTargets = {{&producer, 0}}}, true);
+				RuntimeCommand& reader = unit.Add({}, {.entry = &reads, .declaration = &reading, .vFullAttributeValues = {{}},
+					.vReturnTargets = {{&text, 0}}});
+				producer.SetLinks({.id = producer.GetID(), .entry = &produces, .declaration = &producing, .fullDeclaration = &producing,
+					.vOutputTargets = {{&reader, 0}}});
+				RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&producer, 0}}});
+				unit.driver.Prepare(entry);
+				IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnText", 0);
+				const std::vector<std::string> code = compactCode(frame.GetInstructions());
+				const auto read = std::find_if(code.begin(), code.end(), [](const std::string& line) { return line.find("KeepValueNodeTestText") != std::string::npos; });
+				const auto destroyed = std::find_if(code.begin(), code.end(), [](const std::string& line) { return line.find("DestroyString") != std::string::npos; });
+				EXPECT_LT(read, destroyed) << "the text is destroyed after it is read: " << ::testing::PrintToString(code);
+
+				JitProgram program;
+				const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
+				program.Compile();
+				keptText() = u"<not run>";
+				JitTestObject object{};
+				char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+				EXPECT_EQ(object.Start(program.Entry(added)), "");
+				EXPECT_EQ(sys::toUtf8(keptText()), expected);
+				EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			}
 	}
 
 	// Folded, and the node's functor call run as generated code in a frame

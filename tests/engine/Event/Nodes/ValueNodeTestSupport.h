@@ -102,6 +102,8 @@ namespace vl::event::test
 			if (main)
 			{
 				resultType = returns.empty() ? core::TypeId() : returns[0].type;
+				for (const RuntimeReturnDeclaration& returned : returns)
+					vReturnTypes.push_back(returned.type);
 				std::vector<RuntimeReturnDeclaration> produced;
 				for (const RuntimeAttributeDeclaration& attribute : attributes)
 					produced.push_back(queryReturn(attribute.type));
@@ -128,7 +130,9 @@ namespace vl::event::test
 			std::vector<RuntimeInputTarget> outputs;
 			if (declared.GetOutput().Size() > 0)
 				outputs.push_back({&unit.Add({}, {.entry = &leaves}), 0});
-			placed.command = &unit.Add({}, {.entry = &entry, .declaration = &placed.declaration, .wildcardType = wildcard, .vAttributeValues = values,
+			// A linked command carries its entry's intrinsic mark: a reader then takes only the used returns from the stack.
+			const RuntimeCommand::Flags flags{.isIntrinsic = entry.GetIntrinsicType() == IntrinsicType::Intrinsic};
+			placed.command = &unit.Add(flags, {.entry = &entry, .declaration = &placed.declaration, .wildcardType = wildcard, .vAttributeValues = values,
 											   .vFullAttributeValues = values, .vReturnTargets = sources, .vOutputTargets = outputs});
 			return *placed.command;
 		}
@@ -163,14 +167,16 @@ namespace vl::event::test
 		std::vector<std::string> Compile() { return compileNodeInPlace(unit, *node); }
 
 		// Compiled behind an entry and run as generated code: the object's first
-		// word (the node's 4-byte result) and the script error's text.
-		std::pair<std::uint32_t, std::string> Run()
+		// word (the node's 4-byte result of return `slot`) and the script error's text.
+		std::pair<std::uint32_t, std::string> Run(std::uint8_t slot = 0)
 		{
+			if (slot != 0)
+				keeperDeclaration = RuntimeDeclaration({queryAttribute(vReturnTypes.at(slot))}, {}, 1);
 			keeps.compile = &keepFirstWord;
 			RuntimeCommand& keeper = unit.Add({}, {.entry = &keeps, .declaration = &keeperDeclaration, .vFullAttributeValues = {{}},
-				.vReturnTargets = {{node, 0}}});
+				.vReturnTargets = {{node, slot}}});
 			RuntimeCommand& start = unit.Add({}, {.entry = &starts, .vOutputTargets = {{&keeper, 0}}});
-			evaluation.vReturnSlots.PushBack({0, SlotStateList::USED});
+			evaluation.vReturnSlots.PushBack({slot, SlotStateList::USED});
 			unit.Record(keeper).mCommandStates[node].pRecord = &evaluation;
 			JitTestObject object{};
 			const std::string error = runUnitFrom(unit, start, u"OnValueNode", object);
@@ -178,6 +184,7 @@ namespace vl::event::test
 		}
 
 		core::TypeId resultType;
+		std::vector<core::TypeId> vReturnTypes;
 		RuntimeDeclaration producerDeclaration;
 		RuntimeDeclaration keeperDeclaration;
 		ContextUnit unit;
