@@ -44,6 +44,26 @@ namespace vl::event::test
 			});
 		}
 
+		// Runs output 0 when attribute 0 holds, else output 1, inside a scope.
+		CallbackEntry driverBranch()
+		{
+			CallbackEntry branch([](CompilationContext& context) {
+				CompilationCallContext call(context, context.BeginCall());
+				call.AccessAttribute(0);
+				call.ReleaseLocals();
+				BytecodeGenerator& generator = call.Generator();
+				CompilationScopeContext scope = call.BeginScope();
+				sys::Pointer<Label> otherwise = generator.BeginWriteJumpIfNot();
+				scope.CompileOutputSlot(0);
+				sys::Pointer<Label> done = generator.BeginWriteJump();
+				generator.PlaceLabel(std::move(otherwise));
+				scope.CompileOutputSlot(1);
+				generator.PlaceLabel(std::move(done));
+			});
+			branch.scopedType = 1;
+			return branch;
+		}
+
 		void driverFailingNative(const ExecutionState&) { throw std::runtime_error("native failed"); }
 	}
 
@@ -186,21 +206,7 @@ namespace vl::event::test
 		const RuntimeDeclaration branching({queryAttribute(boolType)}, {}, 1, 2);
 		const RuntimeDeclaration storing({queryAttribute(g_driverInt)}, {}, 1, 1);
 		const RuntimeDeclaration storingLast({queryAttribute(g_driverInt)}, {}, 1, 0);
-		// Runs output 0 when attribute 0 holds, else output 1, inside a scope.
-		CallbackEntry branch([](CompilationContext& context) {
-			CompilationCallContext call(context, context.BeginCall());
-			call.AccessAttribute(0);
-			call.ReleaseLocals();
-			BytecodeGenerator& generator = call.Generator();
-			CompilationScopeContext scope = call.BeginScope();
-			sys::Pointer<Label> otherwise = generator.BeginWriteJumpIfNot();
-			scope.CompileOutputSlot(0);
-			sys::Pointer<Label> done = generator.BeginWriteJump();
-			generator.PlaceLabel(std::move(otherwise));
-			scope.CompileOutputSlot(1);
-			generator.PlaceLabel(std::move(done));
-		});
-		branch.scopedType = 1;
+		CallbackEntry branch = driverBranch();
 		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
 		CallbackEntry storeAt0 = driverStore(0), storeAt4 = driverStore(4);
 
@@ -262,20 +268,7 @@ namespace vl::event::test
 		const RuntimeDeclaration branching({queryAttribute(boolType)}, {}, 1, 2);
 		const RuntimeDeclaration producing({}, {queryReturn(g_driverInt)}, 1, 1);
 		const RuntimeDeclaration storing({queryAttribute(g_driverInt)}, {}, 1, 0);
-		CallbackEntry branch([](CompilationContext& context) {
-			CompilationCallContext call(context, context.BeginCall());
-			call.AccessAttribute(0);
-			call.ReleaseLocals();
-			BytecodeGenerator& generator = call.Generator();
-			CompilationScopeContext scope = call.BeginScope();
-			sys::Pointer<Label> otherwise = generator.BeginWriteJumpIfNot();
-			scope.CompileOutputSlot(0);
-			sys::Pointer<Label> done = generator.BeginWriteJump();
-			generator.PlaceLabel(std::move(otherwise));
-			scope.CompileOutputSlot(1);
-			generator.PlaceLabel(std::move(done));
-		});
-		branch.scopedType = 1;
+		CallbackEntry branch = driverBranch();
 		branch.conditionalOutputs = {0, 1};
 		CallbackEntry seven([](CompilationContext& context) {
 			CompilationCallContext call(context, context.BeginCall());
