@@ -64,6 +64,27 @@ namespace vl::event::test
 			return branch;
 		}
 
+		// The outcome of one run of a frame the driver compiled.
+		struct DriverRun
+		{
+			std::string error;
+			// The script stack is back where the run found it.
+			bool balanced;
+		};
+
+		// Translates the frame into machine code and starts it on the object.
+		DriverRun runDriverFrame(IntermediateEntryFrame&& frame, JitTestObject& object)
+		{
+			JitProgram program;
+			const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
+			program.Compile();
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			DriverRun run;
+			run.error = object.Start(program.Entry(added));
+			run.balanced = g_interpreter.GetPrimaryStack().GetPosition() == before;
+			return run;
+		}
+
 		void driverFailingNative(const ExecutionState&) { throw std::runtime_error("native failed"); }
 	}
 
@@ -124,15 +145,12 @@ namespace vl::event::test
 
 		IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnDriven", 0);
 		EXPECT_EQ(frame.GetName(), u"OnDriven");
-		JitProgram program;
-		const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
-		program.Compile();
 		JitTestObject object{};
-		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-		EXPECT_EQ(object.Start(program.Entry(added)), "");
+		const DriverRun run = runDriverFrame(std::move(frame), object);
+		EXPECT_EQ(run.error, "");
 		EXPECT_EQ(object.Word(0), 42u);
 		EXPECT_EQ(object.Word(1), 7u);
-		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		EXPECT_TRUE(run.balanced);
 	}
 
 	TEST(UnitCompileDriverTest, FailingInstructionsGetCleanupRecordsThatRunAsHandlers)
@@ -249,15 +267,12 @@ namespace vl::event::test
 
 			IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnBranch", 0);
 			EXPECT_EQ(storeAt4.compiles, c.joinCompiles);
-			JitProgram program;
-			const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
-			program.Compile();
 			JitTestObject object{};
-			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-			EXPECT_EQ(object.Start(program.Entry(added)), "");
+			const DriverRun run = runDriverFrame(std::move(frame), object);
+			EXPECT_EQ(run.error, "");
 			EXPECT_EQ(object.Word(0), c.word0) << c.excluding << c.condition;
 			EXPECT_EQ(object.Word(1), 9u) << "the end command ran on both paths";
-			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			EXPECT_TRUE(run.balanced);
 		}
 	}
 
@@ -389,14 +404,11 @@ namespace vl::event::test
 			EXPECT_EQ(state.pRecord->targetsFromSlotLocals == 0, c.onStack) << int(c.first) << int(c.second);
 
 			IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnPair", 0);
-			JitProgram program;
-			const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
-			program.Compile();
 			JitTestObject object{};
-			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-			EXPECT_EQ(object.Start(program.Entry(added)), "");
+			const DriverRun run = runDriverFrame(std::move(frame), object);
+			EXPECT_EQ(run.error, "");
 			EXPECT_EQ(static_cast<std::int32_t>(object.Word(0)), c.stored) << int(c.first) << int(c.second);
-			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			EXPECT_TRUE(run.balanced);
 		}
 	}
 
@@ -521,14 +533,11 @@ namespace vl::event::test
 			else
 				EXPECT_GT(frame.GetLocalVariableSize(), 0u) << "the chain is compiled: the producer's return lives in a local";
 
-			JitProgram program;
-			const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
-			program.Compile();
 			JitTestObject object{};
-			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-			EXPECT_EQ(object.Start(program.Entry(added)), "");
+			const DriverRun run = runDriverFrame(std::move(frame), object);
+			EXPECT_EQ(run.error, "");
 			EXPECT_EQ(object.Word(0), 20u);
-			EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+			EXPECT_TRUE(run.balanced);
 		}
 	}
 
@@ -613,14 +622,11 @@ namespace vl::event::test
 		RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&producer, 0}}});
 		unit.driver.Prepare(entry);
 		IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnChained", 0);
-		JitProgram program;
-		const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
-		program.Compile();
 		JitTestObject object{};
-		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-		EXPECT_EQ(object.Start(program.Entry(added)), "");
+		const DriverRun run = runDriverFrame(std::move(frame), object);
+		EXPECT_EQ(run.error, "");
 		EXPECT_EQ(object.Word(0), 7u);
-		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		EXPECT_TRUE(run.balanced);
 	}
 
 	namespace
@@ -721,13 +727,10 @@ namespace vl::event::test
 
 		unit.driver.Prepare(entry);
 		IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnLoop", 0);
-		JitProgram program;
-		const IntermediateEntryFrame& added = program.Adopt(std::move(frame));
-		program.Compile();
 		JitTestObject object{};
-		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-		EXPECT_EQ(object.Start(program.Entry(added)), "");
+		const DriverRun run = runDriverFrame(std::move(frame), object);
+		EXPECT_EQ(run.error, "");
 		EXPECT_EQ(object.Word(0), 15u);
-		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		EXPECT_TRUE(run.balanced);
 	}
 }
