@@ -50,16 +50,24 @@ namespace vl::event
 			m_pBlock->RemovePreLinkCallback({this, &CollectFrames});
 			m_pBlock->RemoveLinkCallback({this, &ResolveConstructors});
 		}
+		Clear();
+		m_pBlock = nullptr;
+	}
+
+	void BaseReplacementConstructorContainer::Clear() noexcept
+	{
 		m_vFrames.Clear();
 		m_vConstructors.Clear();
 		ClearKeys();
-		m_pBlock = nullptr;
 	}
 
 	void BaseReplacementConstructorContainer::LoadBinary(file::InFileStream& stream)
 	{
-		// Read aside: a refused load leaves the constructors the container held.
-		sys::Vector<IntermediateEntryFrame, std::uint32_t> frames;
+		// The addresses of the last link belong to the frames replaced here:
+		// a key of the new data must not reach the code of an old frame.
+		m_vFrames.Clear();
+		m_vConstructors.Clear();
+		try
 		{
 			BytecodeDeserializeStream code(stream);
 			code.SetInstructionCallback({});
@@ -67,19 +75,23 @@ namespace vl::event
 			// Every frame takes at least one byte of the data.
 			if (frameCount > stream.GetRemaining().Size())
 				impl::refuseBlockData(sys::format("{} replacement constructors in {} bytes", frameCount, stream.GetRemaining().Size()));
-			frames.Reserve(frameCount);
+			m_vFrames.Reserve(frameCount);
 			// Each frame is read whole before the vector takes it: the vector
 			// counts an element it emplaces before its constructor returns.
 			for (std::uint32_t index = 0; index < frameCount; ++index)
 			{
 				IntermediateEntryFrame frame(code);
-				frames.EmplaceBack(std::move(frame));
+				m_vFrames.EmplaceBack(std::move(frame));
 			}
 			LoadKeys(stream, frameCount);
 			code.Finish();
 		}
-		m_vFrames = std::move(frames);
-		m_vConstructors.Clear();
+		catch (...)
+		{
+			// Half-read frames would be linked without keys, or keys left from the data before.
+			Clear();
+			throw;
+		}
 	}
 
 	void BaseReplacementConstructorContainer::SaveBinary(file::OutFileStream& stream) const

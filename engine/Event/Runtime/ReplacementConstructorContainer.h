@@ -59,12 +59,18 @@ namespace vl::event
 		void Attach(RuntimeBlock& block);
 		// Throws the storage's "invalid unordered_map<K, T> key" for an unknown block.
 		void Attach(sys::WStringView blockName) { Attach(m_pStorage->GetBlock(blockName)); }
-		// Removes exactly this container's callbacks and drops the constructors.
+		// Removes exactly this container's callbacks (those already gone
+		// elsewhere are left alone), clears it and forgets the block.
 		void Unload();
+		// Destroys the frames (their buffer stays), drops the addresses and the keys; stays attached.
+		void Clear() noexcept;
 
-		// Reads the code section of the constructor frames and their keys. A
-		// key whose frame index is not below the frame count, and any read
-		// error, refuse the data; the container then keeps what it held.
+		// Reads the constructor frames in place of the present ones, then
+		// their keys. The frame buffer grows to exactly the count when it is
+		// smaller and is kept otherwise. A frame count larger than the data
+		// left, a key whose frame index is not below the frame count, and
+		// any read error refuse the data; the container is then left empty.
+		// The new frames get addresses at the next link of the block.
 		void LoadBinary(file::InFileStream& stream);
 		void SaveBinary(file::OutFileStream& stream) const;
 
@@ -74,6 +80,8 @@ namespace vl::event
 			return frameIndex < m_vConstructors.Size() ? m_vConstructors[frameIndex] : nullptr;
 		}
 		std::uint32_t GetNumFrames() const noexcept { return m_vFrames.Size(); }
+		std::uint32_t GetFrameCapacity() const noexcept { return m_vFrames.Capacity(); }
+		const IntermediateEntryFrame& GetFrame(std::uint32_t frameIndex) const noexcept { return m_vFrames[frameIndex]; }
 		const RuntimeBlock* GetBlock() const noexcept { return m_pBlock; }
 		// The constructors no longer match the scene; the generation side reads it.
 		void MarkDirty() noexcept { m_dirty = true; }

@@ -335,6 +335,19 @@ namespace vl::event
 		storage.LinkBlocks();
 		EXPECT_EQ(log.Messages("EVENT").back().substr(0, 24), "Info: Done linking 1 blo");
 
+		// Constructors read again have no code until the block links next.
+		const std::string reloadData = storageBlockData({}, true, {43, 44});
+		file::InFileStream reloadStream{sys::StringView(reloadData)};
+		RuntimeBlock spare(u"Scene_00000000000000A2");
+		spare.LoadBinary(reloadStream);
+		constructors.LoadBinary(reloadStream);
+		EXPECT_EQ(constructors.TryGetConstructor(43), nullptr);
+		EXPECT_EQ(constructors.TryGetConstructor(44), nullptr);
+		RuntimeStorageTestAccess::FlagForLinking(scene);
+		storage.LinkBlocks();
+		EXPECT_NE(constructors.TryGetConstructor(44), nullptr);
+		EXPECT_EQ(constructors.TryGetConstructor(42), nullptr);
+
 		// Removing the scene takes its callbacks' block away and its ranges out of every table.
 		constructors.Unload();
 		EXPECT_EQ(scene.GetPreLinkCallbacks().Size(), 0u);
