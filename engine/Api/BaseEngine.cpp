@@ -6,7 +6,6 @@
 #include "engine/Core/Messages.h"
 #include "engine/Core/RegisterStorage.h"
 #include "engine/Core/Window.h"
-#include "engine/Event/Model/Registry.h"
 #include "engine/Gfx/BlockFiles.h"
 #include "engine/Gfx/ReloadCache.h"
 #include "engine/System/Compression.h"
@@ -118,7 +117,7 @@ namespace vl::api
 	// (with its state), and last the audio and graphics packages.
 	BaseEngine::~BaseEngine()
 	{
-		event::Registry::Clear();
+		m_eventPackage.ClearRegistry();
 	}
 
 	void BaseEngine::AddPackage(core::BasePackage& package)

@@ -57,8 +57,17 @@ namespace vl::event
 			m_pAssetIO->onBlockPostLoaded.Unbind(core::Action<sys::WStringView>::Bind<&Package::HandleBlockLoaded>(this));
 	}
 
+	void Package::ClearRegistry() noexcept { Registry::Clear(); }
+
 	void Package::OnRegisterTypes(const core::BaseContext& context)
 	{
+		m_pIO->SetContext(context);
+		// Bodies are read once every class of a block is declared.
+		if (!m_pAssetIO && context.asset2 && context.asset2->io)
+		{
+			m_pAssetIO = context.asset2->io;
+			m_pAssetIO->onBlockPostLoaded.Bind(core::Action<sys::WStringView>::Bind<&Package::HandleBlockLoaded>(this));
+		}
 		registerScriptClassEnums();
 		BytecodeTypeGenerator::Init();
 		impl::initAttributeAccess();
@@ -73,13 +82,6 @@ namespace vl::event
 		CustomTriggerActivateCommandData::Register();
 		BreakStructData::Register();
 		impl::TriggerCommandData::Register();
-		m_pIO->SetContext(context);
-		// Bodies are read once every class of a block is declared.
-		if (!m_pAssetIO && context.asset2 && context.asset2->io)
-		{
-			m_pAssetIO = context.asset2->io;
-			m_pAssetIO->onBlockPostLoaded.Bind(core::Action<sys::WStringView>::Bind<&Package::HandleBlockLoaded>(this));
-		}
 	}
 
 	// After every package's types: the array library takes the value types' names from the type registry.

@@ -1,11 +1,13 @@
 #pragma once
 // The script area's package. Its construction makes the runtime storage,
 // registers the global scope and the root of the script block tree and hands
-// the storage's tables to the interpreter; its type registration adds the
-// enumerations of the script class model; it adds the script game extension
-// and the script scene extension (both "Event"), the script game and scene
-// systems (both "Events") and the script player system ("Event"). Script
-// types and script function bindings join it with the script area.
+// the storage's tables to the interpreter. Its passes register, in this
+// order: the script IO's context and the block-loaded hook, the four enums
+// of the class model and the nine command-data types (types); the asset type
+// "Event" (assets); the base, primitive and array node libraries and the
+// built-in triggers (events); the script game and scene extensions (both
+// "Event"), the script game and scene systems (both "Events") and the script
+// player system ("Event") (extensions). Everything under "Engine\Event".
 
 #include "engine/Core/BasePackage.h"
 #include "engine/Event/Context.h"
@@ -30,6 +32,8 @@ namespace vl::event
 		~Package() override;
 
 		Context& GetContext() noexcept { return m_context; }
+		// Empties the script registry; the engine's teardown calls it before anything else goes.
+		void ClearRegistry() noexcept;
 
 		void OnRegisterTypes(const core::BaseContext&) override;
 		void OnRegisterEvents() override;
