@@ -6,6 +6,8 @@
 #include "engine/Core/GameTimeExtention.h"
 #include "engine/Core/ObjectRegistry.h"
 #include "engine/Core/TypeRegistry.h"
+#include "engine/Event/Model/FullScope.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Game/SaveGameExtention.h"
 #include "engine/Game/SceneGameExtention.h"
 #include "engine/Game/ScriptTypes.h"
@@ -40,6 +42,10 @@ namespace vl::sample
 				{{u"Default", core::ClassUsage::Default}, {u"Abstract", core::ClassUsage::Abstract}, {u"Final", core::ClassUsage::Final}});
 		m_ecsPackage.OnRegisterTypes(m_context);
 		m_ecsPackage.OnRegisterAssets2(*m_assetPackage.GetContext().registry);
+		// The script nodes and triggers that the game's compiled handlers use
+		// (an engine of the same process may have registered them).
+		if (!event::Registry::GetEntry(event::GLOBAL_SCOPE, u"Throw"))
+			m_eventPackage.OnRegisterEvents();
 		// The script package's extensions, the asset package's, the entity
 		// package's, then the core package's, then the game package's.
 		m_eventPackage.OnAddExtentions(m_context);

@@ -16,6 +16,7 @@
 #include "engine/Game/SceneManager.h"
 #include "engine/Game/SceneStorage.h"
 #include "samples/Builder/SceneBuilder.h"
+#include "samples/Builder/ScriptBlockBuilder.h"
 #include "engine/System/Compression.h"
 #include "sdk/File/FileException.h"
 #include "sdk/File/FileStream.h"
@@ -40,7 +41,7 @@ namespace vl::sample
 
 		// The four passes over one creation group. The scene settings leave
 		// their data to the build step (the list of the project's scenes), and
-		// the script extension its block.
+		// the script extension its block (with the game's compiled scripts).
 		void writeGroup(std::span<const game::BaseGameExtention* const> group, const core::BaseContext& context, file::OutFileStream& stream)
 		{
 			const core::BuildTarget target{};
@@ -68,8 +69,8 @@ namespace vl::sample
 			for (const game::BaseGameExtention* extention : group)
 			{
 				writeName(*extention);
-				if (dynamic_cast<const event::GameExtension*>(extention))
-					writeEmptyScriptBlock(stream);
+				if (const auto* scripts = dynamic_cast<const event::GameExtension*>(extention))
+					writeGameScriptBlock(stream, *scripts, context);
 				extention->OnPostSaveBinary(stream, target);
 			}
 		}

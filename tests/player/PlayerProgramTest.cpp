@@ -62,6 +62,32 @@ namespace
 		return game;
 	}
 
+	// The sample's script writes its line through a script error of its start handler.
+	constexpr const char* SampleScriptError = "EVENT Error: Exception while executing trigger 'EventInitTrigger':";
+	constexpr const char* SampleScriptLine = "Basket: the orchard opens with 5 apples.";
+
+	// The error lines of the log other than the sample script's own line.
+	std::vector<std::string> otherErrors(const std::string& log)
+	{
+		std::vector<std::string> errors;
+		for (std::size_t at = log.find("Error:"); at != std::string::npos; at = log.find("Error:", at + 1))
+		{
+			const std::size_t lineStart = log.rfind('\n', at) + 1;
+			const std::string line = log.substr(lineStart, log.find('\n', at) - lineStart);
+			if (line.find(SampleScriptError) == std::string::npos)
+				errors.push_back(line);
+		}
+		return errors;
+	}
+
+	std::string readSaveGame(const fs::path& game, const std::string& name)
+	{
+		for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game / "Saved"))
+			if (entry.path().filename() == name)
+				return vl::test::readFileBytes(entry.path());
+		return {};
+	}
+
 	// Each text on a line of its own, in this order.
 	void expectInOrder(const std::string& log, const std::vector<std::string>& texts)
 	{
@@ -103,9 +129,41 @@ TEST(PlayerProgramTest, RunsTheSampleHeadlessForTheGivenFramesAndEndsNormally)
 		"API Info: Starting game loop.",
 		"API Info: Game loop ended.",
 	});
-	EXPECT_EQ(log.find("Error:"), std::string::npos) << log;
+	EXPECT_TRUE(otherErrors(log).empty()) << log;
 	// The project keeps its settings and saves in the game's own folder.
 	EXPECT_TRUE(fs::is_directory(game / "Saved"));
+}
+
+TEST(PlayerProgramTest, TheSampleScriptChangesScenesSavesAndLoadsItsGame)
+{
+	const vl::test::TempDir folder;
+	const fs::path game = copySample(folder.Path());
+
+	const ProgramEnd end = runPlayer(game / "bin", {"--frames", "300", "--fixed-step"});
+	ASSERT_TRUE(end.exited);
+	EXPECT_EQ(end.code, 0);
+
+	const std::string log = vl::test::readFileBytes(game / "Logs" / "Output.txt");
+	expectInOrder(log, {
+		SampleScriptError,
+		SampleScriptLine,
+		"GAME Info: Sucessfully loaded scene 'Cellar (000000000000CE11)'.",
+		"GAME Info: Attempting to load save-game from file 'Basket.vsave2'",
+		"GAME Info: Sucessfully loaded scene 'Orchard (000000000000A11C)'.",
+		"API Info: Game loop ended.",
+	});
+	EXPECT_TRUE(otherErrors(log).empty()) << log;
+
+	// The save holds the value the script gave its static variable before it changed it.
+	const std::string saved = readSaveGame(game, "Basket.vsave2");
+	ASSERT_FALSE(saved.empty()) << "no save 'Basket.vsave2' below " << (game / "Saved");
+	std::size_t at = saved.find("Events:");
+	for (const char* part : {"Game:", "StaticSection:", "Basket::Apples:", "Value: 5"})
+	{
+		ASSERT_NE(at, std::string::npos) << part << "\n" << saved;
+		at = saved.find(part, at);
+	}
+	EXPECT_NE(at, std::string::npos) << saved;
 }
 
 TEST(PlayerProgramTest, FolderOnTheCommandLineIsSearchedForTheProject)
