@@ -4,10 +4,11 @@
 // (s = s + i, which wraps) and the sum of an Int array of 1,000,000 elements
 // by an index loop with checked element loads. The script programs are
 // written through the byte-code generator as the compiler writes them and
-// started through the interpreter's entry operations. The loop and the array
-// sum run also as graphs of library nodes (ForLoop, LocalVariable,
-// AddAssignInt, GetArrayElement) compiled by the unit compile driver. Every
-// run checks its result against the C++ one.
+// started through the interpreter's entry operations. All three run also as
+// graphs of nodes compiled by the unit compile driver: fib as a script
+// method (In, Condition, two self calls, Out) with a caller graph, the loop
+// and the array sum as library nodes (ForLoop, LocalVariable, AddAssignInt,
+// GetArrayElement). Every run checks its result against the C++ one.
 //
 // Lua 5.4 and LuaJIT export the same API names, so each library is loaded
 // privately (dlopen with its own symbol scope) and reached through the
@@ -24,6 +25,7 @@
 #include "engine/Event/Nodes/PrimitiveIntrinsics.h"
 #include "sdk/System/StringConversion.h"
 #include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
+#include "tests/engine/Event/Jit/FibGraphSupport.h"
 #include "tests/engine/Event/Jit/JitProgramSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -398,6 +400,23 @@ namespace
 		return programs;
 	}
 
+	// Fib as a script class's method graph and its caller graph; the caller
+	// reads the input from the object's field 0 and stores the result in field 4.
+	vl::event::test::FibGraphWorld& fibGraph()
+	{
+		graphNodeType(u"Condition");
+		static vl::event::test::FibGraphWorld world;
+		return world;
+	}
+
+	std::int32_t runFibGraph(std::int32_t input)
+	{
+		ScriptBenchObject object;
+		object.input = input;
+		g_interpreter.Start(fibGraph().Entry(), 0.0f, &object);
+		return object.result;
+	}
+
 	// Lua 5.4 and LuaJIT ----------------------------------------------------
 
 	struct lua_State;
@@ -582,12 +601,22 @@ namespace
 
 	void graphBench(benchmark::State& state, int program)
 	{
+		std::int32_t result = 0;
+		if (program == 0)
+		{
+			for (auto _ : state)
+			{
+				result = runFibGraph(hiddenInput(program));
+				benchmark::DoNotOptimize(result);
+			}
+			checkResult(state, program, result);
+			return;
+		}
 		ScriptGraphPrograms& programs = graphPrograms();
 		// The compiled graph's frame, for reading what it adds.
 		if (std::getenv("VL_GRAPH_LISTING") && !programs.Listed(program))
 			for (const std::string& line : programs.Listing(program))
 				std::fprintf(stderr, "%s\n", line.c_str());
-		std::int32_t result = 0;
 		for (auto _ : state)
 		{
 			result = programs.Run(program);
@@ -631,9 +660,8 @@ namespace
 			const std::string name = names[program];
 			benchmark::RegisterBenchmark((name + "/Script").c_str(), [program](benchmark::State& s) { scriptBench(s, program); })
 				->Unit(benchmark::kMillisecond);
-			if (program != 0)
-				benchmark::RegisterBenchmark((name + "/Graph").c_str(), [program](benchmark::State& s) { graphBench(s, program); })
-					->Unit(benchmark::kMillisecond);
+			benchmark::RegisterBenchmark((name + "/Graph").c_str(), [program](benchmark::State& s) { graphBench(s, program); })
+				->Unit(benchmark::kMillisecond);
 			benchmark::RegisterBenchmark((name + "/Lua54").c_str(), [program](benchmark::State& s) { luaBench(s, program, LuaRuntime::Kind::Lua54); })
 				->Unit(benchmark::kMillisecond);
 			benchmark::RegisterBenchmark((name + "/LuaJitInterpreter").c_str(),

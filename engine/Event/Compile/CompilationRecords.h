@@ -10,7 +10,10 @@
 #include "engine/Event/Bytecode/BaseInstruction.h"
 #include "engine/Event/Bytecode/Label.h"
 #include "engine/Event/Bytecode/Location.h"
+#include "engine/Event/Bytecode/IntermediateEntryFrame.h"
+#include "engine/Event/Bytecode/CompilerMessage.h"
 #include "engine/Event/Compile/LocalVariableType.h"
+#include "engine/Event/Compile/MethodSpecialisations.h"
 #include "engine/Event/Compile/SlotLocalTable.h"
 #include "sdk/System/ArrayView.h"
 #include "sdk/System/FunctionRef.h"
@@ -23,13 +26,15 @@
 #include <deque>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vl::event
 {
 	class BaseCompilationCallContext;
 	class BytecodeGenerator;
 	class CompilationUnitState;
-	class IntermediateEntryFrame;
+	class RuntimeInstance;
+	class RuntimeMethod;
 	class UnitRecord;
 	class RuntimeCommand;
 	class UnitCompileRecord;
@@ -213,12 +218,35 @@ namespace vl::event
 		// fixed-up frame. Every instruction that can raise a script error gets
 		// its cleanup record in `mCleanupRecords` while the unit compiles.
 		// A unit whose placement checks refuse a command (`CheckUnit`) is not
-		// compiled: its frame has the name and no code (not valid).
+		// compiled: its frame has the name and no code (not valid). Before the
+		// code, every command's precompile step runs (calls ask for their
+		// method variants in `specialisations`) and the entry's prologue is
+		// written (a method's In node gives the method's locals their slots).
+		// A method's body becomes a script function frame, any other unit an
+		// entry frame.
 		IntermediateEntryFrame CompileUnit(const RuntimeCommand& entry, UnitRecord& unit, BytecodeGenerator& generator, std::u16string name,
 			std::uint8_t callType);
 		// The placement check of every prepared command, in unit order: each
 		// refusal reaches the unit's message sink. False when one was refused.
 		bool CheckUnit(UnitRecord& unit) const;
+
+		// One compiled variant of a method with used data.
+		struct CompiledSpecialisation
+		{
+			const RuntimeInstance* instance = nullptr;
+			const RuntimeMethod* method = nullptr;
+			// The used data's hash: the key of the method's call address for the variant.
+			std::uint64_t hash = 0;
+			IntermediateEntryFrame frame;
+			// The variant's compiler messages; a refused variant has an invalid frame.
+			std::vector<CompilerMessage> messages;
+		};
+		// Compiles every variant the compiled units asked for (`specialisations`)
+		// and not compiled by an earlier call: the method's linked body, from
+		// its entry node, with the variant's data as the method data. Variants
+		// that those bodies ask for join the set and are compiled as well. A
+		// method without a linked body gives no variant.
+		std::vector<CompiledSpecialisation> CompileSpecialisations();
 		// The cleanup frame of an instruction's record: its live locals
 		// destroyed, the finalizer code, then the unwind. The record's code is
 		// moved into the frame.
@@ -235,6 +263,11 @@ namespace vl::event
 		std::uint8_t entryCallType = 0;
 		sys::Vector<SharedLocal, std::uint32_t> vSharedLocals;
 		CleanupRecordMap mCleanupRecords;
+		// The method variants the unit's calls need (filled by the precompile
+		// step of `CompileUnit`), and the mask of method locals a finalizer
+		// reads (filled while a finalizer unit is precompiled).
+		MethodSpecialisationSet specialisations;
+		std::uint32_t finalizerReadMask = 0;
 
 		// A call context whose custom exception handler fills the records of
 		// the instructions written while it is the innermost one.
@@ -260,6 +293,9 @@ namespace vl::event
 		// member pins are constant, and the returns of the commands that fold
 		// at compile time (their readers then take them as constants).
 		void FoldConstants(UnitRecord& unit);
+		// Every prepared command's precompile step, in unit order: its
+		// messages reach the unit's sink, calls ask for their method variants.
+		void PrecompileUnit(UnitRecord& unit);
 
 		CompilationUnitState* m_pState;
 		bool m_finalizer;
@@ -267,5 +303,7 @@ namespace vl::event
 		std::deque<CommandEvaluationRecord> m_vEvaluationRecords;
 		// The scope data of scoped commands; never moved.
 		std::deque<CommandScopeData> m_vScopeData;
+		// How many of `specialisations`' requests have been compiled.
+		std::size_t m_compiledSpecialisations = 0;
 	};
 }

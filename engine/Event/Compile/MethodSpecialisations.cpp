@@ -4,6 +4,9 @@
 
 namespace vl::event
 {
+	MethodSpecialisationSet::MethodSpecialisationSet() noexcept = default;
+	MethodSpecialisationSet::~MethodSpecialisationSet() = default;
+
 	bool MethodSpecialisationSet::Request(const RuntimeInstance& instance, const RuntimeMethod& method, const BaseCommandData& data)
 	{
 		const std::uint64_t hash = data.Hash();

@@ -28,6 +28,12 @@ namespace vl::event
 			sys::Pointer<BaseCommandData> data;
 		};
 
+		MethodSpecialisationSet() noexcept;
+		// Out of line: the requests own command data, whose type is only declared here.
+		~MethodSpecialisationSet();
+		MethodSpecialisationSet(const MethodSpecialisationSet&) = delete;
+		MethodSpecialisationSet& operator=(const MethodSpecialisationSet&) = delete;
+
 		// Records the variant unless one of the method with the data's hash is recorded; true when it was new.
 		bool Request(const RuntimeInstance& instance, const RuntimeMethod& method, const BaseCommandData& data);
 		const std::vector<Specialisation>& GetRequests() const noexcept { return m_vRequests; }

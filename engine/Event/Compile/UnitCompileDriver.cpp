@@ -11,6 +11,9 @@
 #include "engine/Event/Compile/CompilationContext.h"
 #include "engine/Event/Compile/CompilationRecords.h"
 #include "engine/Event/Compile/CompilationUnitState.h"
+#include "engine/Event/Compile/PrecompilationContext.h"
+#include "engine/Event/Model/CommandData.h"
+#include "engine/Event/Runtime/RuntimeInstance.h"
 #include "engine/Event/Compile/UnitRecord.h"
 #include "engine/Event/Nodes/ConstexprEvaluationContext.h"
 #include "engine/Core/StructDeclaration.h"
@@ -144,6 +147,46 @@ namespace vl::event
 			region.clear();
 			return nullptr;
 		}
+
+		constexpr std::uint8_t DRIVER_LOOP_SCOPE = 2;
+
+		// The outputs of a scoped command whose code runs more than once per
+		// run of the command: a loop's body, a multiplexed command's parallel
+		// branches (a parallel loop starts its body once per index).
+		bool driverRepeatsOutput(const RuntimeCommand& command, std::uint8_t slot)
+		{
+			if (!command.IsScopedOutputSlot(slot))
+				return false;
+			if (static_cast<std::uint8_t>(command.GetScopedType()) == DRIVER_LOOP_SCOPE)
+				return true;
+			return command.IsMultiplex() && command.IsParallelOutputSlot(slot);
+		}
+
+		// The commands compiled inside the repeated outputs of `command`:
+		// everything their execution links reach before coming back to it.
+		std::vector<const RuntimeCommand*> driverRepeatedRegion(const RuntimeCommand& command)
+		{
+			std::vector<const RuntimeCommand*> region;
+			std::unordered_map<const RuntimeCommand*, bool> seen;
+			std::vector<const RuntimeCommand*> pending;
+			const auto outputs = command.GetOutputTargets();
+			for (std::uint8_t slot = 0; slot < outputs.Size(); ++slot)
+				if (outputs[slot].command && driverRepeatsOutput(command, slot))
+					pending.push_back(outputs[slot].command);
+			while (!pending.empty())
+			{
+				const RuntimeCommand* next = pending.back();
+				pending.pop_back();
+				if (next == &command || seen[next])
+					continue;
+				seen[next] = true;
+				region.push_back(next);
+				for (const RuntimeInputTarget& target : next->GetOutputTargets())
+					if (target.command)
+						pending.push_back(target.command);
+			}
+			return region;
+		}
 	}
 
 	void UnitCompileDriverRecord::Prepare(const RuntimeCommand& entry)
@@ -233,6 +276,15 @@ namespace vl::event
 			if (readers[use.key] == 1 && !use.key.command->IsScoped())
 				record.vValueKeys.PushBack(ConsumedSlotKey{use.key, 0});
 		}
+		// Scope data of a command, made on first need.
+		const auto scopeDataOf = [&](const RuntimeCommand& command) -> CommandScopeData&
+		{
+			CommandCompilationRecord& record = mCommandRecords.at(&command);
+			if (!record.pScopeData)
+				record.pScopeData = &m_vScopeData.emplace_back();
+			// The driver owns every scope data it hands out.
+			return const_cast<CommandScopeData&>(*record.pScopeData);
+		};
 		// An end command is compiled once, where its scope closes: the links
 		// from the scope's paths into it count as one entry.
 		std::vector<const RuntimeCommand*> region;
@@ -244,11 +296,11 @@ namespace vl::event
 			const bool multiplex = command->IsMultiplex();
 			if (!end && !multiplex)
 				continue;
-			CommandScopeData& scope = m_vScopeData.emplace_back();
-			mCommandRecords.at(command).pScopeData = &scope;
-			// Multiplexed branches each run in a frame of their own.
+			CommandScopeData& scope = scopeDataOf(*command);
+			// Multiplexed branches each run in a frame of their own. The code
+			// after the scope runs once, when every branch has ended, so what
+			// the scope releases there is destroyed.
 			scope.multiplex = multiplex ? 1 : 0;
-			scope.noDestroy = multiplex ? 1 : 0;
 			const std::uint8_t outputs = command->GetNumOutputTargets();
 			for (std::uint8_t slot = 0; slot < outputs; ++slot)
 			{
@@ -259,6 +311,26 @@ namespace vl::event
 			if (!end)
 				continue;
 			scope.pEndCommand = end;
+			// An output leading to the end command stands for the path that
+			// took it: that path goes on, and can yield when a command on it can.
+			for (std::uint8_t slot = 0; slot < outputs; ++slot)
+			{
+				bool canYield = false;
+				std::unordered_map<const RuntimeCommand*, bool> passed;
+				std::vector<const RuntimeCommand*> path{command->GetOutputTargets()[slot].command};
+				while (!path.empty() && !canYield)
+				{
+					const RuntimeCommand* next = path.back();
+					path.pop_back();
+					if (!next || next == end || passed[next])
+						continue;
+					passed[next] = true;
+					canYield = next->CanYield();
+					for (const RuntimeInputTarget& target : next->GetOutputTargets())
+						path.push_back(target.command);
+				}
+				scope.vOutputs[slot].endState = PathState(PathState::GOES_ON, canYield ? 1 : 0).GetValue();
+			}
 			// A return made on one path and read at or after the end command
 			// outlives that path: its slot local is made when the scope opens,
 			// initialised, so a path that did not run the producer reads the default.
@@ -292,6 +364,75 @@ namespace vl::event
 						++links;
 			entries[end] -= links - 1;
 		}
+		// A scoped command entered through a secondary input (a loop's
+		// Break) gets the flag its code tests: the entering path raises it
+		// and goes on, the command leaves where it looks at the flag. Without
+		// one the entering path jumps straight out of the scope, which a
+		// multiplexed branch cannot do without ending.
+		for (const RuntimeCommand* command : commands)
+			for (const RuntimeInputTarget& next : command->GetOutputTargets())
+				if (next.command && next.slot != 0 && next.command->IsScoped() && !next.command->IsConst() && mCommandRecords.contains(next.command))
+				{
+					CommandScopeData& scope = scopeDataOf(*next.command);
+					if (!scope.vInputSignalCommands.Contains(next.command))
+						scope.vInputSignalCommands.PushBack(next.command);
+				}
+
+		// A value made outside a repeated output (a loop's body, a parallel
+		// loop's branches) and read inside it is read on every round: its
+		// reader must not release it, the outermost such scope does when it
+		// closes. Constant commands count as placed where they are read.
+		std::unordered_map<const RuntimeCommand*, std::vector<const RuntimeCommand*>> repeatedIn;
+		for (const RuntimeCommand* command : commands)
+			if (!command->IsConst() && command->IsScoped())
+				for (const RuntimeCommand* member : driverRepeatedRegion(*command))
+					repeatedIn[member].push_back(command);
+		for (bool changed = true; changed;)
+		{
+			changed = false;
+			for (const DriverConsumption& use : consumed)
+				if (use.key.command->IsConst())
+				{
+					const std::vector<const RuntimeCommand*> around = repeatedIn[use.consumer];
+					std::vector<const RuntimeCommand*>& placed = repeatedIn[use.key.command];
+					for (const RuntimeCommand* scope : around)
+						if (std::find(placed.begin(), placed.end(), scope) == placed.end())
+						{
+							placed.push_back(scope);
+							changed = true;
+						}
+				}
+		}
+		const auto repeatedInside = [&](const RuntimeCommand* command, const RuntimeCommand* scope)
+		{
+			const auto found = repeatedIn.find(command);
+			return found != repeatedIn.end() && std::find(found->second.begin(), found->second.end(), scope) != found->second.end();
+		};
+		for (auto& [reader, record] : mCommandRecords)
+		{
+			const auto around = repeatedIn.find(reader);
+			if (around == repeatedIn.end())
+				continue;
+			sys::Vector<ConsumedSlotKey, std::uint8_t> kept;
+			for (const ConsumedSlotKey& consumed : record.vValueKeys)
+			{
+				const RuntimeCommand* outermost = nullptr;
+				if (!consumed.key.command->IsConst())
+					for (const RuntimeCommand* scope : around->second)
+						if (!repeatedInside(consumed.key.command, scope) && (!outermost || repeatedInside(outermost, scope)))
+							outermost = scope;
+				if (!outermost)
+				{
+					kept.PushBack(consumed);
+					continue;
+				}
+				// Kept to the scope's last compile when it is compiled more than once.
+				CommandScopeData& scope = scopeDataOf(*outermost);
+				scope.releaseKeys.vValueKeys.PushBack(ConsumedSlotKey{consumed.key, 1});
+			}
+			record.vValueKeys = std::move(kept);
+		}
+
 		for (const auto& [command, count] : entries)
 			mCommandRecords.at(command).expectedVisits = static_cast<std::uint8_t>(std::min<std::uint32_t>(count, std::numeric_limits<std::uint8_t>::max()));
 
@@ -393,6 +534,12 @@ namespace vl::event
 				driverRemoveConsumedKeys(record.vValueKeys, fromFolded);
 				driverRemoveConsumedKeys(record.vQwordKeys, fromFolded);
 			}
+			for (CommandScopeData& scope : m_vScopeData)
+			{
+				const auto fromFolded = [&](const ConsumedSlotKey& consumed) { return consumed.key.command == command; };
+				driverRemoveConsumedKeys(scope.releaseKeys.vValueKeys, fromFolded);
+				driverRemoveConsumedKeys(scope.releaseKeys.vQwordKeys, fromFolded);
+			}
 		}
 	}
 
@@ -417,12 +564,31 @@ namespace vl::event
 		return valid;
 	}
 
+	void UnitCompileDriverRecord::PrecompileUnit(UnitRecord& unit)
+	{
+		std::vector<const RuntimeCommand*> commands;
+		commands.reserve(mCommandRecords.size());
+		for (const auto& [command, record] : mCommandRecords)
+			commands.push_back(command);
+		std::sort(commands.begin(), commands.end(), [](const RuntimeCommand* a, const RuntimeCommand* b) { return a->GetID() < b->GetID(); });
+		for (const RuntimeCommand* command : commands)
+			if (command->GetEntry())
+			{
+				PrecompilationContext context(*command, *unit.pUnit, *unit.pInstance, unit.pMethod, unit.pMethodData, finalizerReadMask, unit.messages,
+					m_finalizer);
+				context.SetSpecialisations(&specialisations);
+				command->GetEntry()->Precompile(context);
+			}
+	}
+
 	IntermediateEntryFrame UnitCompileDriverRecord::CompileUnit(const RuntimeCommand& entry, UnitRecord& unit, BytecodeGenerator& generator,
 		std::u16string name, std::uint8_t callType)
 	{
 		if (!CheckUnit(unit))
 			return IntermediateEntryFrame(std::move(name));
 		FoldConstants(unit);
+		// A precompile problem is the node's message; the unit still compiles.
+		PrecompileUnit(unit);
 		CompilationUnitState& state = GetState();
 		CompilationContext root(entry, unit, *this, generator, nullptr, nullptr);
 		const auto notify = [&](BaseInstruction& instruction) { impl::makeInstructionCleanupRecord(root, instruction); };
@@ -440,6 +606,9 @@ namespace vl::event
 			unit.mAnalysis[command].vOutputStates.assign(command->GetNumOutputTargets(), PathState::GOES_ON);
 
 		std::uint32_t& space = generator.WriteAddSpacePlaceholder();
+		// The entry's prologue (a method's In node gives the method's locals their slots).
+		if (const RegistryEntry* type = entry.GetEntry())
+			type->OnCompileEntry(root);
 		root.CompileCommand(entry);
 		generator.PlaceLabelIf(std::move(state.GetExitLabel()));
 		const std::uint32_t frameSize = state.AlignFrameSize(0);
@@ -470,7 +639,9 @@ namespace vl::event
 		generator.Optimize(sys::WStringView(name.data(), name.size()), state.GetRecord().lifetimes, nullptr, keepRecords);
 		IntermediateBytecode code = std::move(generator).Generate();
 		const bool canYield = state.m_canYield != 0;
-		return IntermediateEntryFrame(std::move(name), std::move(code.GetInstructions()), frameSize, EntryFrameType::Custom, unit.pUnit && unit.pUnit->IsStatic(),
+		// A method's body is a script function its callers call; other units are entered from native code.
+		const EntryFrameType type = unit.pMethod && !m_finalizer ? static_cast<EntryFrameType>(1) : EntryFrameType::Custom;
+		return IntermediateEntryFrame(std::move(name), std::move(code.GetInstructions()), frameSize, type, unit.pUnit && unit.pUnit->IsStatic(),
 			static_cast<EntryFrameCallType>(callType), canYield);
 	}
 
@@ -486,5 +657,46 @@ namespace vl::event
 		IntermediateBytecode code = std::move(handler).Generate();
 		return IntermediateEntryFrame(std::u16string(record.entryName.Data(), record.entryName.Size()), std::move(code.GetInstructions()), 0,
 			EntryFrameType::Custom, isStatic, static_cast<EntryFrameCallType>(2), false);
+	}
+
+	std::vector<UnitCompileDriverRecord::CompiledSpecialisation> UnitCompileDriverRecord::CompileSpecialisations()
+	{
+		std::vector<CompiledSpecialisation> compiled;
+		// The set grows while variants compile: each variant's own calls ask too.
+		while (m_compiledSpecialisations < specialisations.GetRequests().size())
+		{
+			// Copied: a request made meanwhile may move the set's entries (the data stays where it is).
+			const MethodSpecialisationSet::Specialisation& asked = specialisations.GetRequests()[m_compiledSpecialisations++];
+			const struct
+			{
+				const RuntimeInstance* instance;
+				const RuntimeMethod* method;
+				std::uint64_t hash;
+				const BaseCommandData* data;
+			} request{asked.instance, asked.method, asked.hash, asked.data.Get()};
+			const RuntimeExecutionUnit* body = request.method->GetBody();
+			const RuntimeCommand* entry = request.method->GetEntryNode();
+			if (!body || !entry)
+				continue;
+			UnitCompileRecord record;
+			CompilationUnitState state(record, false);
+			UnitCompileDriverRecord driver(state, false);
+			UnitRecord unit(*request.instance, *body, request.method, request.data,
+				CompilerMessageContext::ForMethod(*request.instance, *request.method));
+			CompiledSpecialisation& variant = compiled.emplace_back();
+			unit.messages.SetCallback(&variant.messages, [](void* user, const CompilerMessage& message)
+				{ static_cast<std::vector<CompilerMessage>*>(user)->push_back(message); });
+			variant.instance = request.instance;
+			variant.method = request.method;
+			variant.hash = request.hash;
+			BytecodeGenerator generator;
+			driver.Prepare(*entry);
+			const sys::WStringView name = request.method->GetObjectName();
+			variant.frame = driver.CompileUnit(*entry, unit, generator, std::u16string(name.Data(), name.Size()), 0);
+			for (const MethodSpecialisationSet::Specialisation& asked : driver.specialisations.GetRequests())
+				if (asked.data)
+					specialisations.Request(*asked.instance, *asked.method, *asked.data);
+		}
+		return compiled;
 	}
 }

@@ -734,3 +734,166 @@ namespace vl::event::test
 		EXPECT_TRUE(run.balanced);
 	}
 }
+
+namespace vl::event::test
+{
+	namespace
+	{
+		// Adds attribute 0 into the object's word at `offset`, then goes on at output 0.
+		CallbackEntry driverAccumulate(std::uint32_t offset)
+		{
+			return CallbackEntry([offset](CompilationContext& context) {
+				CompilationCallContext call(context, context.BeginCall());
+				call.AccessAttribute(0);
+				call.Generator().WriteLoadWord(TargetLocation(ThisLocation{offset}));
+				call.Generator().WriteAddInt();
+				call.Generator().WriteStoreWord(TargetLocation(ThisLocation{offset}));
+				call.ReleaseLocals();
+				if (call.GetCommand().GetNumOutputTargets() > 0)
+					call.CallOutputSlot(0);
+			});
+		}
+
+		// An executed producer of one Int return, then output 0.
+		CallbackEntry driverProduce(std::int32_t value)
+		{
+			return CallbackEntry([value](CompilationContext& context) {
+				CompilationCallContext call(context, context.BeginCall());
+				call.MakeReturnTarget(0, false);
+				call.Generator().WritePushIntConst(value);
+				call.StoreReturn();
+				call.CallOutputSlot(0);
+			});
+		}
+	}
+
+	TEST(UnitCompileDriverTest, AValueMadeBeforeALoopOutlivesEveryRoundOfItsBody)
+	{
+		// five = 5; ForLoop(1, 3) { word0 += five; hundred = 100; word1 = hundred }.
+		// The body's reader of five is its only reader; releasing it there
+		// would hand its slot to the body's next local, which the next round
+		// then reads as five.
+		ContextUnit unit;
+		ForLoopData forward{};
+		const core::Variable one = core::Variable::FromValue(std::int32_t{1}), three = core::Variable::FromValue(std::int32_t{3});
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		CallbackEntry five = driverProduce(5), hundred = driverProduce(100), add = driverAccumulate(0), keep = driverStore(4);
+		const RuntimeDeclaration producing({}, {queryReturn(g_driverInt)}, 1, 1);
+		const RuntimeDeclaration loop({queryAttribute(g_driverInt), queryAttribute(g_driverInt)}, {queryReturn(g_driverInt)}, 1, 2);
+		const RuntimeDeclaration reading({queryAttribute(g_driverInt)}, {}, 1, 1);
+		const RuntimeDeclaration storing({queryAttribute(g_driverInt)}, {}, 1, 0);
+
+		RuntimeCommand& store = unit.Add({}, {.entry = &keep, .declaration = &storing, .vFullAttributeValues = {{}}});
+		RuntimeCommand& second = unit.Add({}, {.entry = &hundred, .declaration = &producing, .vOutputTargets = {{&store, 0}}});
+		store.SetLinks({.id = store.GetID(), .entry = &keep, .declaration = &storing, .fullDeclaration = &storing, .vFullAttributeValues = {{}},
+			.vReturnTargets = {{&second, 0}}});
+		RuntimeCommand& first = unit.Add({}, {.entry = &five, .declaration = &producing});
+		RuntimeCommand& reader = unit.Add({}, {.entry = &add, .declaration = &reading, .vFullAttributeValues = {{}}, .vReturnTargets = {{&first, 0}},
+			.vOutputTargets = {{&second, 0}}});
+		RuntimeCommand& forLoop = unit.Add({}, {.entry = &flowEntry(u"ForLoop"), .data = &forward, .declaration = &loop,
+			.vAttributeValues = {one.ToView(), three.ToView()}, .vFullAttributeValues = {one.ToView(), three.ToView()}, .vReturnTargets = {{}, {}},
+			.vOutputTargets = {{&reader, 0}, {}}});
+		first.SetLinks({.id = first.GetID(), .entry = &five, .declaration = &producing, .fullDeclaration = &producing, .vOutputTargets = {{&forLoop, 0}}});
+		RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&first, 0}}});
+
+		unit.driver.Prepare(entry);
+		EXPECT_TRUE(unit.Record(reader).vValueKeys.IsEmpty()) << "the body does not release it";
+		const CommandScopeData* scope = unit.Record(forLoop).pScopeData;
+		ASSERT_NE(scope, nullptr);
+		ASSERT_EQ(scope->releaseKeys.vValueKeys.Size(), 1u) << "the loop releases it when it closes";
+		EXPECT_EQ(scope->releaseKeys.vValueKeys[0].key, (CommandSlotKey{&first, 0}));
+		EXPECT_EQ(unit.Record(store).vValueKeys.Size(), 1u) << "a value made inside the body is released inside it";
+
+		IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnRounds", 0);
+		JitTestObject object{};
+		const DriverRun run = runDriverFrame(std::move(frame), object);
+		EXPECT_EQ(run.error, "");
+		EXPECT_EQ(object.Word(0), 15u) << "five read on each of the three rounds";
+		EXPECT_EQ(object.Word(1), 100u);
+		EXPECT_TRUE(run.balanced);
+	}
+
+	TEST(UnitCompileDriverTest, ALinkIntoALoopsBreakRaisesItsFlag)
+	{
+		// Loop(1, 5) { word0 += 1; both: (Break input, word1 += 10) } Finished: word2 = 9.
+		// The flag lets the round finish (word1 is added) and the loop leave
+		// after it; a parallel loop's branches that start after it end at once.
+		const core::Variable one = core::Variable::FromValue(std::int32_t{1}), five = core::Variable::FromValue(std::int32_t{5}),
+			nine = core::Variable::FromValue(std::int32_t{9}), ten = core::Variable::FromValue(std::int32_t{10});
+		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
+		CallbackEntry both([](CompilationContext& context) {
+			context.CallOutputSlot(0);
+			context.CallOutputSlot(1);
+		});
+		CallbackEntry count = driverAccumulate(0), tens = driverAccumulate(4), finish = driverStore(8);
+		const RuntimeDeclaration loop({queryAttribute(g_driverInt), queryAttribute(g_driverInt)}, {queryReturn(g_driverInt)}, 2, 2);
+		const RuntimeDeclaration adding({queryAttribute(g_driverInt)}, {}, 1, 1);
+		const RuntimeDeclaration addingLast({queryAttribute(g_driverInt)}, {}, 1, 0);
+		const RuntimeDeclaration forking({}, {}, 1, 2);
+
+		for (const char16_t* name : {u"ForLoop", u"ParallelForLoop"})
+		{
+			SCOPED_TRACE(sys::toUtf8(name));
+			ContextUnit unit;
+			ForLoopData forward{};
+			RuntimeCommand& finished = unit.Add({}, {.entry = &finish, .declaration = &addingLast, .vAttributeValues = {nine.ToView()},
+				.vFullAttributeValues = {nine.ToView()}});
+			RuntimeCommand& addTen = unit.Add({}, {.entry = &tens, .declaration = &addingLast, .vAttributeValues = {ten.ToView()},
+				.vFullAttributeValues = {ten.ToView()}});
+			RuntimeCommand& fork = unit.Add({}, {.entry = &both, .declaration = &forking});
+			RuntimeCommand& counter = unit.Add({}, {.entry = &count, .declaration = &adding, .vAttributeValues = {one.ToView()},
+				.vFullAttributeValues = {one.ToView()}, .vOutputTargets = {{&fork, 0}}});
+			RuntimeCommand& looping = unit.Add({}, {.entry = &flowEntry(name), .data = &forward, .declaration = &loop,
+				.vAttributeValues = {one.ToView(), five.ToView()}, .vFullAttributeValues = {one.ToView(), five.ToView()}, .vReturnTargets = {{}, {}},
+				.vOutputTargets = {{&counter, 0}, {&finished, 0}}});
+			fork.SetLinks({.id = fork.GetID(), .entry = &both, .declaration = &forking, .fullDeclaration = &forking,
+				.vOutputTargets = {{&looping, 1}, {&addTen, 0}}});
+			RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&looping, 0}}});
+
+			unit.driver.Prepare(entry);
+			const CommandScopeData* scope = unit.Record(looping).pScopeData;
+			ASSERT_NE(scope, nullptr);
+			ASSERT_EQ(scope->vInputSignalCommands.Size(), 1u);
+			EXPECT_EQ(scope->vInputSignalCommands[0], &looping);
+
+			IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnBreak", 0);
+			JitTestObject object{};
+			const DriverRun run = runDriverFrame(std::move(frame), object);
+			EXPECT_EQ(run.error, "");
+			EXPECT_EQ(object.Word(0), 1u) << "one round";
+			EXPECT_EQ(object.Word(1), 10u) << "the round went on after raising the flag";
+			EXPECT_EQ(object.Word(2), 9u) << "Finished ran";
+			EXPECT_TRUE(run.balanced);
+		}
+	}
+
+	TEST(UnitCompileDriverTest, ABranchThatCanYieldBeforeTheEndCommandMakesTheUnitYield)
+	{
+		// Condition ? (waits → join) : join: the branch reaching the end
+		// command stands for its path, which can yield.
+		const core::TypeId boolType(core::VariableType::Bool);
+		const RuntimeDeclaration branching({queryAttribute(boolType)}, {}, 1, 2);
+		const RuntimeDeclaration passing({}, {}, 1, 1);
+		const RuntimeDeclaration last({}, {}, 1, 0);
+		CallbackEntry branch = driverBranch();
+		branch.conditionalOutputs = {0, 1};
+		CallbackEntry passOn([](CompilationContext& context) { context.CallOutputSlot(0); });
+		CallbackEntry nothing;
+		const core::Variable yes = core::Variable::FromValue(true);
+
+		ContextUnit unit;
+		RuntimeCommand& join = unit.Add({}, {.entry = &nothing, .declaration = &last});
+		RuntimeCommand& waits = unit.Add({.canYield = true}, {.entry = &passOn, .declaration = &passing, .vOutputTargets = {{&join, 0}}});
+		RuntimeCommand& choice = unit.Add({}, {.entry = &branch, .declaration = &branching, .vAttributeValues = {yes.ToView()},
+			.vFullAttributeValues = {yes.ToView()}, .vOutputTargets = {{&waits, 0}, {&join, 0}}});
+		RuntimeCommand& entry = unit.Add({}, {.entry = &passOn, .vOutputTargets = {{&choice, 0}}});
+		unit.driver.Prepare(entry);
+		const CommandScopeData* scope = unit.Record(choice).pScopeData;
+		ASSERT_NE(scope, nullptr);
+		ASSERT_EQ(scope->pEndCommand, &join);
+		EXPECT_TRUE(PathState(scope->vOutputs[0].endState).CanYield());
+		EXPECT_FALSE(PathState(scope->vOutputs[1].endState).CanYield());
+		const IntermediateEntryFrame frame = unit.driver.CompileUnit(entry, unit.unitRecord, unit.generator, u"OnMaybeWaits", 0);
+		EXPECT_TRUE(frame.CanYield());
+	}
+}

@@ -29,6 +29,7 @@
 #include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
 #include "tests/engine/Event/Jit/JitProgramSupport.h"
 #include "tests/engine/Event/Model/ClassTestSupport.h"
+#include "tests/engine/Event/Jit/FibGraphSupport.h"
 #include "tests/engine/Event/Runtime/LinkedRecordTestSupport.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
@@ -107,14 +108,16 @@ namespace vl::event
 			title.returnCount = 1;
 			title.returnStart = 6;
 			title.returnSize = 8;
-			return {.characters = u"CallPlayerJumpMixSealWaitTallyTitle",
+			// Fib(Int) -> Int calls itself.
+			const vl::test::LinkedMethodSpec fib = test::fibMethodRecord(35, "CallPlayer.Fib");
+			return {.characters = u"CallPlayerJumpMixSealWaitTallyTitleFib",
 				.nameLength = 10,
 				.typeName = u"CallPlayer",
 				.assetUID = 0xC1,
 				.values = {7, 3},
 				.methodTableSize = 2,
 				.locals = {{.value = 0, .offset = 8}, {.value = 1, .offset = 8}},
-				.methods = {jump, mix, seal, wait, tally, title},
+				.methods = {jump, mix, seal, wait, tally, title, fib},
 				.objectSize = 16,
 				.extraTypes = {CALL_BOOL, CALL_FLOAT, CALL_INT, CALL_INT, CALL_STRING}};
 		}
@@ -213,6 +216,7 @@ namespace vl::event
 				tally.AddLocalVariable(u"Step", CALL_INT).SetValue({&step, CALL_INT});
 				Method& title = player->AddMethod(u"Title", false, MethodType::Default);
 				SetSignature(title, {}, {CALL_STRING});
+				test::declareFibSignature(player->AddMethod(u"Fib", false, MethodType::Default));
 				hero = &MakeClass(u"CallHero", player);
 				Method& heroJump = hero->AddMethod(u"Jump", false, MethodType::Default);
 				heroJump.MarkOverride();
@@ -536,6 +540,31 @@ namespace vl::event
 		// Count was never written: its declared 7. Step holds the argument, not its declared 3.
 		EXPECT_EQ(keptInt(object, 0), 7);
 		EXPECT_EQ(keptInt(object, 4), 21);
+	}
+
+	TEST_F(MethodCallProgramTest, TheUnitDriverCompilesARecursiveMethod)
+	{
+		// Fib(n) = n < 2 ? n : Fib(n - 1) + Fib(n - 2): In, Condition, two self
+		// calls and two Out nodes, and its caller, prepared and compiled by the
+		// unit compile driver (the In prologue included), run as generated code.
+		const Method& fib = player->GetMethod(u"Fib");
+		test::FibGraphUnit body, caller;
+		test::JitProgram program;
+		IntermediateEntryFrame bodyFrame = test::compileFibBody(body, fib, *playerRuntime);
+		ASSERT_TRUE(bodyFrame.IsValid());
+		EXPECT_FALSE(body.unit.unitRecord.messages.HasErrors());
+		program.Link(program.Adopt(std::move(bodyFrame)),
+			const_cast<RuntimeMethod&>(*fib.TryGetRuntime()).GetCallAddress(std::uint64_t{0}).GetAddress());
+		const IntermediateEntryFrame& entry = program.Adopt(test::compileFibCaller(caller, fib, *playerRuntime));
+		program.Compile();
+		const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 0}, {1, 1}, {2, 1}, {10, 55}, {20, 6765}};
+		for (const auto& [n, expected] : cases)
+		{
+			CallProgramObject object;
+			std::memcpy(object.data, &n, sizeof(n));
+			EXPECT_EQ(Run(program, entry, object), "") << n;
+			EXPECT_EQ(keptInt(object, 4), expected) << "Fib(" << n << ")";
+		}
 	}
 
 	namespace

@@ -3,7 +3,7 @@
 // identity, and a world that registers the block tree and destroys the
 // classes it made in reverse order.
 
-#include "engine/Asset2/Asset.h"
+#include "tests/engine/Event/Model/ClassTestAsset.h"
 #include "engine/Event/Integration/Package.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/Registry.h"
@@ -19,18 +19,6 @@
 
 namespace vl::event::test
 {
-	class ClassTestAsset final : public asset2::BaseAsset
-	{
-	public:
-		ClassTestAsset(std::u16string name, std::u16string path, std::uint64_t uid) : BaseAsset(core::NO_SPECIFIC_TYPE)
-		{
-			GetAssetData().Setup(name, name + u".vasset2", std::move(path));
-			SetUID(uid);
-		}
-
-		const asset2::AssetDeclaration& GetDeclaration() const override { throw std::logic_error("class test assets have no declaration"); }
-	};
-
 	class ClassWorld : public ::testing::Test
 	{
 	protected:
