@@ -17,11 +17,18 @@
 #include <optional>
 #include <utility>
 
+namespace vl::game
+{
+	class SceneContext;
+}
+
 namespace vl::ecs
 {
 	class Entity;
+	class EntityReference;
 	class EntityState;
 	class Prefab;
+	class World;
 
 	class ParentData final : public Data<ParentData>
 	{
@@ -41,6 +48,18 @@ namespace vl::ecs
 
 		static DataDeclaration GenerateDeclaration();
 		static const DataDeclaration::Entries& GetBaseEntries();
+		// Binds the hierarchy's script functions and the "Visible" variable
+		// in the script registry under the path.
+		static void OnRegister(sys::WStringView path);
+
+		// Script attach: the child becomes the parent's last child, with the
+		// detach message (when it had a parent) before the attach message.
+		// An attach that would make an entity its own ancestor is refused
+		// with a script error, before any message.
+		static void AttachEntity_Ev(World& world, Entity& parent, Entity& child, bool keepWorld);
+		// Script detach: the detach message, then the entity leaves its
+		// parent; nothing for a root.
+		static void DetachEntity_Ev(World& world, Entity& entity);
 
 		// Makes the child the last child of this record's entity. Refuses,
 		// changing nothing, a child that is this entity or one of its
@@ -91,12 +110,18 @@ namespace vl::ecs
 		int GetNumChildren_Ev() const noexcept { return static_cast<int>(m_vChildren.Size()); }
 		std::uint32_t GetChildIndex() const;
 		Entity* GetFirstChildWithPrefab(const Prefab& prefab) const;
+		// Null prefabs are refused with a script error.
+		Entity* GetFirstChildWithPrefab(const Prefab* prefab) const;
 		bool BelongsTo(const Entity& entity) const;
 		// The entity is an ancestor of this record's entity (by UID).
 		bool IsAnyChildOf(const Entity& entity) const;
 
 		// Depth first, an entity before its children, children in list order.
 		sys::Generator<EntityHandle> GetAllChildren() const;
+		// The script forms: the scene's references of the entities.
+		sys::Generator<EntityReference*> GetAllChildren_Ev(const game::SceneContext& context) const;
+		sys::SizedGenerator<EntityReference*, std::uint32_t> GetChildren_Ev(const game::SceneContext& context) const;
+		sys::Generator<EntityReference*> GetChildrenWithPrefab_Ev(const game::SceneContext& context, const Prefab* prefab) const;
 		sys::Generator<std::pair<EntityHandle, EntityHandle>> GetAllChildrenWithParent() const;
 		sys::Generator<EntityHandle> GetAllComposites() const;
 		sys::Generator<std::pair<EntityHandle, EntityHandle>> GetAllCompositeWithParent() const;

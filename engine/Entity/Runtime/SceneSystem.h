@@ -20,11 +20,13 @@
 #include "sdk/System/ArrayView.h"
 #include "sdk/System/FunctionRef.h"
 #include "sdk/System/Pointer.h"
+#include "sdk/System/SharedPtr.h"
 #include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 namespace vl::ecs
 {
@@ -58,6 +60,25 @@ namespace vl::ecs
 
 		// "Entitites", without attributes.
 		static Declaration GenerateDeclaration();
+		// Binds the scoped state commands and ForceUpdateEntityChildren in
+		// the script registry under the path.
+		static void OnRegister(sys::WStringView sourcePath);
+
+		// What a scoped state keeps until its scope ends: the state before
+		// and a counted share of the entity's reference, so that the end of
+		// the scope finds the entity (or its absence) even when everything
+		// else let go of the reference.
+		using EntityStateScope = std::tuple<bool, sys::SharedPtr<EntityReference>>;
+		using ComponentStateScope = std::tuple<bool, std::uint8_t, sys::SharedPtr<EntityReference>>;
+
+		// Sets the state for a scope; the finalizer restores the one before.
+		// A finalizer whose entity left the world throws the script's
+		// null-reference error "Entity '{}' does not exist anymore." and
+		// restores nothing.
+		EntityStateScope DoEntityState(Entity& entity, bool isActive);
+		void DoEntityStateFinalizer(const EntityStateScope& scope);
+		ComponentStateScope DoComponentState(Entity& entity, std::uint8_t component, bool isActive);
+		void DoComponentStateFinalizer(const ComponentStateScope& scope);
 
 		// With true whenever the world's references were (re)bound to the
 		// live records, with false when they were unbound at scene end.
@@ -103,10 +124,12 @@ namespace vl::ecs
 
 		static void ProcessParentData(EntityPool& pool, ParentFunction function);
 
+		// The data systems read the parent links of the entity's descendants again.
+		void ForceUpdateChildren(const Entity& entity);
+
 	private:
 		void StoreReferenceOwners();
 		void ClearReferenceOwners();
-		void ForceUpdateChildren(const Entity& entity);
 		void BindNewEntities();
 		void OnPreCreate(const Entity& entity);
 		// The saved world's entity of the UID; null when the scene lacks it.

@@ -60,7 +60,11 @@ namespace vl::event::bind_test
 			m_nodeDeclaration = std::make_unique<RuntimeDeclaration>(attributes, returns, isConst ? 0 : 1, isConst ? 0 : 1);
 			std::vector<RuntimeAttributeDeclaration> kept;
 			if (keeps)
+			{
 				kept.push_back(test::queryAttribute(m_resultType));
+				// A null object result is kept as it is.
+				kept.back().canBeNull = 1;
+			}
 			m_keepDeclaration = std::make_unique<RuntimeDeclaration>(kept, std::vector<RuntimeReturnDeclaration>{}, 1);
 
 			std::vector<core::ConstVariableView> values;
