@@ -13,6 +13,7 @@
 #include "engine/Event/Compile/CompilationUnitState.h"
 #include "engine/Event/Compile/PrecompilationContext.h"
 #include "engine/Event/Model/CommandData.h"
+#include "engine/Event/Model/RegistryEntry.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
 #include "engine/Event/Compile/UnitRecord.h"
 #include "engine/Event/Nodes/ConstexprEvaluationContext.h"
