@@ -168,18 +168,18 @@ namespace vl::event
 		}
 
 		// Files the entry in the global scope under the category; the registry
-		// keeps the reference, the caller gets the entry to add its marks.
+		// keeps a reference, the caller gets one to add its marks (the entry
+		// outlives them also when the registry refuses a second filing).
 		template <class Signature, class Callback = void, class Action, class ConstexprFunctorT>
-		IntrinsicBindRegistryEntry<Action, ConstexprFunctorT, Callback, Signature>* registerIntrinsicBind(Action action, ConstexprFunctorT functor,
-			sys::WStringView category, sys::WStringView text)
+		sys::SharedPtr<IntrinsicBindRegistryEntry<Action, ConstexprFunctorT, Callback, Signature>> registerIntrinsicBind(Action action,
+			ConstexprFunctorT functor, sys::WStringView category, sys::WStringView text)
 		{
 			auto entry = makeIntrinsicBindEntry<Signature, Callback>(action, functor, text);
-			auto* raw = entry.Get();
-			fileIntrinsic(sys::SharedPtr<RegistryEntry>(std::move(entry)), category);
-			return raw;
+			fileIntrinsic(sys::SharedPtr<RegistryEntry>(entry), category);
+			return entry;
 		}
 		template <class Signature, class Callback = void, class Action>
-		IntrinsicBindRegistryEntry<Action, NoConstexprFunctor, Callback, Signature>* registerIntrinsicBind(Action action, sys::WStringView category,
+		sys::SharedPtr<IntrinsicBindRegistryEntry<Action, NoConstexprFunctor, Callback, Signature>> registerIntrinsicBind(Action action, sys::WStringView category,
 			sys::WStringView text)
 		{
 			return registerIntrinsicBind<Signature, Callback>(action, NoConstexprFunctor{}, category, text);

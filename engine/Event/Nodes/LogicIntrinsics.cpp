@@ -237,7 +237,7 @@ namespace vl::event
 		template <class From, class To>
 		void registerCast(sys::WStringView text, To (*convert)(From))
 		{
-			const auto* entry = impl::registerIntrinsicBind<To(From)>(&compileCast<From, To>,
+			const auto entry = impl::registerIntrinsicBind<To(From)>(&compileCast<From, To>,
 				impl::MakeConstexprFunctorHelper<From>::template MakeFunctor<To>(convert), LOGIC_BUILTIN, text);
 			Registry::SetAsConversion(*entry, core::TypeId(core::typeIdOf<From>().GetType()), core::TypeId(core::typeIdOf<To>().GetType()));
 		}

@@ -146,7 +146,7 @@ namespace vl::event
 		void registerStringIntrinsics()
 		{
 			using View = core::ConstVariableView;
-			auto* toString = registerIntrinsicBind<std::u16string(View)>(&compileToString<false>, ToStringFold<false>{}, STRING_BUILTIN,
+			auto toString = registerIntrinsicBind<std::u16string(View)>(&compileToString<false>, ToStringFold<false>{}, STRING_BUILTIN,
 				u"string ToString(value)");
 			toString->MarkAsExplicitPromotion();
 			Registry::SetAsConversion(*toString, core::TypeId(), core::TypeId(core::VariableType::String));
