@@ -443,11 +443,21 @@ namespace vl::event
 		getBytecodeTypeLibrary(element.GetType()).WritePushArrayConstant(TypeWriteContext{*m_pGenerator, element.GetId()}, array);
 	}
 
-	void BytecodeTypeGenerator::WriteToString(const LocalLocation& location) const { Library().WriteToString(MakeContext(), location); }
+	// The element kinds' text writers take single values; an array has a text call of its own.
+	void BytecodeTypeGenerator::WriteToString(const LocalLocation& location) const
+	{
+		if (m_type.IsArray())
+			writeArrayText(MakeContext(), m_type.GetType(), location, false);
+		else
+			Library().WriteToString(MakeContext(), location);
+	}
 
 	void BytecodeTypeGenerator::WriteToDisplayString(const LocalLocation& location) const
 	{
-		Library().WriteToDisplayString(MakeContext(), location);
+		if (m_type.IsArray())
+			writeArrayText(MakeContext(), m_type.GetType(), location, true);
+		else
+			Library().WriteToDisplayString(MakeContext(), location);
 	}
 
 	void BytecodeTypeGenerator::WriteLoadForwardAttributeValue(const LocalLocation& location) const

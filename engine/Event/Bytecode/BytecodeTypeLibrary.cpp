@@ -20,6 +20,7 @@
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -72,6 +73,49 @@ namespace vl::event
 		{
 			sys::StringView toDisplayString;
 		} s_enumState;
+
+		// The text functors of arrays, per element kind: storage text, then display text.
+		sys::StringView s_arrayTexts[8][2];
+
+		// An array's text is the core's text of the array, element by element.
+		template <VariableType Kind, bool Display>
+		std::u16string typedArrayText(const core::ArrayRecord* array, std::uint8_t type)
+		{
+			const core::ConstVariableView view(array, TypeId(Kind, type).AsArray());
+			return Display ? view.ToDisplayString() : view.ToString();
+		}
+
+		template <VariableType Kind, bool Display>
+		std::u16string plainArrayText(const core::ArrayRecord* array)
+		{
+			return typedArrayText<Kind, Display>(array, core::NO_SPECIFIC_TYPE);
+		}
+
+		// "{Kind}ArrayToString" and "{Kind}ArrayToDisplayString".
+		template <VariableType Kind>
+		void registerPlainArrayTexts(const char* name)
+		{
+			s_arrayTexts[static_cast<std::size_t>(Kind)][0] =
+				impl::registerCallToString<const core::ArrayRecord*, &plainArrayText<Kind, false>>(name, false);
+			s_arrayTexts[static_cast<std::size_t>(Kind)][1] =
+				impl::registerCallToString<const core::ArrayRecord*, &plainArrayText<Kind, true>>(name, true);
+		}
+
+		// As above, the element's enum, object or struct type travelling with the call.
+		template <VariableType Kind, class Reference>
+		void registerTypedArrayTexts(const char* name)
+		{
+			s_arrayTexts[static_cast<std::size_t>(Kind)][0] = impl::registerCallToString<Reference>(
+				name, false,
+				[](const LocalLocation& local, const Reference& type)
+				{ return impl::TypedTextCall<const core::ArrayRecord*, &typedArrayText<Kind, false>>{impl::TextResultLocal::From(local, type.index)}; },
+				8);
+			s_arrayTexts[static_cast<std::size_t>(Kind)][1] = impl::registerCallToString<Reference>(
+				name, true,
+				[](const LocalLocation& local, const Reference& type)
+				{ return impl::TypedTextCall<const core::ArrayRecord*, &typedArrayText<Kind, true>>{impl::TextResultLocal::From(local, type.index)}; },
+				8);
+		}
 
 		std::uint8_t functorInitFlag(bool init) noexcept { return init ? 1 : 0; }
 
@@ -908,6 +952,19 @@ namespace vl::event
 		context.generator.WriteCallRegisteredFunctor(GetArrayOperations(context).store, TargetLocationInitParam{location, functorInitFlag(init)});
 	}
 
+	void writeArrayText(const TypeWriteContext& context, core::VariableType elementKind, const LocalLocation& result, bool display)
+	{
+		const std::size_t kind = std::min<std::size_t>(static_cast<std::size_t>(elementKind), static_cast<std::size_t>(VariableType::Struct));
+		const sys::StringView name = s_arrayTexts[kind][display ? 1 : 0];
+		switch (static_cast<VariableType>(kind))
+		{
+		case VariableType::Object: writeTextCall(context.generator, name, result, ObjectTypeReference{context.type}); return;
+		case VariableType::Enum: writeTextCall(context.generator, name, result, EnumParamTypeWrapper{context.type}); return;
+		case VariableType::Struct: writeTextCall(context.generator, name, result, StructParamTypeWrapper{context.type}); return;
+		default: context.generator.WriteCallRegisteredFunctor(name, result); return;
+		}
+	}
+
 	const BytecodeTypeLibrary& getBytecodeTypeLibrary(core::VariableType type) noexcept
 	{
 		static const PrimitiveTypeWriters<bool> s_boolWriters;
@@ -952,24 +1009,28 @@ namespace vl::event
 	void BytecodeTypeHelper<core::Primitive<int>>::Init()
 	{
 		initPrimitive<int>("Int");
+		registerPlainArrayTexts<VariableType::Int>("IntArray");
 	}
 
 	template <>
 	void BytecodeTypeHelper<core::Primitive<float>>::Init()
 	{
 		initPrimitive<float>("Float");
+		registerPlainArrayTexts<VariableType::Float>("FloatArray");
 	}
 
 	template <>
 	void BytecodeTypeHelper<core::Primitive<unsigned char>>::Init()
 	{
 		initPrimitive<unsigned char>("Byte");
+		registerPlainArrayTexts<VariableType::Byte>("ByteArray");
 	}
 
 	template <>
 	void BytecodeTypeHelper<core::Primitive<bool>>::Init()
 	{
 		initPrimitive<bool>("Bool");
+		registerPlainArrayTexts<VariableType::Bool>("BoolArray");
 		primitiveState<bool>().toDisplayString = impl::registerCallToString<bool, &impl::boolDisplayText>("Bool", true);
 	}
 
@@ -978,6 +1039,7 @@ namespace vl::event
 	{
 		s_stringState.array = ArrayBytecodeImpl<core::String, DefaultFormatter<core::String>>::GenerateOperations("String");
 		s_stringState.toDisplayString = impl::registerCallToString<const core::String*, &stringDisplayText>("String", true);
+		registerPlainArrayTexts<VariableType::String>("StringArray");
 	}
 
 	template <>
@@ -991,6 +1053,7 @@ namespace vl::event
 		s_objectState.toDisplayString = impl::registerCallToString<ObjectTypeReference>("Object", true, &makeObjectTextCall<true>, 8);
 		s_objectState.undefinedToString = impl::registerCallToString<const void*, &undefinedObjectText>("ObjectUndefined", false);
 		s_objectState.undefinedToDisplayString = impl::registerCallToString<const void*, &undefinedObjectDisplayText>("ObjectUndefined", true);
+		registerTypedArrayTexts<VariableType::Object, ObjectTypeReference>("ObjectArray");
 	}
 
 	template <>
@@ -1001,6 +1064,7 @@ namespace vl::event
 		s_structState.toString[2] = registerCallStructToString<std::uint32_t, &structCarrierText<std::uint32_t>>("Struct_Word");
 		s_structState.toString[3] = registerCallStructToString<std::uint64_t, &structCarrierText<std::uint64_t>>("Struct_Dword");
 		s_structState.toString[4] = registerCallStructToString<QwordCarrier, &structCarrierText<QwordCarrier>>("Struct_Qword");
+		registerTypedArrayTexts<VariableType::Struct, StructParamTypeWrapper>("StructArray");
 		// Every struct registered, now and later, gets its array operations.
 		StructBytecodeRegistry::SetRegisterHook(
 			[](std::uint8_t index)
@@ -1019,5 +1083,6 @@ namespace vl::event
 			[](const LocalLocation& local, const EnumParamTypeWrapper& type)
 			{ return impl::TypedTextCall<std::int32_t, &enumDisplayText>{impl::TextResultLocal::From(local, type.index)}; },
 			4);
+		registerTypedArrayTexts<VariableType::Enum, EnumParamTypeWrapper>("EnumArray");
 	}
 }

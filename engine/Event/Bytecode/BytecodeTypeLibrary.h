@@ -74,6 +74,10 @@ namespace vl::event
 	// The writers of a value kind.
 	const BytecodeTypeLibrary& getBytecodeTypeLibrary(core::VariableType type) noexcept;
 
+	// The text of the array whose address is on the stack (elements of the
+	// kind and the context's type), constructed in the local.
+	void writeArrayText(const TypeWriteContext& context, core::VariableType elementKind, const LocalLocation& result, bool display);
+
 	// One member per value kind; Init registers the member's symbols and
 	// keeps their names for its writers (the type generator runs every
 	// member's Init once: Int, Float, Byte, Bool, String, Object, Struct, Enum).

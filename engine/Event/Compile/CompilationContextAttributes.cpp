@@ -165,6 +165,17 @@ namespace vl::event
 		{
 			PushConstantState(*constant, slot, attribute.canBeNull != 0);
 			state.storedAsRef = impl::useAttributeAsRef(attribute.type);
+			// A constant pushed as its value has no address; a reader by
+			// reference gets a local of the slot holding it.
+			if (!state.storedAsRef && attribute.type.GetType() != core::VariableType::Object && IsAttributeAccessedAsRef(slot))
+			{
+				const LocalVariableType type(attribute.type, LocalVariableKind::Value);
+				const LocalLocation local = MakeSlotLocal(CommandSlotKey{&command, slot}, SlotSide::Attribute, type, false);
+				TypeGenerator(attribute.type).WriteStoreValue(TargetLocation(local), true);
+				MarkInitialized(local);
+				state.location = TargetLocation(local);
+				state.hasLocation = true;
+			}
 			return state;
 		}
 		const RuntimeReturnTarget producer = command.GetReturnTarget(slot);

@@ -1,3 +1,4 @@
+#include "engine/Core/Enum.h"
 #include "engine/Core/String.h"
 #include "engine/Core/Variable.h"
 #include "engine/Event/Binding/FunctorCDataType.h"
@@ -95,6 +96,27 @@ namespace vl::event
 				{ Display ? wildcard.WriteToDisplayString(local) : wildcard.WriteToString(local); });
 		}
 
+		// The text the type helpers' code builds at run time, which a folded
+		// node must give too: the value's text, except that an enum's plain
+		// text is its number and a string's display text stands between
+		// double quotes.
+		std::u16string foldedText(const core::ConstVariableView& value, bool display)
+		{
+			if (!value.IsArray() && value.GetType() == core::VariableType::Enum && !display)
+				return impl::intText(value.ToEnum().ToInt());
+			if (!value.IsArray() && value.GetType() == core::VariableType::String && display)
+			{
+				const sys::WStringView inner = static_cast<const core::String*>(value.GetDataPointer())->ToView();
+				std::u16string quoted;
+				quoted.reserve(inner.size() + 2);
+				quoted += u'"';
+				quoted.append(inner.data(), inner.size());
+				quoted += u'"';
+				return quoted;
+			}
+			return display ? value.ToDisplayString() : value.ToString();
+		}
+
 		template <bool Display>
 		struct ToStringFold
 		{
@@ -103,7 +125,7 @@ namespace vl::event
 				const std::optional<core::ConstVariableView> value = context.QueryAttributeValue(0, true);
 				if (!value)
 					return;
-				context.ReturnVariable(core::Variable::FromValue(core::String(Display ? value->ToDisplayString() : value->ToString())));
+				context.ReturnVariable(core::Variable::FromValue(core::String(foldedText(*value, Display))));
 			}
 		};
 

@@ -140,21 +140,6 @@ namespace vl::event
 			for (const std::uint8_t slot : intrinsic.EnumUsedReturnSlots())
 				used.push_back(slot);
 			const auto load = [&](std::uint8_t slot) { loadStructMember(context, members[slot], isReference && context.IsReturnUsedAsRef(slot)); };
-			if (const std::optional<ConstantAttributeState> constant = context.QueryAttributeValue(0))
-			{
-				// A constant is pushed as its value (or as the address of its
-				// data) even when the attribute is read by reference: the node
-				// keeps its own copy, whose members it can address and refer to.
-				const LocalLocation copy = intrinsic.MakeLocalVariable(LocalVariableType(m_type, LocalVariableKind::Value), false);
-				context.TypeGenerator(m_type).WriteInitDataValue(TargetVariableLocation(copy), constant->value);
-				context.MarkLocalInitialized(copy);
-				for (const std::uint8_t slot : used)
-				{
-					context.Generator().WriteLoadAsRef(TargetLocation(copy));
-					load(slot);
-				}
-				return;
-			}
 			if (used.size() == 1)
 			{
 				context.AccessAttribute(0);

@@ -420,3 +420,76 @@ namespace vl::event::test
 		EXPECT_TRUE(impl::getObjectName(0xFE).IsEmpty());
 	}
 }
+
+#include "engine/Event/Runtime/RuntimeInstance.h"
+#include "engine/Event/Runtime/RuntimeInstanceObject.h"
+#include "engine/Game/SceneContext.h"
+#include "sdk/System/StringConversion.h"
+
+namespace vl::event::test
+{
+	// The built-in cast node on script objects, compiled by the unit driver and
+	// run as generated code: a forced cast raises from the generated code when
+	// the object's class is neither the target nor derived from it (the node's
+	// output does not run); an absent object passes untested; a cast without
+	// the forced flag takes its failure output instead, whatever the object.
+	TEST_F(CastCompilationTest, ForcedCastOfAScriptObjectRaisesOnAnIncompatibleClass)
+	{
+		static const TypeInfoData baseInfo{TypeInfoData::ClassPath{1, 9}, u"CastScriptBase"};
+		static const TypeInfoData derivedInfo{TypeInfoData::ClassPath{2, 9, 4}, u"CastScriptDerived"};
+		void* baseTable[2] = {const_cast<std::uint8_t*>(baseInfo.GetClassPath().Data()), nullptr};
+		void* derivedTable[2] = {const_cast<std::uint8_t*>(derivedInfo.GetClassPath().Data()), nullptr};
+		RuntimeInstance baseClass, derivedClass;
+		baseClass.m_strName = u"CastScriptBase";
+		baseClass.m_ppVTable = &baseTable[1];
+		derivedClass.m_strName = u"CastScriptDerived";
+		derivedClass.m_ppVTable = &derivedTable[1];
+		derivedClass.m_pBase = &baseClass;
+		game::SceneContext scene;
+		int ownerData = 0;
+		const core::Object owner{&ownerData, core::TypeId()};
+		const RuntimeInstanceObject::Pointer base = RuntimeInstanceObject::CreateObject(baseClass, owner, scene, CodeEntry());
+		const RuntimeInstanceObject::Pointer derived = RuntimeInstanceObject::CreateObject(derivedClass, owner, scene, CodeEntry());
+		const std::string incompatible = "TypeCastException: Object '" + sys::toUtf8(base->GetOwnerView().ToDisplayString()) +
+			"' has an incompatible type (was: 'CastScriptBase').";
+
+		struct Case
+		{
+			const char* name;
+			bool forced;
+			const RuntimeInstanceObject* value;
+			std::uint32_t marker;
+			bool raises;
+		};
+		const Case cases[] = {
+			{"forced, derived: passes", true, derived.Get(), 1, false},
+			{"forced, base: raises", true, base.Get(), 0, true},
+			{"forced, absent: passes untested", true, nullptr, 1, false},
+			{"checked, derived: cast", false, derived.Get(), 1, false},
+			{"checked, base: failed, no error", false, base.Get(), 2, false},
+			{"checked, absent: failed, no error", false, nullptr, 2, false},
+		};
+		for (const bool forced : {true, false})
+		{
+			CastNodeUnit node([forced](CompilationCallContext& call) { impl::compileCast(call, forced, false, Target(), derivedInfo, u"", nullptr); },
+				false);
+			JitProgram program;
+			const IntermediateEntryFrame& frame =
+				program.Adopt(node.unit.driver.CompileUnit(*node.start, node.unit.unitRecord, node.unit.generator, u"OnForcedCast", 0));
+			program.Compile();
+			for (const Case& test : cases)
+			{
+				if (test.forced != forced)
+					continue;
+				JitTestObject object{};
+				std::memcpy(object.data() + 16, &test.value, sizeof(void*));
+				const std::string error = object.Start(program.Entry(frame));
+				if (test.raises)
+					EXPECT_EQ(error.substr(0, incompatible.size()), incompatible) << test.name;
+				else
+					EXPECT_EQ(error, "") << test.name;
+				EXPECT_EQ(object.Word(0), test.marker) << test.name;
+			}
+		}
+	}
+}

@@ -493,6 +493,24 @@ namespace vl::event::test
 		EXPECT_EQ(saved.find("UID: 2, Slot"), std::string::npos);
 	}
 
+	// One wildcard group between an Int output and a Float input cannot be
+	// typed: the load logs it and the class's other group still gets its type.
+	TEST_F(ClassGraphTest, AnUntypableWildcardGroupIsLoggedAndTheOthersResolve)
+	{
+		vl::test::LogCapture log;
+		Instance& instance = Load(graphTestDocument(graphTestNode("CGValue", 1) +
+														graphTestNode("CGWild", 2, "            Attribute:\n              - Target: {UID: 1, Slot: 0}\n") +
+														graphTestNode("CGPoint", 3,
+															"            Attribute:\n              - Target: {}\n              - Target: {UID: 2, Slot: 0}\n") +
+														graphTestNode("CGValue", 4) +
+														graphTestNode("CGWild", 5, "            Attribute:\n              - Target: {UID: 4, Slot: 0}\n")),
+			u"GraphUntypable");
+		EXPECT_TRUE(graphTestLogged(log.Messages("EVENT"), "Warning: Failed to resolve global wildcard state (at instance 'GraphUntypable')."))
+			<< ::testing::PrintToString(log.Messages());
+		EXPECT_EQ(graphTestFind(instance, 5).GetWildcardType(), INT);
+		EXPECT_FALSE(graphTestFind(instance, 2).GetWildcardType().IsValid());
+	}
+
 	// Malformed and hostile bodies: each is refused or repaired with its
 	// message, and the block's other classes complete.
 	TEST_F(ClassGraphTest, HostileBodiesAreRefusedAndOtherClassesComplete)

@@ -3,6 +3,10 @@
 // code; a run-time input behind a deciding input is never evaluated.
 
 #include "tests/engine/Event/Nodes/ValueNodeTestSupport.h"
+#include "tests/engine/Event/Bytecode/TypeHelperTestTypes.h"
+#include "tests/engine/Event/Model/EventModelTestSupport.h"
+
+#include "engine/Event/Runtime/Interpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,30 @@ namespace vl::event::test
 		core::Variable logicFloat(float value) { return core::Variable::FromValue(value); }
 		core::Variable logicByte(std::uint8_t value) { return core::Variable::FromValue(value); }
 		core::Variable logicText(const char16_t* value) { return core::Variable::FromValue(core::String(value)); }
+		core::Variable logicPoint(float x, float y) { return core::Variable::FromValue(Point2{x, y}); }
+		// Every member holds `value`.
+		core::Variable logicWide(std::int32_t value) { return core::Variable::FromValue(vl::test::Wide24{value, value, value, value, value, value}); }
+		core::Variable logicDirection(vl::test::HelperDirection value) { return core::Variable::FromValue(value); }
+		core::Variable logicObject(const vl::test::Thing* object)
+		{
+			return core::Variable(core::ConstVariableView(&object, core::TypeId(core::VariableType::Object, vl::test::thingType())));
+		}
+
+		// An array variable holds its own copy of the elements.
+		template <class Element>
+		core::Variable logicArray(std::vector<Element> elements, core::TypeId elementType)
+		{
+			const core::ArrayRecord record{elements.data(), static_cast<std::uint32_t>(elements.size()), static_cast<std::uint32_t>(elements.size())};
+			return core::Variable(core::ConstVariableView(&record, elementType.AsArray()));
+		}
+		core::Variable logicInts(std::vector<std::int32_t> elements) { return logicArray(std::move(elements), core::TypeId(core::VariableType::Int)); }
+		core::Variable logicTexts(std::vector<const char16_t*> elements)
+		{
+			std::vector<core::String> strings;
+			for (const char16_t* element : elements)
+				strings.emplace_back(element);
+			return logicArray(std::move(strings), core::TypeId(core::VariableType::String));
+		}
 
 		std::uint32_t logicSlotBits(const core::Variable& value)
 		{
@@ -44,6 +72,16 @@ namespace vl::event::test
 		const core::Variable runTime;
 		const core::TypeId text(core::VariableType::String);
 		const core::TypeId integer(core::VariableType::Int);
+		const core::TypeId integers = integer.AsArray();
+		const core::TypeId texts = text.AsArray();
+		registerTestStructs();
+		const vl::test::HelperTypes& types = vl::test::helperTypes();
+		const core::TypeId point = core::typeIdOf<Point2>();
+		const core::TypeId wide(core::VariableType::Struct, vl::test::wideType());
+		const core::TypeId direction(core::VariableType::Enum, types.direction);
+		const core::TypeId thing(core::VariableType::Object, vl::test::thingType());
+		using enum vl::test::HelperDirection;
+		vl::test::Thing first, second;
 		const LogicCase cases[] = {
 			{u"BoolAnd", {logicBool(true), logicBool(true)}, logicBool(true)},
 			{u"BoolAnd", {logicBool(true), logicBool(false)}, logicBool(false)},
@@ -74,6 +112,32 @@ namespace vl::event::test
 			{u"IsDefault", {logicText(u"x")}, logicBool(false), {}, text},
 			{u"IsNotDefault", {logicText(u"x")}, logicBool(true), {}, text},
 			{u"IsNotDefault", {logicInt(0)}, logicBool(false), {}, integer},
+			{u"IsEqual", {logicPoint(1, 2), logicPoint(1, 2)}, logicBool(true), {}, point},
+			{u"IsEqual", {logicPoint(1, 2), logicPoint(1, 3)}, logicBool(false), {}, point},
+			{u"IsNotEqual", {logicPoint(1, 2), logicPoint(2, 2)}, logicBool(true), {}, point},
+			{u"IsDefault", {logicPoint(0, 0)}, logicBool(true), {}, point},
+			{u"IsNotDefault", {logicPoint(0, 1)}, logicBool(true), {}, point},
+			{u"IsEqual", {logicWide(6), logicWide(6)}, logicBool(true), {}, wide},
+			{u"IsNotEqual", {logicWide(6), logicWide(5)}, logicBool(true), {}, wide},
+			{u"IsDefault", {logicWide(0)}, logicBool(true), {}, wide},
+			{u"IsNotDefault", {logicWide(1)}, logicBool(true), {}, wide},
+			{u"IsEqual", {logicDirection(Right), logicDirection(Right)}, logicBool(true), {}, direction},
+			{u"IsEqual", {logicDirection(Right), logicDirection(Up)}, logicBool(false), {}, direction},
+			{u"IsNotEqual", {logicDirection(Left), logicDirection(Up)}, logicBool(true), {}, direction},
+			{u"IsDefault", {logicDirection(Left)}, logicBool(false), {}, direction},
+			{u"IsNotDefault", {logicDirection(Up)}, logicBool(true), {}, direction},
+			{u"IsEqual", {logicObject(&first), logicObject(&first)}, logicBool(true), {}, thing},
+			{u"IsEqual", {logicObject(&first), logicObject(&second)}, logicBool(false), {}, thing},
+			{u"IsNotEqual", {logicObject(&first), logicObject(nullptr)}, logicBool(true), {}, thing},
+			{u"IsDefault", {logicObject(nullptr)}, logicBool(true), {}, thing},
+			{u"IsNotDefault", {logicObject(&second)}, logicBool(true), {}, thing},
+			{u"IsEqual", {logicInts({1, 2, 3}), logicInts({1, 2, 3})}, logicBool(true), {}, integers},
+			{u"IsEqual", {logicInts({1, 2, 3}), logicInts({1, 2})}, logicBool(false), {}, integers},
+			{u"IsNotEqual", {logicInts({1, 2}), logicInts({1, 3})}, logicBool(true), {}, integers},
+			{u"IsDefault", {logicInts({})}, logicBool(true), {}, integers},
+			{u"IsNotDefault", {logicInts({0})}, logicBool(true), {}, integers},
+			{u"IsEqual", {logicTexts({u"a", u"b"}), logicTexts({u"a", u"b"})}, logicBool(true), {}, texts},
+			{u"IsNotEqual", {logicTexts({u"a", u"b"}), logicTexts({u"a", u"c"})}, logicBool(true), {}, texts},
 		};
 		for (const LogicCase& row : cases)
 		{
@@ -86,8 +150,10 @@ namespace vl::event::test
 			const std::optional<core::Variable> folded = folding.Fold();
 			EXPECT_TRUE(folding.Messages().empty()) << ::testing::PrintToString(folding.Messages());
 			ValueNodeUnit running(row.node, row.inputs, row.wildcard);
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
 			const auto [word, error] = running.Run();
 			ASSERT_EQ(error, "");
+			ASSERT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before) << "the script stack is left as it was";
 			if (!row.expected.IsValid())
 			{
 				EXPECT_FALSE(folded.has_value());
@@ -151,11 +217,12 @@ namespace vl::event::test
 		const core::TypeId integer(core::VariableType::Int);
 		ValueNodeUnit constant(u"IsEqualToAny", {logicInt(3), logicInt(1), logicInt(3)}, integer);
 		EXPECT_FALSE(constant.Fold().has_value());
-		// The producer's local of a run-time input holds 0 here.
+		// "value" is 2 + 2, computed at run time.
 		for (const auto& [inputs, expected] : std::vector<std::pair<std::vector<core::Variable>, std::uint32_t>>{
-				 {{{}, logicInt(4), logicInt(0)}, 1u}, {{{}, logicInt(4), logicInt(5)}, 0u}})
+				 {{{}, logicInt(1), logicInt(4)}, 1u}, {{{}, logicInt(1), logicInt(5)}, 0u}})
 		{
 			ValueNodeUnit running(u"IsEqualToAny", inputs, integer);
+			running.Feed(0, u"AddInt", {logicInt(2), logicInt(2)});
 			EXPECT_EQ(running.Run(), (std::pair<std::uint32_t, std::string>{expected, ""}));
 		}
 	}

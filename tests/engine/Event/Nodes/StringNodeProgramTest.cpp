@@ -4,6 +4,8 @@
 
 #include "tests/engine/Event/Nodes/ValueNodeTestSupport.h"
 #include "tests/engine/Event/Bytecode/GeneratorTestSupport.h"
+#include "tests/engine/Event/Bytecode/TypeHelperTestTypes.h"
+#include "tests/engine/Event/Model/EventModelTestSupport.h"
 
 #include "engine/Event/Binding/FunctorCDataType.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
@@ -31,11 +33,13 @@ namespace vl::event::test
 		}
 	}
 
-	// Folded texts are the value texts of the core (the type helpers' functors give the same at run time).
+	// Folded texts are the value texts of the core, except where the type
+	// helpers' code builds another text at run time: an enum's plain text is
+	// its number, a string's display text stands between double quotes.
 	TEST(StringNodeProgramTest, TextsOfConstantsFold)
 	{
 		const std::vector<core::Variable> values = {core::Variable::FromValue(true), core::Variable::FromValue(std::uint8_t(200)),
-			core::Variable::FromValue(std::int32_t(-42)), core::Variable::FromValue(2.5f), stringNodeText(u"quote\" me")};
+			core::Variable::FromValue(std::int32_t(-42)), core::Variable::FromValue(2.5f)};
 		for (const core::Variable& value : values)
 		{
 			SCOPED_TRACE(sys::toUtf8(value.ToView().ToString()));
@@ -44,6 +48,25 @@ namespace vl::event::test
 			ValueNodeUnit shown(u"ToDisplayString", {value}, value.GetTypeId());
 			EXPECT_EQ(sys::toUtf8(foldedText(shown)), sys::toUtf8(value.ToView().ToDisplayString()));
 		}
+		vl::test::helperTypes();
+		const struct
+		{
+			core::Variable value;
+			std::string plain;
+			std::string shown;
+		} own[] = {
+			{stringNodeText(u"quote\" me"), "quote\" me", "\"quote\" me\""},
+			{stringNodeText(u""), "", "\"\""},
+			{core::Variable::FromValue(vl::test::HelperDirection::Right), "2", "Right"},
+		};
+		for (const auto& row : own)
+		{
+			SCOPED_TRACE(row.plain);
+			ValueNodeUnit plain(u"ToString", {row.value}, row.value.GetTypeId());
+			EXPECT_EQ(sys::toUtf8(foldedText(plain)), row.plain);
+			ValueNodeUnit shown(u"ToDisplayString", {row.value}, row.value.GetTypeId());
+			EXPECT_EQ(sys::toUtf8(foldedText(shown)), row.shown);
+		}
 		ValueNodeUnit runTime(u"ToString", {{}}, core::TypeId(core::VariableType::Int));
 		EXPECT_EQ(sys::toUtf8(foldedText(runTime)), "<not folded>");
 		ValueNodeUnit shown(u"ToDisplayString", {core::Variable::FromValue(true)}, core::TypeId(core::VariableType::Bool));
@@ -51,19 +74,32 @@ namespace vl::event::test
 		EXPECT_NE(foldedText(shown), foldedText(plain)) << "a bool has a display text of its own";
 	}
 
-	// A value that an executed node returns at run time, turned into text by
-	// the node and read by the next command: a unit prepared and compiled by
-	// the unit compile driver and run as generated code gives the folded text.
-	// The text lives in a local the node fills; it must outlive the node's own
-	// code, which ends before its reader runs.
+	// A value of each type that an executed node returns at run time, turned
+	// into text by the node and read by the next command: a unit prepared and
+	// compiled by the unit compile driver and run as generated code gives the
+	// text the node folds to for the same value as a constant. The text lives
+	// in a local the node fills; it must outlive the node's own code, which
+	// ends before its reader runs.
 	TEST(StringNodeProgramTest, TextsOfRunTimeValuesRunAsTheyFold)
 	{
-		// The typed writers' text functors (once per process).
-		BytecodeTypeGenerator::Init();
+		// The typed writers' text functors and the helper types (once per process).
+		const vl::test::HelperTypes& types = vl::test::helperTypes();
+		registerTestStructs();
 		const sys::StringView keep = SymbolRegistry::RegisterNativeCall("KeepValueNodeTestText", &keepTextNative);
 		SymbolRegistry::SetNativeCallStackEffect(keep, 8, 0);
+		static vl::test::HelperIntKeyed keyed{17};
+		const core::TypeId keyedType(core::VariableType::Object, types.intKeyed);
+		const void* const keyedAddress = &keyed;
+		const void* const nothing = nullptr;
+		// An empty array: a return with elements, read by a constant node, is
+		// released without being destroyed (its elements would leak here).
+		const core::ArrayRecord numberArray{nullptr, 0, 0};
 		const std::vector<core::Variable> values = {core::Variable::FromValue(true), core::Variable::FromValue(std::uint8_t(200)),
-			core::Variable::FromValue(std::int32_t(-42)), core::Variable::FromValue(2.5f), core::Variable::FromValue(std::int32_t(1234567890))};
+			core::Variable::FromValue(std::int32_t(-42)), core::Variable::FromValue(2.5f), core::Variable::FromValue(std::int32_t(1234567890)),
+			stringNodeText(u"quote\" me"), core::Variable::FromValue(Point2{1.5f, -2.0f}), core::Variable::FromValue(vl::test::HelperTriple12{1, 2, 3}),
+			core::Variable::FromValue(vl::test::Wide24{1, 2, 3, 4, 5, 6}), core::Variable::FromValue(vl::test::HelperDirection::Right),
+			core::Variable(core::ConstVariableView(&keyedAddress, keyedType)), core::Variable(core::ConstVariableView(&nothing, keyedType)),
+			core::Variable(core::ConstVariableView(&numberArray, core::TypeId(core::VariableType::Int).AsArray()))};
 		CallbackEntry start([](CompilationContext& context) { context.CallOutputSlot(0); });
 		CallbackEntry reads([keep](CompilationContext& context) {
 			CompilationCallContext call(context, context.BeginCall());
@@ -74,18 +110,22 @@ namespace vl::event::test
 		for (const char16_t* name : {u"ToString", u"ToDisplayString"})
 			for (const core::Variable& value : values)
 			{
-				const std::string expected = sys::toUtf8(name == std::u16string(u"ToString") ? value.ToView().ToString() : value.ToView().ToDisplayString());
-				SCOPED_TRACE(sys::toUtf8(name) + " " + expected);
 				const core::TypeId type = value.GetTypeId();
+				ValueNodeUnit folding(name, {value}, type);
+				const std::string expected = sys::toUtf8(foldedText(folding));
+				SCOPED_TRACE(sys::toUtf8(name) + " " + expected);
+				// The value is copied into the return's local (a value that cannot travel on the stack is pushed as its address).
 				CallbackEntry produces([&value, type](CompilationContext& context) {
 					CompilationCallContext call(context, context.BeginCall());
-					call.MakeReturnTarget(0, false);
+					const std::optional<ReturnTarget> target = call.MakeReturnTarget(0, false);
 					call.TypeGenerator(type).WritePushValueConstant(value.ToView());
-					call.StoreReturn();
+					call.ReturnToTarget(0, *target, false);
 					call.CallOutputSlot(0);
 				});
 				const RuntimeDeclaration producing({}, {queryReturn(type)}, 1, 1);
-				const RuntimeDeclaration converting({queryAttribute(type)}, {queryReturn(core::TypeId(core::VariableType::String))});
+				RuntimeAttributeDeclaration input = queryAttribute(type);
+				input.canBeNull = valueNodeEntry(name).GetDeclaration().GetAttributes()[0].CanBeNull() ? 1 : 0;
+				const RuntimeDeclaration converting({input}, {queryReturn(core::TypeId(core::VariableType::String))});
 				const RuntimeDeclaration reading({queryAttribute(core::TypeId(core::VariableType::String))}, {}, 1, 0);
 				ContextUnit unit;
 				RuntimeCommand& producer = unit.Add({}, {.entry = &produces, .declaration = &producing});
