@@ -45,11 +45,11 @@ namespace vl::core
 				RegisterEnumValue(type, static_cast<std::int32_t>(value), valueName);
 		}
 
-	private:
 		// Marks the method entry (size, registered), registers the name and
-		// creates the empty value map.
+		// creates the empty value map; a type registered before keeps its values.
 		static void RegisterEnumType(std::uint8_t type, sys::WStringView name, std::uint8_t size);
-		// A name keeps its first value; every value joins the type's list.
+		// A name keeps its first value; every value joins the type's list. The
+		// type must be registered (else the out-of-range error).
 		static void RegisterEnumValue(std::uint8_t type, std::int32_t value, sys::WStringView name);
 	};
 }

@@ -1,6 +1,7 @@
 #include "engine/Entity/Package.h"
 
 #include "engine/Asset2/Registry.h"
+#include "engine/Core/DynamicEnum.h"
 #include "engine/Core/EnumRegistry.h"
 #include "engine/Entity/Runtime/Serialization.h"
 
@@ -9,6 +10,7 @@
 #include "engine/Entity/Data/CompositeData.h"
 #include "engine/Entity/Data/CompositeReference.h"
 #include "engine/Entity/Data/DataRegistry.h"
+#include "engine/Entity/Data/EntityScriptAccess.h"
 #include "engine/Entity/Data/EntityAccessor.h"
 #include "engine/Entity/Prefab/RespawnSet.h"
 #include "engine/Entity/Runtime/EntityDiff.h"
@@ -61,6 +63,8 @@ namespace vl::ecs
 			return true;
 		}();
 		(void)serializationRegistered;
+		// The component types name their values as they register.
+		core::DynamicEnum<BaseComponent>::Register(u"ComponentType");
 		if (PrefabRegistry::GetIONames().find(sys::WStringView(u"Entity")) == PrefabRegistry::GetIONames().end())
 			PrefabRegistry::RegisterComponentIO<EntityPrefabComponent, EntityPrefabComponentIO>(u"Entity");
 		EntityReference::RegisterObjectType();
@@ -73,6 +77,7 @@ namespace vl::ecs
 			accessor->SetStorage(m_pSceneStorage);
 		core::ObjectRegistry::RegisterType<CompositeReference>({}, false, {}, sys::makePointer<CompositeAccessor>());
 		core::ObjectRegistry::RegisterType<RespawnSet>({}, false, {}, sys::makePointer<RespawnAccessor>());
+		registerEntityAccessibleObjects();
 		// Script variables holding an entity reference are always volatile.
 		event::setEntityReferenceObjectType(core::ObjectHelper<EntityReference>::GetStaticType());
 	}

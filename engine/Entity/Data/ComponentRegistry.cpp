@@ -1,5 +1,6 @@
 #include "engine/Entity/Data/ComponentRegistry.h"
 
+#include "engine/Entity/Data/ComponentEvents.h"
 #include "engine/Entity/Data/ComponentPoolGroup.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
@@ -35,6 +36,7 @@ namespace vl::ecs
 		if (found == m_mCategories.end())
 			found = m_mCategories.emplace(std::u16string(category), std::set<sys::WStringView>()).first;
 		found->second.insert(name);
+		registerComponentEvents(declaration, category);
 		m_factory.Add(creator);
 	}
 

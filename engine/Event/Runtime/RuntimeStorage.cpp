@@ -17,6 +17,7 @@
 #include "engine/Event/Runtime/StaticSectionObject.h"
 #include "engine/Game/Scene.h"
 #include "engine/System/StackTrace.h"
+#include "sdk/File/FileException.h"
 #include "sdk/File/FileStream.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
@@ -204,6 +205,9 @@ namespace vl::event
 		const std::uint32_t serializableCount = stream.ReadUInt();
 
 		IntermediateEntryFrame frames[4];
+		// A refusal names the block: the same code may be fine in another
+		// process (one that registered what the code names).
+		try
 		{
 			BytecodeDeserializeStream code(stream);
 			for (RuntimeInstance* runtime : vLoadOrder)
@@ -212,6 +216,10 @@ namespace vl::event
 			for (IntermediateEntryFrame& frame : frames)
 				frame = IntermediateEntryFrame(code);
 			code.Finish();
+		}
+		catch (const file::FileException& refused)
+		{
+			throw file::FileException(sys::format("The script block '{}' cannot be linked: {}", sys::toUtf8(GetName()), refused.what()));
 		}
 
 		// Everything was read: the block keeps it.

@@ -239,6 +239,21 @@ namespace vl::event
 				EXPECT_FALSE(block.NeedsLink());
 				storage.RemoveBlock(block);
 			}
+			// A refusal inside the code names the block.
+			{
+				RuntimeBlock& block = storage.AddBlock(u"Scene_00000000000000D3");
+				file::InFileStream stream{sys::StringView(whole.data(), whole.size() / 2)};
+				try
+				{
+					block.LoadBinary(stream);
+					ADD_FAILURE() << "cut code was read";
+				}
+				catch (const file::FileException& error)
+				{
+					EXPECT_EQ(std::string(error.what()).rfind("The script block 'Scene_00000000000000D3' cannot be linked: ", 0), 0u) << error.what();
+				}
+				storage.RemoveBlock(block);
+			}
 			file::OutFileStreamStoreMemory counted(debug);
 			counted.WriteUInt(0);
 			counted.WriteUInt(0);
