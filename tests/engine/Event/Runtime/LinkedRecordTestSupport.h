@@ -41,10 +41,10 @@ namespace vl::test
 			out.WriteUInt(nameStart);
 	}
 
-	inline void writeLinkedCallable(vl::file::OutFileStream& out, const std::string& name, bool canYield = false)
+	inline void writeLinkedCallable(vl::file::OutFileStream& out, const std::string& name, bool canYield = false, std::uint32_t argumentSize = 16)
 	{
 		out.WriteString(name);
-		out.WriteUInt(16);
+		out.WriteUInt(argumentSize);
 		out.WriteUInt(0);
 		out.WriteByte(255);
 		out.WriteByte(canYield ? 1 : 0);
@@ -64,12 +64,14 @@ namespace vl::test
 		std::uint8_t parameterCount = 0;
 		std::uint32_t parameterStart = 0;
 		std::string finalizerName{};
+		std::uint32_t argumentSize = 16;
+		bool tracked = true;
 	};
 
 	inline void writeLinkedTrigger(vl::file::OutFileStream& out, const LinkedTriggerSpec& trigger)
 	{
 		writeLinkedHeader(out, trigger.isStatic, trigger.nameLength, trigger.nameStart);
-		writeLinkedCallable(out, trigger.entryName);
+		writeLinkedCallable(out, trigger.entryName, false, trigger.argumentSize);
 		if (trigger.isStatic)
 		{
 			out.WriteWideString(trigger.symbol);
@@ -77,7 +79,7 @@ namespace vl::test
 		}
 		else
 			out.WriteByte(static_cast<std::uint8_t>(trigger.location));
-		out.WriteBool(true);
+		out.WriteBool(trigger.tracked);
 		out.WriteBool(trigger.invokable);
 		out.WriteBool(false);
 		out.WriteByte(trigger.parameterCount);
