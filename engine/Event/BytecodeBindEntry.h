@@ -28,6 +28,7 @@
 // it completes and has written the call's used outputs.
 
 #include "engine/Core/NativeType.h"
+#include "engine/Core/Variable.h"
 #include "engine/Event/Binding/BaseBindRegistryEntry.h"
 #include "engine/Event/Binding/NativeCallWriting.h"
 #include "engine/Event/BindDeclaration.h"
@@ -317,6 +318,16 @@ namespace vl::event
 			}
 		};
 
+		// An attribute value the function only reads (no object pointer): a constant can be handed to it.
+		template <class T>
+		constexpr bool isFoldableParameter()
+		{
+			if constexpr (!SupplierOf<T>::TakesAttribute || std::is_pointer_v<std::remove_cvref_t<T>>)
+				return false;
+			else
+				return !SupplierOf<T>::WrittenThrough;
+		}
+
 		// What the bound call takes off the stack and how it is called.
 		template <class Fn, class... Args>
 		struct BindCall
@@ -341,7 +352,38 @@ namespace vl::event
 			// Takes the arguments (last first) and the object, then calls.
 			static decltype(auto) CallWith(Fn function, Stack& stack) { return CallIndexed(function, stack, std::index_sequence_for<Args...>()); }
 
+			// A free function whose parameters are all attribute values read, not written, can be called with constants.
+			static constexpr bool CanFold = !OwnerAccess::IsMember && (isFoldableParameter<Args>() && ...);
+
+			// Pushes the constants of the attributes in parameter order, as the
+			// call's code would; false as soon as one is not known.
+			template <class Query>
+			static bool PushConstants(Stack& stack, Query&& query)
+			{
+				std::uint8_t slot = 0;
+				return (PushConstant<Args>(stack, query(slot++)) && ...);
+			}
+
 		private:
+			template <class T>
+			static bool PushConstant(Stack& stack, const std::optional<core::ConstVariableView>& view)
+			{
+				using Value = std::remove_cvref_t<T>;
+				if (!view || !view->GetDataPointer())
+					return false;
+				if constexpr (SupplierOf<T>::ByAddress)
+					stack.Push(view->GetDataPointer());
+				else
+				{
+					// A narrower stored value (a Bool's or Byte's one byte) is zero-extended.
+					Value value{};
+					const std::size_t stored = view->GetTypeId().SizeOf();
+					std::memcpy(&value, view->GetDataPointer(), stored != 0 && stored < sizeof(Value) ? stored : sizeof(Value));
+					pushStackValue<Value>(stack, value);
+				}
+				return true;
+			}
+
 			template <std::size_t... K>
 			static decltype(auto) CallIndexed(Fn function, Stack& stack, std::index_sequence<K...>)
 			{
@@ -560,6 +602,20 @@ namespace vl::event
 			if (context.slot >= ReturnCount)
 				throw std::out_of_range("invalid array<T, N> subscript");
 			return m_returnStorage[context.slot];
+		}
+
+		// A constexpr binding whose attributes are all constant is called while compiling; otherwise nothing is folded.
+		void OnEvaluateConstexpr(ConstexprEvaluationContext& context) const override
+		{
+			if constexpr (IsConstexpr && HasReturns && Call::CanFold)
+			{
+				Stack stack(Call::ArgumentBytes + 16);
+				if (!Call::PushConstants(stack, [&](std::uint8_t slot) { return impl::queryConstexprAttribute(context, slot); }))
+					return;
+				impl::returnConstexprValue(context, core::Variable::FromValue(impl::toScriptValue(Call::CallWith(m_function, stack))));
+			}
+			else
+				(void)context;
 		}
 
 		impl::BytecodeBindEntryBase m_base;

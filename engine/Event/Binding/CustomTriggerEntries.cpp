@@ -93,6 +93,8 @@ namespace vl::event
 	CustomTriggerActivateEntry::CustomTriggerActivateEntry(CustomTrigger& trigger, bool classCall)
 		: BaseCustomTriggerCallEntry(static_cast<TargetType>(11), trigger, u"Activate", classCall, false)
 	{
+		// Only a blocking activation makes its node wait.
+		MarkCanYield(false);
 	}
 
 	Declaration CustomTriggerActivateEntry::GenerateDeclaration() const

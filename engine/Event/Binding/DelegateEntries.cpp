@@ -38,15 +38,17 @@ namespace vl::event
 			bool pushed = false;
 		};
 
-		// Pushes the instance attribute when the delegate is not static.
-		DelegatePlace computeDelegatePlace(CompilationCallContext& context, const Delegate& delegate, const RuntimeBaseObject* runtime)
+		// Pushes the instance attribute when the delegate is not static and the
+		// node has one (an own-instance node works on the running object).
+		DelegatePlace computeDelegatePlace(CompilationCallContext& context, const Delegate& delegate, const RuntimeBaseObject* runtime,
+			bool hasInstance = true)
 		{
 			if (!runtime)
 				throw std::logic_error(sys::format("Delegate '{}' has no linked record to compile against.", sys::toUtf8(delegate.GetName())));
 			if (delegate.IsStatic())
 				return DelegatePlace{StaticLocation{&static_cast<const RuntimeStaticDelegate&>(*runtime).GetStaticOffset(), 0}, false, false};
 			const std::uint32_t offset = static_cast<const RuntimeInstanceDelegate&>(*runtime).GetOffset();
-			if (context.AccessInstanceObjectAttribute(0))
+			if (!hasInstance || context.AccessInstanceObjectAttribute(0))
 				return DelegatePlace{ThisLocation{offset}, true, false};
 			return DelegatePlace{IndirectLocation{offset}, false, true};
 		}
@@ -123,7 +125,7 @@ namespace vl::event
 		};
 		if (!IsIntercom() || delegate.IsStatic())
 		{
-			const DelegatePlace place = computeDelegatePlace(context, delegate, runtime);
+			const DelegatePlace place = computeDelegatePlace(context, delegate, runtime, false);
 			context.AccessAttributes();
 			generator.WriteCallDelegate(place.location);
 			finish();

@@ -7,6 +7,7 @@
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Compile/CompilationContext.h"
+#include "engine/Event/Nodes/ConstexprEvaluationContext.h"
 #include "engine/Event/Runtime/Stack.h"
 #include "sdk/System/Exception.h"
 #include "sdk/System/Format.h"
@@ -192,7 +193,14 @@ namespace vl::event::impl
 		return name;
 	}
 
-	void throwNoGameSystem() { throw VLRuntimeError("A bound call found no running game for its game system."); }
+	std::optional<core::ConstVariableView> queryConstexprAttribute(const ConstexprEvaluationContext& context, std::uint8_t slot)
+		{
+			return context.QueryAttributeValue(slot, true);
+		}
+
+		void returnConstexprValue(ConstexprEvaluationContext& context, const core::Variable& value) { context.ReturnVariable(value); }
+
+		void throwNoGameSystem() { throw VLRuntimeError("A bound call found no running game for its game system."); }
 
 	void throwNullBoundObject() { throw VLRuntimeError("A bound call was made on a null object."); }
 }

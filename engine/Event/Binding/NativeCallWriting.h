@@ -7,6 +7,7 @@
 // supply the argument pushes and the wrappers.
 
 #include "engine/Core/TypeId.h"
+#include "engine/Core/VariableView.h"
 #include "engine/Event/Binding/FunctorCDataType.h"
 #include "engine/Event/Bytecode/Location.h"
 #include "engine/Event/Runtime/ExecutionState.h"
@@ -15,8 +16,14 @@
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace vl::core
+{
+	class Variable;
+}
 
 namespace vl::event
 {
@@ -25,6 +32,7 @@ namespace vl::event
 	class CompilationCallContext;
 	class CompilationConstCallContext;
 	class CompilationContext;
+	class ConstexprEvaluationContext;
 
 	namespace impl
 	{
@@ -93,6 +101,11 @@ namespace vl::event
 		std::string makeBindCallName(sys::WStringView nodeName, bool nullChecked, bool promoted);
 		// Registered once per class: takes the pushed object reference and pushes the 8-byte pointer the null check tests.
 		sys::StringView registerNullCheckNative(core::TypeId type);
+
+		// A constexpr binding folded while compiling: the constant of attribute
+		// `slot` (none when it is not known) and the hand-over of its result.
+		std::optional<core::ConstVariableView> queryConstexprAttribute(const ConstexprEvaluationContext& context, std::uint8_t slot);
+		void returnConstexprValue(ConstexprEvaluationContext& context, const core::Variable& value);
 
 		// Thrown by wrappers whose bound object is missing.
 		[[noreturn]] void throwNoGameSystem();

@@ -146,6 +146,8 @@ namespace vl::event
 		// The command's data as T; the command must carry data of this kind.
 		static T& Get(Command& command);
 		static const T& Get(const Command& command);
+		// A copy of this data as its own kind.
+		T GetDerived() const { return Self(); }
 
 		static void Register()
 		{

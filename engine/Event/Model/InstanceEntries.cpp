@@ -9,7 +9,9 @@
 #include "engine/Event/Compile/CompilationContext.h"
 #include "engine/Event/Integration/Trigger.h"
 #include "engine/Event/Model/DynamicDeclaration.h"
+#include "engine/Event/Runtime/RuntimeCustomTrigger.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
+#include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Model/Command.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/CustomTrigger.h"
@@ -233,7 +235,36 @@ namespace vl::event
 	bool CustomTriggerEntry::CanAdd(const UnitContext& unit) const
 	{
 		const CustomTrigger& trigger = GetCustomTrigger();
-		return unit.IsMain() && unit.IsStatic() == trigger.IsStatic() && unit.BelongsToInstance(trigger.GetInstance(), trigger.GetVisibility(), false);
+		// One handler per trigger and class.
+		return unit.IsMain() && unit.IsStatic() == trigger.IsStatic() && unit.BelongsToInstance(trigger.GetInstance(), trigger.GetVisibility(), false) &&
+			!unit.GetInstance().HasCustomTriggerDefined(trigger.GetIdentifier());
+	}
+
+	void CustomTriggerEntry::CheckIsValidAt(ValidityContext& context) const
+	{
+		const CustomTrigger& trigger = GetCustomTrigger();
+		if (!context.CheckMainUnit(trigger.IsStatic()))
+			return;
+		if (const RuntimeInstance* owner = GetRuntimeInstance())
+			context.CheckMemberVisible(*owner, trigger.GetVisibility());
+	}
+
+	void CustomTriggerEntry::OnCompile(CompilationContext& context) const
+	{
+		std::uint32_t argumentSize = 0;
+		if (const RuntimeBaseObject* runtime = GetRuntime())
+		{
+			const std::uint32_t size = static_cast<const RuntimeCustomTrigger&>(*runtime).GetEntry().GetArgumentSize();
+			argumentSize = size == CallableAddress::NO_SIZE ? 0 : size;
+		}
+		// Above the entry's 8-byte frame link.
+		context.DeclareEntryArguments(argumentSize, 8, true);
+		context.CallEntryOutput();
+	}
+
+	AttributeStorageType CustomTriggerEntry::QueryReturnStorageType(AttributeStorageContext context) const
+	{
+		return context.returned ? impl::getReturnStorageType(context.returned->GetTypeId()) : AttributeStorageType::Default;
 	}
 
 	std::optional<std::u16string> CustomTriggerEntry::QueryPendingName() const { return GetCustomTrigger().GetName().ToString(); }

@@ -67,10 +67,14 @@ namespace vl::event
 
 		const CustomTrigger& GetCustomTrigger() const noexcept;
 		bool CanAdd(const UnitContext& unit) const override;
+		void CheckIsValidAt(ValidityContext& context) const override;
 
 	private:
 		Declaration GenerateDeclaration() const override;
 		std::optional<std::u16string> QueryPendingName() const override;
+		// The trigger's arguments arrive as the entry frame's argument block and become the node's returns.
+		void OnCompile(CompilationContext& context) const override;
+		AttributeStorageType QueryReturnStorageType(AttributeStorageContext context) const override;
 	};
 
 	// The handler node of a built-in trigger (target type 2): the entry node

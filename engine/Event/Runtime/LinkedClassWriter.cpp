@@ -18,10 +18,10 @@ namespace vl::event
 			out.WriteUInt(nameStart);
 	}
 
-	void writeLinkedCallable(file::OutFileStream& out, const std::string& name, bool canYield)
+	void writeLinkedCallable(file::OutFileStream& out, const std::string& name, bool canYield, std::uint32_t argumentSize)
 	{
 		out.WriteString(name);
-		out.WriteUInt(16);
+		out.WriteUInt(argumentSize);
 		out.WriteUInt(0);
 		out.WriteByte(255);
 		out.WriteByte(canYield ? 1 : 0);
@@ -30,7 +30,7 @@ namespace vl::event
 	void writeLinkedTrigger(file::OutFileStream& out, const LinkedTriggerSpec& trigger)
 	{
 		writeLinkedHeader(out, trigger.isStatic, trigger.nameLength, trigger.nameStart);
-		writeLinkedCallable(out, trigger.entryName);
+		writeLinkedCallable(out, trigger.entryName, false, trigger.argumentSize);
 		if (trigger.isStatic)
 		{
 			out.WriteWideString(trigger.symbol);
@@ -38,7 +38,7 @@ namespace vl::event
 		}
 		else
 			out.WriteByte(static_cast<std::uint8_t>(trigger.location));
-		out.WriteBool(true);
+		out.WriteBool(trigger.tracked);
 		out.WriteBool(trigger.invokable);
 		out.WriteBool(false);
 		out.WriteByte(trigger.parameterCount);

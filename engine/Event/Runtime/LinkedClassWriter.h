@@ -36,6 +36,9 @@ namespace vl::event
 		std::uint8_t parameterCount = 0;
 		std::uint32_t parameterStart = 0;
 		std::string finalizerName{};
+		// Bytes of the trigger's argument block; whether its activations are tracked.
+		std::uint32_t argumentSize = 16;
+		bool tracked = true;
 	};
 
 	struct LinkedMethodSpec
@@ -144,7 +147,7 @@ namespace vl::event
 	// Member header: static flag, visibility 0, a name run in the pool.
 	void writeLinkedHeader(file::OutFileStream& out, bool isStatic, std::uint8_t nameLength, std::uint32_t nameStart);
 
-	void writeLinkedCallable(file::OutFileStream& out, const std::string& name, bool canYield = false);
+	void writeLinkedCallable(file::OutFileStream& out, const std::string& name, bool canYield = false, std::uint32_t argumentSize = 16);
 
 	void writeLinkedTrigger(file::OutFileStream& out, const LinkedTriggerSpec& trigger);
 

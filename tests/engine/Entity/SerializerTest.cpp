@@ -13,7 +13,9 @@
 #include "engine/Entity/Runtime/Serializer.h"
 #include "engine/Event/Model/FullScope.h"
 #include "engine/Event/Model/Registry.h"
+#include "engine/Game/GameContext.h"
 #include "engine/Game/GameRuntime.h"
+#include "engine/Game/SceneContext.h"
 #include "engine/Game/Scene.h"
 #include "engine/Game/SceneGameSystem.h"
 #include "engine/YAML/Doc.h"
@@ -22,6 +24,7 @@
 #include "sdk/File/FileException.h"
 #include "sdk/File/SystemPath.h"
 #include "tests/engine/Entity/CompositeTestSupport.h"
+#include "tests/engine/Event/Binding/BindRunSupport.h"
 #include "tests/engine/Entity/EntityTestSupport.h"
 #include "tests/engine/Entity/SceneWorldTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -249,11 +252,31 @@ TEST(EntitySerializerTest, MalformedSavesAreRefusedWithTheGameUntouched)
 	}
 }
 
-TEST(EntitySerializerTest, RegistersItsScriptFunctionUnderTheGivenPath)
+TEST(EntitySerializerTest, ScriptsAskWhetherASceneEntityIsErased)
 {
 	Serializer::OnRegister(u"Test\\Entity");
 	const event::RegistryEntry* entry = event::Registry::GetEntry(event::GLOBAL_SCOPE, u"IsSceneEntityErased");
 	ASSERT_NE(entry, nullptr);
+	EntityGame game;
+	game::Scene& keep = game.AddScene(0xA1, u"Keep", KEEP_WORLD);
+	game.Enter(keep);
+	removeEntityNow(game, 1);
+	removeEntityNow(game, 2);
+	game.Leave();
+
+	// Run as a compiled script on the game: the serializer is found through the script's context.
+	const game::SceneContext context(game::GameContext(&game.m_engine.context, game.m_pRuntime.Get()), nullptr);
+	const auto erased = [&](game::Scene* scene, int uid)
+	{
+		const core::Variable sceneValue(core::ConstVariableView(&scene, core::typeIdOf<game::Scene*>()));
+		const core::Variable result = event::bind_test::runBound(*entry, {sceneValue, core::Variable::FromValue(std::int32_t(uid))}, &context);
+		return *static_cast<const bool*>(result.ToView().GetDataPointer());
+	};
+	EXPECT_TRUE(erased(&keep, 1));
+	// Removed, but not global; never removed; no scene at all.
+	EXPECT_FALSE(erased(&keep, 2));
+	EXPECT_FALSE(erased(&keep, 3));
+	EXPECT_FALSE(erased(nullptr, 1));
 	event::Registry::Unregister(event::GLOBAL_SCOPE, u"IsSceneEntityErased");
 }
 

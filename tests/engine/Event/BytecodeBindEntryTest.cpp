@@ -4,6 +4,7 @@
 
 #include "engine/Event/BytecodeBindEntry.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
+#include "engine/Event/Nodes/ConstexprEvaluationContext.h"
 #include "engine/Game/GameContext.h"
 #include "tests/engine/Event/Binding/BindRunSupport.h"
 
@@ -232,5 +233,65 @@ namespace vl::event
 		// Without the null check a null object is refused as a script error.
 		bind_test::BoundRun plain(*entry, {core::Variable::FromValue(static_cast<BindTarget*>(nullptr)), bindInt(3)});
 		EXPECT_THROW(plain.Start(), RuntimeException);
+	}
+}
+
+namespace vl::event
+{
+	TEST(BytecodeBindEntryTest, ConstexprBindingsFoldOnlyWithEveryAttributeConstant)
+	{
+		const struct
+		{
+			const char* name;
+			sys::SharedPtr<RegistryEntry> entry;
+			std::vector<core::Variable> inputs;
+			core::Variable folded;
+		} cases[] = {
+			{"ints", makeBindEntry<true, true>(&bindSum, u"sum FoldSum(a, b)"), {bindInt(2), bindInt(40)}, bindInt(42)},
+			{"float and int", makeBindEntry<true, true>(&bindScale, u"scaled FoldScale(value, factor)"), {bindFloat(1.5f), bindInt(4)}, bindFloat(6.0f)},
+			{"bool", makeBindEntry<true, true>(&bindNot, u"inverse FoldNot(value)"), {core::Variable::FromValue(true)}, core::Variable::FromValue(false)},
+			{"byte", makeBindEntry<true, true>(&bindNextByte, u"next FoldNextByte(value)"), {core::Variable::FromValue(std::uint8_t(254))},
+				core::Variable::FromValue(std::uint8_t(255))},
+			{"string view", makeBindEntry<true, true>(&bindGreet, u"greeting FoldGreet(name)"), {bindText(u"Ann")}, bindText(u"Hello Ann")},
+			{"string", makeBindEntry<true, true>(&bindFirstWord, u"word FoldFirstWord(text)"), {bindText(u"two words")}, bindText(u"two")},
+		};
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE(c.name);
+			EXPECT_TRUE(c.entry->CanBeConstexpr());
+			bind_test::BoundRun run(*c.entry, c.inputs);
+			ConstexprEvaluationContext context(run.Unit().unitRecord, run.Node());
+			c.entry->EvaluateConstexpr(context);
+			ASSERT_EQ(context.GetResults().Size(), 1u);
+			EXPECT_EQ(context.GetResults()[0], c.folded);
+			EXPECT_FALSE(context.HasError());
+			// Folded or called, the same result.
+			EXPECT_EQ(bind_test::runBound(*c.entry, c.inputs), c.folded);
+		}
+
+		// A binding not marked constexpr folds nothing, even with constants.
+		const sys::SharedPtr<RegistryEntry> plain = makeBindEntry<true>(&bindSum, u"sum PlainSum(a, b)");
+		bind_test::BoundRun constants(*plain, {bindInt(1), bindInt(2)});
+		ConstexprEvaluationContext notMarked(constants.Unit().unitRecord, constants.Node());
+		plain->EvaluateConstexpr(notMarked);
+		EXPECT_FALSE(notMarked.HasResults());
+	}
+
+	TEST(BytecodeBindEntryTest, ConstexprBindingWithOneRunTimeAttributeFoldsNothing)
+	{
+		const sys::SharedPtr<RegistryEntry> entry = makeBindEntry<true, true>(&bindSum, u"sum FoldSumLate(a, b)");
+		test::ContextUnit unit;
+		const core::TypeId intType(core::VariableType::Int);
+		RuntimeDeclaration producerDeclaration({}, {test::queryReturn(intType)}, 1, 1);
+		RuntimeDeclaration nodeDeclaration({test::queryAttribute(intType), test::queryAttribute(intType)}, {test::queryReturn(intType)});
+		test::CallbackEntry producerEntry;
+		RuntimeCommand& producer = unit.Add({}, {.entry = &producerEntry, .declaration = &producerDeclaration});
+		const core::Variable first = bindInt(3);
+		RuntimeCommand& node = unit.Add({}, {.entry = entry.Get(), .declaration = &nodeDeclaration, .vAttributeValues = {first.ToView(), {}},
+			.vFullAttributeValues = {first.ToView(), {}}, .vReturnTargets = {{}, {&producer, 0}}}, true);
+		ConstexprEvaluationContext context(unit.unitRecord, node);
+		entry->EvaluateConstexpr(context);
+		EXPECT_FALSE(context.HasResults());
+		EXPECT_FALSE(context.HasError());
 	}
 }

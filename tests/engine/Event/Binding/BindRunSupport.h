@@ -5,14 +5,18 @@
 // the compilation context, JIT-compiled and started on an object whose
 // context pointer is the given scene context. A node that makes its script
 // wait leaves the run suspended in the object's frames; Resume runs it on.
+// Several such units can also go into one program and run on one object
+// (AddTo), the way the nodes of a script class share their object.
 
 #include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
 #include "tests/engine/Event/Jit/JitProgramSupport.h"
 
 #include "engine/Core/Variable.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Compile/CompilationContext.h"
 #include "engine/Event/Model/RegistryEntry.h"
+#include "engine/Event/Runtime/DelegateEntry.h"
 #include "engine/Event/Runtime/YieldState.h"
 #include "engine/Game/SceneContext.h"
 
@@ -25,23 +29,29 @@
 
 namespace vl::event::bind_test
 {
-	// The script object: the context pointer where scripts find it, the frames of waiting runs, the kept return.
+	// The script object: the context pointer where scripts find it, the frames of waiting runs, the kept return,
+	// words the test's own code writes, a delegate member.
 	struct BindRunObject
 	{
 		char header[8] = {};
 		const game::SceneContext* context = nullptr;
 		YieldStateStorage frames{2};
 		alignas(16) unsigned char result[64] = {};
+		std::int32_t words[8] = {};
+		DelegateSlot delegate;
 	};
 	inline constexpr std::uint32_t BindRunResult = offsetof(BindRunObject, result);
+	inline constexpr std::uint32_t BindRunWords = offsetof(BindRunObject, words);
+	inline constexpr std::uint32_t BindRunDelegate = offsetof(BindRunObject, delegate);
 
 	class BoundRun
 	{
 	public:
 		// `inputs` are the node's attribute values in declaration order (the class call's object first).
 		// `data` is the node's command data (its options), none by default.
+		// `handlers` feed the node's delegate pins in order: each is the address of a script function run on the object.
 		BoundRun(const RegistryEntry& entry, std::vector<core::Variable> inputs, const game::SceneContext* context = nullptr,
-			RuntimeCommand::Flags flags = {}, const BaseCommandData* data = nullptr)
+			RuntimeCommand::Flags flags = {}, const BaseCommandData* data = nullptr, std::vector<const CallableAddress*> handlers = {})
 			: m_inputs(std::move(inputs))
 		{
 			// The typed writers of strings and arrays (once per process).
@@ -70,8 +80,16 @@ namespace vl::event::bind_test
 			std::vector<core::ConstVariableView> values;
 			for (const core::Variable& input : m_inputs)
 				values.push_back(input.ToView());
+			// Each handler comes from a producer whose delegate output names it.
+			std::vector<RuntimeDelegateOutTarget> delegates;
+			for (const CallableAddress* handler : handlers)
+			{
+				const RuntimeCommand& producer = m_unit.Add({}, {.entry = &m_start});
+				m_unit.unitRecord.mMethodAddresses[CommandSlotKey{&producer, 0}] = handler;
+				delegates.push_back({&producer, 0});
+			}
 			RuntimeCommand& node = m_unit.Add(flags, {.entry = &entry, .data = data, .declaration = m_nodeDeclaration.get(), .vAttributeValues = values,
-				.vFullAttributeValues = values}, isConst);
+				.vFullAttributeValues = values, .vDelegateTargets = delegates}, isConst);
 			m_pNode = &node;
 
 			const core::TypeId resultType = m_resultType;
@@ -111,19 +129,31 @@ namespace vl::event::bind_test
 			{
 				node.SetLinks({.id = node.GetID(), .entry = &entry, .data = data, .declaration = m_nodeDeclaration.get(),
 					.fullDeclaration = m_nodeDeclaration.get(), .vAttributeValues = values, .vFullAttributeValues = values,
-					.vOutputTargets = {{&keeper, 0}}});
+					.vOutputTargets = {{&keeper, 0}}, .vDelegateTargets = delegates});
 				RuntimeCommand& start = m_unit.Add({}, {.entry = &m_start, .vOutputTargets = {{&node, 0}}});
 				m_pStart = &start;
 			}
 		}
 
 		// The code of the unit as listing lines, the frame's own lines included.
-		std::vector<std::string> Compile(bool waits = false)
+		std::vector<std::string> Compile(bool waits = false, std::uint8_t slot = 0)
 		{
 			if (waits)
-				m_unit.generator.WriteBeginYieldFrame(0, 8);
+				m_unit.generator.WriteBeginYieldFrame(slot, 8);
 			m_unit.CompileFrame(*m_pStart);
 			return m_unit.Code();
+		}
+
+		// Compiles (unless done) into `program` as an entry frame of its own;
+		// one that waits keeps its frame in the object's entry slot `slot`.
+		IntermediateEntryFrame& AddTo(test::JitProgram& program, std::u16string name, bool waits = false, std::uint8_t slot = 0)
+		{
+			if (m_unit.generator.GetInstructions().Size() == 0)
+				Compile(waits, slot);
+			IntermediateEntryFrame& frame = program.Add(std::move(name), m_unit.generator);
+			if (waits)
+				frame.MarkUsedInYieldingContext();
+			return frame;
 		}
 
 		// Compiles (unless done) and starts the unit; true when it waits.
@@ -131,15 +161,17 @@ namespace vl::event::bind_test
 		{
 			if (m_unit.generator.GetInstructions().Size() == 0)
 				Compile(waits);
-			IntermediateEntryFrame& frame = m_program.Add(u"BoundRun", m_unit.generator);
+			// Made only here: a JIT module that is never finished must not outlive segments finished after it.
+			m_pProgram = std::make_unique<test::JitProgram>();
+			IntermediateEntryFrame& frame = m_pProgram->Add(u"BoundRun", m_unit.generator);
 			if (waits)
 				frame.MarkUsedInYieldingContext();
-			m_program.Compile();
+			m_pProgram->Compile();
 			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
 			bool waiting = false;
 			try
 			{
-				waiting = g_interpreter.Start(m_program.Entry(frame), dt, &m_object);
+				waiting = g_interpreter.Start(m_pProgram->Entry(frame), dt, &m_object);
 			}
 			catch (...)
 			{
@@ -185,7 +217,7 @@ namespace vl::event::bind_test
 		const RuntimeCommand* m_pStart = nullptr;
 		const RuntimeCommand* m_pNode = nullptr;
 		core::TypeId m_resultType;
-		test::JitProgram m_program;
+		std::unique_ptr<test::JitProgram> m_pProgram;
 		BindRunObject m_object;
 	};
 

@@ -78,3 +78,24 @@ namespace vl::event::test
 		}
 	}
 }
+
+namespace vl::event::test
+{
+	TEST(CustomTriggerActivateDataTest, BothSettingsTravelInCopiesAndDecideEquality)
+	{
+		CustomTriggerActivateCommandData data;
+		EXPECT_FALSE(data.Overwrite);
+		EXPECT_FALSE(data.IsBlocking);
+		data.Overwrite = true;
+		const CustomTriggerActivateCommandData derived = data.GetDerived();
+		EXPECT_TRUE(derived.Overwrite);
+		EXPECT_FALSE(derived.IsBlocking);
+		const sys::Pointer<BaseCommandData> copy = data.Clone();
+		EXPECT_TRUE(copy->IsEqual(data));
+		EXPECT_EQ(copy->Hash(), data.Hash());
+		CustomTriggerActivateCommandData blocking = derived;
+		blocking.IsBlocking = true;
+		EXPECT_FALSE(blocking.IsEqual(data));
+		EXPECT_EQ(data.GetDeclaration().GetName(), sys::WStringView(u"CustomTriggerActivateData"));
+	}
+}
