@@ -11,7 +11,9 @@
 #include "engine/Event/Model/Variable.h"
 #include "engine/Event/Model/VariableEntries.h"
 #include "engine/Event/Nodes/VariableNodes.h"
+#include "engine/Core/AttributeReferenceEntry.h"
 #include "engine/Event/Runtime/Interpreter.h"
+#include "engine/Event/VariableBindEntry.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
 #include "engine/Event/Runtime/RuntimeVariable.h"
 #include "engine/Event/Runtime/StaticSectionData.h"
@@ -476,5 +478,76 @@ namespace vl::event::test
 			EXPECT_EQ(run.done, c.unset);
 			EXPECT_EQ(m_other.Word(VARIABLE_PROGRAM_OFFSET / 4), static_cast<std::uint32_t>(c.other));
 		}
+	}
+}
+
+namespace vl::event::test
+{
+	namespace
+	{
+		struct BindProgramOwner
+		{
+			std::int32_t level = 41;
+		};
+		BindProgramOwner g_bindProgramOwner;
+		bool g_bindProgramOwnerPresent = true;
+		void* accessBindProgramOwner(const game::GameContext&) { return g_bindProgramOwnerPresent ? &g_bindProgramOwner : nullptr; }
+
+		// Word 0 or 5: the bound member as the nodes see it.
+		CallbackEntry bindProgramCopy(std::uint32_t word)
+		{
+			return CallbackEntry([word](CompilationContext& context)
+			{
+				context.Generator().WritePushDwordConst(reinterpret_cast<std::uint64_t>(&g_bindProgramOwner));
+				context.Generator().WriteLoadWord(TargetLocation(IndirectLocation{0}));
+				context.Generator().WriteStoreWord(JitTestObject::Self(word * 4));
+			});
+		}
+	}
+
+	// A bound member's setter gets the scoped forms of every setter: "Restore"
+	// puts the old value back where output 0's path ends. A missing owner
+	// stores nothing and the nodes still run.
+	TEST_F(VariableEntriesProgramTest, BoundMemberSettersRestoreWhereTheScopeEnds)
+	{
+		using Attribute = core::ReferenceAttributeEntry<BindProgramOwner>;
+		static const Attribute level(u"Level", Attribute::AttributeTypeParam{core::BaseAttributeEntry::TypeParam(core::Variable::FromValue(0)),
+			sys::makePointer<core::AttributeValueFunctions<core::impl::AttributePointerFunctions<BindProgramOwner, std::int32_t>>>(
+				&BindProgramOwner::level)});
+		const impl::VariableBindSetterEntry<BindProgramOwner> setter(u"SetLevel", level, {&accessBindProgramOwner}, "BindProgramOwner");
+		const struct
+		{
+			const char* name;
+			bool present;
+			std::uint32_t inScope;
+			std::uint32_t done;
+		} cases[] = {
+			{"owner", true, 77, 41},
+			{"no owner", false, 41, 41},
+		};
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE(c.name);
+			g_bindProgramOwner.level = 41;
+			g_bindProgramOwnerPresent = c.present;
+			ContextUnit unit;
+			VariableSetterData data;
+			data.m_unapplyMode = VariableUnapplyMode::Restore;
+			const std::int32_t value = 77;
+			const std::vector<core::ConstVariableView> values{{&value, variableProgramInt}};
+			const RuntimeDeclaration declaration({queryAttribute(variableProgramInt)}, {}, 1, 2);
+			CallbackEntry body = bindProgramCopy(0);
+			CallbackEntry done = bindProgramCopy(5);
+			const std::vector<RuntimeInputTarget> outputs{{&unit.Add({}, {.entry = &body}), 0}, {&unit.Add({}, {.entry = &done}), 0}};
+			RuntimeCommand& node = unit.Add({.isIntrinsic = true}, {.entry = &setter, .data = &data, .declaration = &declaration,
+				.vAttributeValues = values, .vFullAttributeValues = values, .vOutputTargets = outputs});
+			CommandScopeData scope;
+			unit.Record(node).pScopeData = &scope;
+			const VariableProgramRun run = Run(unit, node);
+			EXPECT_EQ(run.inScope, c.inScope);
+			EXPECT_EQ(run.done, c.done);
+			EXPECT_EQ(g_bindProgramOwner.level, 41);
+		}
+		g_bindProgramOwnerPresent = true;
 	}
 }
