@@ -5,26 +5,30 @@
 //     impl::registerVariableBindEntry<GameTimeSystem>("GameTimeSystem", {u"Get{}", u"Set{}"}, path, {&accessGameTime},
 //         updatePlayedTimeEntry, false);
 //
-// The getter is a pure node returning the value; the setter has execution
-// pins and one input, whose default is the attribute's default.
+// Both stand on the getter and setter node family (Nodes/VariableNodes.h):
+// the getter is a pure node returning the value, the setter has execution
+// pins, one input whose default is the attribute's default, and the family's
+// scoped forms. The owner is found at run time and may be missing: a
+// missing owner skips the setter and gives the getter the type's default.
 
 #include "engine/Core/AttributeReferenceEntry.h"
 #include "engine/Core/Variable.h"
 #include "engine/Event/Binding/AttributeAccess.h"
-#include "engine/Event/Binding/BaseBindRegistryEntry.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
-#include "engine/Event/Bytecode/LocationInitParam.h"
 #include "engine/Event/Compile/CompilationCallContext.h"
+#include "engine/Event/Compile/CompilationContext.h"
 #include "engine/Event/Runtime/ExecutionState.h"
 #include "engine/Event/Runtime/Stack.h"
 #include "engine/Event/Model/FullScope.h"
 #include "engine/Event/Model/Registry.h"
+#include "engine/Event/Nodes/VariableNodes.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Game/GameContext.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -55,6 +59,9 @@ namespace vl::event
 	namespace impl
 	{
 		[[noreturn]] void throwNoOwner(sys::WStringView node);
+		// The setter's value: the given input, else the attribute's default; a value of another type is refused.
+		core::ConstVariableView bindSetterValue(sys::WStringView node, sys::WStringView attribute, core::ConstVariableView defaultValue,
+			sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs);
 
 		// The owner finder of T's bound members, kept for generated code.
 		template <class T>
@@ -78,93 +85,146 @@ namespace vl::event
 			return SymbolRegistry::RegisterNativeCall(sys::format("AccessMemberClass_{}", ownerName), &accessBoundMemberOwner<T>);
 		}
 
+		// What the getter and the setter of a bound member share: the member,
+		// how its owner is found, and the direct call tools and tests make.
 		template <class T>
-		class VariableBindEntry final : public BaseBindRegistryEntry
+		class VariableBindEntry
 		{
 		public:
 			using Attribute = core::ReferenceAttributeEntry<T>;
 
-			VariableBindEntry(bool setter, std::u16string name, const Attribute& attribute, VariableOwnerData owner, sys::StringView ownerName)
-				: BaseBindRegistryEntry(setter ? TargetType::Default : TargetType::Const, NO_WATCHED_SLOT, false, recordSourceDefinition(),
-					  MakeDeclaration(setter, std::move(name), attribute)),
-				  m_attribute(attribute), m_owner(owner), m_isSetter(setter), m_context(u"BindVariable_" + sys::fromUtf8(ownerName)),
-				  m_definition(m_context, attribute.GetAttributeFunctions(), attribute.GetName()),
-				  m_ownerAccess(registerBoundMemberOwner<T>(ownerName, owner.access))
-			{
-				MarkAsBind();
-			}
 			VariableBindEntry(const VariableBindEntry&) = delete;
 			VariableBindEntry& operator=(const VariableBindEntry&) = delete;
+			virtual ~VariableBindEntry() = default;
 
+			// The getter returns the member, the setter stores its input (or the default) and returns nothing.
 			core::Variable Invoke(const BindCallState& state, sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs) const
 			{
 				T* owner = static_cast<T*>(m_owner.access(state.context));
 				if (!owner)
-					throwNoOwner(GetName());
-				if (!m_isSetter)
-					return m_attribute.GetValue(*owner);
-				m_attribute.SetValue(*owner, GetInput(inputs, 0));
-				return core::Variable();
+					throwNoOwner(QueryBindName());
+				return OnInvoke(*owner, inputs);
 			}
 
-		private:
-			// The owner is found through the game context; a null owner skips
-			// the setter and gives the getter the attribute type's default.
-			void OnCompile(CompilationContext& context) const override
+		protected:
+			VariableBindEntry(const Attribute& attribute, VariableOwnerData owner, sys::StringView ownerName)
+				: m_attribute(attribute), m_owner(owner), m_context(u"BindVariable_" + sys::fromUtf8(ownerName)),
+				  m_definition(m_context, attribute.GetAttributeFunctions(), attribute.GetName()),
+				  m_ownerAccess(registerBoundMemberOwner<T>(ownerName, owner.access))
 			{
-				CompilationCallContext call(context, context.BeginCall());
-				BytecodeGenerator& generator = call.Generator();
+			}
+
+			// Pushes the owner object, null when there is none; the call must check it.
+			void WriteOwner(BaseCompilationCallContext& call) const
+			{
 				call.WriteLoadContext();
-				generator.WriteCallNative(m_ownerAccess);
-				if (m_isSetter)
-				{
-					call.GenerateNullCheckedCall(
-						[&]
-						{
-							call.AccessAttribute(0);
-							call.WriteAttributeSetter(m_definition);
-						},
-						{});
-					call.ReleaseLocals();
-					call.CallOutputSlot(0);
-					return;
-				}
-				const std::optional<ReturnTarget> target = call.MakeReturnTarget(0, false);
-				const BytecodeTypeGenerator typed(generator, m_attribute.GetTypeId());
-				call.GenerateNullCheckedCall([&] { call.WriteAttributeGetter(target, false, m_definition); },
-					[&]
-					{
-						typed.WritePushDefaultValueConstant();
-						if (target)
-							call.ReturnToTarget(0, *target, false);
-					});
-				call.MarkTargetInitialized(target);
+				call.Generator().WriteCallNative(m_ownerAccess);
 			}
 
-			static Declaration MakeDeclaration(bool setter, std::u16string name, const Attribute& attribute)
-			{
-				Declaration::Inputs inputs;
-				Declaration::Outputs outputs;
-				Declaration::Attributes attributes;
-				Declaration::Returns returns;
-				if (setter)
-				{
-					inputs.EmplaceBack(std::u16string());
-					outputs.EmplaceBack(std::u16string(), false);
-					attributes.EmplaceBack(attribute.GetName().ToString(), core::BaseAttributeEntry::TypeParam(attribute.GetDefault()), false,
-						false, true);
-				}
-				else
-					returns.EmplaceBack(attribute.GetName().ToString(), attribute.GetTypeId(), false);
-				return Declaration(std::move(name), std::move(inputs), std::move(outputs), std::move(attributes), std::move(returns));
-			}
+			virtual sys::WStringView QueryBindName() const = 0;
+			virtual core::Variable OnInvoke(T& owner, sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs) const = 0;
 
 			const Attribute& m_attribute;
 			VariableOwnerData m_owner;
-			bool m_isSetter;
 			std::u16string m_context;
 			AttributeDefinition m_definition;
 			sys::StringView m_ownerAccess;
+		};
+
+		template <class T>
+		class VariableBindGetterEntry final : public VariableGetterRegistryEntry, public VariableBindEntry<T>
+		{
+		public:
+			using Attribute = typename VariableBindEntry<T>::Attribute;
+
+			VariableBindGetterEntry(std::u16string name, const Attribute& attribute, VariableOwnerData owner, sys::StringView ownerName)
+				: VariableGetterRegistryEntry(MakeDeclaration(std::move(name), attribute)), VariableBindEntry<T>(attribute, owner, ownerName)
+			{
+				MarkAsBind();
+			}
+
+		private:
+			static Declaration MakeDeclaration(std::u16string name, const Attribute& attribute)
+			{
+				Declaration::Returns returns;
+				returns.EmplaceBack(attribute.GetName().ToString(), attribute.GetTypeId(), false);
+				return Declaration::CreateConst(std::move(name), {}, std::move(returns));
+			}
+
+			// Behind the owner's null check; a reference read of a missing
+			// owner refers to a default value of the call's own, made before
+			// the check so that both paths leave it set.
+			void CompileLoadValue(BaseCompilationCallContext& call, bool asReference) const override
+			{
+				const core::TypeId type = this->m_attribute.GetTypeId();
+				std::optional<LocalLocation> fallback;
+				if (asReference)
+					fallback = call._GetContext().AllocateLocal(LocalVariableType(type), CompilationContext::LIFETIME_CALL, true);
+				this->WriteOwner(call);
+				call.GenerateNullCheckedCall([&] { call.WriteAttributeGetter(std::nullopt, asReference, this->m_definition); },
+					[&]
+					{
+						if (fallback)
+							call.Generator().WriteLoadAsRef(TargetLocation(*fallback));
+						else
+							call.TypeGenerator(type).WritePushDefaultValueConstant();
+					});
+			}
+
+			sys::WStringView QueryBindName() const override { return GetName(); }
+			core::Variable OnInvoke(T& owner, sys::ArrayView<const core::ConstVariableView, std::uint8_t>) const override
+			{
+				return this->m_attribute.GetValue(owner);
+			}
+		};
+
+		template <class T>
+		class VariableBindSetterEntry final : public VariableSetterRegistryEntry, public VariableBindEntry<T>
+		{
+		public:
+			using Attribute = typename VariableBindEntry<T>::Attribute;
+
+			VariableBindSetterEntry(std::u16string name, const Attribute& attribute, VariableOwnerData owner, sys::StringView ownerName)
+				: VariableSetterRegistryEntry(MakeDeclaration(std::move(name), attribute)), VariableBindEntry<T>(attribute, owner, ownerName),
+				  m_ownerName(sys::fromUtf8(ownerName))
+			{
+				MarkAsBind();
+			}
+
+		private:
+			static Declaration MakeDeclaration(std::u16string name, const Attribute& attribute)
+			{
+				Declaration::Attributes attributes;
+				attributes.EmplaceBack(attribute.GetName().ToString(), core::BaseAttributeEntry::TypeParam(attribute.GetDefault()), false, false, true);
+				return Declaration::CreateNonConst(std::move(name), std::move(attributes), {});
+			}
+
+			sys::WStringView QueryTypeName() const override { return m_ownerName; }
+			core::ConstVariableView QueryDefaultValue() const override { return this->m_attribute.GetDefault(); }
+
+			// The owner is no input: it is found at run time and checked for null whatever the node says.
+			VariableSetterTarget QueryTargetKind(CompilationCallContext&) const override { return VariableSetterTarget::Object; }
+			std::uint8_t QueryValueAttribute(VariableSetterTarget) const override { return 0; }
+			void CompileAccessTarget(CompilationCallContext& call) const override
+			{
+				this->WriteOwner(call);
+				call.RequireNullCheck();
+			}
+			void CompileSaveValue(CompilationCallContext& call, const LocalLocation& local) const override
+			{
+				call.WriteAttributeGetter(std::nullopt, false, this->m_definition);
+				call.TypeGenerator(this->m_attribute.GetTypeId()).WriteStoreValue(TargetLocation(local), true);
+			}
+			void CompileStoreValue(CompilationCallContext& call) const override { call.WriteAttributeSetter(this->m_definition); }
+
+			sys::WStringView QueryBindName() const override { return GetName(); }
+			core::Variable OnInvoke(T& owner, sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs) const override
+			{
+				this->m_attribute.SetValue(owner, bindSetterValue(GetName(), this->m_attribute.GetName(), this->m_attribute.GetDefault(), inputs));
+				return core::Variable();
+			}
+
+			std::u16string m_ownerName;
 		};
 
 		// Registers, once per owner, the native call "AccessMemberClass_{owner}"
@@ -178,11 +238,12 @@ namespace vl::event
 			const sys::StringView nativeCall = SymbolRegistry::RegisterNativeCall(sys::format("AccessMemberClass_{}", ownerName), owner.access);
 			SymbolRegistry::RegisterAttributeContext(sys::format("BindVariable_{}", ownerName), nativeCall);
 			registerEntry(GLOBAL_SCOPE,
-				sys::SharedPtr<RegistryEntry>(new VariableBindEntry<T>(false, sys::format(names.getter, attribute.GetName()), attribute, owner, ownerName)),
+				sys::SharedPtr<RegistryEntry>(new VariableBindGetterEntry<T>(sys::format(names.getter, attribute.GetName()), attribute, owner, ownerName)),
 				sourcePath);
 			if (!readOnly)
 				registerEntry(GLOBAL_SCOPE,
-					sys::SharedPtr<RegistryEntry>(new VariableBindEntry<T>(true, sys::format(names.setter, attribute.GetName()), attribute, owner, ownerName)),
+					sys::SharedPtr<RegistryEntry>(
+						new VariableBindSetterEntry<T>(sys::format(names.setter, attribute.GetName()), attribute, owner, ownerName)),
 					sourcePath);
 		}
 	}

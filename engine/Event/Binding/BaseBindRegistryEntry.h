@@ -37,10 +37,6 @@ namespace vl::event
 		{
 		}
 
-		// The input at the index, or the declared default when none was given
-		// (the direct calls of the attribute nodes, VariableBindEntry.h).
-		core::ConstVariableView GetInput(sys::ArrayView<const core::ConstVariableView, std::uint8_t> inputs, std::uint8_t index) const;
-
 		// The declaration is fixed: this copy is only asked for when a caller regenerates explicitly.
 		Declaration GenerateDeclaration() const override;
 		void OnCompile(CompilationContext& context) const override;

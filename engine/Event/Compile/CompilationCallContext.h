@@ -84,6 +84,9 @@ namespace vl::event
 		bool IsNullCheckedCall() const noexcept { return m_nullCheck; }
 		bool IsNullCheckedCallHandled() const noexcept { return m_nullCheckedCallHandled; }
 		void MarkNullCheckedCallHandled() noexcept { m_nullCheckedCallHandled = true; }
+		// For an object the node's entry finds itself (not an input the
+		// compiler knows about): checked for null whatever the node says.
+		void RequireNullCheck() noexcept { m_nullCheck = true; }
 
 		// Attributes
 

@@ -105,6 +105,13 @@ namespace vl::event
 			return returnSlotsAfterObject(method) - 16 - static_cast<std::int32_t>(method.GetArgumentSize());
 		}
 
+		// Seen from a frame set on the stack a returning call leaves: above
+		// the saved frame base, the object and the arguments.
+		std::int32_t returnSlotsBehindCall(const RuntimeMethod& method) noexcept
+		{
+			return -static_cast<std::int32_t>(method.GetReturnSize() + 8 + (method.IsStatic() ? 0 : 8) + method.GetArgumentSize());
+		}
+
 		LocalLocation frameSlot(std::int32_t offset) { return LocalLocation(offset, 0, LocalLocation::FIXED); }
 
 		// Reserves the return area: small returns as a zero word, returns that
@@ -212,16 +219,25 @@ namespace vl::event
 			std::optional<BaseCompilationCallContext::CustomExceptionHandlerBlock> guard;
 			if (options.methodData && options.methodData->m_exceptionGuarded)
 			{
-				// A failed call continues after it with every return at its default value.
+				// A failed call continues after it with every return at its
+				// default value. The handler code runs in a frame of its own
+				// once the called method's frame is gone, with the call's
+				// returns, arguments and object on the stack as a return
+				// leaves them; it resumes the caller at the label behind the
+				// call. Nothing of the caller is released: it goes on.
 				guard.emplace(call.PushCustomExceptionHandler(
 					[&call, &resume, &method](ExceptionHandlingEntry&)
 					{
 						BytecodeGenerator& handlerCode = call.Generator();
 						if (!resume)
-							resume = handlerCode.AddFutureLabel(false);
-						for (const ReturnSlot& slot : enumerateReturnSlots(method, returnSlotsInsideMethod(method)))
 						{
-							const TargetLocation location(frameSlot(slot.offset + 8));
+							resume = handlerCode.AddFutureLabel(false);
+							resume->keep = 1;
+						}
+						handlerCode.WriteSetFrame();
+						for (const ReturnSlot& slot : enumerateReturnSlots(method, returnSlotsBehindCall(method)))
+						{
+							const TargetLocation location(frameSlot(slot.offset));
 							const BytecodeTypeGenerator type = call.TypeGenerator(slot.type);
 							if (type.CheckCanStoreOnStack())
 							{
@@ -235,9 +251,10 @@ namespace vl::event
 								type.WriteCopyValue(true);
 							}
 						}
-						handlerCode.WriteJump(*resume);
+						handlerCode.WriteRestoreFrame();
+						handlerCode.WriteStackUnwind(resume.Get(), false, false);
 					},
-					false));
+					true));
 			}
 
 			if (target.isVirtual)

@@ -155,7 +155,7 @@ namespace vl::event
 	{
 		const VariableSetterTarget kind = QueryTargetKind(call);
 		const bool hasTarget = kind != VariableSetterTarget::None;
-		const std::uint8_t valueIndex = kind == VariableSetterTarget::Self || kind == VariableSetterTarget::Object ? 1 : 0;
+		const std::uint8_t valueIndex = QueryValueAttribute(kind);
 		const bool direct = kind != VariableSetterTarget::Object;
 		const VariableUnapplyMode mode = VariableSetterData::GetMode(call.GetBaseContext().GetCommandData());
 

@@ -96,6 +96,11 @@ namespace vl::event
 			~VariableSetterImpl() = default;
 
 			virtual VariableSetterTarget QueryTargetKind(CompilationCallContext& call) const = 0;
+			// The value input: behind the owner attribute where the node has one.
+			virtual std::uint8_t QueryValueAttribute(VariableSetterTarget kind) const
+			{
+				return kind == VariableSetterTarget::Self || kind == VariableSetterTarget::Object ? 1 : 0;
+			}
 			// Pushes the object that owns the variable.
 			virtual void CompileAccessTarget(CompilationCallContext& call) const = 0;
 			// Copies the current value into the local, consuming the owner object as a load does.

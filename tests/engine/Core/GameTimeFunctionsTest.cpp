@@ -250,7 +250,7 @@ namespace vl::core
 		event::bind_test::BoundRun withoutGame(entryNamed(u"GetPlayedTime"), {}, &none);
 		EXPECT_THROW(withoutGame.Start(), event::RuntimeException);
 		const event::BindCallState noneState{game::GameContext::GetEmpty()};
-		EXPECT_THROW(static_cast<const event::impl::VariableBindEntry<GameTimeSystem>&>(entryNamed(u"GetUpdatePlayedTime")).Invoke(noneState, {}),
+		EXPECT_THROW(dynamic_cast<const event::impl::VariableBindEntry<GameTimeSystem>&>(entryNamed(u"GetUpdatePlayedTime")).Invoke(noneState, {}),
 			vl::VLRuntimeError);
 	}
 

@@ -646,8 +646,8 @@ namespace vl::event::test
 		static const Entry health(u"Health", Entry::AttributeTypeParam{core::BaseAttributeEntry::TypeParam(core::Variable::FromValue(0)),
 			sys::makePointer<core::AttributeValueFunctions<core::impl::AttributePointerFunctions<BoundProbeOwner, std::int32_t>>>(
 				&BoundProbeOwner::health)});
-		const impl::VariableBindEntry<BoundProbeOwner> getter(false, u"GetHealth", health, {&boundProbeAccess}, "BoundProbeOwner");
-		const impl::VariableBindEntry<BoundProbeOwner> setter(true, u"SetHealth", health, {&boundProbeAccess}, "BoundProbeOwner");
+		const impl::VariableBindGetterEntry<BoundProbeOwner> getter(u"GetHealth", health, {&boundProbeAccess}, "BoundProbeOwner");
+		const impl::VariableBindSetterEntry<BoundProbeOwner> setter(u"SetHealth", health, {&boundProbeAccess}, "BoundProbeOwner");
 		const game::GameContext gameContext;
 
 		for (const bool present : {true, false})

@@ -31,6 +31,7 @@
 #include "tests/engine/Event/Model/ClassTestSupport.h"
 #include "tests/engine/Event/Jit/FibGraphSupport.h"
 #include "tests/engine/Event/Runtime/LinkedRecordTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
 
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -174,6 +176,7 @@ namespace vl::event
 			std::deque<core::Variable> values;
 			test::CallbackEntry start;
 			test::CallbackEntry keeper;
+			test::CallbackEntry producer;
 			MethodCallData callData{};
 
 			const RuntimeDeclaration& Declare(std::vector<RuntimeAttributeDeclaration> attributes, std::vector<RuntimeReturnDeclaration> returns,
@@ -313,24 +316,32 @@ namespace vl::event
 					const_cast<RuntimeMethod&>(runtime).GetCallAddress(std::uint64_t{0}).GetAddress());
 			}
 
-			static void CompileFrame(CallGraph& graph, const RuntimeCommand& entry)
+			// `recordCleanup`: instructions that can fail get their cleanup records, as the unit driver gives them.
+			static void CompileFrame(CallGraph& graph, const RuntimeCommand& entry, bool recordCleanup = false)
 			{
 				std::uint32_t& space = graph.unit.generator.WriteAddSpacePlaceholder();
 				CompilationContext context = graph.unit.Context(entry);
+				const auto notify = [&](BaseInstruction& instruction) { impl::makeInstructionCleanupRecord(context, instruction); };
+				if (recordCleanup)
+					graph.unit.generator.m_onAppend = notify;
 				entry.GetEntry()->OnCompileEntry(context);
 				context.CompileCommand(entry);
 				graph.unit.generator.PlaceLabel(std::move(graph.unit.state.GetExitLabel()));
 				space = graph.unit.state.AlignFrameSize(0);
 				graph.unit.generator.WritePop(static_cast<std::uint8_t>(space));
 				graph.unit.generator.WriteReturn();
+				graph.unit.generator.m_onAppend = {};
 			}
 
 			// A graph of the class's main unit: start, the call node with the given
 			// inputs, a keeper storing each result in the object at 4-byte steps.
+			// `nullObject`: input 0 is no constant but a producer's result that
+			// start sets to null.
 			CallGraph& CompileCaller(const RegistryEntry& call, const RuntimeInstance& owner, std::vector<core::Variable> inputs,
-				std::vector<core::TypeId> results, RuntimeCommand::Flags flags = {})
+				std::vector<core::TypeId> results, RuntimeCommand::Flags flags = {}, bool guarded = false, bool nullObject = false)
 			{
 				CallGraph& graph = *m_vGraphs.emplace_back(std::make_unique<CallGraph>());
+				graph.callData.m_exceptionGuarded = guarded;
 				graph.unit.unitRecord.pInstance = &owner;
 				std::vector<RuntimeAttributeDeclaration> attributes;
 				std::vector<core::ConstVariableView> values;
@@ -338,6 +349,17 @@ namespace vl::event
 				{
 					attributes.push_back(test::queryAttribute(input.GetTypeId()));
 					values.push_back(graph.Value(std::move(input)));
+				}
+				std::vector<RuntimeReturnTarget> sources(values.size());
+				std::optional<LocalLocation> objectLocal;
+				if (nullObject)
+				{
+					const core::TypeId objectType = attributes[0].type;
+					RuntimeCommand& producer = graph.unit.Add({}, {.entry = &graph.producer, .declaration = &graph.Declare({}, {test::queryReturn(objectType)}, 1, 0)});
+					objectLocal = graph.unit.state.AllocateLocal(objectType, true);
+					graph.unit.state.GetSlotLocals().AddValueSlotLocal({&producer, 0}, SlotLocal{objectType, *objectLocal}, 0);
+					values[0] = {};
+					sources[0] = {&producer, 0};
 				}
 				std::vector<RuntimeReturnDeclaration> returns;
 				std::vector<RuntimeAttributeDeclaration> kept;
@@ -348,7 +370,7 @@ namespace vl::event
 				}
 				const RuntimeDeclaration& callDeclaration = graph.Declare(attributes, returns, 1, 1);
 				RuntimeCommand& node = graph.unit.Add(flags, {.entry = &call, .data = &graph.callData, .declaration = &callDeclaration,
-					.vAttributeValues = values, .vFullAttributeValues = values});
+					.vAttributeValues = values, .vFullAttributeValues = values, .vReturnTargets = sources});
 				RuntimeCommand::Links keepLinks{.entry = &graph.keeper, .declaration = &graph.Declare(kept, {}, 1, 1)};
 				for (std::size_t i = 0; i < results.size(); ++i)
 				{
@@ -371,10 +393,19 @@ namespace vl::event
 					body.ExitFrame();
 				};
 				node.SetLinks({.id = node.GetID(), .entry = &call, .data = &graph.callData, .declaration = &callDeclaration,
-					.fullDeclaration = &callDeclaration, .vAttributeValues = values, .vFullAttributeValues = values, .vOutputTargets = {{&keeper, 0}}});
-				graph.start.compile = [](CompilationContext& context) { context.CallEntryOutput(); };
+					.fullDeclaration = &callDeclaration, .vAttributeValues = values, .vFullAttributeValues = values, .vReturnTargets = sources,
+					.vOutputTargets = {{&keeper, 0}}});
+				graph.start.compile = [objectLocal](CompilationContext& context)
+				{
+					if (objectLocal)
+					{
+						context.Generator().WritePushNullObject();
+						context.Generator().WriteStoreDword(TargetLocation(*objectLocal));
+					}
+					context.CallEntryOutput();
+				};
 				RuntimeCommand& start = graph.unit.Add({}, {.entry = &graph.start, .vOutputTargets = {{&node, 0}}});
-				CompileFrame(graph, start);
+				CompileFrame(graph, start, guarded);
 				return graph;
 			}
 
@@ -689,5 +720,103 @@ namespace vl::event
 
 		// A method that cannot wait never makes its call wait.
 		EXPECT_FALSE(Entry(player->GetFullScope(), u"Mix").CanYield({sites[0].Get(), 1}));
+	}
+}
+
+namespace vl::event
+{
+	// The class form of Jump with its object checked for null: on a null
+	// object the call is skipped (Jump would return its argument, 21) and the
+	// caller's keeper stores the default result.
+	TEST_F(MethodCallProgramTest, ANullCheckedClassCallOnANullObjectLeavesDefaultReturns)
+	{
+		test::JitProgram program;
+		CompileBody(player->GetMethod(u"Jump"), *playerRuntime, {core::Variable()}, {0}, program);
+		const RegistryEntry& call = Entry(player->GetFullScope(), u"CallPlayer::Jump");
+		// The object comes from another node; its type names no class, so the call's known class stays the unit's.
+		const core::TypeId objectType(core::VariableType::Object, 7, false, core::NO_SUB_TYPE);
+		CallGraph& graph = CompileCaller(call, *playerRuntime, {core::Variable(objectType), core::Variable::FromValue(std::int32_t(21))}, {CALL_INT},
+			{.checkNullCall = true}, false, true);
+		const IntermediateEntryFrame& frame = program.Add(u"NullCaller", graph.unit.generator);
+		program.Compile();
+		const void* table[2] = {playerRuntime->GetMethods()[0].GetCallAddress(std::uint64_t{0}).GetAddress().GetBytecodeAddress(), nullptr};
+		CallProgramObject object;
+		object.table = table;
+		std::memset(object.data, 0xAB, sizeof(object.data));
+		EXPECT_EQ(Run(program, frame, object), "");
+		EXPECT_EQ(keptInt(object, 0), 0);
+	}
+}
+
+namespace vl::event
+{
+	// Jump's body fails (a division by zero) before it returns. The guarded
+	// call goes on behind the call with the default result; the unguarded one
+	// ends the run with the error.
+	TEST_F(MethodCallProgramTest, AnExceptionGuardedCallOfAFailingMethodGoesOnWithDefaultReturns)
+	{
+		const Method& jump = player->GetMethod(u"Jump");
+		const RuntimeMethod& runtime = *jump.TryGetRuntime();
+		const FullScopeResult jumpScope = jump.GetFullScope();
+		test::JitProgram program;
+		CallGraph& body = *m_vGraphs.emplace_back(std::make_unique<CallGraph>());
+		body.unit.unitRecord.pInstance = playerRuntime.get();
+		body.unit.unitRecord.pMethod = &runtime;
+		const RegistryEntry& inEntry = Entry(jumpScope.GetValue(), u"In");
+		const RuntimeDeclaration& inDeclaration = body.Declare({}, {test::queryReturn(CALL_INT)}, 0, 1);
+		RuntimeCommand& in = body.unit.Add({.isIntrinsic = true}, {.entry = &inEntry, .declaration = &inDeclaration});
+		const core::Variable result = core::Variable::FromValue(std::int32_t(5));
+		const std::vector<core::ConstVariableView> results{result.ToView()};
+		RuntimeCommand& out = body.unit.Add({.isIntrinsic = true}, {.entry = &Entry(jumpScope.GetValue(), u"Out"),
+			.declaration = &body.Declare({test::queryAttribute(CALL_INT)}, {}, 1, 0), .vAttributeValues = results, .vFullAttributeValues = results,
+			.vReturnTargets = {{}}});
+		test::CallbackEntry failing([&out](CompilationContext& context)
+		{
+			context.Generator().WritePushIntConst(3);
+			context.Generator().WritePushIntConst(0);
+			context.Generator().WriteDivInt();
+			context.Generator().WritePop(4);
+			context.CompileCommand(out);
+		});
+		RuntimeCommand& fail = body.unit.Add({}, {.entry = &failing});
+		in.SetLinks({.id = in.GetID(), .entry = &inEntry, .declaration = &inDeclaration, .fullDeclaration = &inDeclaration,
+			.vOutputTargets = {{&fail, 0}}});
+		CompileFrame(body, in);
+		program.AddFunction(jump.GetScope(), body.unit.generator, const_cast<RuntimeMethod&>(runtime).GetCallAddress(std::uint64_t{0}).GetAddress());
+
+		const RegistryEntry& call = Entry(player->GetFullScope(), u"Jump");
+		std::vector<const IntermediateEntryFrame*> frames;
+		for (const bool guarded : {true, false})
+		{
+			CallGraph& graph = CompileCaller(call, *playerRuntime, {core::Variable::FromValue(std::int32_t(21))}, {CALL_INT}, {}, guarded);
+			// The handler code of every instruction that can fail, as a unit's cleanup frames.
+			std::vector<const BaseInstruction*> failing;
+			for (auto& [instruction, record] : graph.unit.driver.mCleanupRecords)
+				failing.push_back(instruction);
+			for (const BaseInstruction* instruction : failing)
+				program.SetHandler(*instruction, program.Adopt(graph.unit.driver.MakeCleanupFrame(*instruction, false)));
+			frames.push_back(&program.Add(guarded ? u"Guarded" : u"Unguarded", graph.unit.generator));
+		}
+		program.Compile();
+
+		const void* table[2] = {runtime.GetCallAddress(std::uint64_t{0}).GetAddress().GetBytecodeAddress(), nullptr};
+		{
+			SCOPED_TRACE("guarded");
+			vl::test::LogCapture log;
+			CallProgramObject object;
+			object.table = table;
+			std::memset(object.data, 0xAB, sizeof(object.data));
+			EXPECT_EQ(Run(program, *frames[0], object), "");
+			EXPECT_EQ(keptInt(object, 0), 0);
+			EXPECT_TRUE(log.Contains("Guarded against exception: DivisionByZeroException: Trying to divide 3 by 0."));
+		}
+		{
+			SCOPED_TRACE("unguarded");
+			CallProgramObject object;
+			object.table = table;
+			std::memset(object.data, 0xAB, sizeof(object.data));
+			EXPECT_EQ(Run(program, *frames[1], object).substr(0, 49), "DivisionByZeroException: Trying to divide 3 by 0.");
+			EXPECT_EQ(keptInt(object, 0), std::int32_t(0xABABABAB));
+		}
 	}
 }
