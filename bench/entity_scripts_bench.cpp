@@ -67,6 +67,18 @@ namespace
 	}
 	BENCHMARK(BM_EntityTickPasses)->Unit(benchmark::kMicrosecond);
 
+	// The tick pass alone (the trigger runs); the other two passes have no handler to run here.
+	void BM_EntityTickUpdatePass(benchmark::State& state)
+	{
+		EntityBenchWorld& world = benchWorld();
+		const ecs::BaseDataSystem::EntityView view(world.entities.data(), static_cast<std::uint32_t>(world.entities.size()));
+		event::EventDataSystem& system = world.scene.System();
+		for (auto _ : state)
+			system.Update(view, BenchEntityStep);
+		state.SetItemsProcessed(state.iterations() * BenchEntityCount);
+	}
+	BENCHMARK(BM_EntityTickUpdatePass)->Unit(benchmark::kMicrosecond);
+
 	void BM_DirectHandlerStarts(benchmark::State& state)
 	{
 		EntityBenchWorld& world = benchWorld();

@@ -14,6 +14,7 @@
 #include "engine/Event/Integration/EventSceneSystem.h"
 #include "engine/Event/Integration/SceneExtension.h"
 #include "engine/Event/Model/Instance.h"
+#include "engine/Event/Runtime/RuntimeInstance.h"
 #include "engine/Game/Scene.h"
 #include "engine/Game/SceneContext.h"
 #include "engine/Game/SceneRuntime.h"
@@ -51,6 +52,18 @@ namespace vl::event
 			if (!prefab)
 				return nullptr;
 			return static_cast<const EventPrefabComponent*>(prefab->TryGetComponent(EventPrefabComponent::GetStaticType()));
+		}
+
+		bool hasTriggerEntry(const EventData& data, std::uint8_t triggerType) noexcept
+		{
+			const RuntimeInstance* runtime = data.GetInstance().TryGetRuntime();
+			return runtime && triggerType < runtime->GetNumTriggerEntries() && runtime->GetTriggerEntries()[triggerType];
+		}
+
+		bool mayHaveSuspendedFrames(const EventData& data) noexcept
+		{
+			const RuntimeInstance* runtime = data.GetInstance().TryGetRuntime();
+			return runtime && runtime->GetMaxYieldingFrames() != 0;
 		}
 
 		// The entity's reference as a script object (sub-type 0xFFFF without a reference).
@@ -115,21 +128,24 @@ namespace vl::event
 		context.Register<EntityAction<PostRemoveEntityAction>>(core::bind<&EventDataSystem::OnPostRemove>(this));
 	}
 
+	// The passes ask the class (shared by every entity of the prefab) before
+	// they touch an entity's script object: most classes have no suspended
+	// frames or no handler for one of the passes.
 	void EventDataSystem::OnPreUpdate(ecs::Entity&, EventData& data, float dt)
 	{
-		if (data.CanTick())
+		if (data.CanTick() && data.IsInitialized() && mayHaveSuspendedFrames(data))
 			data.GetUnit().Run(dt);
 	}
 
 	void EventDataSystem::OnUpdate(ecs::Entity&, EventData& data, float dt)
 	{
-		if (data.CanTick() && data.IsInitialized())
+		if (data.CanTick() && data.IsInitialized() && hasTriggerEntry(data, EventTickTrigger::GetTriggerType()))
 			EventTickTrigger::Call(data.GetUnit().GetObject(), dt);
 	}
 
 	void EventDataSystem::OnPostUpdate(ecs::Entity&, EventData& data, float dt)
 	{
-		if (data.CanTick() && data.IsInitialized())
+		if (data.CanTick() && data.IsInitialized() && hasTriggerEntry(data, EventPostUpdateTrigger::GetTriggerType()))
 			EventPostUpdateTrigger::Call(data.GetUnit().GetObject(), dt);
 	}
 
