@@ -37,7 +37,8 @@ namespace vl::ecs
 
 		static const DataDeclaration& GetStaticDeclaration()
 		{
-			static const DataDeclaration declaration = T::GenerateDeclaration();
+			// Typed as T declares it: a derived declaration keeps its own ResolveEntries.
+			static const auto declaration = T::GenerateDeclaration();
 			return declaration;
 		}
 

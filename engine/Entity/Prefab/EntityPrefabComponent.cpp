@@ -1,5 +1,7 @@
 #include "engine/Entity/Prefab/EntityPrefabComponent.h"
 
+#include "engine/Entity/Data/CompositeGetter.h"
+
 #include "engine/Entity/Prefab/Prefab.h"
 #include "engine/Entity/Prefab/WorldBinary.h"
 #include "engine/Entity/Runtime/Entity.h"
@@ -15,6 +17,10 @@
 
 namespace vl::ecs
 {
+	void EntityPrefabComponent::OnPostLoad(Prefab& prefab) { registerCompositeEvents(prefab); }
+
+	void EntityPrefabComponent::OnUnload(Prefab& prefab) { unregisterCompositeEvents(prefab); }
+
 	namespace
 	{
 		ParentData& prefabParentOf(Entity& entity)

@@ -58,6 +58,9 @@ namespace vl::ecs
 		void InitEntity(Entity& entity) override;
 		unsigned int CountComposites() const override;
 		unsigned int CountSpawnedEntities() const override;
+		// The prefab's script class gets (and loses) a getter per composite entity.
+		void OnPostLoad(Prefab& prefab) override;
+		void OnUnload(Prefab& prefab) override;
 
 	private:
 		EntityHandle m_entity;

@@ -2,6 +2,7 @@
 
 #include "engine/Core/BaseContext.h"
 #include "engine/Event/Context.h"
+#include "engine/Event/Integration/EventPrefabComponent.h"
 #include "engine/Event/Runtime/RuntimeStorage.h"
 #include "engine/Event/Runtime/StaticSectionObject.h"
 
@@ -20,9 +21,19 @@ namespace vl::event
 		m_gameSceneContext = game::SceneContext(m_gameContext, nullptr);
 	}
 
-	void EventGameSystem::Start() { m_events.Start(*this, u"Game", m_gameSceneContext); }
+	void EventGameSystem::Start()
+	{
+		m_events.Start(*this, u"Game", m_gameSceneContext);
+		if (const core::BaseContext* context = m_gameContext.GetBaseContext())
+			initPrefabDefaults(*context, u"Game");
+	}
 
-	void EventGameSystem::End() { m_events.End(*this); }
+	void EventGameSystem::End()
+	{
+		m_events.End(*this);
+		if (const core::BaseContext* context = m_gameContext.GetBaseContext())
+			clearPrefabDefaults(*context, u"Game");
+	}
 
 	void EventGameSystem::Reset()
 	{

@@ -1,6 +1,7 @@
 #include "engine/Event/Integration/EventSceneSystem.h"
 
 #include "engine/Event/Integration/EventGameSystem.h"
+#include "engine/Event/Integration/EventPrefabComponent.h"
 #include "engine/Game/Scene.h"
 #include "engine/Game/SceneRuntime.h"
 
@@ -16,8 +17,11 @@ namespace vl::event
 
 	void EventSceneSystem::PrepareStart()
 	{
-		m_events.Start(*m_pGameSystem, game::makeSceneAssetBlockName(GetScene()), m_context);
+		const std::u16string block = game::makeSceneAssetBlockName(GetScene());
+		m_events.Start(*m_pGameSystem, block, m_context);
 		m_pGameSystem->SetContext(&m_context);
+		if (const core::BaseContext* context = m_context.GetBaseContext())
+			initPrefabDefaults(*context, block);
 	}
 
 	void EventSceneSystem::Start()
@@ -31,6 +35,8 @@ namespace vl::event
 	{
 		m_events.End(*m_pGameSystem);
 		m_pGameSystem->SetContext(nullptr);
+		if (const core::BaseContext* context = m_context.GetBaseContext())
+			clearPrefabDefaults(*context, game::makeSceneAssetBlockName(GetScene()));
 	}
 
 	void EventSceneSystem::OnEnable(bool starting)

@@ -10,7 +10,11 @@
 #include "engine/Event/Binding/AttributeAccess.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Compile/TypeCasts.h"
+#include "engine/Entity/Data/DataRegistry.h"
+#include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "engine/Event/Integration/BuiltinTriggers.h"
+#include "engine/Event/Integration/EventData.h"
+#include "engine/Event/Integration/EventPrefabComponent.h"
 #include "engine/Event/Integration/EventGameSystem.h"
 #include "engine/Event/Integration/EventSceneSystem.h"
 #include "engine/Event/Integration/GameExtension.h"
@@ -105,6 +109,14 @@ namespace vl::event
 		SceneExtension::Register(context);
 		EventGameSystem::Register(context, EVENT_SOURCE_PATH);
 		EventSceneSystem::Register(context, EVENT_SOURCE_PATH);
+		// Data and prefab component types stay registered for the process; a later engine's package takes over the reader.
+		if (!ecs::DataRegistry::GetDeclaration(u"Event"))
+			EventData::RegisterWithSystem<EventDataSystem>(EVENT_SOURCE_PATH);
+		const auto& prefabNames = ecs::PrefabRegistry::GetIONames();
+		if (prefabNames.find(sys::WStringView(u"Event")) == prefabNames.end())
+			ecs::PrefabRegistry::RegisterComponentIO<EventPrefabComponent, EventPrefabComponentIO>(u"Event", *m_pIO, *m_pRuntimeStorage, m_pAssetIO);
+		else
+			static_cast<EventPrefabComponentIO&>(ecs::PrefabRegistry::GetIO(u"Event")).SetSources(*m_pIO, *m_pRuntimeStorage, m_pAssetIO);
 		// Tools that build games (the sample builder) run the packages without a player.
 		if (context.player)
 			PlayerSystem::Register(context, EVENT_SOURCE_PATH);

@@ -1,0 +1,256 @@
+#include "engine/Event/Integration/EventData.h"
+
+#include "engine/Core/AttributeFunctions.h"
+#include "engine/Core/Object.h"
+#include "engine/Core/VariableText.h"
+#include "engine/Entity/Data/EntityAction.h"
+#include "engine/Entity/Prefab/Prefab.h"
+#include "engine/Entity/Runtime/Entity.h"
+#include "engine/Entity/Runtime/EntityReference.h"
+#include "engine/Entity/Runtime/MessageContext.h"
+#include "engine/Entity/Runtime/ParentData.h"
+#include "engine/Event/Integration/BuiltinTriggers.h"
+#include "engine/Event/Integration/EventPrefabComponent.h"
+#include "engine/Event/Integration/EventSceneSystem.h"
+#include "engine/Event/Integration/SceneExtension.h"
+#include "engine/Event/Model/Instance.h"
+#include "engine/Event/Runtime/RuntimeInstance.h"
+#include "engine/Game/Scene.h"
+#include "engine/Game/SceneContext.h"
+#include "engine/Game/SceneRuntime.h"
+
+namespace vl::event
+{
+	namespace
+	{
+		// The script extension of the context's scene; scenes of engines
+		// without the script area's extension (tools, tests) have none.
+		const SceneExtension* findScriptSceneExtension(const game::SceneContext& context) noexcept
+		{
+			const game::SceneRuntime* runtime = context.GetSceneRuntime();
+			if (!runtime)
+				return nullptr;
+			const auto extensions = runtime->GetScene().GetExtentions();
+			const std::uint8_t type = SceneExtension::GetStaticType();
+			return type < extensions.Size() ? dynamic_cast<const SceneExtension*>(extensions[type].Get()) : nullptr;
+		}
+
+		// The scene's script system; scenes made without one (tools, tests) run no entity scripts.
+		EventSceneSystem* findScriptSceneSystem(const game::SceneContext& context) noexcept
+		{
+			const game::SceneRuntime* runtime = context.GetSceneRuntime();
+			if (!runtime)
+				return nullptr;
+			const auto systems = runtime->GetSystems();
+			const std::uint8_t type = EventSceneSystem::GetStaticType();
+			return type < systems.Size() ? dynamic_cast<EventSceneSystem*>(systems[type].Get()) : nullptr;
+		}
+
+		// The script prefab component of the prefab; null without one.
+		const EventPrefabComponent* scriptComponentOf(const ecs::Prefab* prefab) noexcept
+		{
+			if (!prefab)
+				return nullptr;
+			return static_cast<const EventPrefabComponent*>(prefab->TryGetComponent(EventPrefabComponent::GetStaticType()));
+		}
+
+		bool hasTriggerEntry(const EventData& data, std::uint8_t triggerType) noexcept
+		{
+			const RuntimeInstance* runtime = data.GetInstance().TryGetRuntime();
+			return runtime && triggerType < runtime->GetNumTriggerEntries() && runtime->GetTriggerEntries()[triggerType];
+		}
+
+		bool mayHaveSuspendedFrames(const EventData& data) noexcept
+		{
+			const RuntimeInstance* runtime = data.GetInstance().TryGetRuntime();
+			return runtime && runtime->GetMaxYieldingFrames() != 0;
+		}
+
+		// The entity's reference as a script object (sub-type 0xFFFF without a reference).
+		core::Object entityObject(const ecs::Entity& entity)
+		{
+			ecs::EntityReference* reference = entity.TryGetReference();
+			const std::uint16_t subType = reference ? reference->GetSubType() : 0xFFFF;
+			return core::Object(reference, core::SpecificType(core::ObjectHelper<ecs::EntityReference>::GetStaticType(), subType));
+		}
+	}
+
+	const ecs::DataDeclaration::Entries& EventData::GetBaseEntries()
+	{
+		static const ecs::DataDeclaration::Entries entries = []
+		{
+			using Inner = core::AttributeValueFunctions<core::impl::AttributePointerFunctions<EventData, bool>>;
+			ecs::DataDeclaration::Entries table;
+			table.EmplaceBack(u"CanTick",
+				ecs::DataDeclaration::Entry::AttributeTypeParam{core::BaseAttributeEntry::TypeParam(core::Variable::FromValue(true)),
+					sys::makePointer<core::AttributePolymorphicFunctions<ecs::BaseData, Inner>>(Inner(&EventData::m_canTick))});
+			return table;
+		}();
+		return entries;
+	}
+
+	EventDataDeclaration EventData::GenerateDeclaration() { return EventDataDeclaration(); }
+
+	EventDataDeclaration::EventDataDeclaration() : ecs::DataDeclaration(u"Event", EventData::GetBaseEntries()) {}
+
+	ecs::DataDeclaration::EntryView EventDataDeclaration::ResolveEntries(EntryView defaults, const ecs::Entity& entity) const
+	{
+		const ecs::Prefab* prefab = entity.GetPrefab();
+		if (prefab && prefab->IsLoaded())
+			if (const EventPrefabComponent* component = scriptComponentOf(prefab))
+				return component->GetDeclaration();
+		return defaults;
+	}
+
+	EventDataSystem::EventDataSystem(const game::SceneContext& context)
+		: m_pSceneExtension(findScriptSceneExtension(context)), m_pSceneSystem(findScriptSceneSystem(context))
+	{
+		if (const game::SceneRuntime* runtime = context.GetSceneRuntime())
+			m_blockName = game::makeSceneAssetBlockName(*runtime);
+	}
+
+	EventData& EventDataSystem::dataOf(const ecs::Entity& entity)
+	{
+		return const_cast<ecs::Entity&>(entity).GetPool().GetData<EventData>(entity);
+	}
+
+	void EventDataSystem::OnRegisterMessages(ecs::MessageRegistrationContext& context)
+	{
+		using namespace ecs;
+		context.RegisterTyped<EntityAction<PreCreateEntityAction>>(core::bind<&EventDataSystem::OnPreCreate>(this));
+		context.Register<EntityAction<CreateEntityAction>>(core::bind<&EventDataSystem::OnCreate>(this));
+		context.Register<EntityAction<PostCreateEntityAction>>(core::bind<&EventDataSystem::OnPostCreate>(this));
+		context.Register<EntityAction<EnableEntityAction>>(core::bind<&EventDataSystem::OnEnable>(this));
+		context.Register<EntityAction<DisableEntityAction>>(core::bind<&EventDataSystem::OnDisable>(this));
+		context.RegisterTyped<EntityAction<RequestRemoveEntityAction>>(core::bind<&EventDataSystem::OnRequestRemove>(this));
+		context.RegisterTyped<EntityAction<BeginRemoveEntityAction>>(core::bind<&EventDataSystem::OnBeginRemove>(this));
+		context.RegisterTyped<EntityAction<RemoveEntityAction>>(core::bind<&EventDataSystem::OnRemove>(this));
+		context.Register<EntityAction<PostRemoveEntityAction>>(core::bind<&EventDataSystem::OnPostRemove>(this));
+	}
+
+	// The passes ask the class (shared by every entity of the prefab) before
+	// they touch an entity's script object: most classes have no suspended
+	// frames or no handler for one of the passes.
+	void EventDataSystem::OnPreUpdate(ecs::Entity&, EventData& data, float dt)
+	{
+		if (data.CanTick() && data.IsInitialized() && mayHaveSuspendedFrames(data))
+			data.GetUnit().Run(dt);
+	}
+
+	void EventDataSystem::OnUpdate(ecs::Entity&, EventData& data, float dt)
+	{
+		if (data.CanTick() && data.IsInitialized() && hasTriggerEntry(data, EventTickTrigger::GetTriggerType()))
+			EventTickTrigger::Call(data.GetUnit().GetObject(), dt);
+	}
+
+	void EventDataSystem::OnPostUpdate(ecs::Entity&, EventData& data, float dt)
+	{
+		if (data.CanTick() && data.IsInitialized() && hasTriggerEntry(data, EventPostUpdateTrigger::GetTriggerType()))
+			EventPostUpdateTrigger::Call(data.GetUnit().GetObject(), dt);
+	}
+
+	const char* EventDataSystem::ChooseConstructor(const ecs::Entity& entity, const EventData& data, std::uint8_t constructorIndex) const
+	{
+		if (entity.IsTemporary())
+		{
+			const auto identity = ecs::ParentData::Get(const_cast<ecs::Entity&>(entity)).GetCompositeIdentity();
+			if (identity)
+				if (const ecs::Entity* owner = identity->first.Get())
+					if (const EventPrefabComponent* component = scriptComponentOf(owner->GetPrefab()))
+						if (const char* constructor = component->GetChildCompositeConstructor(identity->second))
+							return constructor;
+		}
+		else if (m_pSceneExtension)
+		{
+			if (const char* constructor = m_pSceneExtension->TryGetReplacementConstructor(entity.GetUID()))
+				return constructor;
+		}
+		return data.GetUnit().GetConstructor(constructorIndex);
+	}
+
+	void EventDataSystem::OnPreCreate(const ecs::Entity& entity, unsigned char constructorIndex)
+	{
+		if (!entity.GetPrefab() || !m_pSceneSystem)
+			return;
+		EventData& data = dataOf(entity);
+		// A prefab whose class has no linked form (its block is not linked) gives no script.
+		const Instance* instance = data.GetUnit().TryGetInstance();
+		if (!instance || !instance->HasRuntime())
+			return;
+		const char* constructor = ChooseConstructor(entity, data, constructorIndex);
+		const core::Object owner = entityObject(entity);
+		std::u16string scope;
+		std::u16string name;
+		if (entity.GetSerialization() != ecs::Serialization::None)
+		{
+			scope = m_blockName;
+			name = core::objectToString(owner);
+		}
+		data.GetUnit().Init(std::move(scope), std::move(name), owner, *m_pSceneSystem, entity.IsTemporary(), constructor);
+	}
+
+	void EventDataSystem::OnCreate(const ecs::Entity& entity)
+	{
+		EventData& data = dataOf(entity);
+		if (!data.IsInitialized())
+			return;
+		if (ecs::EntityReference* reference = entity.TryGetReference())
+			reference->SetRuntimeObject(&data.GetUnit().GetObject());
+		if (entity.IsActive())
+			EventPreStartTrigger::Call(data.GetUnit().GetObject());
+	}
+
+	void EventDataSystem::OnPostCreate(const ecs::Entity& entity)
+	{
+		EventData& data = dataOf(entity);
+		if (!data.IsInitialized() || !entity.IsActive())
+			return;
+		data.MarkStarted();
+		EventStartTrigger::Call(data.GetUnit().GetObject());
+	}
+
+	void EventDataSystem::OnEnable(const ecs::Entity& entity)
+	{
+		EventData& data = dataOf(entity);
+		if (!data.IsInitialized())
+			return;
+		if (!data.WasStarted())
+		{
+			EventPreStartTrigger::Call(data.GetUnit().GetObject());
+			EventStartTrigger::Call(data.GetUnit().GetObject());
+			data.MarkStarted();
+		}
+		EventEnableTrigger::Call(data.GetUnit().GetObject());
+	}
+
+	void EventDataSystem::OnDisable(const ecs::Entity& entity)
+	{
+		EventData& data = dataOf(entity);
+		if (data.IsInitialized())
+			EventDisableTrigger::Call(data.GetUnit().GetObject());
+	}
+
+	void EventDataSystem::OnRequestRemove(const ecs::Entity& entity, bool)
+	{
+		EventData& data = dataOf(entity);
+		if (data.WasStarted() && data.IsInitialized())
+			EventEndTrigger::Call(data.GetUnit().GetObject());
+	}
+
+	void EventDataSystem::OnBeginRemove(const ecs::Entity& entity, bool)
+	{
+		EventData& data = dataOf(entity);
+		data.GetUnit().Finalize();
+		data.MarkEnded();
+	}
+
+	void EventDataSystem::OnRemove(const ecs::Entity& entity, bool)
+	{
+		if (!dataOf(entity).IsInitialized())
+			return;
+		if (ecs::EntityReference* reference = entity.TryGetReference())
+			reference->SetRuntimeObject(nullptr);
+	}
+
+	void EventDataSystem::OnPostRemove(const ecs::Entity& entity) { dataOf(entity).GetUnit().UnInit(); }
+}

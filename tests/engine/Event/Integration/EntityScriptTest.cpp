@@ -1,0 +1,149 @@
+// Entity scripts: the triggers an entity's script gets through its life and
+// the update passes, run as compiled handlers; the script state the game's
+// serializer keeps for placed entities across removal and scene visits.
+
+#include "tests/engine/Event/Integration/EntityScriptTestSupport.h"
+
+#include "engine/Core/VariableView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vl::event
+{
+	namespace
+	{
+		using EntityMarks = std::vector<std::string>;
+
+		EntityMarks takeEntityMarks() { return std::exchange(test::entityScriptMarks(), {}); }
+
+		class EntityScriptTest : public ::testing::Test
+		{
+		protected:
+			void SetUp() override { takeEntityMarks(); }
+
+			test::EntityScriptCode code;
+			test::EntityScriptPrefab crate{u"Crate", 0xC1, code, code.MarkingTable()};
+			test::EntityScriptGame game;
+		};
+	}
+
+	TEST_F(EntityScriptTest, TriggersFollowTheEntityLifeAndTheUpdatePasses)
+	{
+		test::EntityScriptScene town(game, u"Town", 0x70);
+
+		// Created active: pre-start and start; the reference points at the script object.
+		town.Create(1, &crate.Prefab());
+		EXPECT_EQ(takeEntityMarks(), (EntityMarks{"PreStart:1", "Start:1"}));
+		EXPECT_TRUE(town.Data(1).WasStarted());
+		EXPECT_EQ(town.Reference(1).GetRuntimeObject(), &town.Data(1).GetUnit().GetObject());
+
+		town.Tick(0.25f);
+		town.Tick(0.25f);
+		EXPECT_EQ(takeEntityMarks(), (EntityMarks{"Tick:1", "PostUpdate:1", "Tick:1", "PostUpdate:1"}));
+		EXPECT_EQ(town.Count(1), 2);
+
+		// "CanTick" off stops the update passes only.
+		town.Data(1).SetCanTick(false);
+		town.Tick(0.25f);
+		town.SetActive(1, false);
+		town.SetActive(1, true);
+		EXPECT_EQ(takeEntityMarks(), (EntityMarks{"Disable:1", "Enable:1"}));
+		EXPECT_EQ(town.Count(1), 2);
+		town.Data(1).SetCanTick(true);
+
+		// Created inactive: nothing until the first enable, which starts the script.
+		town.Create(2, &crate.Prefab(), false);
+		EXPECT_TRUE(takeEntityMarks().empty());
+		EXPECT_TRUE(town.Data(2).GetUnit().IsInitialized());
+		town.SetActive(2, true);
+		EXPECT_EQ(takeEntityMarks(), (EntityMarks{"PreStart:2", "Start:2", "Enable:2"}));
+		town.SetActive(2, false);
+		town.SetActive(2, true);
+		EXPECT_EQ(takeEntityMarks(), (EntityMarks{"Disable:2", "Enable:2"}));
+
+		// A script that never started gets no end; a started one does, once.
+		town.Create(3, &crate.Prefab(), false);
+		town.Remove(3);
+		EXPECT_TRUE(takeEntityMarks().empty());
+		town.Remove(1);
+		EXPECT_EQ(takeEntityMarks(), (EntityMarks{"End:1"}));
+		EXPECT_EQ(town.Reference(1).GetRuntimeObject(), nullptr);
+
+		// No prefab, no script: no trigger, no tick.
+		town.Create(4, nullptr);
+		EXPECT_FALSE(town.Data(4).IsInitialized());
+		town.Tick(0.25f);
+		EXPECT_EQ(takeEntityMarks(), (EntityMarks{"Tick:2", "PostUpdate:2"}));
+		town.Remove(4);
+		EXPECT_TRUE(takeEntityMarks().empty());
+	}
+
+	TEST_F(EntityScriptTest, PlacedEntitiesKeepTheirScriptStateAcrossRemovalAndSceneVisits)
+	{
+		const EventGameSystem& scripts = game.Scripts();
+		const auto savedCount = [&](const char16_t* name) -> std::optional<std::int32_t>
+		{
+			const core::ConstVariableView value = scripts.TryGetCurrentVariable(u"Scene_0000000000000070", name, u"Count");
+			if (!value.IsValid())
+				return std::nullopt;
+			return *static_cast<const std::int32_t*>(value.GetData());
+		};
+		{
+			test::EntityScriptScene town(game, u"Town", 0x70);
+			town.Create(5, &crate.Prefab());
+			town.Create(6, &crate.Prefab(), true, false);
+			town.Create(-1, &crate.Prefab());
+			for (int tick = 0; tick < 3; ++tick)
+				town.Tick(0.5f);
+			EXPECT_EQ(savedCount(u"0000000000000070::5"), 3);
+			// Serialization mode 0 registers nothing.
+			EXPECT_EQ(savedCount(u"0000000000000070::6"), std::nullopt);
+			EXPECT_EQ(savedCount(u"0000000000000070::-1"), 3);
+			// Removal captures the placed entity's state and drops the temporary one's.
+			town.Remove(5);
+			town.Remove(-1);
+			EXPECT_EQ(savedCount(u"0000000000000070::5"), 3);
+			EXPECT_EQ(savedCount(u"0000000000000070::-1"), std::nullopt);
+		}
+		{
+			test::EntityScriptScene cellar(game, u"Cellar", 0xCE);
+			cellar.Create(5, &crate.Prefab());
+			EXPECT_EQ(cellar.Count(5), 0);
+		}
+		test::EntityScriptScene town(game, u"Town", 0x70);
+		town.Create(5, &crate.Prefab());
+		town.Create(6, &crate.Prefab(), true, false);
+		EXPECT_EQ(town.Count(5), 3);
+		EXPECT_EQ(town.Count(6), 0);
+	}
+
+	TEST_F(EntityScriptTest, SceneReplacementConstructorsBuildTheirEntitiesScripts)
+	{
+		// Block data without content, then the entity table (entity 7: frame 0, storing 100) and an empty composite table.
+		file::OutFileStreamStoreMemory out(false);
+		out.WriteUInt(0);
+		out.WriteUInt(0);
+		out.WriteByte(0);
+		out.WriteUInt(0);
+		out.WriteUInt(0);
+		{
+			BytecodeSerializeStream code(out, false);
+			for (int frame = 0; frame < 4; ++frame)
+				IntermediateEntryFrame().Serialize(code);
+			code.Finish();
+		}
+		test::writePrefabTable(out, {.frames = 1, .keys = {{7, 0}}});
+		test::writePrefabTable(out, {});
+		const std::string sceneData = out.GetData().ToString();
+
+		test::EntityScriptScene yard(game, u"Yard", 0x7A, &sceneData);
+		yard.Create(7, &crate.Prefab());
+		yard.Create(8, &crate.Prefab());
+		EXPECT_EQ(yard.Count(7), 100);
+		EXPECT_EQ(yard.Count(8), 0);
+	}
+}
