@@ -140,8 +140,11 @@ namespace vl::event
 			for (const SourceEntry& entry : EnumSourceEntries())
 			{
 				const K key = entry.key;
-				co_yield ReplacementConstructorRequest{[this, key](std::uint32_t frameIndex) { m_mKeys.try_emplace(key, frameIndex); },
+				// A named request: g++ 12 destroys a temporary holding
+				// std::functions twice when it is yielded directly.
+				ReplacementConstructorRequest request{[this, key](std::uint32_t frameIndex) { m_mKeys.try_emplace(key, frameIndex); },
 					[this, key] { return GetEntryName(key); }, entry.pStartData, entry.pApplyData};
+				co_yield request;
 			}
 		}
 
