@@ -26,6 +26,7 @@ namespace vl::asset2
 		}
 	}
 
+	Storage::Storage(CreateDelegate create) noexcept : m_create(create) {}
 	Storage::~Storage() = default;
 
 	sys::SharedPtr<BaseAsset> Storage::CreatePlaceholder(std::uint64_t uid, std::uint8_t type) const

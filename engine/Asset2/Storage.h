@@ -46,7 +46,8 @@ namespace vl::asset2
 		using AssetSet = std::unordered_set<BaseAsset*>;
 		using TypeMap = std::unordered_map<std::uint8_t, AssetSet>;
 
-		explicit Storage(CreateDelegate create) noexcept : m_create(create) {}
+		// Out of line: the members it would destroy on a throw own importer data, which is only declared here.
+		explicit Storage(CreateDelegate create) noexcept;
 		Storage(const Storage&) = delete;
 		Storage& operator=(const Storage&) = delete;
 		~Storage();

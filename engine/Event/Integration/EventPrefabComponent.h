@@ -10,6 +10,8 @@
 
 #include "engine/Entity/Data/DataDeclaration.h"
 #include "engine/Entity/Data/PrefabComponent.h"
+// PrefabComponentIO<EventPrefabComponent> needs the prefab complete.
+#include "engine/Entity/Prefab/Prefab.h"
 #include "engine/Event/Runtime/ReplacementConstructorContainer.h"
 #include "sdk/System/Generator.h"
 #include "sdk/System/Pointer.h"
