@@ -7,6 +7,7 @@
 
 #include "engine/Core/ObjectRegistry.h"
 #include "engine/Entity/Data/CompositeAccessor.h"
+#include "engine/Entity/Data/CompositeClass.h"
 #include "engine/Entity/Data/CompositeData.h"
 #include "engine/Entity/Data/CompositeReference.h"
 #include "engine/Entity/Data/DataRegistry.h"
@@ -26,6 +27,7 @@
 #include "engine/Entity/Runtime/Serializer.h"
 #include "engine/Entity/Prefab/RespawnGameSystem.h"
 #include "engine/Entity/Runtime/World.h"
+#include "engine/Event/Context.h"
 #include "engine/Event/Model/Variable.h"
 
 namespace vl::ecs
@@ -72,6 +74,7 @@ namespace vl::ecs
 		// The registry keeps the accessors of the first registration; a kept
 		// entity accessor resolves in this engine's scenes from now on.
 		m_pSceneStorage = context.game ? &context.game->sceneStorage : nullptr;
+		m_pScriptIO = context.event ? context.event->io : nullptr;
 		core::ObjectRegistry::RegisterType<EntityReference>({}, false, {}, sys::makePointer<EntityAccessor>(m_pSceneStorage));
 		if (EntityAccessor* accessor = impl::getRegisteredEntityAccessor(); accessor && m_pSceneStorage)
 			accessor->SetStorage(m_pSceneStorage);
@@ -95,5 +98,9 @@ namespace vl::ecs
 	{
 		static constexpr sys::WStringLiteral prefabExtensions[] = {sys::WStringLiteral(u"prefab")};
 		registry.RegisterAsset<Prefab, PrefabAssetIO>(u"Engine\\Entity", prefabExtensions);
+		// Composite classes are read and written by the script package's IO.
+		static constexpr sys::WStringLiteral compositeExtensions[] = {sys::WStringLiteral(u"composite")};
+		if (m_pScriptIO)
+			registry.RegisterAsset<CompositeClass, CompositeClassAssetIO>(u"Engine\\Entity", compositeExtensions, m_compositeRegistry, *m_pScriptIO);
 	}
 }

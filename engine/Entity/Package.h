@@ -16,6 +16,11 @@ namespace vl::game
 	class SceneStorage;
 }
 
+namespace vl::event
+{
+	class IO;
+}
+
 namespace vl::ecs
 {
 	class Package : public core::BasePackage
@@ -32,7 +37,8 @@ namespace vl::ecs
 		// The data registry is static: a second engine in the same process
 		// finds the types registered and registers nothing again.
 		void OnRegisterTypes(const core::BaseContext& context) override;
-		// The asset type "Prefab".
+		// The asset types "Prefab" and, with the script IO of the engine's
+		// script package, "CompositeClass".
 		void OnRegisterAssets2(asset2::Registry& registry) override;
 		void OnRegisterEvents() override {}
 		// The scene extension "Entities", the layer extension, the entity scene
@@ -43,5 +49,6 @@ namespace vl::ecs
 		CompositeRegistry m_compositeRegistry;
 		Context m_context{&m_compositeRegistry};
 		game::SceneStorage* m_pSceneStorage = nullptr;
+		event::IO* m_pScriptIO = nullptr;
 	};
 }

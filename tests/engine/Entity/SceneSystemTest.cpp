@@ -15,6 +15,7 @@
 #include "engine/Game/Scene.h"
 #include "engine/Game/SceneGameSystem.h"
 #include "engine/Game/SceneRuntime.h"
+#include "sdk/System/Exception.h"
 #include "tests/engine/Entity/CompositeTestSupport.h"
 #include "tests/engine/Entity/EntityTestSupport.h"
 #include "tests/engine/Entity/SceneWorldTestSupport.h"
