@@ -9,6 +9,7 @@
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Runtime/RuntimeVariable.h"
 #include "sdk/System/Format.h"
+#include "sdk/System/StringConversion.h"
 
 #include <stdexcept>
 
