@@ -9,6 +9,10 @@ target_compile_options(vl_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-
 # Line tables and function entries in the optimised build as well: stack
 # traces of crashes and log contexts name function, file and line there too.
 target_compile_options(vl_options INTERFACE $<$<CONFIG:Release>:-g1>)
+# Optimised builds: calls between functions of one shared library go straight to the callee
+# (and may inline it) instead of through the procedure linkage table: nothing
+# in the tree replaces an engine function by one of the same name at load time.
+target_compile_options(vl_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-fno-semantic-interposition>)
 if(VL_UNITY)
     # A unity batch includes sources as if they were headers, where g++ warns
     # of classes deriving from types of an unnamed namespace (test fixtures).

@@ -40,6 +40,9 @@ namespace vl::event
 		m_pSection = StaticSectionObject::CreateSection(definition, context);
 		GetInterpreter().SetStaticSection(*m_pSection);
 		system.AddSection(blockName, *m_pSection);
+		const std::uint8_t update = EventUpdateTrigger::GetTriggerType();
+		m_pUpdateHandlers = update < m_numTriggerLists ? &m_pTriggerLists[update] : nullptr;
+		m_resumesFrames = definition.m_staticYieldSlots != 0;
 	}
 
 	void StaticEvents::End(EventGameSystem& system)
@@ -55,6 +58,8 @@ namespace vl::event
 		}
 		m_pTriggerLists = nullptr;
 		m_numTriggerLists = 0;
+		m_pUpdateHandlers = nullptr;
+		m_resumesFrames = false;
 	}
 
 	template <class Trigger, class... Args>
@@ -72,17 +77,10 @@ namespace vl::event
 
 	void StaticEvents::CallInit() { CallStaticTrigger<EventInitTrigger>(0.0f); }
 
-	void StaticEvents::PreUpdate(float dt)
+	void StaticEvents::CallUpdateHandlers(float dt)
 	{
-		// Without static yield slots a section has no suspended frames to resume.
-		if (m_pSection && m_pSection->GetDefinition().m_staticYieldSlots != 0)
-			m_pSection->Run(dt);
-	}
-
-	void StaticEvents::Update(float dt)
-	{
-		if (m_pSection)
-			CallStaticTrigger<EventUpdateTrigger>(0.0f, dt);
+		for (const CodeEntry entry : *m_pUpdateHandlers)
+			startStaticTriggerSafe<EventUpdateTrigger>(g_interpreter, entry, 0.0f, nullptr, dt);
 	}
 
 	void StaticEvents::CallSceneChanged(const game::Scene& scene, bool isPrimary)

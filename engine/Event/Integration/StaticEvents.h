@@ -47,10 +47,21 @@ namespace vl::event
 
 		// "EventInitTrigger": every init handler, also without section object.
 		void CallInit();
-		// Resumes the section's suspended frames; nothing without section object.
-		void PreUpdate(float dt);
-		// "EventUpdateTrigger(timestep)" with dt as its output; nothing without section object.
-		void Update(float dt);
+		// Resumes the section's suspended frames; nothing without section
+		// object, nor for a section without static yield slots (it never
+		// holds suspended frames). Inline: it runs for every section every tick.
+		void PreUpdate(float dt)
+		{
+			if (m_resumesFrames)
+				m_pSection->Run(dt);
+		}
+		// "EventUpdateTrigger(timestep)" with dt as its output; nothing
+		// without section object. Inline for the same reason as PreUpdate.
+		void Update(float dt)
+		{
+			if (m_pUpdateHandlers && !m_pUpdateHandlers->empty())
+				CallUpdateHandlers(dt);
+		}
 		// "EventSceneChangedTrigger(scene, isPrimary)".
 		void CallSceneChanged(const game::Scene& scene, bool isPrimary);
 		// "EventSaveLoadedTrigger".
@@ -68,9 +79,16 @@ namespace vl::event
 		// outside the table counts as a trigger without handlers.
 		template <class Trigger, class... Args>
 		void CallStaticTrigger(float time, const Args&... args);
+		void CallUpdateHandlers(float dt);
 
 		StaticSectionObject::Pointer m_pSection;
 		const HandlerList* m_pTriggerLists = nullptr;
 		std::uint32_t m_numTriggerLists = 0;
+		// Taken at Start for the per-tick calls: the update trigger's list
+		// (null without section object or when the table has no such list;
+		// linking may fill the list later) and whether the section has
+		// static yield slots to resume.
+		const HandlerList* m_pUpdateHandlers = nullptr;
+		bool m_resumesFrames = false;
 	};
 }
