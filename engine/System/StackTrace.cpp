@@ -37,7 +37,8 @@ namespace vl::sys
 		}
 	}
 
-	void enumStack(StackEntryCallback callback, std::uint32_t skip, const void* context)
+	// Never inlined: callers count its frame among the ones they skip.
+	[[gnu::noinline]] void enumStack(StackEntryCallback callback, std::uint32_t skip, const void* context)
 	{
 		Walk walk{callback};
 		platform::walkStack(&forwardFrame, &walk, skip, context);
