@@ -3,8 +3,7 @@
 #include "engine/Core/BaseContext.h"
 #include "engine/Core/BuildTarget.h"
 #include "engine/Core/VariableBinaryIO.h"
-#include "engine/Event/Bytecode/BytecodeStream.h"
-#include "engine/Event/Bytecode/IntermediateEntryFrame.h"
+#include "engine/Event/Runtime/LinkedClassWriter.h"
 #include "engine/Event/Integration/SceneExtension.h"
 #include "engine/Event/Runtime/ReplacementConstructorContainer.h"
 #include "engine/Game/Context.h"
@@ -71,19 +70,6 @@ namespace vl::sample
 		}
 	}
 
-	void writeEmptyScriptBlock(file::OutFileStream& stream)
-	{
-		stream.WriteUInt(0);
-		stream.WriteUInt(0);
-		stream.WriteByte(0);
-		stream.WriteUInt(0);
-		stream.WriteUInt(0);
-		event::BytecodeSerializeStream code(stream, false);
-		for (int frame = 0; frame < 4; ++frame)
-			event::IntermediateEntryFrame().Serialize(code);
-		code.Finish();
-	}
-
 	void writeSceneList(const game::SceneGameExtention& settings, const core::BaseContext& context, file::OutFileStream& stream)
 	{
 		stream.WriteByte(settings.GetNextGlobalLayerKey());
@@ -114,7 +100,7 @@ namespace vl::sample
 			// The scene's script block and its two replacement-constructor tables, all empty.
 			if (dynamic_cast<const event::SceneExtension*>(extention.Get()))
 			{
-				writeEmptyScriptBlock(package);
+				event::writeEmptyBlockData(package);
 				event::impl::EntityReplacementConstructors(nullptr).SaveBinary(package);
 				event::impl::CompositeReplacementConstructors(nullptr).SaveBinary(package);
 			}

@@ -29,11 +29,6 @@ namespace vl::game
 
 namespace vl::sample
 {
-	// Script block data while the sample has no scripts: no static data, no
-	// script classes, and the code section of four empty entry frames
-	// (construct, reset, destroy, finalize).
-	void writeEmptyScriptBlock(file::OutFileStream& stream);
-
 	// The global layers and every stored scene, in UID order.
 	void writeSceneList(const game::SceneGameExtention& settings, const core::BaseContext& context, file::OutFileStream& stream);
 

@@ -3,6 +3,8 @@
 #include "engine/Core/Variable.h"
 #include "engine/Core/VariableBinaryIO.h"
 #include "engine/Core/VariableStack.h"
+#include "engine/Event/Bytecode/BytecodeStream.h"
+#include "engine/Event/Bytecode/IntermediateEntryFrame.h"
 #include "sdk/File/FileStream.h"
 #include "sdk/System/ArrayView.h"
 
@@ -241,5 +243,18 @@ namespace vl::event
 		if (!spec.cleanup.empty())
 			writeLinkedCallable(out, spec.cleanup);
 		out.WriteBool(false);
+	}
+
+	void writeEmptyBlockData(file::OutFileStream& out)
+	{
+		out.WriteUInt(0);
+		out.WriteUInt(0);
+		out.WriteByte(0);
+		out.WriteUInt(0);
+		out.WriteUInt(0);
+		BytecodeSerializeStream code(out, false);
+		for (int frame = 0; frame < 4; ++frame)
+			IntermediateEntryFrame().Serialize(code);
+		code.Finish();
 	}
 }

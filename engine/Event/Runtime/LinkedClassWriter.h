@@ -157,4 +157,8 @@ namespace vl::event
 	void writeLinkedUnitData(file::OutFileStream& out, const LinkedUnitDataSpec& unit, const LinkedUnitWriter& writeUnit);
 
 	void writeLinkedClass(file::OutFileStream& out, const LinkedClassSpec& spec, const LinkedUnitWriter& writeUnit);
+
+	// Block data without static data or script classes: the code section of
+	// four empty entry frames (construct, reset, destroy, finalize).
+	void writeEmptyBlockData(file::OutFileStream& out);
 }

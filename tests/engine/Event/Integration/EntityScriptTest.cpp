@@ -125,17 +125,7 @@ namespace vl::event
 	{
 		// Block data without content, then the entity table (entity 7: frame 0, storing 100) and an empty composite table.
 		file::OutFileStreamStoreMemory out(false);
-		out.WriteUInt(0);
-		out.WriteUInt(0);
-		out.WriteByte(0);
-		out.WriteUInt(0);
-		out.WriteUInt(0);
-		{
-			BytecodeSerializeStream code(out, false);
-			for (int frame = 0; frame < 4; ++frame)
-				IntermediateEntryFrame().Serialize(code);
-			code.Finish();
-		}
+		writeEmptyBlockData(out);
 		test::writePrefabTable(out, {.frames = 1, .keys = {{7, 0}}});
 		test::writePrefabTable(out, {});
 		const std::string sceneData = out.GetData().ToString();

@@ -102,17 +102,7 @@ namespace vl::event::test
 			if (sys::WStringView(name) != sys::WStringView(u"Game"))
 				Registry::RegisterBlock(name, u"Game");
 			file::OutFileStreamStoreMemory out(false);
-			out.WriteUInt(0);
-			out.WriteUInt(0);
-			out.WriteByte(0);
-			out.WriteUInt(0);
-			out.WriteUInt(0);
-			{
-				BytecodeSerializeStream code(out, false);
-				for (int frame = 0; frame < 4; ++frame)
-					IntermediateEntryFrame().Serialize(code);
-				code.Finish();
-			}
+			writeEmptyBlockData(out);
 			const std::string data = out.GetData().ToString();
 			file::InFileStream stream{sys::StringView(data)};
 			RuntimeBlock& block = storage.AddBlock(name);

@@ -6,6 +6,7 @@
 #include "engine/Event/Bytecode/BytecodeStreams.h"
 #include "engine/Event/Bytecode/InstructionComposites.h"
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
+#include "engine/Event/Runtime/LinkedClassWriter.h"
 #include "engine/Event/Bytecode/Location.h"
 #include "engine/Event/Context.h"
 #include "engine/Event/Model/Registry.h"
@@ -87,17 +88,7 @@ namespace vl::event
 		std::string scriptSceneData(const ScriptSceneTables& tables, bool debug)
 		{
 			file::OutFileStreamStoreMemory out(debug);
-			for (int field = 0; field < 2; ++field)
-				out.WriteUInt(0);
-			out.WriteByte(0);
-			out.WriteUInt(0);
-			out.WriteUInt(0);
-			{
-				BytecodeSerializeStream code(out, false);
-				for (int frame = 0; frame < 4; ++frame)
-					IntermediateEntryFrame().Serialize(code);
-				code.Finish();
-			}
+			writeEmptyBlockData(out);
 			writeSceneConstructorTable(out, tables.entities,
 				tables.checkedEntities == 0xFFFFFFFF ? static_cast<std::uint32_t>(tables.entities.size()) : tables.checkedEntities,
 				[](file::OutFileStream& stream, std::int32_t entity) { stream.WriteInt(entity); });
