@@ -1,8 +1,12 @@
 // Entity scripts with the game loop: 10,000 entities of one prefab whose
-// "EventTickTrigger" handler adds one to the entity's script variable,
-// ticked through the scene's EventDataSystem (its three update passes),
-// against starting the same compiled handler on the same 10,000 script
-// objects directly through Interpreter::Start in a loop.
+// "EventTickTrigger" handler adds one to the entity's script variable.
+// The figure to compare is BM_EntityTick (the scene's EventDataSystem fires
+// "EventTickTrigger" on every entity: its Update pass alone) against
+// BM_DirectHandlerStarts (the same compiled handler started on the same
+// 10,000 script objects directly through Interpreter::Start in a loop).
+// BM_EntityAllPasses adds the other two passes of a frame (PreUpdate resumes
+// suspended frames, PostUpdate fires "EventPostUpdateTrigger"); the class here
+// has neither, so they only walk the entities.
 
 #include "tests/engine/Event/Integration/EntityScriptTestSupport.h"
 
@@ -52,7 +56,8 @@ namespace
 		return world;
 	}
 
-	void BM_EntityTickPasses(benchmark::State& state)
+	// PreUpdate + Update + PostUpdate: one whole frame of the data system.
+	void BM_EntityAllPasses(benchmark::State& state)
 	{
 		EntityBenchWorld& world = benchWorld();
 		const ecs::BaseDataSystem::EntityView view(world.entities.data(), static_cast<std::uint32_t>(world.entities.size()));
@@ -65,10 +70,10 @@ namespace
 		}
 		state.SetItemsProcessed(state.iterations() * BenchEntityCount);
 	}
-	BENCHMARK(BM_EntityTickPasses)->Unit(benchmark::kMicrosecond);
+	BENCHMARK(BM_EntityAllPasses)->Unit(benchmark::kMicrosecond);
 
-	// The tick pass alone (the trigger runs); the other two passes have no handler to run here.
-	void BM_EntityTickUpdatePass(benchmark::State& state)
+	// The tick of the entities: the Update pass alone, which runs the handler.
+	void BM_EntityTick(benchmark::State& state)
 	{
 		EntityBenchWorld& world = benchWorld();
 		const ecs::BaseDataSystem::EntityView view(world.entities.data(), static_cast<std::uint32_t>(world.entities.size()));
@@ -77,7 +82,7 @@ namespace
 			system.Update(view, BenchEntityStep);
 		state.SetItemsProcessed(state.iterations() * BenchEntityCount);
 	}
-	BENCHMARK(BM_EntityTickUpdatePass)->Unit(benchmark::kMicrosecond);
+	BENCHMARK(BM_EntityTick)->Unit(benchmark::kMicrosecond);
 
 	void BM_DirectHandlerStarts(benchmark::State& state)
 	{

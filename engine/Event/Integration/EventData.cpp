@@ -3,6 +3,7 @@
 #include "engine/Core/AttributeFunctions.h"
 #include "engine/Core/Object.h"
 #include "engine/Core/VariableText.h"
+#include "engine/Entity/Data/DataPool.h"
 #include "engine/Entity/Data/EntityAction.h"
 #include "engine/Entity/Prefab/Prefab.h"
 #include "engine/Entity/Runtime/Entity.h"
@@ -14,7 +15,9 @@
 #include "engine/Event/Integration/EventSceneSystem.h"
 #include "engine/Event/Integration/SceneExtension.h"
 #include "engine/Event/Model/Instance.h"
+#include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
+#include "engine/Event/Runtime/RuntimeInstanceObject.h"
 #include "engine/Game/Scene.h"
 #include "engine/Game/SceneContext.h"
 #include "engine/Game/SceneRuntime.h"
@@ -54,16 +57,20 @@ namespace vl::event
 			return static_cast<const EventPrefabComponent*>(prefab->TryGetComponent(EventPrefabComponent::GetStaticType()));
 		}
 
-		bool hasTriggerEntry(const EventData& data, std::uint8_t triggerType) noexcept
+		// The entity's record read from its pool's own array of script
+		// records, without the pool's type-erased lookup. Read again for each
+		// entity: a script run may add entities, which moves the arrays.
+		EventData& eventRecordOf(ecs::Entity& entity, std::uint8_t dataType) noexcept
 		{
-			const RuntimeInstance* runtime = data.GetInstance().TryGetRuntime();
-			return runtime && triggerType < runtime->GetNumTriggerEntries() && runtime->GetTriggerEntries()[triggerType];
+			ecs::EntityPool& pool = entity.GetPool();
+			auto& records = static_cast<ecs::DataPool<EventData>&>(const_cast<ecs::BaseDataPool&>(pool.GetDataPools().GetPool(dataType)));
+			return records.GetRecord(pool.GetEntityIndex(entity));
 		}
 
-		bool mayHaveSuspendedFrames(const EventData& data) noexcept
+		// The entry of the trigger type in the class's table; null without one.
+		CodeEntry classTriggerEntry(const RuntimeInstance& runtime, std::uint8_t triggerType) noexcept
 		{
-			const RuntimeInstance* runtime = data.GetInstance().TryGetRuntime();
-			return runtime && runtime->GetMaxYieldingFrames() != 0;
+			return triggerType < runtime.GetNumTriggerEntries() ? runtime.GetTriggerEntries()[triggerType] : nullptr;
 		}
 
 		// The entity's reference as a script object (sub-type 0xFFFF without a reference).
@@ -131,23 +138,74 @@ namespace vl::event
 	// The passes ask the class (shared by every entity of the prefab) before
 	// they touch an entity's script object: most classes have no suspended
 	// frames or no handler for one of the passes.
-	void EventDataSystem::OnPreUpdate(ecs::Entity&, EventData& data, float dt)
+	void EventDataSystem::PreUpdate(EntityView entities, float dt)
 	{
-		if (data.CanTick() && data.IsInitialized() && mayHaveSuspendedFrames(data))
-			data.GetUnit().Run(dt);
+		const std::uint8_t dataType = EventData::GetStaticType();
+		const Instance* lastInstance = nullptr;
+		bool lastInstanceYields = false;
+		for (ecs::Entity* entity : entities)
+		{
+			EventData& data = eventRecordOf(*entity, dataType);
+			if (!data.CanTick() || !data.IsInitialized())
+				continue;
+			const Instance* instance = &data.GetInstance();
+			if (instance != lastInstance)
+			{
+				const RuntimeInstance* runtime = instance->TryGetRuntime();
+				lastInstance = instance;
+				lastInstanceYields = runtime && runtime->GetMaxYieldingFrames() != 0;
+			}
+			if (lastInstanceYields)
+				data.GetUnit().Run(dt);
+		}
 	}
 
-	void EventDataSystem::OnUpdate(ecs::Entity&, EventData& data, float dt)
+	// What Trigger::Call does, with the trigger type and the interpreter
+	// taken once for the pass.
+	template <class Trigger>
+	void EventDataSystem::RunTickTrigger(EntityView entities, float dt)
 	{
-		if (data.CanTick() && data.IsInitialized() && hasTriggerEntry(data, EventTickTrigger::GetTriggerType()))
-			EventTickTrigger::Call(data.GetUnit().GetObject(), dt);
+		const std::uint8_t dataType = EventData::GetStaticType();
+		const std::uint8_t triggerType = Trigger::GetTriggerType();
+		Interpreter& interpreter = g_interpreter;
+		// Measured once: built in the loop, the view counts the text's length for every entity.
+		const sys::WStringView text = Trigger::Text;
+		// Entities of one prefab share their class: its answers are kept
+		// while the next entity has the same one.
+		const Instance* lastInstance = nullptr;
+		bool lastInstanceHandles = false;
+		const RuntimeInstance* lastDefinition = nullptr;
+		CodeEntry lastEntry = nullptr;
+		for (ecs::Entity* entity : entities)
+		{
+			EventData& data = eventRecordOf(*entity, dataType);
+			if (!data.CanTick() || !data.IsInitialized())
+				continue;
+			const Instance* instance = &data.GetInstance();
+			if (instance != lastInstance)
+			{
+				const RuntimeInstance* runtime = instance->TryGetRuntime();
+				lastInstance = instance;
+				lastInstanceHandles = runtime && classTriggerEntry(*runtime, triggerType);
+			}
+			if (!lastInstanceHandles)
+				continue;
+			// The object runs the entry of its own definition (the same class unless it was relinked since).
+			RuntimeInstanceObject& object = data.GetUnit().GetObject();
+			const RuntimeInstance* definition = &object.GetDefinition();
+			if (definition != lastDefinition)
+			{
+				lastDefinition = definition;
+				lastEntry = classTriggerEntry(*definition, triggerType);
+			}
+			if (lastEntry)
+				interpreter.CallTrigger(lastEntry, &object, dt, text, dt);
+		}
 	}
 
-	void EventDataSystem::OnPostUpdate(ecs::Entity&, EventData& data, float dt)
-	{
-		if (data.CanTick() && data.IsInitialized() && hasTriggerEntry(data, EventPostUpdateTrigger::GetTriggerType()))
-			EventPostUpdateTrigger::Call(data.GetUnit().GetObject(), dt);
-	}
+	void EventDataSystem::Update(EntityView entities, float dt) { RunTickTrigger<EventTickTrigger>(entities, dt); }
+
+	void EventDataSystem::PostUpdate(EntityView entities, float dt) { RunTickTrigger<EventPostUpdateTrigger>(entities, dt); }
 
 	const char* EventDataSystem::ChooseConstructor(const ecs::Entity& entity, const EventData& data, std::uint8_t constructorIndex) const
 	{

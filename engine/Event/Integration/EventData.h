@@ -63,9 +63,11 @@ namespace vl::event
 		static EventDataDeclaration GenerateDeclaration();
 
 	private:
-		IntegrationUnit m_unit;
+		// The flags before the unit: the tick passes read them with the
+		// unit's object and class pointers, which lead the unit.
 		bool m_started = false;
 		bool m_canTick = true;
+		IntegrationUnit m_unit;
 	};
 
 	// "Event": an entity whose prefab is loaded has its prefab class's
@@ -85,12 +87,17 @@ namespace vl::event
 		explicit EventDataSystem(const game::SceneContext& context);
 
 		void OnRegisterMessages(ecs::MessageRegistrationContext& context);
-		void OnPreUpdate(ecs::Entity& entity, EventData& data, float dt);
-		void OnUpdate(ecs::Entity& entity, EventData& data, float dt);
-		void OnPostUpdate(ecs::Entity& entity, EventData& data, float dt);
+		// The three passes over the active entities: PreUpdate resumes the
+		// suspended frames of every entity that can tick, Update fires
+		// "EventTickTrigger", PostUpdate "EventPostUpdateTrigger".
+		void PreUpdate(EntityView entities, float dt) override;
+		void Update(EntityView entities, float dt) override;
+		void PostUpdate(EntityView entities, float dt) override;
 
 	private:
 		static EventData& dataOf(const ecs::Entity& entity);
+		template <class Trigger>
+		static void RunTickTrigger(EntityView entities, float dt);
 		const char* ChooseConstructor(const ecs::Entity& entity, const EventData& data, std::uint8_t constructorIndex) const;
 
 		void OnPreCreate(const ecs::Entity& entity, unsigned char constructorIndex);
