@@ -1,5 +1,6 @@
 #include "engine/Entity/Package.h"
 
+#include "engine/Asset2/Context.h"
 #include "engine/Asset2/Registry.h"
 #include "engine/Core/DynamicEnum.h"
 #include "engine/Core/EnumRegistry.h"
@@ -28,6 +29,7 @@
 #include "engine/Entity/Prefab/RespawnGameSystem.h"
 #include "engine/Entity/Runtime/World.h"
 #include "engine/Event/Context.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/Variable.h"
 
 namespace vl::ecs
@@ -47,6 +49,8 @@ namespace vl::ecs
 			impl::setCompositeRegistry(nullptr);
 		if (EntityAccessor* accessor = impl::getRegisteredEntityAccessor(); accessor && m_pSceneStorage && accessor->GetStorage() == m_pSceneStorage)
 			accessor->SetStorage(nullptr);
+		if (m_pAssetStorage)
+			event::Registry::onRuntimeDataCreated.Unbind(core::Action<>::Bind<&storeCompositeClassRuntimes>(m_pAssetStorage));
 	}
 
 	void Package::OnRegisterTypes(const core::BaseContext& context)
@@ -75,6 +79,11 @@ namespace vl::ecs
 		// entity accessor resolves in this engine's scenes from now on.
 		m_pSceneStorage = context.game ? &context.game->sceneStorage : nullptr;
 		m_pScriptIO = context.event ? context.event->io : nullptr;
+		if (m_pScriptIO && !m_pAssetStorage && context.asset2 && context.asset2->storage)
+		{
+			m_pAssetStorage = context.asset2->storage;
+			event::Registry::onRuntimeDataCreated.Bind(core::Action<>::Bind<&storeCompositeClassRuntimes>(m_pAssetStorage));
+		}
 		core::ObjectRegistry::RegisterType<EntityReference>({}, false, {}, sys::makePointer<EntityAccessor>(m_pSceneStorage));
 		if (EntityAccessor* accessor = impl::getRegisteredEntityAccessor(); accessor && m_pSceneStorage)
 			accessor->SetStorage(m_pSceneStorage);

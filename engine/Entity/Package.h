@@ -11,6 +11,11 @@
 #include "engine/Entity/Context.h"
 #include "engine/Entity/Data/CompositeRegistry.h"
 
+namespace vl::asset2
+{
+	class Storage;
+}
+
 namespace vl::game
 {
 	class SceneStorage;
@@ -50,5 +55,7 @@ namespace vl::ecs
 		Context m_context{&m_compositeRegistry};
 		game::SceneStorage* m_pSceneStorage = nullptr;
 		event::IO* m_pScriptIO = nullptr;
+		// Its composite classes take their compiled script classes when the script registry makes its runtime data.
+		asset2::Storage* m_pAssetStorage = nullptr;
 	};
 }

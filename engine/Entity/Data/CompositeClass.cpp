@@ -1,5 +1,7 @@
 #include "engine/Entity/Data/CompositeClass.h"
 
+#include "engine/Asset2/Storage.h"
+
 #include "engine/Core/AttributeFunctions.h"
 #include "engine/Core/Object.h"
 #include "engine/Core/Variable.h"
@@ -249,5 +251,11 @@ namespace vl::ecs
 		if (!instance)
 			throw VLBuildError(sys::format("Composite class '{}' holds no script class to build.", sys::toUtf8(compositeClass.GetName())));
 		m_io.SaveDataBinary(stream, *instance);
+	}
+
+	void storeCompositeClassRuntimes(asset2::Storage* storage)
+	{
+		for (asset2::BaseAsset* asset : storage->AllAssetsOfType(CompositeClass::GetStaticType()))
+			static_cast<CompositeClass*>(asset)->StoreRuntime();
 	}
 }

@@ -18,6 +18,11 @@
 #include <cstdint>
 #include <string>
 
+namespace vl::asset2
+{
+	class Storage;
+}
+
 namespace vl::event
 {
 	class IO;
@@ -107,4 +112,8 @@ namespace vl::ecs
 		CompositeRegistry& m_registry;
 		event::IO& m_io;
 	};
+
+	// Every composite class of the storage keeps its class's compiled form;
+	// run whenever the script registry has made its runtime data.
+	void storeCompositeClassRuntimes(asset2::Storage* storage);
 }

@@ -7,20 +7,25 @@
 #include "engine/Entity/Data/EntityAction.h"
 #include "engine/Entity/Prefab/Prefab.h"
 #include "engine/Entity/Runtime/Entity.h"
+#include "engine/Entity/Runtime/EntityDataBindEntry.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/MessageContext.h"
 #include "engine/Entity/Runtime/ParentData.h"
+#include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Integration/BuiltinTriggers.h"
 #include "engine/Event/Integration/EventPrefabComponent.h"
 #include "engine/Event/Integration/EventSceneSystem.h"
 #include "engine/Event/Integration/SceneExtension.h"
 #include "engine/Event/Model/Instance.h"
+#include "engine/Event/Model/FullScope.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
 #include "engine/Event/Runtime/RuntimeInstanceObject.h"
 #include "engine/Game/Scene.h"
 #include "engine/Game/SceneContext.h"
 #include "engine/Game/SceneRuntime.h"
+#include "sdk/System/Format.h"
 
 namespace vl::event
 {
@@ -97,6 +102,18 @@ namespace vl::event
 	}
 
 	EventDataDeclaration EventData::GenerateDeclaration() { return EventDataDeclaration(); }
+
+	EventData& EventData::Get(ecs::Entity& entity) { return entity.GetPool().GetData<EventData>(entity); }
+
+	void EventData::OnRegister(sys::WStringView path)
+	{
+		const sys::StringView access = SymbolRegistry::RegisterOrAccessNativeCall("AccessMemberClass_EventData", &ecs::impl::accessEntityData<EventData>);
+		SymbolRegistry::SetNativeCallStackEffect(access, 8, 8);
+		SymbolRegistry::RegisterAttributeContext(u"BindVariable_EventData");
+		const sys::WStringView canTick = GetBaseEntries()[0].GetName();
+		registerEntry(GLOBAL_SCOPE, ecs::makeEntityDataBindEntry<true>(&EventData::CanTick, sys::format(u"{} GetEntity{}", canTick, canTick)), path);
+		registerEntry(GLOBAL_SCOPE, ecs::makeEntityDataBindEntry<false>(&EventData::SetCanTick, sys::format(u"SetEntity{}({})", canTick, canTick)), path);
+	}
 
 	EventDataDeclaration::EventDataDeclaration() : ecs::DataDeclaration(u"Event", EventData::GetBaseEntries()) {}
 

@@ -61,6 +61,10 @@ namespace vl::event
 		// "CanTick" (Bool).
 		static const ecs::DataDeclaration::Entries& GetBaseEntries();
 		static EventDataDeclaration GenerateDeclaration();
+		// The entity's record (its pool holds one for every entity).
+		static EventData& Get(ecs::Entity& entity);
+		// Binds "CanTick" as a variable of entities ("GetEntityCanTick", "SetEntityCanTick") under the path.
+		static void OnRegister(sys::WStringView path);
 
 	private:
 		// The flags before the unit: the tick passes read them with the

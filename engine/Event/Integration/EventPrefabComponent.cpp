@@ -480,4 +480,11 @@ namespace vl::event
 	{
 		forEachBlockPrefab(context, block, [](EventPrefabComponent& component, const EventData&) { component.ClearDefaults(); });
 	}
+
+	void storePrefabRuntimes(asset2::Storage* storage) noexcept
+	{
+		for (asset2::BaseAsset* asset : storage->AllAssetsOfType(ecs::Prefab::GetStaticType()))
+			if (auto* component = const_cast<EventPrefabComponent*>(prefabScriptComponentOf(static_cast<ecs::Prefab*>(asset))))
+				component->StoreRuntime();
+	}
 }

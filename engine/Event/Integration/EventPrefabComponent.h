@@ -24,6 +24,7 @@
 namespace vl::asset2
 {
 	class IO;
+	class Storage;
 }
 
 namespace vl::core
@@ -225,4 +226,7 @@ namespace vl::event
 	// or clear, their defaults blocks from their template entities.
 	void initPrefabDefaults(const core::BaseContext& context, sys::WStringView block);
 	void clearPrefabDefaults(const core::BaseContext& context, sys::WStringView block);
+	// Every prefab of the storage that has a script component keeps its class's
+	// compiled form; run whenever the script registry has made its runtime data.
+	void storePrefabRuntimes(asset2::Storage* storage) noexcept;
 }

@@ -59,6 +59,8 @@ namespace vl::event
 		g_interpreter.SetInformation(noLines, noHandlers, noHandlers);
 		if (m_pAssetIO)
 			m_pAssetIO->onBlockPostLoaded.Unbind(core::Action<sys::WStringView>::Bind<&Package::HandleBlockLoaded>(this));
+		if (m_pAssetStorage)
+			Registry::onRuntimeDataCreated.Unbind(core::Action<>::Bind<&storePrefabRuntimes>(m_pAssetStorage));
 	}
 
 	void Package::ClearRegistry() noexcept { Registry::Clear(); }
@@ -71,6 +73,11 @@ namespace vl::event
 		{
 			m_pAssetIO = context.asset2->io;
 			m_pAssetIO->onBlockPostLoaded.Bind(core::Action<sys::WStringView>::Bind<&Package::HandleBlockLoaded>(this));
+		}
+		if (!m_pAssetStorage && context.asset2 && context.asset2->storage)
+		{
+			m_pAssetStorage = context.asset2->storage;
+			Registry::onRuntimeDataCreated.Bind(core::Action<>::Bind<&storePrefabRuntimes>(m_pAssetStorage));
 		}
 		registerScriptClassEnums();
 		BytecodeTypeGenerator::Init();

@@ -18,6 +18,7 @@ namespace vl::asset2
 {
 	class IO;
 	class Registry;
+	class Storage;
 }
 
 namespace vl::event
@@ -53,6 +54,8 @@ namespace vl::event
 		sys::Pointer<IO> m_pIO;
 		sys::Pointer<RuntimeStorage> m_pRuntimeStorage;
 		asset2::IO* m_pAssetIO = nullptr;
+		// Its prefabs take their compiled script classes when the registry makes its runtime data.
+		asset2::Storage* m_pAssetStorage = nullptr;
 	};
 
 	// "EventVisibility", "GetterVisibility" and "MethodType"; registered once per process.

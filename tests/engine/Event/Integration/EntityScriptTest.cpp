@@ -4,7 +4,12 @@
 
 #include "tests/engine/Event/Integration/EntityScriptTestSupport.h"
 
+#include "engine/Core/Object.h"
+#include "engine/Core/Variable.h"
 #include "engine/Core/VariableView.h"
+#include "engine/Event/Model/FullScope.h"
+#include "engine/Event/Model/Registry.h"
+#include "tests/engine/Event/Binding/BindRunSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +85,44 @@ namespace vl::event
 		EXPECT_EQ(takeEntityMarks(), (EntityMarks{"Tick:2", "PostUpdate:2"}));
 		town.Remove(4);
 		EXPECT_TRUE(takeEntityMarks().empty());
+	}
+
+	// "CanTick" as an entity variable, read and written by compiled script code.
+	TEST_F(EntityScriptTest, CanTickIsAnEntityVariableOfScripts)
+	{
+		if (!Registry::GetEntry(GLOBAL_SCOPE, u"GetEntityCanTick"))
+			EventData::OnRegister(u"Engine\\Event");
+		const RegistryEntry* getter = Registry::GetEntry(GLOBAL_SCOPE, u"GetEntityCanTick");
+		const RegistryEntry* setter = Registry::GetEntry(GLOBAL_SCOPE, u"SetEntityCanTick");
+		ASSERT_NE(getter, nullptr);
+		ASSERT_NE(setter, nullptr);
+
+		test::EntityScriptScene town(game, u"Town", 0x71);
+		town.Create(1, &crate.Prefab());
+		town.Create(2, &crate.Prefab());
+		takeEntityMarks();
+		// The scene's references are not counted; a script value holding one counts it for its life.
+		for (const int uid : {1, 2})
+			core::ObjectHelper<ecs::EntityReference>::AddRef(&town.Reference(uid));
+		const auto entityValue = [&](int uid)
+		{
+			ecs::EntityReference* reference = &town.Reference(uid);
+			return core::Variable(core::ConstVariableView(&reference, core::typeIdOf<ecs::EntityReference*>()));
+		};
+		const game::SceneContext* context = &town.GetSceneContext();
+
+		bind_test::runBound(*setter, {entityValue(1), core::Variable::FromValue(false)}, context);
+		EXPECT_FALSE(town.Data(1).CanTick());
+		EXPECT_TRUE(town.Data(2).CanTick());
+		EXPECT_EQ(bind_test::runBound(*getter, {entityValue(1)}, context), core::Variable::FromValue(false));
+		EXPECT_EQ(bind_test::runBound(*getter, {entityValue(2)}, context), core::Variable::FromValue(true));
+		town.Tick(0.25f);
+		EXPECT_EQ(takeEntityMarks(), (EntityMarks{"Tick:2", "PostUpdate:2"}));
+
+		bind_test::runBound(*setter, {entityValue(1), core::Variable::FromValue(true)}, context);
+		EXPECT_EQ(bind_test::runBound(*getter, {entityValue(1)}, context), core::Variable::FromValue(true));
+		town.Tick(0.25f);
+		EXPECT_EQ(takeEntityMarks(), (EntityMarks{"Tick:1", "Tick:2", "PostUpdate:1", "PostUpdate:2"}));
 	}
 
 	TEST_F(EntityScriptTest, PlacedEntitiesKeepTheirScriptStateAcrossRemovalAndSceneVisits)

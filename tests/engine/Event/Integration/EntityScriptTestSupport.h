@@ -500,6 +500,7 @@ namespace vl::event::test
 			return value;
 		}
 		ecs::EntityReference& Reference(int uid) { return *m_mReferences.at(uid); }
+		const game::SceneContext& GetSceneContext() const noexcept { return m_context; }
 		ecs::EntityManager& Manager() noexcept { return m_manager; }
 		EventDataSystem& System() noexcept { return *m_pSystem; }
 		const game::Scene& Scene() const noexcept { return m_scene; }

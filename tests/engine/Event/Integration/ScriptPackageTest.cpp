@@ -10,12 +10,18 @@
 #include "engine/Core/Enum.h"
 #include "engine/Core/EnumRegistry.h"
 #include "engine/Core/TypeRegistry.h"
+#include "engine/Entity/Data/CompositeClass.h"
+#include "engine/Entity/Data/DataRegistry.h"
+#include "engine/Entity/Runtime/PrefabRegistry.h"
+#include "engine/Event/Integration/EventData.h"
+#include "engine/Event/Integration/EventPrefabComponent.h"
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/EventAsset.h"
 #include "engine/Event/Model/FullScope.h"
 #include "engine/Event/Model/Registry.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/GameManager.h"
+#include "engine/Game/SceneContext.h"
 #include "engine/Game/SceneManager.h"
 #include "engine/Player/Context.h"
 #include "engine/Player/PlayerRegistry.h"
@@ -23,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -101,6 +109,25 @@ namespace vl::event
 			EXPECT_EQ(firstDeclarationName(context.game->gameManager.GetSystemDeclarations()), "Events");
 			EXPECT_EQ(firstDeclarationName(context.game->sceneManager.GetSystemDeclarations()), "Events");
 			EXPECT_EQ(firstDeclarationName(context.player->registry->GetSystemDeclarations()), "Event");
+
+			// Entities carry script data run by its own data system; prefabs carry
+			// the script component behind the entity package's own (prefab component
+			// ids are process-wide: the suite runs in a process of its own).
+			EXPECT_NE(ecs::DataRegistry::GetDeclaration(u"Event"), nullptr);
+			const auto systems = ecs::DataRegistry::CreateSystems(game::SceneContext(&context, nullptr, nullptr));
+			EXPECT_TRUE(std::any_of(systems.begin(), systems.end(), [](const auto& system) { return dynamic_cast<const EventDataSystem*>(system.Get()) != nullptr; }));
+			std::map<std::uint8_t, std::string> prefabComponents;
+			for (const auto& [name, type] : ecs::PrefabRegistry::GetIONames())
+				prefabComponents.emplace(type, sys::toUtf8(name));
+			std::vector<std::string> prefabComponentNames;
+			for (const auto& [type, name] : prefabComponents)
+				prefabComponentNames.push_back(name);
+			EXPECT_EQ(prefabComponentNames, (std::vector<std::string>{"Entity", "Event"}));
+
+			// Prefabs and composite classes of the engine's storage take their
+			// compiled classes once the script registry has made its runtime data.
+			EXPECT_TRUE(Registry::onRuntimeDataCreated.IsConnected(core::Action<>::Bind<&storePrefabRuntimes>(context.asset2->storage)));
+			EXPECT_TRUE(Registry::onRuntimeDataCreated.IsConnected(core::Action<>::Bind<&ecs::storeCompositeClassRuntimes>(context.asset2->storage)));
 		}
 	}
 
@@ -109,9 +136,15 @@ namespace vl::event
 		vl::test::GameFolder::Get().WriteEngineData(0);
 		vl::test::EnginePointer engine = vl::test::createEngine();
 		const core::BaseContext* context = nullptr;
+		asset2::Storage* storage = nullptr;
 		bool checked = false;
 		vl::test::HookState::s_hooks = {
-			.constructed = [&](const core::BaseContext& made, api::BaseEngine&) { context = &made; },
+			.constructed =
+				[&](const core::BaseContext& made, api::BaseEngine&)
+			{
+				context = &made;
+				storage = made.asset2->storage;
+			},
 			.run =
 				[&](float)
 			{
@@ -130,5 +163,8 @@ namespace vl::event
 		// The engine's teardown empties the script registry.
 		engine.reset();
 		EXPECT_EQ(Registry::GetEntry(GLOBAL_SCOPE, u"Throw"), nullptr);
+		// Nothing is left connected to the storage that went with the engine.
+		EXPECT_FALSE(Registry::onRuntimeDataCreated.IsConnected(core::Action<>::Bind<&storePrefabRuntimes>(storage)));
+		EXPECT_FALSE(Registry::onRuntimeDataCreated.IsConnected(core::Action<>::Bind<&ecs::storeCompositeClassRuntimes>(storage)));
 	}
 }
