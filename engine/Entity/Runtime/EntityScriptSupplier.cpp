@@ -1,16 +1,13 @@
 #include "engine/Entity/Runtime/EntityScriptSupplier.h"
 
 #include "engine/Core/Object.h"
-#include "engine/Entity/Log.h"
+#include "engine/Entity/Data/EntityScriptAccess.h"
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Runtime/NullRefException.h"
 #include "engine/Event/Runtime/Stack.h"
 #include "engine/Game/SceneContext.h"
-#include "sdk/System/Format.h"
-
-#include <string>
 
 namespace vl::event
 {
@@ -31,9 +28,7 @@ namespace vl::event
 
 	void CustomObjectSupplier<ecs::Entity>::Throw(const ecs::EntityReference& reference)
 	{
-		const std::string message = sys::format("Entity with UID {} does not exist anymore.", reference.GetUID());
-		ecs::Log::Error(nullptr, "{}", message);
-		throw NullRefException(message);
+		ecs::impl::throwMissingEntity(&reference);
 	}
 
 	ecs::Entity& CustomObjectSupplier<ecs::Entity>::FromUnderlyingChecked(const ecs::EntityReference& reference)
