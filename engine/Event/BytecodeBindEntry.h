@@ -208,6 +208,74 @@ namespace vl::event
 			}
 		};
 
+		// All results of a bound function: one value, or a group of values
+		// returned as a std::tuple (one return pin per element, in order).
+		// Pushed, the first result goes deepest; written through targets, the
+		// first target address is taken off the stack first.
+		template <class R>
+		struct BindResults
+		{
+			using One = BindReturn<R>;
+			static constexpr std::uint8_t Count = 1;
+			static constexpr bool OnStack = One::OnStack;
+			static constexpr bool MaybeOnStack = One::MaybeOnStack;
+			static constexpr std::uint32_t StackSize = One::StackSize;
+
+			static std::array<ReturnBindTypeEntry, 1> Types() noexcept
+			{
+				return {ReturnBindTypeEntry{core::typeIdOf<typename One::Value>(), std::is_reference_v<R>}};
+			}
+			// Asked when compiling: small structs travel on the stack only when their registration says so.
+			static bool StoredOnStack() { return OnStack || (MaybeOnStack && canStoreOnStack(core::typeIdOf<typename One::Value>())); }
+			static void Push(Stack& stack, R&& result) { One::Push(stack, std::forward<R>(result)); }
+			static void Construct(Stack& stack, R&& result) { One::Construct(stack.Pop<void*>(), std::forward<R>(result)); }
+			static void PushDefaults(Stack& stack) { One::PushDefault(stack); }
+			static void ConstructDefaults(Stack& stack) { One::ConstructDefault(stack.Pop<void*>()); }
+			template <class Hand>
+			static void ForEachValue(R&& result, Hand&& hand)
+			{
+				hand(toScriptValue(std::forward<R>(result)));
+			}
+		};
+		template <class... Rs>
+		struct BindResults<std::tuple<Rs...>>
+		{
+			static_assert(sizeof...(Rs) > 0 && sizeof...(Rs) < 32, "a group of results has one to 31 values");
+			using Group = std::tuple<Rs...>;
+			static constexpr std::uint8_t Count = sizeof...(Rs);
+			static constexpr bool OnStack = (BindReturn<Rs>::OnStack && ...);
+			static constexpr bool MaybeOnStack = (BindReturn<Rs>::MaybeOnStack && ...);
+			static constexpr std::uint32_t StackSize = (0u + ... + BindReturn<Rs>::StackSize);
+
+			static std::array<ReturnBindTypeEntry, Count> Types() noexcept
+			{
+				return {ReturnBindTypeEntry{core::typeIdOf<typename BindReturn<Rs>::Value>(), std::is_reference_v<Rs>}...};
+			}
+			static bool StoredOnStack() { return (BindResults<Rs>::StoredOnStack() && ...); }
+			static void Push(Stack& stack, Group&& results) { PushIndexed(stack, std::move(results), std::index_sequence_for<Rs...>()); }
+			static void Construct(Stack& stack, Group&& results) { ConstructIndexed(stack, std::move(results), std::index_sequence_for<Rs...>()); }
+			static void PushDefaults(Stack& stack) { (BindReturn<Rs>::PushDefault(stack), ...); }
+			// A comma fold runs left to right: the first target comes off first.
+			static void ConstructDefaults(Stack& stack) { (BindReturn<Rs>::ConstructDefault(stack.Pop<void*>()), ...); }
+			template <class Hand>
+			static void ForEachValue(Group&& results, Hand&& hand)
+			{
+				std::apply([&](auto&&... values) { (hand(toScriptValue(std::forward<decltype(values)>(values))), ...); }, std::move(results));
+			}
+
+		private:
+			template <std::size_t... K>
+			static void PushIndexed(Stack& stack, Group&& results, std::index_sequence<K...>)
+			{
+				(BindReturn<Rs>::Push(stack, std::get<K>(std::move(results))), ...);
+			}
+			template <std::size_t... K>
+			static void ConstructIndexed(Stack& stack, Group&& results, std::index_sequence<K...>)
+			{
+				(BindReturn<Rs>::Construct(stack.Pop<void*>(), std::get<K>(std::move(results))), ...);
+			}
+		};
+
 		template <class T>
 		BindTypeEntry makeBindTypeEntry() noexcept
 		{
@@ -449,8 +517,8 @@ namespace vl::event
 		static constexpr bool HasReturns = !std::is_void_v<Result>;
 		static_assert(std::is_same_v<typename impl::YieldConfigOf<typename Traits::Parameters>::Type, impl::NoYieldConfig>,
 			"only waiting functions take yield options");
-		using Returned = impl::BindReturn<std::conditional_t<HasReturns, Result, int>>;
-		static constexpr std::uint8_t ReturnCount = HasReturns ? 1 : 0;
+		using Returned = impl::BindResults<std::conditional_t<HasReturns, std::remove_const_t<Result>, int>>;
+		static constexpr std::uint8_t ReturnCount = HasReturns ? Returned::Count : 0;
 		static_assert(!std::is_same_v<std::remove_cvref_t<Result>, YieldReturn>, "a waiting function is bound with makeYieldBindEntry");
 
 	public:
@@ -496,8 +564,8 @@ namespace vl::event
 			const auto inputs = MakeInputTypes(owner ? &*owner : nullptr, static_cast<typename Traits::Parameters*>(nullptr));
 			if constexpr (HasReturns)
 			{
-				const ReturnBindTypeEntry result{core::typeIdOf<typename Returned::Value>(), std::is_reference_v<Result>};
-				return impl::makeBindDeclaration(text, InstanceName(), inputs.View(), {&result, 1}, Pure);
+				const auto results = Returned::Types();
+				return impl::makeBindDeclaration(text, InstanceName(), inputs.View(), {results.data(), ReturnCount}, Pure);
 			}
 			else
 				return impl::makeBindDeclaration(text, InstanceName(), inputs.View(), {}, Pure);
@@ -560,15 +628,14 @@ namespace vl::event
 			else if constexpr (Promoted)
 			{
 				decltype(auto) result = Call::CallWith(function, stack);
-				void* target = stack.Pop<void*>();
-				Returned::Construct(target, std::forward<decltype(result)>(result));
+				Returned::Construct(stack, std::forward<decltype(result)>(result));
 			}
 			else
 				Returned::Push(stack, Call::CallWith(function, stack));
 		}
 
-		static void ReturnDefaults(const ExecutionState& state) { Returned::ConstructDefault(state.pStack->Pop<void*>()); }
-		static void ReturnDefaultsStack(const ExecutionState& state) { Returned::PushDefault(*state.pStack); }
+		static void ReturnDefaults(const ExecutionState& state) { Returned::ConstructDefaults(*state.pStack); }
+		static void ReturnDefaultsStack(const ExecutionState& state) { Returned::PushDefaults(*state.pStack); }
 
 		void OnCompile(CompilationContext& context) const override
 		{
@@ -578,7 +645,7 @@ namespace vl::event
 			params.hasReturns = HasReturns;
 			params.member = OwnerAccess::IsMember;
 			if constexpr (HasReturns)
-				params.returnsOnStack = Returned::OnStack || (Returned::MaybeOnStack && impl::canStoreOnStack(core::typeIdOf<typename Returned::Value>()));
+				params.returnsOnStack = Returned::StoredOnStack();
 			const auto writeArguments = [](BaseCompilationCallContext& call) { Call::WriteArguments(call, 0, true); };
 			const auto writeNullCheck = [](BaseCompilationCallContext& call)
 			{
@@ -612,7 +679,14 @@ namespace vl::event
 				Stack stack(Call::ArgumentBytes + 16);
 				if (!Call::PushConstants(stack, [&](std::uint8_t slot) { return impl::queryConstexprAttribute(context, slot); }))
 					return;
-				impl::returnConstexprValue(context, core::Variable::FromValue(impl::toScriptValue(Call::CallWith(m_function, stack))));
+				if constexpr (ReturnCount == 1)
+					impl::returnConstexprValue(context, core::Variable::FromValue(impl::toScriptValue(Call::CallWith(m_function, stack))));
+				else
+				{
+					sys::Vector<core::Variable, std::uint8_t> values;
+					Returned::ForEachValue(Call::CallWith(m_function, stack), [&](auto&& value) { values.EmplaceBack(core::Variable::FromValue(value)); });
+					impl::returnConstexprValues(context, std::move(values));
+				}
 			}
 			else
 				(void)context;

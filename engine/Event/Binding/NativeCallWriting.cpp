@@ -2,6 +2,7 @@
 
 #include "engine/Event/Binding/FunctorArguments.h"
 #include "engine/Event/Binding/RuntimeCommand.h"
+#include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
@@ -63,10 +64,19 @@ namespace vl::event::impl
 
 		WriteArgumentsAndCall(call, params, promoted, viewOf(locations));
 
-		// The stack form of a value kept in a target is its address, first return deepest.
+		// Then the stack form of each return, first return deepest: the value
+		// itself where it travels on the stack (a group may mix both), else
+		// the target's address.
 		if (promoted && !contextPromoted)
-			for (auto location = locations.rbegin(); location != locations.rend(); ++location)
-				call.Generator().WriteLoadAsRef(TargetLocation(*location));
+			for (std::uint8_t slot = 0; slot < locations.size(); ++slot)
+			{
+				const TargetLocation target(locations[locations.size() - 1 - slot]);
+				const core::TypeId type = call.GetReturnDeclaration(slot).type;
+				if (canStoreOnStack(type))
+					call.TypeGenerator(type).WriteLoadValue(target);
+				else
+					call.Generator().WriteLoadAsRef(target);
+			}
 	}
 
 	void BytecodeBindEntryBase::CompileCall(CompilationContext& context, const CompileParams& params) const
@@ -199,6 +209,11 @@ namespace vl::event::impl
 		}
 
 		void returnConstexprValue(ConstexprEvaluationContext& context, const core::Variable& value) { context.ReturnVariable(value); }
+
+	void returnConstexprValues(ConstexprEvaluationContext& context, sys::Vector<core::Variable, std::uint8_t>&& values)
+	{
+		context.ReturnValues(std::move(values));
+	}
 
 		void throwNoGameSystem() { throw VLRuntimeError("A bound call found no running game for its game system."); }
 

@@ -14,6 +14,7 @@
 #include "sdk/System/ArrayView.h"
 #include "sdk/System/FunctionRef.h"
 #include "sdk/System/StringView.h"
+#include "sdk/System/Vector.h"
 
 #include <cstdint>
 #include <optional>
@@ -106,6 +107,8 @@ namespace vl::event
 		// `slot` (none when it is not known) and the hand-over of its result.
 		std::optional<core::ConstVariableView> queryConstexprAttribute(const ConstexprEvaluationContext& context, std::uint8_t slot);
 		void returnConstexprValue(ConstexprEvaluationContext& context, const core::Variable& value);
+		// The results of a group, one per return in order.
+		void returnConstexprValues(ConstexprEvaluationContext& context, sys::Vector<core::Variable, std::uint8_t>&& values);
 
 		// Thrown by wrappers whose bound object is missing.
 		[[noreturn]] void throwNoGameSystem();

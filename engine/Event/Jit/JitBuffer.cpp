@@ -4,6 +4,7 @@
 #include "platform/memory/VirtualMemory.h"
 #include "sdk/System/ErrorText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -90,8 +91,12 @@ namespace vl::event::impl
 		char* address = m_pBase;
 		if (!m_vBlocks.IsEmpty())
 		{
+			// A block made while the newest one is still generated must not lie
+			// where that one grows (its pages would be written by both and
+			// released with it).
 			const JitBufferBlock& newest = *m_vBlocks.Back();
-			address = newest.GetData(0) + newest.GetCommitted();
+			const std::uint32_t span = newest.IsFinalized() ? newest.GetCommitted() : std::max(newest.GetCommitted(), GrowthReserve);
+			address = newest.GetData(0) + span;
 		}
 		auto block = std::make_unique<JitBufferBlock>(*this, address);
 		m_vBlocks.PushBack(block.get());
@@ -144,6 +149,12 @@ namespace vl::event::impl
 		const std::uint32_t oldCommitted = m_committed;
 		// Beyond the reservation (far below 4 GiB) the commit fails, so a size that succeeds fits 32 bits.
 		const std::uint64_t newCommitted = roundUp(used, getAllocationGranularity());
+		if (const char* next = NextBlockStart(); next && m_pBase + newCommitted > next)
+		{
+			Log::Error(nullptr, "JIT buffer block cannot grow into the next block (size: {}, committed: {}, room: {})", used, oldCommitted,
+					   next - m_pBase);
+			throw std::bad_alloc();
+		}
 		if (!commitInRegion(*m_pRegion, m_pBase + m_committed, newCommitted - m_committed))
 		{
 			Log::Error(nullptr, "Failed to call VirtualAlloc for extending buffer-region (size: {}, added:{}, committed: {}, old: {}): {}",
@@ -154,6 +165,15 @@ namespace vl::event::impl
 		m_used = static_cast<std::uint32_t>(used);
 		m_committed = static_cast<std::uint32_t>(newCommitted);
 		return m_pBase + old;
+	}
+
+	const char* JitBufferBlock::NextBlockStart() const noexcept
+	{
+		const char* next = nullptr;
+		for (const JitBufferBlock* block : m_pRegion->m_vBlocks)
+			if (block->m_pBase > m_pBase && (!next || block->m_pBase < next))
+				next = block->m_pBase;
+		return next;
 	}
 
 	void JitBufferBlock::Insert(std::uint32_t offset, sys::ArrayView<const char, std::uint32_t> bytes)
@@ -172,6 +192,7 @@ namespace vl::event::impl
 	void JitBufferBlock::Finalize(std::uint32_t codeSize)
 	{
 		m_codeSize = codeSize;
+		m_finalized = true;
 		protectPages(m_pBase, codeSize, platform::PageProtection::ReadExecute, platform::PageProtection::ReadWrite);
 		if (m_used > codeSize)
 			protectPages(m_pBase + codeSize, m_used - codeSize, platform::PageProtection::ReadOnly, platform::PageProtection::ReadWrite);

@@ -44,7 +44,12 @@ namespace vl::event::impl
 		// Null base when the reservation failed (it is logged).
 		char* GetBase() const noexcept { return m_pBase; }
 
-		// Starts behind the newest live block, or at the base when none lives.
+		// Address space kept free behind a block that is still generated when
+		// the next block is made, so that it can go on growing.
+		static constexpr std::uint32_t GrowthReserve = 16u << 20;
+
+		// Starts behind the newest live block (behind its growth reserve while
+		// it is not finalized), or at the base when none lives.
 		std::unique_ptr<JitBufferBlock> CreateBlock();
 
 	private:
@@ -66,7 +71,9 @@ namespace vl::event::impl
 		JitBufferBlock(const JitBufferBlock&) = delete;
 		JitBufferBlock& operator=(const JitBufferBlock&) = delete;
 
-		// Appends n bytes and returns the first; the block never moves.
+		// Appends n bytes and returns the first; the block never moves. Pages
+		// that a later block holds are never taken: that growth fails as a
+		// failed commit does (std::bad_alloc, logged).
 		char* Allocate(std::uint32_t n);
 		void Insert(std::uint32_t offset, sys::ArrayView<const char, std::uint32_t> bytes);
 		void InsertByte(std::uint32_t offset, char value);
@@ -75,6 +82,7 @@ namespace vl::event::impl
 		std::uint32_t GetSize() const noexcept { return m_used; }
 		std::uint32_t GetCommitted() const noexcept { return m_committed; }
 		bool IsEmpty() const noexcept { return m_used == 0; }
+		bool IsFinalized() const noexcept { return m_finalized; }
 		sys::ArrayView<char, std::uint32_t> GetTail(std::uint32_t offset) const noexcept
 		{
 			return {m_pBase + offset, m_used - offset};
@@ -87,11 +95,15 @@ namespace vl::event::impl
 		void UnprotectData();
 
 	private:
+		// The base of the nearest live block behind this one; null when none.
+		const char* NextBlockStart() const noexcept;
+
 		JitBufferRegion* m_pRegion;
 		char* m_pBase;
 		std::uint32_t m_used = 0;
 		std::uint32_t m_committed = 0;
 		std::uint32_t m_codeSize = 0;
+		bool m_finalized = false;
 	};
 
 	// Changes the protection of the pages of [address, address + size).

@@ -295,3 +295,106 @@ namespace vl::event
 		EXPECT_FALSE(context.HasError());
 	}
 }
+
+namespace vl::event
+{
+	namespace
+	{
+		std::tuple<std::int32_t, std::int32_t> bindDivMod(std::int32_t a, std::int32_t b) { return {a / b, a % b}; }
+		std::tuple<std::u16string, std::int32_t, bool> bindMeasure(const core::String& text)
+		{
+			return {u"<" + text.ToView().ToString() + u">", static_cast<std::int32_t>(text.ToView().Size()), text.ToView().IsEmpty()};
+		}
+		std::tuple<float, std::uint8_t> bindHalfAndByte(float value) noexcept { return {value / 2.0f, std::uint8_t(value)}; }
+
+		// A class call with a group of results.
+		struct BindPair
+		{
+			std::tuple<std::int32_t, bool> Both(std::int32_t add) const { return {value + add, value > 0}; }
+			std::int32_t value = 0;
+		};
+
+		std::vector<core::Variable> bindValues(std::initializer_list<core::Variable> values) { return values; }
+	}
+
+	TEST(BytecodeBindEntryTest, GroupsOfResultsRunAsOneReturnPinEach)
+	{
+		const struct
+		{
+			const char* name;
+			sys::SharedPtr<RegistryEntry> entry;
+			std::vector<core::Variable> inputs;
+			std::vector<core::Variable> expected;
+		} cases[] = {
+			{"ints, const", makeBindEntry<true>(&bindDivMod, u"quotient,remainder GroupDivMod(a, b)"), {bindInt(17), bindInt(5)},
+				bindValues({bindInt(3), bindInt(2)})},
+			{"ints, with pins", makeBindEntry<false>(&bindDivMod, u"quotient,remainder GroupDivModPinned(a, b)"), {bindInt(-9), bindInt(4)},
+				bindValues({bindInt(-2), bindInt(-1)})},
+			// A string among the results: a const call writes them all through targets.
+			{"string, int and bool, const", makeBindEntry<true>(&bindMeasure, u"wrapped,length,empty GroupMeasure(text)"), {bindText(u"abc")},
+				bindValues({bindText(u"<abc>"), bindInt(3), core::Variable::FromValue(false)})},
+			{"string, int and bool, with pins", makeBindEntry<false>(&bindMeasure, u"wrapped,length,empty GroupMeasurePinned(text)"), {bindText(u"")},
+				bindValues({bindText(u"<>"), bindInt(0), core::Variable::FromValue(true)})},
+			{"float and byte, const", makeBindEntry<true>(&bindHalfAndByte, u"half,whole GroupHalf(value)"), {bindFloat(7.0f)},
+				bindValues({bindFloat(3.5f), core::Variable::FromValue(std::uint8_t(7))})},
+		};
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE(c.name);
+			const auto& returns = c.entry->GetDeclaration().GetReturn();
+			ASSERT_EQ(returns.Size(), c.expected.size());
+			for (std::size_t n = 0; n < returns.Size(); ++n)
+				EXPECT_EQ(returns[static_cast<std::uint8_t>(n)].GetTypeId(), c.expected[n].GetTypeId());
+			try
+			{
+				bind_test::BoundRun run(*c.entry, c.inputs);
+				run.Start();
+				EXPECT_EQ(run.TakeResults(), c.expected);
+			}
+			catch (const std::exception& error)
+			{
+				ADD_FAILURE() << error.what();
+			}
+		}
+		// The names of the pins come from the text, in order.
+		EXPECT_EQ(cases[2].entry->GetDeclaration().GetReturn()[2].GetName(), u"empty");
+		// The stack variant pushes both ints; the promoted one takes two target addresses.
+		EXPECT_EQ(SymbolRegistry::GetFunctor("GroupDivMod_wrapper").entry->GetStackEffect(), (FunctorStackEffect{8, 8}));
+		EXPECT_EQ(SymbolRegistry::GetFunctor("GroupDivMod_wrapper_promoted").entry->GetStackEffect(), (FunctorStackEffect{24, 0}));
+	}
+
+	TEST(BytecodeBindEntryTest, AGroupOfResultsKeepsItsDefaultsForANullObjectAndFoldsAsOneList)
+	{
+		const sys::SharedPtr<RegistryEntry> entry = makeBindEntry<true>(&BindPair::Both, u"sum,positive GroupPairBoth(add)");
+		EXPECT_TRUE(SymbolRegistry::IsNativeCallRegistered("GroupPairBoth_return_defaults"));
+		EXPECT_TRUE(SymbolRegistry::IsNativeCallRegistered("GroupPairBoth_return_defaults_stack"));
+		RuntimeCommand::Flags checked;
+		checked.checkNullCall = true;
+		BindPair pair;
+		pair.value = 4;
+		const struct
+		{
+			BindPair* object;
+			std::vector<core::Variable> expected;
+		} cases[] = {{&pair, bindValues({bindInt(9), core::Variable::FromValue(true)})},
+			{nullptr, bindValues({bindInt(0), core::Variable::FromValue(false)})}};
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE(c.object ? "object" : "null");
+			bind_test::BoundRun run(*entry, {core::Variable::FromValue(c.object), bindInt(5)}, nullptr, checked);
+			run.Start();
+			EXPECT_EQ(run.TakeResults(), c.expected);
+		}
+
+		const sys::SharedPtr<RegistryEntry> folding = makeBindEntry<true, true>(&bindDivMod, u"quotient,remainder FoldDivMod(a, b)");
+		const std::vector<core::Variable> inputs{bindInt(23), bindInt(7)};
+		bind_test::BoundRun run(*folding, inputs);
+		ConstexprEvaluationContext context(run.Unit().unitRecord, run.Node());
+		folding->EvaluateConstexpr(context);
+		ASSERT_EQ(context.GetResults().Size(), 2u);
+		EXPECT_EQ(context.GetResults()[0], bindInt(3));
+		EXPECT_EQ(context.GetResults()[1], bindInt(2));
+		run.Start();
+		EXPECT_EQ(run.TakeResults(), bindValues({bindInt(3), bindInt(2)}));
+	}
+}

@@ -3,7 +3,8 @@
 // commands (a start, the node with constant attribute values, a command that
 // keeps the node's first return in the script object) is compiled through
 // the compilation context, JIT-compiled and started on an object whose
-// context pointer is the given scene context. A node that makes its script
+// context pointer is the given scene context. Every return is kept (return n
+// at n * BindRunResultStride in the object's result bytes). A node that makes its script
 // wait leaves the run suspended in the object's frames; Resume runs it on.
 // Several such units can also go into one program and run on one object
 // (AddTo), the way the nodes of a script class share their object.
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,11 +38,12 @@ namespace vl::event::bind_test
 		char header[8] = {};
 		const game::SceneContext* context = nullptr;
 		YieldStateStorage frames{2};
-		alignas(16) unsigned char result[64] = {};
+		alignas(16) unsigned char result[128] = {};
 		std::int32_t words[8] = {};
 		DelegateSlot delegate;
 	};
 	inline constexpr std::uint32_t BindRunResult = offsetof(BindRunObject, result);
+	inline constexpr std::uint32_t BindRunResultStride = 32;
 	inline constexpr std::uint32_t BindRunWords = offsetof(BindRunObject, words);
 	inline constexpr std::uint32_t BindRunDelegate = offsetof(BindRunObject, delegate);
 
@@ -50,8 +53,10 @@ namespace vl::event::bind_test
 		// `inputs` are the node's attribute values in declaration order (the class call's object first).
 		// `data` is the node's command data (its options), none by default.
 		// `handlers` feed the node's delegate pins in order: each is the address of a script function run on the object.
+		// `producers` feed the pins after them: each a const node (no attributes) whose delegate output 0 is compiled where the pin reads it.
 		BoundRun(const RegistryEntry& entry, std::vector<core::Variable> inputs, const game::SceneContext* context = nullptr,
-			RuntimeCommand::Flags flags = {}, const BaseCommandData* data = nullptr, std::vector<const CallableAddress*> handlers = {})
+			RuntimeCommand::Flags flags = {}, const BaseCommandData* data = nullptr, std::vector<const CallableAddress*> handlers = {},
+			std::vector<const RegistryEntry*> producers = {})
 			: m_inputs(std::move(inputs))
 		{
 			// The typed writers of strings and arrays (once per process).
@@ -66,12 +71,15 @@ namespace vl::event::bind_test
 			for (const ReturnDeclaration& returned : declaration.GetReturn())
 				returns.push_back(test::queryReturn(returned.GetTypeId()));
 			const bool keeps = !returns.empty();
-			m_resultType = keeps ? returns[0].type : core::TypeId();
+			if (returns.size() * BindRunResultStride > sizeof(m_object.result))
+				throw std::logic_error("too many returns to keep");
+			for (const RuntimeReturnDeclaration& returned : returns)
+				m_resultTypes.push_back(returned.type);
 			m_nodeDeclaration = std::make_unique<RuntimeDeclaration>(attributes, returns, isConst ? 0 : 1, isConst ? 0 : 1);
 			std::vector<RuntimeAttributeDeclaration> kept;
-			if (keeps)
+			for (const core::TypeId type : m_resultTypes)
 			{
-				kept.push_back(test::queryAttribute(m_resultType));
+				kept.push_back(test::queryAttribute(type));
 				// A null object result is kept as it is.
 				kept.back().canBeNull = 1;
 			}
@@ -88,36 +96,48 @@ namespace vl::event::bind_test
 				m_unit.unitRecord.mMethodAddresses[CommandSlotKey{&producer, 0}] = handler;
 				delegates.push_back({&producer, 0});
 			}
+			std::vector<const RuntimeCommand*> constProducers;
+			for (const RegistryEntry* producer : producers)
+			{
+				const RuntimeCommand& made = m_unit.Add({}, {.entry = producer}, true);
+				constProducers.push_back(&made);
+				delegates.push_back({&made, 0});
+			}
 			RuntimeCommand& node = m_unit.Add(flags, {.entry = &entry, .data = data, .declaration = m_nodeDeclaration.get(), .vAttributeValues = values,
 				.vFullAttributeValues = values, .vDelegateTargets = delegates}, isConst);
 			m_pNode = &node;
+			m_delegateEvaluation.vDelegateSlots.PushBack(0);
+			for (const RuntimeCommand* producer : constProducers)
+				m_unit.Record(node).mCommandStates[producer].pRecord = &m_delegateEvaluation;
 
-			const core::TypeId resultType = m_resultType;
-			m_keep.compile = [resultType](CompilationContext& context)
+			m_keep.compile = [resultTypes = m_resultTypes](CompilationContext& context)
 			{
 				CallRecord call = context.BeginCall();
 				CompilationContext body(context, call);
-				if (resultType != core::TypeId())
-				{
-					body.AccessAttribute(0);
-					body.TypeGenerator(resultType).WriteStoreValue(TargetLocation(ThisLocation{BindRunResult}), true);
-				}
+				// All pushed first, in order, as a call's arguments are (a const node's pushed returns arrive so), then stored last first.
+				for (std::uint8_t n = 0; n < resultTypes.size(); ++n)
+					body.AccessAttribute(n);
+				for (std::uint8_t n = static_cast<std::uint8_t>(resultTypes.size()); n-- > 0;)
+					body.TypeGenerator(resultTypes[n]).WriteStoreValue(TargetLocation(ThisLocation{BindRunResult + n * BindRunResultStride}), true);
 				body.ReleaseLocalList(call.vReleaseList, true);
 				body.ExitFrame();
 			};
-			RuntimeCommand::Links keepLinks{.entry = &m_keep, .declaration = m_keepDeclaration.get(), .vFullAttributeValues = {{}}};
-			if (keeps)
-				keepLinks.vReturnTargets = {{&node, 0}};
-			else
-				keepLinks.vFullAttributeValues.clear();
-			RuntimeCommand& keeper = m_unit.Add({}, std::move(keepLinks));
-			if (keeps && isConst)
+			RuntimeCommand::Links keepLinks{.entry = &m_keep, .declaration = m_keepDeclaration.get()};
+			for (std::uint8_t n = 0; n < m_resultTypes.size(); ++n)
 			{
-				m_evaluation.vReturnSlots.PushBack({0, SlotStateList::USED});
-				m_unit.Record(keeper).mCommandStates[&node].pRecord = &m_evaluation;
+				keepLinks.vFullAttributeValues.push_back({});
+				keepLinks.vReturnTargets.push_back({&node, n});
 			}
-			else if (keeps)
-				m_unit.Record(node).returnUsage.SetState(0, SlotStateList::USED);
+			RuntimeCommand& keeper = m_unit.Add({}, std::move(keepLinks));
+			for (std::uint8_t n = 0; n < m_resultTypes.size(); ++n)
+			{
+				if (isConst)
+					m_evaluation.vReturnSlots.PushBack({n, SlotStateList::USED});
+				else
+					m_unit.Record(node).returnUsage.SetState(n, SlotStateList::USED);
+			}
+			if (keeps && isConst)
+				m_unit.Record(keeper).mCommandStates[&node].pRecord = &m_evaluation;
 
 			m_start.compile = [](CompilationContext& context) { context.CallEntryOutput(); };
 			if (isConst)
@@ -187,16 +207,22 @@ namespace vl::event::bind_test
 		void Resume(float dt = 0.5f) { m_object.frames.Run(dt); }
 		bool IsWaiting() const { return m_object.frames.IsActive(0); }
 
-		// The kept first return (taken out of the object once).
-		core::Variable TakeResult()
+		// The kept first return (taken out of the object once, with the others).
+		core::Variable TakeResult() { return m_resultTypes.empty() ? core::Variable() : TakeResults()[0]; }
+
+		// Every kept return in order (taken out of the object once).
+		std::vector<core::Variable> TakeResults()
 		{
-			if (m_resultType == core::TypeId())
-				return {};
-			core::Variable result(core::ConstVariableView(m_object.result, m_resultType));
-			if (const auto destroy = BytecodeTypeGenerator::MakeGenericReturnDestructor(m_resultType))
-				destroy(m_object.result);
+			std::vector<core::Variable> results;
+			for (std::size_t n = 0; n < m_resultTypes.size(); ++n)
+			{
+				unsigned char* kept = m_object.result + n * BindRunResultStride;
+				results.emplace_back(core::ConstVariableView(kept, m_resultTypes[n]));
+				if (const auto destroy = BytecodeTypeGenerator::MakeGenericReturnDestructor(m_resultTypes[n]))
+					destroy(kept);
+			}
 			std::memset(m_object.result, 0, sizeof(m_object.result));
-			return result;
+			return results;
 		}
 
 		test::ContextUnit& Unit() noexcept { return m_unit; }
@@ -214,9 +240,10 @@ namespace vl::event::bind_test
 		std::unique_ptr<RuntimeDeclaration> m_nodeDeclaration;
 		std::unique_ptr<RuntimeDeclaration> m_keepDeclaration;
 		CommandEvaluationRecord m_evaluation;
+		CommandEvaluationRecord m_delegateEvaluation;
 		const RuntimeCommand* m_pStart = nullptr;
 		const RuntimeCommand* m_pNode = nullptr;
-		core::TypeId m_resultType;
+		std::vector<core::TypeId> m_resultTypes;
 		std::unique_ptr<test::JitProgram> m_pProgram;
 		BindRunObject m_object;
 	};

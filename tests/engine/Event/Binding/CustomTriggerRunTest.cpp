@@ -5,6 +5,7 @@
 
 #include "engine/Event/Binding/CompilerMessageSink.h"
 #include "engine/Event/Binding/CustomTriggerEntries.h"
+#include "engine/Event/Binding/DelegateEntries.h"
 #include "engine/Event/Binding/ValidityContext.h"
 #include "engine/Event/Compile/CompilationErrorContext.h"
 #include "engine/Event/Model/Command.h"
@@ -16,7 +17,11 @@
 #include "engine/Event/Runtime/InstanceDeserializationContext.h"
 #include "engine/Event/Runtime/RuntimeCustomTrigger.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
+#include "engine/Event/Runtime/StaticSectionData.h"
 #include "engine/Event/Runtime/StaticSectionID.h"
+#include "engine/Event/Runtime/StaticSectionObject.h"
+#include "engine/Event/Runtime/RuntimeVariable.h"
+#include "engine/Event/Bytecode/StaticVariableOffset.h"
 #include "sdk/System/StringConversion.h"
 #include "tests/engine/Event/Binding/BindRunSupport.h"
 #include "tests/engine/Event/Jit/JitYieldSupport.h"
@@ -26,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,11 +70,27 @@ namespace vl::event::test
 				pingRuntime = ReadTrigger({.nameLength = 6, .nameStart = 7, .entryName = "GuardRunOnPing", .location = 0, .argumentSize = 0,
 					.tracked = false});
 				haltRuntime = ReadTrigger({.nameLength = 6, .nameStart = 13, .entryName = "GuardRunOnHalt", .location = 0, .argumentSize = 0});
+				// The static trigger OnSiren(Int level), tracked in static frame slot 0, and the static delegate OnBroadcast(Int level).
+				siren = &guard->AddCustomTrigger(u"OnSiren", true, true);
+				AttributeContainer::Attributes sirenParameters;
+				sirenParameters.EmplaceBack(u"level", core::BaseAttributeEntry::TypeParam(core::TypeId(core::VariableType::Int)), false, false, false);
+				siren->SetAttributes(std::move(sirenParameters));
+				sirenRuntime = ReadTrigger({.isStatic = true, .nameLength = 7, .nameStart = 19, .entryName = "GuardRunOnSiren",
+					.symbol = u"Game.GuardRunOnSiren", .location = 0, .parameterCount = 1, .finalizerName = "GuardRunOnSirenFinalizer",
+					.argumentSize = 4});
+				broadcast = &guard->AddDelegate(u"OnBroadcast", true);
+				AttributeContainer::Attributes broadcastArguments;
+				broadcastArguments.EmplaceBack(u"level", core::BaseAttributeEntry::TypeParam(core::TypeId(core::VariableType::Int)), false, false, false);
+				broadcast->SetAttributes(std::move(broadcastArguments));
+				broadcastRuntime = std::make_unique<RuntimeStaticDelegate>(m_section, BroadcastOffset, std::u16string(), 4);
+				sirenWords = std::make_unique<StaticVariableOffset>(m_section, SirenWordsOffset, u"Game.GuardRunSirenWords");
 				guardRuntime.m_strName = u"Guard";
 				guard->SetRuntime(guardRuntime);
 				alarm->SetRuntime(alarmRuntime.get());
 				ping->SetRuntime(pingRuntime.get());
 				halt->SetRuntime(haltRuntime.get());
+				siren->SetRuntime(sirenRuntime.get());
+				broadcast->SetRuntime(broadcastRuntime.get());
 				Registry::OnRuntimeDataCreated();
 			}
 
@@ -77,6 +99,8 @@ namespace vl::event::test
 				alarm->SetRuntime(nullptr);
 				ping->SetRuntime(nullptr);
 				halt->SetRuntime(nullptr);
+				siren->SetRuntime(nullptr);
+				broadcast->SetRuntime(nullptr);
 				guard->ClearRuntime();
 				ClassWorld::TearDown();
 			}
@@ -101,35 +125,52 @@ namespace vl::event::test
 			// that stores it in word 0, waits one tick, then stores 1 in word 1.
 			IntermediateEntryFrame& AddAlarmBody(JitProgram& program)
 			{
-				body.emplace();
-				bodyDeclaration = RuntimeDeclaration({}, {queryReturn(core::TypeId(core::VariableType::Int))}, 0, 2);
-				keepDeclaration = RuntimeDeclaration({queryAttribute(core::TypeId(core::VariableType::Int))}, {}, 1, 0);
-				bodyKeeper.compile = [](CompilationContext& context)
+				return AddTriggerBody(program, u"OnAlarm", *alarmRuntime, TargetLocation(ThisLocation{BindRunWords}),
+					TargetLocation(ThisLocation{BindRunWords + 4}));
+			}
+
+			// OnSiren's body does the same with the two words of the static section.
+			IntermediateEntryFrame& AddSirenBody(JitProgram& program)
+			{
+				return AddTriggerBody(program, u"OnSiren", *sirenRuntime, TargetLocation(StaticLocation{sirenWords.get(), 0}),
+					TargetLocation(StaticLocation{sirenWords.get(), 4}));
+			}
+
+			IntermediateEntryFrame& AddTriggerBody(JitProgram& program, const std::u16string& name, RuntimeCustomTrigger& linked,
+				TargetLocation argumentWord, TargetLocation endWord)
+			{
+				TriggerBody& body = m_bodies.emplace_back();
+				body.declaration = RuntimeDeclaration({}, {queryReturn(core::TypeId(core::VariableType::Int))}, 0, 2);
+				body.keepDeclaration = RuntimeDeclaration({queryAttribute(core::TypeId(core::VariableType::Int))}, {}, 1, 0);
+				body.keeper.compile = [argumentWord, endWord](CompilationContext& context)
 				{
 					CallRecord call = context.BeginCall();
 					CompilationContext keeper(context, call);
 					keeper.AccessAttribute(0);
 					BytecodeGenerator& generator = keeper.Generator();
-					generator.WriteStoreWord(TargetLocation(ThisLocation{BindRunWords}));
+					generator.WriteStoreWord(argumentWord);
 					writeYieldHere(generator);
 					generator.WritePushIntConst(1);
-					generator.WriteStoreWord(TargetLocation(ThisLocation{BindRunWords + 4}));
+					generator.WriteStoreWord(endWord);
 					keeper.ReleaseLocalList(call.vReleaseList, true);
 					keeper.ExitFrame();
 				};
-				RuntimeCommand& node = body->Add({}, {.entry = &Entry(u"OnAlarm"), .declaration = &bodyDeclaration});
-				RuntimeCommand& keeper = body->Add({}, {.entry = &bodyKeeper, .declaration = &keepDeclaration, .vFullAttributeValues = {{}},
+				ContextUnit& unit = body.unit;
+				RuntimeCommand& node = unit.Add({}, {.entry = &Entry(name), .declaration = &body.declaration});
+				RuntimeCommand& keeper = unit.Add({}, {.entry = &body.keeper, .declaration = &body.keepDeclaration, .vFullAttributeValues = {{}},
 					.vReturnTargets = {{&node, 0}}});
-				node.SetLinks({.id = node.GetID(), .entry = &Entry(u"OnAlarm"), .declaration = &bodyDeclaration, .fullDeclaration = &bodyDeclaration,
+				node.SetLinks({.id = node.GetID(), .entry = &Entry(name), .declaration = &body.declaration, .fullDeclaration = &body.declaration,
 					.vOutputTargets = {{&keeper, 0}}});
-				body->Record(node).returnUsage.SetState(0, SlotStateList::USED);
-				// The activation keeps its frame, with the frame link and the argument, in the trigger's entry slot.
-				body->generator.WriteBeginYieldFrame(1, 8 + 4);
-				body->CompileFrame(node);
-				bodyListing = body->Code();
-				IntermediateEntryFrame& frame = program.Add(u"Guard.OnAlarm", body->generator);
+				unit.Record(node).returnUsage.SetState(0, SlotStateList::USED);
+				// The activation keeps its frame, with the frame link and the argument, where the trigger is tracked.
+				if (linked.IsStatic())
+					unit.generator.WriteBeginYieldFrameStatic(StaticLocation{&linked.GetStaticLocation(), 0}, 8 + 4);
+				else
+					unit.generator.WriteBeginYieldFrame(linked.GetEntrySlot(), 8 + 4);
+				unit.CompileFrame(node);
+				IntermediateEntryFrame& frame = program.Add(u"Guard." + name, unit.generator);
 				frame.MarkUsedInYieldingContext();
-				program.Link(frame, alarmRuntime->GetEntry());
+				program.Link(frame, linked.GetEntry());
 				return frame;
 			}
 
@@ -149,16 +190,31 @@ namespace vl::event::test
 			std::unique_ptr<RuntimeCustomTrigger> alarmRuntime;
 			std::unique_ptr<RuntimeCustomTrigger> pingRuntime;
 			std::unique_ptr<RuntimeCustomTrigger> haltRuntime;
-			std::optional<ContextUnit> body;
-			RuntimeDeclaration bodyDeclaration;
-			RuntimeDeclaration keepDeclaration;
-			CallbackEntry bodyKeeper;
-			std::vector<std::string> bodyListing;
+			CustomTrigger* siren = nullptr;
+			Delegate* broadcast = nullptr;
+			std::unique_ptr<RuntimeCustomTrigger> sirenRuntime;
+			std::unique_ptr<RuntimeStaticDelegate> broadcastRuntime;
+			// The static section's memory: the broadcast delegate, then the siren body's two words.
+			std::unique_ptr<StaticVariableOffset> sirenWords;
+			static constexpr std::uint32_t SectionIndex = 4;
+			static constexpr std::uint32_t BroadcastOffset = 64;
+			static constexpr std::uint32_t SirenWordsOffset = 80;
+
+			const StaticSectionID& Section() const noexcept { return m_section; }
 
 		private:
-			vl::test::LinkedRecordPool m_names{u"OnAlarmOnPingOnHalt"};
-			const StaticSectionID m_section{4, u"Game"};
+			struct TriggerBody
+			{
+				ContextUnit unit;
+				RuntimeDeclaration declaration;
+				RuntimeDeclaration keepDeclaration;
+				CallbackEntry keeper;
+			};
+
+			vl::test::LinkedRecordPool m_names{u"OnAlarmOnPingOnHaltOnSiren"};
+			const StaticSectionID m_section{SectionIndex, u"Game"};
 			std::vector<std::string> m_vBytes;
+			std::list<TriggerBody> m_bodies;
 		};
 
 		core::Variable intValue(std::int32_t value) { return core::Variable::FromValue(value); }
@@ -330,5 +386,142 @@ namespace vl::event::test
 		node.CheckIsValidAt(inStatic);
 		ASSERT_EQ(received.size(), 1u);
 		EXPECT_NE(received[0].find("Node cannot be placed in static unit."), std::string::npos) << received[0];
+	}
+
+	namespace
+	{
+		// The "Game" section of the fixture's static records, live in the interpreter while it exists; the
+		// broadcast delegate's slot is made in its memory (generated code constructs it in a real block).
+		class TriggerRunSection
+		{
+		public:
+			explicit TriggerRunSection(std::uint32_t index)
+				: m_data(index, u"Game"), m_previousCount(g_interpreter.GetStaticSections().Size())
+			{
+				m_data.m_staticYieldSlots = 1;
+				m_data.m_staticMemorySize = 32;
+				g_interpreter.ResizeStaticSections(std::max(m_previousCount, index + 1));
+				m_section = StaticSectionObject::CreateSection(m_data, m_context);
+				new (m_section->GetMemory()) DelegateSlot();
+				g_interpreter.SetStaticSection(*m_section);
+			}
+			~TriggerRunSection()
+			{
+				Delegate().~DelegateSlot();
+				g_interpreter.RemoveStaticSection(m_data.GetID().GetIndex());
+				m_section = nullptr;
+				g_interpreter.ResizeStaticSections(m_previousCount);
+			}
+
+			StaticSectionObject& Object() { return *m_section; }
+			DelegateSlot& Delegate() { return *reinterpret_cast<DelegateSlot*>(m_section->GetMemory()); }
+			std::int32_t Word(std::uint32_t n) const
+			{
+				std::int32_t word;
+				std::memcpy(&word, m_section->GetMemory() + 16 + 4 * n, sizeof(word));
+				return word;
+			}
+
+		private:
+			StaticSectionData m_data;
+			const game::SceneContext m_context;
+			std::uint32_t m_previousCount;
+			StaticSectionObject::Pointer m_section;
+		};
+	}
+
+	TEST_F(TriggerRunWorld, AStaticTriggerRunsFromClassCallsAndIsTrackedInItsSection)
+	{
+		// A static trigger has only class-call nodes, without instance pin.
+		EXPECT_EQ(Registry::GetEntry(guard->GetFullScope(), u"OnSirenActivate"), nullptr);
+		EXPECT_EQ(Entry(u"Guard::OnSirenActivate").GetDeclaration().GetAttributes().size(), 1u);
+		JitProgram program;
+		AddSirenBody(program);
+		CustomTriggerActivateCommandData plain, overwrite;
+		overwrite.Overwrite = true;
+		BoundRun activate5(Entry(u"Guard::OnSirenActivate"), {intValue(5)}, nullptr, {}, &plain);
+		BoundRun activate7(Entry(u"Guard::OnSirenActivate"), {intValue(7)}, nullptr, {}, &plain);
+		BoundRun overwrite9(Entry(u"Guard::OnSirenActivate"), {intValue(9)}, nullptr, {}, &overwrite);
+		BoundRun isActive(Entry(u"Guard::IsOnSirenActive"), {});
+		BoundRun interrupt(Entry(u"Guard::OnSirenInterrupt"), {});
+		const IntermediateEntryFrame& start5 = activate5.AddTo(program, u"Activate5");
+		const IntermediateEntryFrame& start7 = activate7.AddTo(program, u"Activate7");
+		const IntermediateEntryFrame& start9 = overwrite9.AddTo(program, u"Overwrite9");
+		const IntermediateEntryFrame& ask = isActive.AddTo(program, u"IsActive");
+		const IntermediateEntryFrame& stop = interrupt.AddTo(program, u"Interrupt");
+		program.Compile();
+		TriggerRunSection section(SectionIndex);
+		BindRunObject object;
+
+		Run(program, ask, object);
+		EXPECT_EQ(object.result[0], 0);
+		Run(program, start5, object);
+		EXPECT_EQ(section.Word(0), 5);
+		EXPECT_TRUE(section.Object().GetFrameStorage().IsActive(0));
+		// The object's own slots are not the static trigger's.
+		EXPECT_FALSE(object.frames.IsActive(0));
+		Run(program, ask, object);
+		EXPECT_EQ(object.result[0], 1);
+
+		Run(program, start7, object);
+		EXPECT_EQ(section.Word(0), 5);
+		Run(program, start9, object);
+		EXPECT_EQ(section.Word(0), 9);
+		section.Object().Run(0.5f);
+		EXPECT_EQ(section.Word(1), 1);
+		EXPECT_FALSE(section.Object().GetFrameStorage().IsActive(0));
+		Run(program, ask, object);
+		EXPECT_EQ(object.result[0], 0);
+
+		Run(program, start7, object);
+		Run(program, stop, object);
+		EXPECT_FALSE(section.Object().GetFrameStorage().IsActive(0));
+		EXPECT_EQ(section.Word(0), 7);
+	}
+
+	TEST_F(TriggerRunWorld, GetDelegateHandsTriggersToAStaticDelegate)
+	{
+		// OnBroadcast is static: its bind, unbind and call nodes are class calls without instance pin.
+		EXPECT_EQ(Registry::GetEntry(guard->GetFullScope(), u"CallOnBroadcast"), nullptr);
+		JitProgram program;
+		AddAlarmBody(program);
+		AddSirenBody(program);
+		const DelegateCleanupCommandData noCleanup;
+		// The own-instance GetDelegate names the running object, the static one no object.
+		BoundRun bindAlarm(Entry(u"Guard::BindToOnBroadcast"), {}, nullptr, {}, &noCleanup, {}, {&Entry(u"GetOnAlarmDelegate")});
+		BoundRun bindSiren(Entry(u"Guard::BindToOnBroadcast"), {}, nullptr, {}, &noCleanup, {}, {&Entry(u"Guard::GetOnSirenDelegate")});
+		BoundRun unbindAlarm(Entry(u"Guard::UnbindFromOnBroadcast"), {}, nullptr, {}, nullptr, {}, {&Entry(u"GetOnAlarmDelegate")});
+		BoundRun call6(Entry(u"Guard::CallOnBroadcast"), {intValue(6)});
+		BoundRun call8(Entry(u"Guard::CallOnBroadcast"), {intValue(8)});
+		const IntermediateEntryFrame& alarmFrame = bindAlarm.AddTo(program, u"BindAlarm");
+		const IntermediateEntryFrame& sirenFrame = bindSiren.AddTo(program, u"BindSiren");
+		const IntermediateEntryFrame& unbindFrame = unbindAlarm.AddTo(program, u"UnbindAlarm");
+		const IntermediateEntryFrame& first = call6.AddTo(program, u"Call6");
+		const IntermediateEntryFrame& second = call8.AddTo(program, u"Call8");
+		program.Compile();
+		TriggerRunSection section(SectionIndex);
+		BindRunObject object;
+
+		Run(program, first, object);
+		EXPECT_EQ(object.words[0], 0);
+		Run(program, alarmFrame, object);
+		Run(program, sirenFrame, object);
+		Run(program, sirenFrame, object);
+		ASSERT_EQ(section.Delegate().Size(), 2u);
+		// Each handler starts its trigger's body with the call's argument, tracked where the trigger is.
+		Run(program, first, object);
+		EXPECT_EQ(object.words[0], 6);
+		EXPECT_TRUE(object.frames.IsActive(1));
+		EXPECT_EQ(section.Word(0), 6);
+		EXPECT_TRUE(section.Object().GetFrameStorage().IsActive(0));
+		object.frames.Run(0.5f);
+		section.Object().Run(0.5f);
+
+		Run(program, unbindFrame, object);
+		EXPECT_EQ(section.Delegate().Size(), 1u);
+		Run(program, second, object);
+		EXPECT_EQ(object.words[0], 6);
+		EXPECT_EQ(section.Word(0), 8);
+		section.Object().Run(0.5f);
 	}
 }

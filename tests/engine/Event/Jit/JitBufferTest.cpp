@@ -137,10 +137,14 @@ namespace vl::event::impl
 		{
 			SCOPED_TRACE(c.destroyed);
 			JitBufferRegion& region = getJitBufferRegion();
+			// Each module is finished before the next block is made: blocks lie back to back.
 			auto a = region.CreateBlock();
+			a->Finalize(getAllocationGranularity());
 			auto b = region.CreateBlock();
+			b->Finalize(getAllocationGranularity());
 			auto blockC = region.CreateBlock();
 			blockC->Allocate(getAllocationGranularity() + 1);
+			blockC->Finalize(2 * getAllocationGranularity());
 			EXPECT_EQ(b->GetData(0), a->GetData(0) + a->GetCommitted());
 			EXPECT_EQ(blockC->GetData(0), b->GetData(0) + b->GetCommitted());
 			char* const cStart = blockC->GetData(0);
@@ -194,7 +198,37 @@ namespace vl::event::impl
 		EXPECT_THROW(block->Allocate(0xFFFFFFFFu), std::bad_alloc);
 		EXPECT_EQ(block->GetSize(), 10u);
 		EXPECT_EQ(block->GetCommitted(), getAllocationGranularity());
+		block->Finalize(getAllocationGranularity());
 		auto next = region.CreateBlock();
 		EXPECT_EQ(next->GetData(0), block->GetData(0) + getAllocationGranularity());
+	}
+
+	TEST(JitBuffer, ABlockStillGeneratedGrowsWithoutTakingPagesOfALaterBlock)
+	{
+		JitBufferRegion& region = getJitBufferRegion();
+		const std::uint32_t granularity = getAllocationGranularity();
+		// A module made first and generated after a later one was finished.
+		auto early = region.CreateBlock();
+		auto later = region.CreateBlock();
+		std::memcpy(later->Allocate(16), "later block data", 16);
+		later->Finalize(granularity);
+		EXPECT_EQ(later->GetData(0), early->GetData(0) + JitBufferRegion::GrowthReserve);
+
+		std::memset(early->Allocate(3 * granularity), 0xCC, 3 * granularity);
+		EXPECT_LE(early->GetData(0) + early->GetCommitted(), later->GetData(0));
+		EXPECT_EQ(std::string(later->GetData(0), 16), "later block data");
+		// Destroyed, the early block releases only its own pages.
+		early.reset();
+		EXPECT_EQ(protectionAt(later->GetData(0)), "r-xp");
+		EXPECT_EQ(std::string(later->GetData(0), 16), "later block data");
+
+		// Past its reserve a block refuses to grow into the next one and stays as it was.
+		auto grown = region.CreateBlock();
+		auto behind = region.CreateBlock();
+		grown->Allocate(10);
+		EXPECT_THROW(grown->Allocate(JitBufferRegion::GrowthReserve), std::bad_alloc);
+		EXPECT_EQ(grown->GetSize(), 10u);
+		EXPECT_EQ(grown->GetCommitted(), granularity);
+		EXPECT_EQ(protectionAt(behind->GetData(0)), "rw-p");
 	}
 }

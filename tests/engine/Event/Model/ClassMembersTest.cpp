@@ -2,6 +2,7 @@
 #include "EventModelTestSupport.h"
 
 #include "engine/Core/VariableView.h"
+#include "engine/Event/Compile/CompilationErrorContext.h"
 #include "engine/Event/Model/CustomTrigger.h"
 #include "engine/Event/Model/DynamicDeclaration.h"
 #include "engine/Event/Model/LocalVariable.h"
