@@ -30,6 +30,7 @@
 #include "engine/Core/NativeType.h"
 #include "engine/Core/Variable.h"
 #include "engine/Event/Binding/BaseBindRegistryEntry.h"
+#include "engine/Event/Binding/BaseCallbackRegistryEntry.h"
 #include "engine/Event/Binding/NativeCallWriting.h"
 #include "engine/Event/BindDeclaration.h"
 #include "engine/Event/BytecodeAttributeSupplier.h"
@@ -507,9 +508,13 @@ namespace vl::event
 		using BaseBindRegistryEntry::BaseBindRegistryEntry;
 	};
 
-	template <class Fn, bool Pure, bool IsConstexpr = false>
-	class BytecodeBindEntry final : public BaseBytecodeBindRegistryEntry
+	// Callbacks: void, or a package's policy type whose static members answer
+	// the entry's node-type queries (BaseCallbackRegistryEntry.h), for example
+	// a return that follows the sub type of an attribute's object.
+	template <class Fn, bool Pure, bool IsConstexpr = false, class Callbacks = void>
+	class BytecodeBindEntry final : public BaseCallbackRegistryEntry<BaseBytecodeBindRegistryEntry, Callbacks>
 	{
+		using CallbackBase = BaseCallbackRegistryEntry<BaseBytecodeBindRegistryEntry, Callbacks>;
 		using Traits = impl::FunctionTraits<Fn>;
 		using Result = typename Traits::Result;
 		using Call = typename impl::BindCallOf<Fn, typename Traits::Parameters>::Type;
@@ -523,16 +528,16 @@ namespace vl::event
 
 	public:
 		BytecodeBindEntry(Fn function, sys::WStringView text, SourceDefinition&& source)
-			: BaseBytecodeBindRegistryEntry(Pure ? TargetType::Const : TargetType::Default, NO_WATCHED_SLOT, false, std::move(source),
-				  MakeDeclaration(text)),
+			: CallbackBase(std::in_place, Pure ? TargetType::Const : TargetType::Default, CallbackBase::GetWatchedAttributeSlot(),
+				  impl::callbackWatchingData<Callbacks>(), std::move(source), MakeDeclaration(text)),
 			  m_function(function)
 		{
-			MarkAsBind();
+			this->MarkAsBind();
 			if constexpr (IsConstexpr)
-				MarkAsConstexpr();
+				this->MarkAsConstexpr();
 			if constexpr (OwnerAccess::IsClassCall)
-				SetClassCallMode(ClassCallMode::Always);
-			const sys::WStringView name = GetName();
+				this->SetClassCallMode(ClassCallMode::Always);
+			const sys::WStringView name = this->GetName();
 			if constexpr (OwnerAccess::IsClassCall)
 			{
 				if constexpr (HasReturns)
@@ -666,6 +671,8 @@ namespace vl::event
 
 		AttributeStorageType QueryReturnStorageType(AttributeStorageContext context) const override
 		{
+			if constexpr (requires { Callbacks::QueryReturnStorageType(context); })
+				return Callbacks::QueryReturnStorageType(context);
 			if (context.slot >= ReturnCount)
 				throw std::out_of_range("invalid array<T, N> subscript");
 			return m_returnStorage[context.slot];
@@ -877,14 +884,15 @@ namespace vl::event
 
 	// A new entry for the function, for registerEntry.
 	// Pure: a node without execution pins. Constexpr: may be evaluated while compiling.
-	template <bool Pure, bool Constexpr = false, class Fn>
+	// Callbacks: the entry's policy type (BytecodeBindEntry), void for none.
+	template <bool Pure, bool Constexpr = false, class Callbacks = void, class Fn>
 	sys::SharedPtr<RegistryEntry> makeBindEntry(Fn function, sys::WStringView text)
 	{
 		// A captureless lambda written at the registration site binds as its function.
 		if constexpr (std::is_class_v<Fn>)
-			return makeBindEntry<Pure, Constexpr>(+function, text);
+			return makeBindEntry<Pure, Constexpr, Callbacks>(+function, text);
 		else
-			return sys::SharedPtr<RegistryEntry>(new BytecodeBindEntry<Fn, Pure, Constexpr>(function, text, recordSourceDefinition()));
+			return sys::SharedPtr<RegistryEntry>(new BytecodeBindEntry<Fn, Pure, Constexpr, Callbacks>(function, text, recordSourceDefinition()));
 	}
 
 	// A new entry for a function that returns a YieldReturn, for registerEntry.

@@ -8,6 +8,8 @@
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Compile/CompilationContext.h"
+#include "engine/Event/Model/Declaration.h"
+#include "engine/Event/Model/RegistryEntry.h"
 #include "engine/Event/Nodes/ConstexprEvaluationContext.h"
 #include "engine/Event/Runtime/Stack.h"
 #include "sdk/System/Exception.h"
@@ -180,6 +182,31 @@ namespace vl::event::impl
 	}
 
 	void compileAccessAttributeImpl(BaseCompilationCallContext& context, std::uint8_t index) { context.AccessAttribute(index); }
+
+	AttributeStorageType WildcardReturnStorageComposite::QueryDynamicReturnStorageType(const AttributeStorageContext& context)
+	{
+		if (context.command && context.command->IsWildcardReference())
+			return AttributeStorageType::Reference;
+		core::TypeId type = context.command ? context.command->GetWildcardType() : core::TypeId();
+		if (!type.IsValid() && context.returned)
+			type = context.returned->GetTypeId();
+		if (type.IsArray())
+			return AttributeStorageType::Reference;
+		switch (type.GetType())
+		{
+		case core::VariableType::Bool:
+		case core::VariableType::Float:
+		case core::VariableType::Int:
+		case core::VariableType::Byte:
+		case core::VariableType::Object:
+		case core::VariableType::Enum:
+			return AttributeStorageType::Value;
+		case core::VariableType::Struct:
+			return getReturnStorageType(type);
+		default:
+			return AttributeStorageType::Reference;
+		}
+	}
 
 	sys::WStringView getInstanceName(core::TypeId type)
 	{

@@ -34,6 +34,8 @@ namespace vl::event
 	class CompilationConstCallContext;
 	class CompilationContext;
 	class ConstexprEvaluationContext;
+	struct AttributeStorageContext;
+	enum class AttributeStorageType : std::uint8_t;
 
 	namespace impl
 	{
@@ -94,6 +96,16 @@ namespace vl::event
 		void writeLoadDt(BaseCompilationCallContext& context);
 		void writePushLastOutputSlot(BaseCompilationCallContext& context);
 		void compileAccessAttributeImpl(BaseCompilationCallContext& context, std::uint8_t index);
+
+		// The return storage of a binding whose return follows the node's
+		// wildcard: by address for a wildcard connected by reference;
+		// otherwise by the resolved type: single bool, float, int, byte,
+		// object and enum values travel as values, a struct as its
+		// registration says, strings and arrays by address.
+		struct WildcardReturnStorageComposite
+		{
+			static AttributeStorageType QueryDynamicReturnStorageType(const AttributeStorageContext& context);
+		};
 
 		// The registered name of an object type (or a struct type's name); empty when there is none.
 		sys::WStringView getInstanceName(core::TypeId type);

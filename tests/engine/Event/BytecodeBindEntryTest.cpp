@@ -3,6 +3,8 @@
 // to, and what the wrappers hand the functions and give back.
 
 #include "engine/Event/BytecodeBindEntry.h"
+#include "engine/Event/Binding/DelegateEntries.h"
+#include "engine/Event/Binding/RuntimeCommand.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Nodes/ConstexprEvaluationContext.h"
 #include "engine/Game/GameContext.h"
@@ -396,5 +398,73 @@ namespace vl::event
 		EXPECT_EQ(context.GetResults()[1], bindInt(2));
 		run.Start();
 		EXPECT_EQ(run.TakeResults(), bindValues({bindInt(3), bindInt(2)}));
+	}
+}
+
+namespace vl::event
+{
+	namespace
+	{
+		std::int32_t bindPolicyTwice(std::int32_t value) { return 2 * value; }
+
+		// A package's policy for one binding: it watches attribute 1, gives the
+		// node command data, keeps the node's code in place and answers the
+		// return storage by the node's wildcard.
+		struct BindPolicyCallbacks
+		{
+			static constexpr std::uint8_t WatchedAttributeSlot = 1;
+			static sys::Pointer<BaseCommandData> OnCreateData() { return sys::makePointer<DelegateCleanupCommandData>(); }
+			static bool QueryTrivialCommand(const RuntimeCommand&) { return true; }
+			static AttributeStorageType QueryReturnStorageType(AttributeStorageContext context)
+			{
+				return impl::WildcardReturnStorageComposite::QueryDynamicReturnStorageType(context);
+			}
+		};
+	}
+
+	TEST(BytecodeBindEntryTest, ACallbacksTypeAnswersTheNodeQueriesOfItsBinding)
+	{
+		const sys::SharedPtr<RegistryEntry> plain = makeBindEntry<true>(&bindPolicyTwice, u"twice PolicyPlainTwice(value)");
+		const sys::SharedPtr<RegistryEntry> shaped = makeBindEntry<true, false, BindPolicyCallbacks>(&bindPolicyTwice, u"twice PolicyTwice(value)");
+		const RuntimeCommand command({}, u"Node", 1);
+		// Without callbacks: the registry entry's defaults.
+		EXPECT_FALSE(plain->HasWatchedAttributeSlot());
+		EXPECT_EQ(plain->CreateData(), nullptr);
+		EXPECT_FALSE(plain->CheckIsTrivialCommand(command));
+		// With them: the policy's answers.
+		EXPECT_EQ(shaped->GetWatchedAttributeSlot(), 1u);
+		const sys::Pointer<BaseCommandData> data = shaped->CreateData();
+		ASSERT_NE(data, nullptr);
+		EXPECT_NE(dynamic_cast<const DelegateCleanupCommandData*>(data.Get()), nullptr);
+		EXPECT_TRUE(shaped->CheckIsTrivialCommand(command));
+		// The bound call itself compiles and runs as without them.
+		EXPECT_EQ(bind_test::runBound(*shaped, {bindInt(21)}), bindInt(42));
+	}
+
+	TEST(BytecodeBindEntryTest, AWildcardReturnIsStoredByTheNodesResolvedType)
+	{
+		const struct
+		{
+			const char* name;
+			core::TypeId type;
+			bool reference;
+			AttributeStorageType expected;
+		} cases[] = {
+			{"int", core::TypeId(core::VariableType::Int), false, AttributeStorageType::Value},
+			{"bool", core::TypeId(core::VariableType::Bool), false, AttributeStorageType::Value},
+			{"float", core::TypeId(core::VariableType::Float), false, AttributeStorageType::Value},
+			{"byte", core::TypeId(core::VariableType::Byte), false, AttributeStorageType::Value},
+			{"object", core::typeIdOf<BindTarget*>(), false, AttributeStorageType::Value},
+			{"string", core::TypeId(core::VariableType::String), false, AttributeStorageType::Reference},
+			{"int array", core::TypeId(core::VariableType::Int).AsArray(), false, AttributeStorageType::Reference},
+			{"int by reference", core::TypeId(core::VariableType::Int), true, AttributeStorageType::Reference},
+		};
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE(c.name);
+			RuntimeCommand command(RuntimeCommand::Flags{.isWildcardReference = c.reference}, u"Node", 1);
+			command.SetLinks({.id = 1, .wildcardType = c.type});
+			EXPECT_EQ(impl::WildcardReturnStorageComposite::QueryDynamicReturnStorageType(AttributeStorageContext{&command, 0, nullptr}), c.expected);
+		}
 	}
 }
