@@ -12,6 +12,8 @@
 #include "engine/Event/Model/IO.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/Method.h"
+#include "engine/Event/Model/ObjectAccess.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/Variable.h"
 #include "sdk/File/FileStreamStore.h"
 #include "tests/engine/Event/Model/ClassTestSupport.h"
@@ -222,6 +224,16 @@ TEST_F(CompositeClassTest, DeclarationHoldsTheClassVariablesAndInitializeMakesAN
 
 TEST_F(CompositeClassTest, LoadingWritesTheActiveUsageIntoBothSubTypes)
 {
+	// The text reader keeps virtual methods only in classes of an owner type that allows deriving: composite
+	// classes are of one where the entity scripts register their script objects; stood in for here.
+	struct CompositeOwnerStandIn final : event::BaseInstanceObjectAccessor
+	{
+		CompositeOwnerStandIn() noexcept : BaseInstanceObjectAccessor(true) {}
+		void GenerateAccess(const event::ObjectAccessContext&, bool, bool) const override {}
+	};
+	if (!event::Registry::GetInstanceObjectAccessor(ReferenceType()))
+		event::Registry::RegisterEventOwner(ReferenceType(), sys::makePointer<CompositeOwnerStandIn>());
+
 	// The class read is abstract (a pure virtual method) or not; the sub-types were registered before it was read.
 	const auto classData = [&](bool pureVirtual)
 	{

@@ -11,7 +11,9 @@
 #include "engine/Event/Compile/CompilationContext.h"
 #include "engine/Event/Runtime/Interpreter.h"
 
+#include "engine/Core/Object.h"
 #include "engine/Core/String.h"
+#include "engine/Core/VariableView.h"
 #include "engine/Entity/Data/BaseComposite.h"
 #include "engine/Entity/Data/CompositeData.h"
 #include "engine/Entity/Data/CompositeDeclaration.h"
@@ -377,14 +379,22 @@ namespace vl::event
 		static constexpr const char16_t* cellarBlock = u"Scene_00000000000000B1";
 		test::EntityScriptTypes::Get().AddBlock(cellarBlock);
 		test::EntityScriptPrefab cellarLamp{u"CellarLamp", 0x1E, code, code.MarkingTable(), nullptr, cellarBlock};
-		// Count, then a label whose text lives on the heap: a value left undestroyed would leak.
+		// Count, a label, and a counted reference to a prefab: each value in a defaults block holds a share of it.
+		test::EntityScriptPrefab model{u"Model", 0x1F, code, code.MarkingTable()};
+		if (!core::ObjectHelper<ecs::Prefab>::IsRegistered())
+			core::ObjectHelper<ecs::Prefab>::Register();
+		const core::TypeId prefabType(core::VariableType::Object, core::ObjectHelper<ecs::Prefab>::GetStaticType());
 		const std::u16string text = u"A label longer than an inline buffer holds";
 		for (const test::EntityScriptPrefab* prefab : {&lamp, &cellarLamp})
 		{
 			Variable& label = addPrefabVariable(prefab->Script(), u"Label", core::TypeId(core::VariableType::String));
+			Variable& shape = addPrefabVariable(prefab->Script(), u"Shape", prefabType);
 			prefab->Script().InitEntity(*prefab->Entities().GetEntity());
 			prefab->TemplateData().SetVariable(label, core::Variable::FromValue(core::String(text)));
+			ecs::Prefab* shapePrefab = &model.Prefab();
+			prefab->TemplateData().SetVariable(shape, core::Variable(core::ConstVariableView(&shapePrefab, prefabType)));
 		}
+		const std::uint16_t templateShares = model.Prefab().NumRefs();
 		asset2::Storage prefabs{asset2::Storage::CreateDelegate()};
 		prefabs.AddLoadedAsset(lamp.Prefab(), std::string());
 		prefabs.AddLoadedAsset(cellarLamp.Prefab(), std::string());
@@ -401,6 +411,7 @@ namespace vl::event
 			game.Scripts().Start();
 			ASSERT_NE(lamp.Script().GetDefaults(), nullptr);
 			EXPECT_EQ(label(lamp), sys::WStringView(text));
+			EXPECT_EQ(model.Prefab().NumRefs(), templateShares + 1);
 			// The game builds its own block's prefabs only.
 			if (round == 0)
 			{
@@ -409,16 +420,23 @@ namespace vl::event
 			cellar.SceneScripts().PrepareStart();
 			ASSERT_NE(cellarLamp.Script().GetDefaults(), nullptr);
 			EXPECT_EQ(label(cellarLamp), sys::WStringView(text));
+			EXPECT_EQ(model.Prefab().NumRefs(), templateShares + 2);
 
 			// The ends destroy the values where they lie and keep the buffers for the next build.
 			const void* gameDefaults = lamp.Script().GetDefaults();
 			const void* sceneDefaults = cellarLamp.Script().GetDefaults();
 			cellar.SceneScripts().End();
+			EXPECT_EQ(model.Prefab().NumRefs(), templateShares + 1);
 			game.Scripts().End();
+			EXPECT_EQ(model.Prefab().NumRefs(), templateShares);
 			EXPECT_EQ(lamp.Script().GetDefaults(), gameDefaults);
 			EXPECT_EQ(cellarLamp.Script().GetDefaults(), sceneDefaults);
 		}
 		prefabs.RemoveAsset(cellarLamp.Prefab());
 		prefabs.RemoveAsset(lamp.Prefab());
+		// The templates let go of the model before it goes.
+		ecs::Prefab* none = nullptr;
+		for (const test::EntityScriptPrefab* prefab : {&lamp, &cellarLamp})
+			prefab->TemplateData().SetVariable(*prefab->Script().GetInstance()->GetVariable(u"Shape"), core::Variable(core::ConstVariableView(&none, prefabType)));
 	}
 }
