@@ -217,6 +217,16 @@ namespace vl::core
 		names->erase(found);
 	}
 
+	void ObjectRegistry::SetSubTypeUsage(std::uint8_t index, sys::WStringView name, ClassUsage usage)
+	{
+		auto* names = tables().m_mSubtypes.Find(index);
+		if (!names)
+			return;
+		const auto found = names->find(name);
+		if (found != names->end())
+			found->second.m_usage = usage;
+	}
+
 	void ObjectRegistry::RegisterOwnerRelation(std::uint8_t ownerType, std::uint8_t childType)
 	{
 		auto& relations = tables().m_mOwnerRelation;

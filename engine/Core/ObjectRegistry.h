@@ -85,6 +85,9 @@ namespace vl::core
 		}
 		// Removes a sub-type; its children move up to its parent. Unknown names do nothing.
 		static void UnregisterSubType(std::uint8_t index, sys::WStringView name);
+		// Rewrites a registered sub-type's usage (known only once its class
+		// has been read). Unknown names do nothing.
+		static void SetSubTypeUsage(std::uint8_t index, sys::WStringView name, ClassUsage usage);
 
 		static void RegisterOwnerRelation(std::uint8_t ownerType, std::uint8_t childType);
 		// Makes `object` reachable by `name` from owners of kind `ownerType`.

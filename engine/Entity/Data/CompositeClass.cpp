@@ -208,6 +208,14 @@ namespace vl::ecs
 		core::ObjectRegistry::UnregisterSubType(compositeReferenceType(), key);
 	}
 
+	void CompositeClassAssetIO::UpdateSubTypeUsage(const CompositeClass& compositeClass)
+	{
+		const std::u16string key = compositeClass.GetUIDString();
+		const core::ClassUsage usage = compositeClass.GetActiveUsage();
+		core::ObjectRegistry::SetSubTypeUsage(compositeClassType(), key, usage);
+		core::ObjectRegistry::SetSubTypeUsage(compositeReferenceType(), key, usage);
+	}
+
 	void CompositeClassAssetIO::OnInitialize(CompositeClass& compositeClass) const { compositeClass.Initialize(); }
 
 	void CompositeClassAssetIO::OnPreLoad(CompositeClass& compositeClass) const
@@ -220,11 +228,13 @@ namespace vl::ecs
 	void CompositeClassAssetIO::OnLoad(CompositeClass& compositeClass, sys::StringView data) const
 	{
 		m_io.LoadData(compositeClass.GetInstance(), data);
+		UpdateSubTypeUsage(compositeClass);
 	}
 
 	void CompositeClassAssetIO::OnLoadBinary(CompositeClass& compositeClass, file::InFileStream& stream) const
 	{
 		m_io.LoadDataBinary(compositeClass.GetInstance(), stream);
+		UpdateSubTypeUsage(compositeClass);
 	}
 
 	void CompositeClassAssetIO::OnFinalize(CompositeClass& compositeClass) const

@@ -98,6 +98,9 @@ namespace vl::ecs
 		// composite-class sub-type; an existing one is returned as it is.
 		static std::uint16_t RegisterSubTypes(const CompositeClass& compositeClass);
 		static void UnregisterSubTypes(const CompositeClass& compositeClass);
+		// Both sub-types take the class's active usage, which reading the
+		// class may have changed since they were registered.
+		static void UpdateSubTypeUsage(const CompositeClass& compositeClass);
 
 	private:
 		void OnInitialize(CompositeClass& compositeClass) const override;

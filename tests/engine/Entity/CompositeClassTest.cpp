@@ -12,11 +12,15 @@
 #include "engine/Event/Model/IO.h"
 #include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/Method.h"
+#include "engine/Event/Model/ObjectAccess.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/Variable.h"
+#include "sdk/File/FileStreamStore.h"
 #include "tests/engine/Event/Model/ClassTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +62,25 @@ namespace
 		}
 
 		static std::uint8_t ClassType() { return core::ObjectHelper<CompositeClass>::GetStaticType(); }
+		// The usage a sub-type entry holds, as the object registry hands it to tools.
+		static std::optional<core::ClassUsage> EntryUsage(std::uint8_t type, const CompositeClass& compositeClass)
+		{
+			const std::uint16_t id = core::ObjectRegistry::GetSubTypeId(type, compositeClass.GetUIDString());
+			std::vector<const core::ObjectRegistry::SubtypeRequestResult*> open;
+			const auto state = core::ObjectRegistry::QueryFullSubTypeState(type, true);
+			for (const auto& result : state)
+				open.push_back(&result);
+			while (!open.empty())
+			{
+				const core::ObjectRegistry::SubtypeRequestResult* result = open.back();
+				open.pop_back();
+				if (result->m_pEntry && result->m_pEntry->m_id == id)
+					return result->m_pEntry->m_usage;
+				for (const auto& child : result->m_vChildren)
+					open.push_back(&child);
+			}
+			return std::nullopt;
+		}
 		static std::uint8_t ReferenceType() { return core::ObjectHelper<ecs::CompositeReference>::GetStaticType(); }
 
 		std::vector<sys::SharedPtr<CompositeClass>> m_vMade;
@@ -197,4 +220,65 @@ TEST_F(CompositeClassTest, DeclarationHoldsTheClassVariablesAndInitializeMakesAN
 	const ecs::CompositeDeclaration& fresh = lamp->GetCompositeDeclaration();
 	EXPECT_TRUE(fresh.IsDirty());
 	EXPECT_TRUE(fresh.GetEntries().IsEmpty());
+}
+
+TEST_F(CompositeClassTest, LoadingWritesTheActiveUsageIntoBothSubTypes)
+{
+	// The text reader keeps virtual methods only in classes of an owner type that allows deriving: composite
+	// classes are of one where the entity scripts register their script objects; stood in for here.
+	struct CompositeOwnerStandIn final : event::BaseInstanceObjectAccessor
+	{
+		CompositeOwnerStandIn() noexcept : BaseInstanceObjectAccessor(true) {}
+		void GenerateAccess(const event::ObjectAccessContext&, bool, bool) const override {}
+	};
+	if (!event::Registry::GetInstanceObjectAccessor(ReferenceType()))
+		event::Registry::RegisterEventOwner(ReferenceType(), sys::makePointer<CompositeOwnerStandIn>());
+
+	// The class read is abstract (a pure virtual method) or not; the sub-types were registered before it was read.
+	const auto classData = [&](bool pureVirtual)
+	{
+		sys::SharedPtr<CompositeClass> source = Make(u"Source");
+		if (pureVirtual)
+			source->GetInstance().AddMethod(u"Shine", false, event::MethodType::PureVirtual);
+		file::OutFileStreamStoreMemory out(false);
+		m_io.SaveDataBinary(out, source->GetInstance());
+		return std::make_pair(out.GetData().ToString(), m_io.SaveData(source->GetInstance()));
+	};
+	const struct
+	{
+		core::ClassUsage usage;
+		bool pureVirtual;
+		bool text;
+		core::ClassUsage active;
+	} rows[] = {
+		{core::ClassUsage::Default, false, false, core::ClassUsage::Default},
+		{core::ClassUsage::Default, true, false, core::ClassUsage::Abstract},
+		{core::ClassUsage::Default, true, true, core::ClassUsage::Abstract},
+		{core::ClassUsage::Final, true, false, core::ClassUsage::Final},
+	};
+	const asset2::BaseAssetIO& io = m_assetIO;
+	for (const auto& row : rows)
+	{
+		SCOPED_TRACE(::testing::Message() << int(row.usage) << (row.pureVirtual ? " pure virtual" : "") << (row.text ? " text" : " binary"));
+		const auto [binary, text] = classData(row.pureVirtual);
+		sys::SharedPtr<CompositeClass> lamp = Make(u"Lamp");
+		lamp->SetUsage(row.usage);
+		io.PreLoadAsset(*lamp, nullptr);
+		ASSERT_EQ(EntryUsage(ClassType(), *lamp), row.usage);
+		if (row.text)
+		{
+			io.LoadAsset(*lamp, nullptr, sys::StringView(text));
+			m_io.HandleFinishLoading();
+		}
+		else
+		{
+			file::InFileStream stream{sys::StringView(binary)};
+			io.LoadAssetBinary(*lamp, nullptr, stream);
+		}
+		EXPECT_EQ(EntryUsage(ClassType(), *lamp), row.active);
+		EXPECT_EQ(EntryUsage(ReferenceType(), *lamp), row.active);
+		EXPECT_EQ(core::ObjectRegistry::IsSubTypeFinal(core::SpecificType(ClassType(), core::ObjectRegistry::GetSubTypeId(ClassType(), lamp->GetUIDString()))),
+			row.active == core::ClassUsage::Final);
+		CompositeClassAssetIO::UnregisterSubTypes(*lamp);
+	}
 }

@@ -179,4 +179,38 @@ namespace vl::event
 		EXPECT_EQ(yard.Count(7), 100);
 		EXPECT_EQ(yard.Count(8), 0);
 	}
+
+	TEST_F(EntityScriptTest, TemporaryCompositeEntitiesTakeTheirOwnersChildConstructors)
+	{
+		// The shed prefab's child table: composite 0 runs frame 1 (Count 101), composite 1 frame 0 (Count 100).
+		test::EntityScriptTypes::Get().AddBlock(u"ShedPrefabs");
+		test::EntityScriptPrefab shed{u"Shed", 0xC5, code, code.MarkingTable(), nullptr, u"ShedPrefabs"};
+		file::OutFileStreamStoreMemory out(false);
+		test::writePrefabTable(out, {.frames = 2, .keys = {{0, 1}, {1, 0}}});
+		const std::string table = out.GetData().ToString();
+		file::InFileStream stream{sys::StringView(table)};
+		shed.Script().GetChildConstructors().LoadBinary(stream);
+		test::EntityScriptTypes::Get().storage.LinkBlocks();
+
+		test::EntityScriptScene yard(game, u"Yard", 0x7B);
+		yard.Create(1, &shed.Prefab());
+		yard.Create(2, &crate.Prefab());
+		const struct
+		{
+			const char* what;
+			int uid;
+			int owner;
+			std::int32_t count;
+		} entities[] = {
+			{"placed composite 0 keeps its own constructor", 3, 1, 0},
+			{"temporary composite 1", -1, 1, 100},
+			{"temporary composite 2 without a key", -2, 1, 0},
+			{"temporary composite of a prefab without a table", -3, 2, 0},
+			{"temporary entity that is no composite", -4, 0, 0},
+		};
+		for (const auto& entity : entities)
+			entity.owner ? yard.CreateComposite(entity.uid, &crate.Prefab(), entity.owner) : yard.Create(entity.uid, &crate.Prefab());
+		for (const auto& entity : entities)
+			EXPECT_EQ(yard.Count(entity.uid), entity.count) << entity.what;
+	}
 }

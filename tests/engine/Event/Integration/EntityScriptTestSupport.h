@@ -12,6 +12,7 @@
 #include "tests/engine/Event/Runtime/LinkedRecordTestSupport.h"
 #include "tests/support/GameFillers.h"
 
+#include "engine/Asset2/Context.h"
 #include "engine/Core/BaseContext.h"
 #include "engine/Entity/Data/EntityAction.h"
 #include "engine/Entity/Package.h"
@@ -363,8 +364,16 @@ namespace vl::event::test
 	class EntityScriptGame
 	{
 	public:
-		EntityScriptGame()
+		// With `assets` the game's context has that asset storage and the process's script runtime storage: the
+		// game's script system then finds the prefabs of its blocks.
+		explicit EntityScriptGame(asset2::Context* assets = nullptr)
 		{
+			if (assets)
+			{
+				m_context.asset2 = assets;
+				m_scripts.runtimeStorage = &EntityScriptTypes::Get().storage;
+				m_context.event = &m_scripts;
+			}
 			game::GameRuntime::Systems systems;
 			for (unsigned i = 0; i <= EventGameSystem::GetStaticType(); ++i)
 			{
@@ -381,6 +390,7 @@ namespace vl::event::test
 		EventGameSystem& Scripts() const { return EventGameSystem::Get(m_runtime); }
 
 	private:
+		event::Context m_scripts;
 		core::BaseContext m_context;
 		game::Game m_game{u"EntityScripts"};
 		game::GameRuntime m_runtime{m_game};
@@ -425,6 +435,7 @@ namespace vl::event::test
 			m_pRuntime = std::make_unique<game::SceneRuntime>(m_scene, true);
 			m_pRuntime->SetSystems(std::move(systems));
 			m_context = game::SceneContext(game.Context(), m_pRuntime.get());
+			EventSceneSystem::Get(*m_pRuntime).SetScene(*m_pRuntime);
 			EventSceneSystem::Get(*m_pRuntime).Init(m_context);
 			m_pSystem = std::make_unique<EventDataSystem>(m_context);
 
@@ -451,17 +462,11 @@ namespace vl::event::test
 		// Creates the entity (active or not) and starts it; serialization mode 0 when `recorded` is false.
 		ecs::Entity& Create(int uid, ecs::Prefab* prefab, bool active = true, bool recorded = true)
 		{
-			m_mSettings[uid] = {active, recorded};
-			ecs::Entity& created = m_manager.CreateEntity(u"Entity", uid, prefab, 0);
-			ecs::Entity& entity = *m_manager.GetEntityByUID(created.GetUID());
-			m_manager.PostCreateEntity(entity);
-			m_manager.UpdateRuntimeState();
-			// Records move as entities come: each reference holds its entity's current record.
-			for (ecs::Entity& current : m_manager.AllEntities())
-				if (const auto found = m_mReferences.find(current.GetUID()); found != m_mReferences.end())
-					found->second->SetOwnedObject(&current);
-			return *m_manager.GetEntityByUID(uid);
+			return CreateWith(uid, prefab, {active, recorded, 0});
 		}
+
+		// Creates the entity as the next composite entity of `ownerUID`, known as such from its first message on.
+		ecs::Entity& CreateComposite(int uid, ecs::Prefab* prefab, int ownerUID) { return CreateWith(uid, prefab, {true, true, ownerUID}); }
 
 		void SetActive(int uid, bool active)
 		{
@@ -503,6 +508,7 @@ namespace vl::event::test
 		const game::SceneContext& GetSceneContext() const noexcept { return m_context; }
 		ecs::EntityManager& Manager() noexcept { return m_manager; }
 		EventDataSystem& System() noexcept { return *m_pSystem; }
+		EventSceneSystem& SceneScripts() const { return EventSceneSystem::Get(*m_pRuntime); }
 		const game::Scene& Scene() const noexcept { return m_scene; }
 
 	private:
@@ -510,7 +516,23 @@ namespace vl::event::test
 		{
 			bool active;
 			bool recorded;
+			// The owner whose composite entity it is; 0 for none.
+			int compositeOf;
 		};
+
+		ecs::Entity& CreateWith(int uid, ecs::Prefab* prefab, Settings settings)
+		{
+			m_mSettings[uid] = settings;
+			ecs::Entity& created = m_manager.CreateEntity(u"Entity", uid, prefab, 0);
+			ecs::Entity& entity = *m_manager.GetEntityByUID(created.GetUID());
+			m_manager.PostCreateEntity(entity);
+			m_manager.UpdateRuntimeState();
+			// Records move as entities come: each reference holds its entity's current record.
+			for (ecs::Entity& current : m_manager.AllEntities())
+				if (const auto found = m_mReferences.find(current.GetUID()); found != m_mReferences.end())
+					found->second->SetOwnedObject(&current);
+			return *m_manager.GetEntityByUID(uid);
+		}
 
 		void GiveReference(const ecs::Entity& entity, unsigned char)
 		{
@@ -527,6 +549,8 @@ namespace vl::event::test
 			created.SetSerialization(recorded ? ecs::Serialization::CurrentScene : ecs::Serialization::None);
 			if (settings != m_mSettings.end() && !settings->second.active)
 				ecs::ParentData::UpdateEntityActive(created, false);
+			if (settings != m_mSettings.end() && settings->second.compositeOf != 0)
+				ecs::ParentData::Get(*m_manager.GetEntityByUID(settings->second.compositeOf)).AddComposite(m_manager.GetHandleByUID(entity.GetUID()));
 		}
 
 		Context m_scripts;

@@ -10,7 +10,14 @@
 #include "engine/Core/Enum.h"
 #include "engine/Core/EnumRegistry.h"
 #include "engine/Core/TypeRegistry.h"
+#include "engine/Core/Variable.h"
+#include "engine/Asset2/AssetIO.h"
+#include "engine/Asset2/Storage.h"
+#include "engine/Entity/Context.h"
 #include "engine/Entity/Data/CompositeClass.h"
+#include "engine/Entity/Data/CompositeDeclaration.h"
+#include "engine/Entity/Data/CompositeRegistry.h"
+#include "engine/Entity/Prefab/Prefab.h"
 #include "engine/Entity/Data/DataRegistry.h"
 #include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "engine/Event/Integration/EventData.h"
@@ -18,13 +25,18 @@
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/EventAsset.h"
 #include "engine/Event/Model/FullScope.h"
+#include "engine/Event/Model/IO.h"
+#include "engine/Event/Model/Instance.h"
 #include "engine/Event/Model/Registry.h"
+#include "engine/Event/Model/Variable.h"
+#include "engine/Event/Runtime/RuntimeInstance.h"
 #include "engine/Game/Context.h"
 #include "engine/Game/GameManager.h"
 #include "engine/Game/SceneContext.h"
 #include "engine/Game/SceneManager.h"
 #include "engine/Player/Context.h"
 #include "engine/Player/PlayerRegistry.h"
+#include "sdk/System/Format.h"
 #include "sdk/System/StringConversion.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +141,93 @@ namespace vl::event
 			EXPECT_TRUE(Registry::onRuntimeDataCreated.IsConnected(core::Action<>::Bind<&storePrefabRuntimes>(context.asset2->storage)));
 			EXPECT_TRUE(Registry::onRuntimeDataCreated.IsConnected(core::Action<>::Bind<&ecs::storeCompositeClassRuntimes>(context.asset2->storage)));
 		}
+
+		// A composite class read through the asset type the entity package registered: its declaration lands in the
+		// engine's composite registry, with the variable of the class text the script IO wrote.
+		sys::SharedPtr<ecs::CompositeClass> loadPackageCompositeClass(const core::BaseContext& context)
+		{
+			const asset2::Registry& registry = *context.asset2->registry;
+			EXPECT_EQ(registry.GetTypeForExtention(u"composite"), ecs::CompositeClass::GetStaticType());
+			const asset2::BaseAssetIO& io = *registry.GetRegisteredAssets().at(ecs::CompositeClass::GetStaticType()).io;
+			const auto make = [&](const char16_t* name, std::uint64_t uid)
+			{
+				const sys::SharedPtr<asset2::BaseAsset> made = io.CreateDefaultAsset();
+				sys::SharedPtr<ecs::CompositeClass> typed(static_cast<ecs::CompositeClass*>(made.Get()));
+				typed->GetAssetData().Setup(name, std::u16string(name) + u".composite", sys::format(u"Game\\Composites\\{}.composite", name));
+				typed->SetUID(uid);
+				io.InitializeAsset(*typed);
+				return typed;
+			};
+			sys::SharedPtr<ecs::CompositeClass> source = make(u"PackageSource", 0xC0A1);
+			Instance& sourceClass = source->GetInstance();
+			sourceClass.AddVariable(sys::Pointer<Variable>(new Variable(u"Power", core::Variable::FromValue(5), Visibility::Public, sourceClass)));
+			const std::string text = context.event->io->SaveData(sourceClass);
+			source->UnloadInstance();
+
+			sys::SharedPtr<ecs::CompositeClass> lamp = make(u"PackageLamp", 0xC0A2);
+			io.PreLoadAsset(*lamp, nullptr);
+			io.LoadAsset(*lamp, nullptr, sys::StringView(text));
+			context.event->io->HandleFinishLoading();
+			io.FinalizeAsset(*lamp);
+			const ecs::CompositeDeclaration* declaration = context.ecs->compositeRegistry->GetDeclaration(u"PackageLamp");
+			EXPECT_NE(declaration, nullptr);
+			if (declaration)
+			{
+				EXPECT_EQ(declaration->GetEntries().Size(), 1u);
+				if (declaration->GetEntries().Size() == 1)
+				{
+					EXPECT_EQ(declaration->GetEntries()[0].GetName(), sys::WStringView(u"Power"));
+				}
+			}
+			return lamp;
+		}
+
+		// A prefab with the engine's prefab components, as a prefab asset is made.
+		sys::SharedPtr<ecs::Prefab> makePackagePrefab()
+		{
+			sys::SharedPtr<ecs::Prefab> prefab(new ecs::Prefab());
+			prefab->GetAssetData().Setup(u"PackageCrate", u"PackageCrate.prefab", u"Game\\Prefabs\\PackageCrate.prefab");
+			prefab->SetUID(0xC0A3);
+			for (std::uint8_t type = 0; type < ecs::PrefabRegistry::GetNumComponents(); ++type)
+				prefab->SetComponent(type, ecs::PrefabRegistry::GetIO(type).CreateDefault(*prefab));
+			return prefab;
+		}
+
+		// The script registry's runtime-data signal, emitted as the registry emits it when it has made its runtime
+		// data, refreshes what prefabs and composite classes of the engine's storage keep of their classes.
+		void checkStoredRuntimesFollowTheSignal(const core::BaseContext& context)
+		{
+			asset2::Storage& storage = *context.asset2->storage;
+			sys::SharedPtr<ecs::CompositeClass> lamp = loadPackageCompositeClass(context);
+			sys::SharedPtr<ecs::Prefab> crate = makePackagePrefab();
+			EventPrefabComponent& crateScript = EventPrefabComponent::Get(*crate);
+			storage.AddLoadedAsset(*lamp, std::string());
+			storage.AddLoadedAsset(*crate, std::string());
+
+			RuntimeInstance lampRuntime;
+			RuntimeInstance crateRuntime;
+			lamp->GetInstance().SetRuntime(lampRuntime);
+			crateScript.GetInstance()->SetRuntime(crateRuntime);
+			EXPECT_EQ(lamp->TryGetRuntime(), nullptr);
+			EXPECT_EQ(crateScript.GetRuntimeInstance(), nullptr);
+			Registry::OnRuntimeDataCreated();
+			EXPECT_EQ(lamp->TryGetRuntime(), &lampRuntime);
+			EXPECT_EQ(crateScript.GetRuntimeInstance(), &crateRuntime);
+
+			// Runtime data made again without the classes: both let go of the old forms.
+			lamp->GetInstance().ClearRuntime();
+			crateScript.GetInstance()->ClearRuntime();
+			Registry::OnRuntimeDataCreated();
+			EXPECT_EQ(lamp->TryGetRuntime(), nullptr);
+			EXPECT_EQ(crateScript.GetRuntimeInstance(), nullptr);
+
+			storage.RemoveAsset(*crate);
+			storage.RemoveAsset(*lamp);
+			// The classes hold counts of their assets: unloaded as the asset system unloads them.
+			ecs::PrefabRegistry::GetIO(u"Event").Unload(*crate);
+			context.asset2->registry->GetIOForAsset(*lamp).UnloadAsset(*lamp);
+			EXPECT_EQ(context.ecs->compositeRegistry->GetDeclaration(u"PackageLamp"), nullptr);
+		}
 	}
 
 	TEST(ScriptPackageTest, RegistersItsTypesNodesExtensionsAndSystemsInTheEngine)
@@ -149,6 +248,7 @@ namespace vl::event
 				[&](float)
 			{
 				checkScriptPackage(*context);
+				checkStoredRuntimesFollowTheSignal(*context);
 				checked = true;
 				return false;
 			},

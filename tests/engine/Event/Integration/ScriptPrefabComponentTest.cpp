@@ -4,8 +4,16 @@
 // binary form and damaged data).
 
 #include "tests/engine/Event/Integration/EntityScriptTestSupport.h"
+#include "tests/engine/Event/Binding/BindRunSupport.h"
 
+#include "engine/Asset2/Context.h"
+#include "engine/Asset2/Storage.h"
+#include "engine/Event/Compile/CompilationContext.h"
+#include "engine/Event/Runtime/Interpreter.h"
+
+#include "engine/Core/Object.h"
 #include "engine/Core/String.h"
+#include "engine/Core/VariableView.h"
 #include "engine/Entity/Data/BaseComposite.h"
 #include "engine/Entity/Data/CompositeData.h"
 #include "engine/Entity/Data/CompositeDeclaration.h"
@@ -80,6 +88,38 @@ namespace vl::event
 		{
 			const auto* script = dynamic_cast<const PrefabScriptComposite*>(&composite);
 			return script ? &script->unit : nullptr;
+		}
+
+		ecs::EntityReference* s_pKeptComposite = nullptr;
+
+		void keepGetterComposite(const ExecutionState& state) { s_pKeptComposite = state.pStack->Pop<ecs::EntityReference*>(); }
+
+		// Compiles a unit calling the getter node and keeping its result, and runs it on the script object
+		// (an entity's): what the getter returned.
+		ecs::EntityReference* runCompositeGetter(const RegistryEntry& getter, const RuntimeInstanceObject& object)
+		{
+			static const sys::StringView keep = []
+			{
+				const sys::StringView stored = SymbolRegistry::RegisterOrAccessNativeCall("KeepGetterComposite", &keepGetterComposite);
+				SymbolRegistry::SetNativeCallStackEffect(stored, 8, 0);
+				return stored;
+			}();
+			bind_test::BoundRun run(getter, {});
+			run.Keeper().compile = [](CompilationContext& context)
+			{
+				CallRecord call = context.BeginCall();
+				CompilationContext body(context, call);
+				body.AccessAttribute(0);
+				body.Generator().WriteCallNative(keep);
+				body.ReleaseLocalList(call.vReleaseList, true);
+				body.ExitFrame();
+			};
+			test::JitProgram program;
+			IntermediateEntryFrame& frame = run.AddTo(program, u"CompositeGetterRun");
+			program.Compile();
+			s_pKeptComposite = reinterpret_cast<ecs::EntityReference*>(std::uintptr_t(1));
+			g_interpreter.Start(program.Entry(frame), 0.0f, const_cast<RuntimeInstanceObject*>(&object));
+			return s_pKeptComposite;
 		}
 
 		class ScriptPrefabComponentTest : public ::testing::Test
@@ -314,8 +354,89 @@ namespace vl::event
 		EXPECT_EQ(ecs::impl::getEntityComposite(object, 1), &porch.Reference(3));
 		EXPECT_EQ(ecs::impl::getEntityComposite(object, 0), &porch.Reference(2));
 		EXPECT_EQ(ecs::impl::getEntityComposite(object, 2), nullptr);
+
+		// Compiled into a script and run on the entity's object.
+		const RegistryEntry& doorGetter = *Registry::GetEntry(scope, u"GetDoorComposite");
+		const RegistryEntry& lampGetterEntry = *Registry::GetEntry(scope, u"GetLampComposite");
+		EXPECT_EQ(runCompositeGetter(doorGetter, object), &porch.Reference(2));
+		EXPECT_EQ(runCompositeGetter(lampGetterEntry, object), &porch.Reference(3));
+		// An instance with fewer composite entities than its prefab: past its list, null.
+		porch.Create(4, &lamp.Prefab());
+		porch.Create(5, nullptr);
+		ecs::ParentData::Get(*manager.GetEntityByUID(4)).AddComposite(manager.GetHandleByUID(5));
+		const RuntimeInstanceObject& shortObject = porch.Data(4).GetUnit().GetObject();
+		EXPECT_EQ(runCompositeGetter(doorGetter, shortObject), &porch.Reference(5));
+		EXPECT_EQ(runCompositeGetter(lampGetterEntry, shortObject), nullptr);
+
 		porch.Remove(3);
 		EXPECT_EQ(ecs::impl::getEntityComposite(object, 1), nullptr);
+		EXPECT_EQ(runCompositeGetter(lampGetterEntry, porch.Data(1).GetUnit().GetObject()), nullptr);
 		ecs::unregisterCompositeEvents(hall.Prefab());
+	}
+
+	TEST_F(ScriptPrefabComponentTest, GameStartAndScenePreparationBuildTheirBlocksDefaultsAndEndThemInPlace)
+	{
+		static constexpr const char16_t* cellarBlock = u"Scene_00000000000000B1";
+		test::EntityScriptTypes::Get().AddBlock(cellarBlock);
+		test::EntityScriptPrefab cellarLamp{u"CellarLamp", 0x1E, code, code.MarkingTable(), nullptr, cellarBlock};
+		// Count, a label, and a counted reference to a prefab: each value in a defaults block holds a share of it.
+		test::EntityScriptPrefab model{u"Model", 0x1F, code, code.MarkingTable()};
+		if (!core::ObjectHelper<ecs::Prefab>::IsRegistered())
+			core::ObjectHelper<ecs::Prefab>::Register();
+		const core::TypeId prefabType(core::VariableType::Object, core::ObjectHelper<ecs::Prefab>::GetStaticType());
+		const std::u16string text = u"A label longer than an inline buffer holds";
+		for (const test::EntityScriptPrefab* prefab : {&lamp, &cellarLamp})
+		{
+			Variable& label = addPrefabVariable(prefab->Script(), u"Label", core::TypeId(core::VariableType::String));
+			Variable& shape = addPrefabVariable(prefab->Script(), u"Shape", prefabType);
+			prefab->Script().InitEntity(*prefab->Entities().GetEntity());
+			prefab->TemplateData().SetVariable(label, core::Variable::FromValue(core::String(text)));
+			ecs::Prefab* shapePrefab = &model.Prefab();
+			prefab->TemplateData().SetVariable(shape, core::Variable(core::ConstVariableView(&shapePrefab, prefabType)));
+		}
+		const std::uint16_t templateShares = model.Prefab().NumRefs();
+		asset2::Storage prefabs{asset2::Storage::CreateDelegate()};
+		prefabs.AddLoadedAsset(lamp.Prefab(), std::string());
+		prefabs.AddLoadedAsset(cellarLamp.Prefab(), std::string());
+		asset2::Context assets{nullptr, &prefabs, nullptr};
+		test::EntityScriptGame game{&assets};
+		test::EntityScriptScene cellar(game, u"Cellar", 0xB1);
+		ASSERT_EQ(game::makeSceneAssetBlockName(cellar.Scene()), std::u16string(cellarBlock));
+		const auto label = [](const test::EntityScriptPrefab& prefab)
+		{ return reinterpret_cast<const core::String*>(static_cast<const char*>(prefab.Script().GetDefaults()) + 4)->ToView(); };
+
+		for (int round = 0; round < 2; ++round)
+		{
+			SCOPED_TRACE(round);
+			game.Scripts().Start();
+			ASSERT_NE(lamp.Script().GetDefaults(), nullptr);
+			EXPECT_EQ(label(lamp), sys::WStringView(text));
+			EXPECT_EQ(model.Prefab().NumRefs(), templateShares + 1);
+			// The game builds its own block's prefabs only.
+			if (round == 0)
+			{
+				EXPECT_EQ(cellarLamp.Script().GetDefaults(), nullptr);
+			}
+			cellar.SceneScripts().PrepareStart();
+			ASSERT_NE(cellarLamp.Script().GetDefaults(), nullptr);
+			EXPECT_EQ(label(cellarLamp), sys::WStringView(text));
+			EXPECT_EQ(model.Prefab().NumRefs(), templateShares + 2);
+
+			// The ends destroy the values where they lie and keep the buffers for the next build.
+			const void* gameDefaults = lamp.Script().GetDefaults();
+			const void* sceneDefaults = cellarLamp.Script().GetDefaults();
+			cellar.SceneScripts().End();
+			EXPECT_EQ(model.Prefab().NumRefs(), templateShares + 1);
+			game.Scripts().End();
+			EXPECT_EQ(model.Prefab().NumRefs(), templateShares);
+			EXPECT_EQ(lamp.Script().GetDefaults(), gameDefaults);
+			EXPECT_EQ(cellarLamp.Script().GetDefaults(), sceneDefaults);
+		}
+		prefabs.RemoveAsset(cellarLamp.Prefab());
+		prefabs.RemoveAsset(lamp.Prefab());
+		// The templates let go of the model before it goes.
+		ecs::Prefab* none = nullptr;
+		for (const test::EntityScriptPrefab* prefab : {&lamp, &cellarLamp})
+			prefab->TemplateData().SetVariable(*prefab->Script().GetInstance()->GetVariable(u"Shape"), core::Variable(core::ConstVariableView(&none, prefabType)));
 	}
 }
