@@ -36,13 +36,13 @@ namespace vl::event
 		}
 
 		// A return a reference attribute reads: the producer hands out its place, not its value.
-		using ReferenceReads = std::unordered_set<std::uint64_t>;
+		using LinkedReferenceReads = std::unordered_set<std::uint64_t>;
 
-		std::uint64_t returnKey(std::uint32_t uid, std::uint8_t slot) noexcept { return (std::uint64_t(uid) << 8) | slot; }
+		std::uint64_t linkedReturnKey(std::uint32_t uid, std::uint8_t slot) noexcept { return (std::uint64_t(uid) << 8) | slot; }
 
-		ReferenceReads referenceReadsOf(const std::vector<const Command*>& nodes)
+		LinkedReferenceReads linkedReferenceReadsOf(const std::vector<const Command*>& nodes)
 		{
-			ReferenceReads reads;
+			LinkedReferenceReads reads;
 			for (const Command* node : nodes)
 			{
 				const auto attributes = node->GetCachedDeclaration().GetAttributes();
@@ -50,7 +50,7 @@ namespace vl::event
 					if (attributes[slot].IsReference() && node->IsAttributeConnected(slot))
 					{
 						const core::InputTarget source = node->GetReturnTarget(slot);
-						reads.insert(returnKey(source.m_node, source.m_pin));
+						reads.insert(linkedReturnKey(source.m_node, source.m_pin));
 					}
 			}
 			return reads;
@@ -65,7 +65,7 @@ namespace vl::event
 				   dynamic_cast<const impl::VariableSetterImpl*>(&entry);
 		}
 
-		RuntimeDeclaration linkedDeclaration(const Command& node, const ReferenceReads& referenceReads)
+		RuntimeDeclaration linkedDeclaration(const Command& node, const LinkedReferenceReads& referenceReads)
 		{
 			const CachedDeclaration& declared = node.GetCachedDeclaration();
 			std::vector<RuntimeAttributeDeclaration> attributes;
@@ -85,7 +85,7 @@ namespace vl::event
 				RuntimeReturnDeclaration pin;
 				pin.type = linkedPinType(node, returned.GetTypeId());
 				const auto slot = static_cast<std::uint8_t>(returns.size());
-				pin.isReference = returned.IsReference() && referenceReads.contains(returnKey(node.GetUID(), slot)) ? 1 : 0;
+				pin.isReference = returned.IsReference() && referenceReads.contains(linkedReturnKey(node.GetUID(), slot)) ? 1 : 0;
 				returns.push_back(pin);
 			}
 			return RuntimeDeclaration(std::move(attributes), std::move(returns), declared.GetNumInputs(), declared.GetNumOutputs());
@@ -100,7 +100,7 @@ namespace vl::event
 			nodes.push_back(node.Get());
 		std::sort(nodes.begin(), nodes.end(), [](const Command* a, const Command* b) { return a->GetUID() < b->GetUID(); });
 
-		const ReferenceReads referenceReads = referenceReadsOf(nodes);
+		const LinkedReferenceReads referenceReads = linkedReferenceReadsOf(nodes);
 		std::unordered_map<std::uint32_t, std::uint32_t> indices;
 		indices.reserve(nodes.size());
 		m_vCommands.Reserve(nodes.size());

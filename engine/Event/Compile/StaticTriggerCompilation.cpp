@@ -26,13 +26,13 @@ namespace vl::event
 	namespace
 	{
 		// The static trigger entry of the command, or null.
-		const BaseTriggerEntry* staticTriggerOf(const RuntimeCommand& command) noexcept
+		const BaseTriggerEntry* staticTriggerEntryOf(const RuntimeCommand& command) noexcept
 		{
 			const auto* trigger = dynamic_cast<const BaseTriggerEntry*>(command.GetEntry());
 			return trigger && trigger->IsTriggerStatic() ? trigger : nullptr;
 		}
 
-		void keepCompilerMessage(void* user, const CompilerMessage& message)
+		void keepStaticTriggerCompilerMessage(void* user, const CompilerMessage& message)
 		{
 			std::string& text = *static_cast<std::string*>(user);
 			text += sys::format("\n  E{}: {}", static_cast<unsigned>(message.GetNumber()), sys::toUtf8(message.GetText()));
@@ -55,7 +55,7 @@ namespace vl::event
 		CompiledStaticTriggers compiled;
 		for (const RuntimeCommand& command : graph->GetCommands())
 		{
-			const BaseTriggerEntry* trigger = staticTriggerOf(command);
+			const BaseTriggerEntry* trigger = staticTriggerEntryOf(command);
 			if (!trigger)
 				continue;
 			const std::u16string name = sys::format(u"{}::{}", instance.GetName(), trigger->GetName());
@@ -65,7 +65,7 @@ namespace vl::event
 			driver.vUnitCommands = graph->GetCommands();
 			UnitRecord unit(runtime, linkedUnit, nullptr, nullptr, CompilerMessageContext::ForUnit(runtime, true));
 			std::string messages;
-			unit.messages.SetCallback(&messages, &keepCompilerMessage);
+			unit.messages.SetCallback(&messages, &keepStaticTriggerCompilerMessage);
 			BytecodeGenerator generator;
 			driver.Prepare(command);
 			IntermediateEntryFrame frame = driver.CompileUnit(command, unit, generator, name, 0);
