@@ -1,4 +1,5 @@
 #include "samples/Builder/BuildContext.h"
+#include "samples/Builder/ScriptBlockBuilder.h"
 
 #include "engine/Core/BaseTypeRegistry.h"
 #include "engine/Core/GameExtention.h"
@@ -46,6 +47,7 @@ namespace vl::sample
 		// (an engine of the same process may have registered them).
 		if (!event::Registry::GetEntry(event::GLOBAL_SCOPE, u"Throw"))
 			m_eventPackage.OnRegisterEvents();
+		registerScriptBuildNodes();
 		// The script package's extensions, the asset package's, the entity
 		// package's, then the core package's, then the game package's.
 		m_eventPackage.OnAddExtentions(m_context);

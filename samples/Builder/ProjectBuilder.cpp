@@ -70,7 +70,7 @@ namespace vl::sample
 			{
 				writeName(*extention);
 				if (const auto* scripts = dynamic_cast<const event::GameExtension*>(extention))
-					writeGameScriptBlock(stream, *scripts, context);
+					writeGameScriptBlock(stream, *scripts);
 				extention->OnPostSaveBinary(stream, target);
 			}
 		}

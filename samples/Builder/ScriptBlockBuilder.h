@@ -1,21 +1,8 @@
 #pragma once
-// The game's script block "Game" as the built game carries it: the script
-// classes of the sample with their static trigger handlers compiled by the
-// engine's unit compile driver, in the block layout RuntimeBlock::LoadBinary
-// reads.
-//
-// The class document holds the class's variables; the editor that would
-// turn its graphs into linked commands does not exist here, so the handler
-// graphs of the sample's class "Basket" are built from commands in code:
-// the engine's own nodes ("Throw", "ActivateScene", "SaveGameDirect",
-// "LoadGame") and a few builder nodes that read, write and test the class's
-// static words (the script area's static getter and setter nodes do not
-// compile on a static section yet).
-
-namespace vl::core
-{
-	struct BaseContext;
-}
+// The game's script block "Game" as the built game carries it: the sample's
+// script class with its static trigger handlers compiled from the graphs of
+// its class document (the engine's link and compile step over the class the
+// asset system loaded), in the block layout RuntimeBlock::LoadBinary reads.
 
 namespace vl::file
 {
@@ -29,12 +16,13 @@ namespace vl::event
 
 namespace vl::sample
 {
-	// Registers the scene and save-game functions that the handlers call,
-	// unless the registry holds them.
+	// Registers the scene and save-game functions that the class's graphs
+	// use, unless the registry holds them. Their nodes are created by name
+	// when the class's graphs are read, so this runs before the project loads.
 	void registerScriptBuildNodes();
 
 	// Writes the block of the extension's game: the class "Basket" when the
 	// game's assets hold it, else a block without classes (no static data,
-	// four empty entry frames).
-	void writeGameScriptBlock(file::OutFileStream& stream, const event::GameExtension& extension, const core::BaseContext& context);
+	// four empty entry frames). A class whose graphs do not compile throws.
+	void writeGameScriptBlock(file::OutFileStream& stream, const event::GameExtension& extension);
 }

@@ -1,6 +1,7 @@
 #include "ClassTestSupport.h"
 #include "EventModelTestSupport.h"
 
+#include "engine/Event/Compile/CompilationErrorContext.h"
 #include "engine/Core/VariableView.h"
 #include "engine/Event/Compile/CompilationErrorContext.h"
 #include "engine/Event/Model/CustomTrigger.h"
