@@ -31,7 +31,9 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -652,6 +654,40 @@ namespace
 		checkResult(state, program, result);
 	}
 
+	double threadCpuSeconds()
+	{
+		timespec now{};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+		return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+	}
+
+	// The graph's time over the generator-written program's, run back to
+	// back on this thread's CPU clock: on a shared machine both runs of a
+	// pair see about the same contention, so the ratio holds where the
+	// separate rows drift. Reported as the median and quartiles of the pairs.
+	void graphRatioBench(benchmark::State& state, int program)
+	{
+		ScriptBenchPrograms& programs = scriptPrograms();
+		std::vector<double> ratios;
+		std::int32_t result = 0;
+		for (auto _ : state)
+		{
+			const double start = threadCpuSeconds();
+			benchmark::DoNotOptimize(programs.Run(program, hiddenInput(program)));
+			const double between = threadCpuSeconds();
+			result = program == 0 ? runFibGraph(hiddenInput(program)) : graphPrograms().Run(program);
+			benchmark::DoNotOptimize(result);
+			ratios.push_back((threadCpuSeconds() - between) / (between - start));
+		}
+		checkResult(state, program, result);
+		if (ratios.empty())
+			return;
+		std::sort(ratios.begin(), ratios.end());
+		state.counters["ratio"] = ratios[ratios.size() / 2];
+		state.counters["ratio_q1"] = ratios[ratios.size() / 4];
+		state.counters["ratio_q3"] = ratios[ratios.size() * 3 / 4];
+	}
+
 	void registerScriptSpeedBenchmarks()
 	{
 		const char* names[] = {"Fib27", "IntLoop10M", "ArraySum1M"};
@@ -661,6 +697,8 @@ namespace
 			benchmark::RegisterBenchmark((name + "/Script").c_str(), [program](benchmark::State& s) { scriptBench(s, program); })
 				->Unit(benchmark::kMillisecond);
 			benchmark::RegisterBenchmark((name + "/Graph").c_str(), [program](benchmark::State& s) { graphBench(s, program); })
+				->Unit(benchmark::kMillisecond);
+			benchmark::RegisterBenchmark((name + "/GraphOverScript").c_str(), [program](benchmark::State& s) { graphRatioBench(s, program); })
 				->Unit(benchmark::kMillisecond);
 			benchmark::RegisterBenchmark((name + "/Lua54").c_str(), [program](benchmark::State& s) { luaBench(s, program, LuaRuntime::Kind::Lua54); })
 				->Unit(benchmark::kMillisecond);

@@ -92,6 +92,13 @@ namespace vl::event
 			CallRoutine(reinterpret_cast<const void*>(&impl::duplicateStackTop));
 			return;
 		}
+		if (size != 16 && m_held.kind != 0 && slotOf(m_held.size) == slotOf(size))
+		{
+			// The value pushed right before is still in RDX once its push is written.
+			m_emitter.FlushPendingWrite();
+			WritePushFromRegister(slotOf(size));
+			return;
+		}
 		if (size != 16)
 		{
 			const auto width = static_cast<std::uint8_t>(slotOf(size));
@@ -206,11 +213,21 @@ namespace vl::event
 			m_emitter.Mov(R::RAX, jitMemory(R::RDX), 8);
 			return;
 		}
-		LoadStackHolder(R::RDI);
-		const void* routine = width == 1   ? reinterpret_cast<const void*>(&impl::readStackByte)
-							  : width == 4 ? reinterpret_cast<const void*>(&impl::readStackWord)
-										   : reinterpret_cast<const void*>(&impl::readStackQword);
-		CallRoutine(routine);
+		// The address is popped and the value pushed in its place: a byte or
+		// word fits into the popped slot, so only the wider value tests the
+		// limit (for the 8 bytes it needs beyond it).
+		WritePopToRegister(8);
+		if (width == 16)
+		{
+			m_emitter.Mov(R::RAX, R::RDX);
+			WritePushFromRegister(16);
+			return;
+		}
+		if (width == 1)
+			m_emitter.MovZeroExtend(jitMemory(R::RAX), R::EDX);
+		else
+			m_emitter.Mov(jitMemory(R::RAX), R::EDX, 4);
+		WritePushFromRegister(4);
 	}
 
 	void JitGenerator::WriteCopyValue(std::uint32_t width)

@@ -154,6 +154,27 @@ namespace vl::event
 				 w.WriteJump(loop);
 			 },
 			 "Stackoverflow during execution of:"},
+			// A 16-byte read needs 8 bytes beyond its address's slot: one of
+			// the two runs reaches the limit there.
+			{"16-byte reads without pops",
+			 [](BytecodeGenerator& w)
+			 {
+				 const Label& loop = w.AddLabel(false);
+				 w.WriteLoadAsRef(test::JitTestObject::Self(0));
+				 w.WriteReadQword();
+				 w.WriteJump(loop);
+			 },
+			 "Stackoverflow during execution of:"},
+			{"16-byte reads without pops behind an 8-byte value",
+			 [](BytecodeGenerator& w)
+			 {
+				 w.WritePushDwordConst(0);
+				 const Label& loop = w.AddLabel(false);
+				 w.WriteLoadAsRef(test::JitTestObject::Self(0));
+				 w.WriteReadQword();
+				 w.WriteJump(loop);
+			 },
+			 "Stackoverflow during execution of:"},
 		};
 		for (const ErrorCase& errorCase : cases)
 		{

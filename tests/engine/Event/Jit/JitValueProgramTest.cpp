@@ -164,6 +164,24 @@ namespace vl::event
 					 w.WriteLoadAsRef(self(24)); w.WriteReadDword(); w.WriteStoreDword(self(8));
 					 w.WriteLoadAsRef(self(16)); w.WriteReadQword(); w.WriteStoreQword(self(32)); },
 				 {0x81, 2, 3, 4, 0x81, 2, 3, 4, 0x81, 2, 3, 4}},
+				{"reads through an address held or already on the stack", [](BytecodeGenerator& w) {
+					 w.WritePushQwordConst({0x0000000200000081, 0x0000000400000003}); w.WriteStoreQword(self(16));
+					 w.WriteLoadAsRef(self(16)); w.WriteLoadAsRef(self(20)); w.WriteReadWord(); w.WriteStoreWord(self(4));
+					 w.WriteReadByte(); w.WriteStoreWord(self(0));
+					 w.WriteLoadAsRef(self(16)); w.WriteLoadAsRef(self(24)); w.WriteStoreDword(self(40)); w.WriteReadQword(); w.WriteStoreQword(self(24));
+					 w.WriteLoadDword(self(40)); w.WriteReadWord(); w.WriteStoreWord(self(8)); },
+				 {0x81, 2, 0x81, Filler, 0x81, 2, 0x81, 2, 3, 4}},
+				{"read, change and copy back through one address", [](BytecodeGenerator& w) {
+					 w.WritePushIntConst(40); w.WriteStoreWord(self(0));
+					 w.WriteLoadAsRef(self(0)); w.WriteDup(8); w.WriteReadWord(); w.WritePushIntConst(2); w.WriteAddInt(); w.WriteCopyWord();
+					 w.WriteLoadAsRef(self(0)); w.WriteDup(8); w.WriteReadWord(); w.WriteLoadWord(self(0)); w.WriteAddInt(); w.WriteCopyWord(); },
+				 {84}},
+				{"Dup of a comparison, a byte result and a word pushed right before", [](BytecodeGenerator& w) {
+					 w.WritePushIntConst(-1); w.WritePushIntConst(1); w.WriteLessWord(); w.WriteDup(4); storeWords(w, 2);
+					 w.WritePushQwordConst({0xFFFFFFFFFFFFFFFF, 6}); w.WritePushQwordConst({0xFFFFFFFFFFFFFFFF, 6}); w.WriteEqualsQword(); w.WriteDup(4);
+					 w.WriteStoreWord(self(8)); w.WriteStoreWord(self(12));
+					 w.WritePushIntConst(-7); w.WriteDup(4); w.WriteAddInt(); w.WriteStoreWord(self(16)); },
+				 {1, 1, 1, 1, static_cast<std::uint32_t>(-14)}},
 				{"LoadDt", [](BytecodeGenerator& w) { w.WriteLoadDt(); w.WriteStoreWord(self(0)); }, {bitsOf(0.25f)}},
 			};
 			return cases;
