@@ -3,6 +3,13 @@
 // driven through the script game and scene systems (pre-update and update),
 // against starting the same two compiled handlers directly through the
 // interpreter's entry operation.
+//
+// Both sides do the same script work: the same two handlers, each started
+// once per tick (two starts per tick), on the same section memory. Each
+// benchmark reports "runs_per_tick", read from the two counters the handlers
+// add to, so a side that skipped or doubled a start would show it. The
+// systems also put the timestep the update trigger hands its handlers on the
+// script stack; the direct starts pass none (these handlers do not read it).
 
 #include "tests/engine/Event/Integration/ScriptSectionTestSupport.h"
 #include "tests/support/GameFillers.h"
@@ -15,6 +22,7 @@
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/RuntimeStorage.h"
+#include "engine/Event/Runtime/StaticSectionObject.h"
 #include "engine/Game/Game.h"
 #include "engine/Game/GameRuntime.h"
 #include "engine/Game/Scene.h"
@@ -23,6 +31,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -109,6 +119,19 @@ namespace
 			return storage.GetBlock(block).GetSectionData().GetStaticTriggers()[event::EventUpdateTrigger::GetTriggerType()][0];
 		}
 
+		// The sum of both sections' counters (wrapping, as the handlers' Int adds do).
+		std::uint32_t CounterSum() const
+		{
+			std::uint32_t sum = 0;
+			for (event::StaticSectionObject* section : {gameSystem->GetEvents().GetSection(), sceneSystem->GetEvents().GetSection()})
+			{
+				std::uint32_t counter;
+				std::memcpy(&counter, section->GetMemory(), sizeof(counter));
+				sum += counter;
+			}
+			return sum;
+		}
+
 		event::RuntimeStorage storage;
 		event::Context eventContext;
 		core::BaseContext baseContext;
@@ -127,9 +150,15 @@ namespace
 		return world;
 	}
 
+	void reportRunsPerTick(benchmark::State& state, std::uint32_t runs)
+	{
+		state.counters["runs_per_tick"] = state.iterations() ? double(runs) / double(state.iterations()) : 0.0;
+	}
+
 	void BM_SectionsThroughTheSystems(benchmark::State& state)
 	{
 		SectionBenchWorld& world = sectionBenchWorld();
+		const std::uint32_t before = world.CounterSum();
 		for (auto _ : state)
 		{
 			world.gameSystem->PreUpdate(BenchStep);
@@ -137,6 +166,7 @@ namespace
 			world.sceneSystem->PreUpdate(BenchStep);
 			world.sceneSystem->Update(BenchStep);
 		}
+		reportRunsPerTick(state, world.CounterSum() - before);
 	}
 	BENCHMARK(BM_SectionsThroughTheSystems);
 
@@ -145,11 +175,13 @@ namespace
 		SectionBenchWorld& world = sectionBenchWorld();
 		const event::CodeEntry game = world.UpdateEntry(u"Game");
 		const event::CodeEntry scene = world.UpdateEntry(game::makeSceneAssetBlockName(world.scene));
+		const std::uint32_t before = world.CounterSum();
 		for (auto _ : state)
 		{
 			event::g_interpreter.Start(game, 0.0f, nullptr);
 			event::g_interpreter.Start(scene, 0.0f, nullptr);
 		}
+		reportRunsPerTick(state, world.CounterSum() - before);
 	}
 	BENCHMARK(BM_SameHandlersStartedDirectly);
 }

@@ -77,12 +77,6 @@ namespace vl::event
 
 	void StaticEvents::CallInit() { CallStaticTrigger<EventInitTrigger>(0.0f); }
 
-	void StaticEvents::CallUpdateHandlers(float dt)
-	{
-		for (const CodeEntry entry : *m_pUpdateHandlers)
-			startStaticTriggerSafe<EventUpdateTrigger>(g_interpreter, entry, 0.0f, nullptr, dt);
-	}
-
 	void StaticEvents::CallSceneChanged(const game::Scene& scene, bool isPrimary)
 	{
 		// The scene's address (8 bytes) deepest, then the flag widened to 4 bytes.

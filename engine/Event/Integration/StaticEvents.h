@@ -6,11 +6,14 @@
 // error in one handler is logged with the trigger's declaration text and the
 // next handler still runs. Main thread only.
 
+#include "engine/Event/Integration/BuiltinTriggers.h"
+#include "engine/Event/Runtime/Interpreter.h"
 #include "engine/Event/Runtime/StaticSectionObject.h"
 #include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
+#include <iterator>
 
 namespace vl::game
 {
@@ -21,9 +24,6 @@ namespace vl::game
 namespace vl::event
 {
 	class EventGameSystem;
-	class Interpreter;
-	struct ExecutionState;
-	using CodeEntry = bool (*)(ExecutionState* state);
 
 	class StaticEvents
 	{
@@ -56,11 +56,15 @@ namespace vl::event
 				m_pSection->Run(dt);
 		}
 		// "EventUpdateTrigger(timestep)" with dt as its output; nothing
-		// without section object. Inline for the same reason as PreUpdate.
+		// without section object. Inline for the same reason as PreUpdate:
+		// the systems' update calls reach the interpreter's handler loop
+		// without a call of their own in between.
 		void Update(float dt)
 		{
+			// Built in place: no load of a shared constant per tick.
+			constexpr sys::WStringView declaration{EventUpdateTrigger::Text, std::size(EventUpdateTrigger::Text) - 1};
 			if (m_pUpdateHandlers && !m_pUpdateHandlers->empty())
-				CallUpdateHandlers(dt);
+				g_interpreter.CallTriggerHandlers(m_pUpdateHandlers->Data(), m_pUpdateHandlers->Size(), declaration, dt);
 		}
 		// "EventSceneChangedTrigger(scene, isPrimary)".
 		void CallSceneChanged(const game::Scene& scene, bool isPrimary);
@@ -79,7 +83,6 @@ namespace vl::event
 		// outside the table counts as a trigger without handlers.
 		template <class Trigger, class... Args>
 		void CallStaticTrigger(float time, const Args&... args);
-		void CallUpdateHandlers(float dt);
 
 		StaticSectionObject::Pointer m_pSection;
 		const HandlerList* m_pTriggerLists = nullptr;

@@ -142,6 +142,14 @@ namespace vl::event
 			}
 		}
 		static void LogTriggerError(const RuntimeException& error, sys::WStringView declaration);
+		// Runs every entry of a trigger's handler list in list order, each as
+		// CallTrigger runs one with the 4-byte argument (each entry finds it
+		// as pushed, whatever an earlier one wrote there): a script error is
+		// logged and the next entry still runs, other errors pass on with the
+		// stack back where it was. The runs share one argument push and the
+		// entry sequence is inlined into the loop, since static sections run
+		// their update handlers this way every tick.
+		void CallTriggerHandlers(const CodeEntry* entries, std::uint32_t count, sys::WStringView declaration, float argument);
 
 		// Native routines that generated code calls.
 		static bool BeginYieldFrame(const ExecutionState& state, YieldStateStorage& storage, std::uint8_t slot, std::uint32_t length);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,38 @@ namespace vl::event
 		{
 			std::memcpy(&g_entryTestSecondArgument, state->pFrame + 8, 4);
 			test::throwStandInScriptError(state, "trigger failed");
+		}
+		// Handlers of a trigger with one float argument, right above the frame link.
+		std::vector<float> g_entryTestSeenArguments;
+		float recordEntryTestArgument(const ExecutionState* state)
+		{
+			float value;
+			std::memcpy(&value, state->pFrame + 8, 4);
+			g_entryTestSeenArguments.push_back(value);
+			return value;
+		}
+		bool entryTestOverwritesArgument(ExecutionState* state)
+		{
+			const float overwritten = recordEntryTestArgument(state) * -1.0f;
+			std::memcpy(state->pFrame + 8, &overwritten, 4);
+			test::finishStandInEntry(state);
+			return false;
+		}
+		bool entryTestSeesArgument(ExecutionState* state)
+		{
+			recordEntryTestArgument(state);
+			test::finishStandInEntry(state);
+			return false;
+		}
+		bool entryTestSeesArgumentThenFails(ExecutionState* state)
+		{
+			recordEntryTestArgument(state);
+			test::throwStandInScriptError(state, "handler failed");
+		}
+		bool entryTestFailsNatively(ExecutionState* state)
+		{
+			recordEntryTestArgument(state);
+			throw std::logic_error("native failure");
 		}
 		bool entryTestGenericFinishes(ExecutionState* state, const void* const* arguments)
 		{
@@ -190,6 +224,35 @@ namespace vl::event
 		EXPECT_EQ(g_entryTestSecondArgument, 0.5f);
 		EXPECT_EQ(log.Messages("EVENT"),
 			(std::vector<std::string>{"Error: Exception while executing trigger 'EventUpdateTrigger(timestep)':\n\ntrigger failed"}));
+	}
+
+	TEST_F(InterpreterEntryTest, TriggerHandlerListsRunEveryHandlerWithTheArgumentAsPushed)
+	{
+		constexpr sys::WStringView label(u"EventUpdateTrigger(timestep)");
+		g_entryTestSeenArguments.clear();
+		const CodeEntry handlers[] = {&entryTestOverwritesArgument, &entryTestSeesArgumentThenFails, &entryTestSeesArgument};
+		g_interpreter.CallTriggerHandlers(handlers, 3, label, 0.5f);
+		// The first handler's write to its argument and the second one's error reach neither of the others.
+		EXPECT_EQ(g_entryTestSeenArguments, (std::vector<float>{0.5f, 0.5f, 0.5f}));
+		EXPECT_EQ(log.Messages("EVENT"),
+			(std::vector<std::string>{"Error: Exception while executing trigger 'EventUpdateTrigger(timestep)':\n\nhandler failed"}));
+
+		// Other errors pass on and end the list (TearDown checks the stack position).
+		g_entryTestSeenArguments.clear();
+		const CodeEntry failing[] = {&entryTestSeesArgument, &entryTestFailsNatively, &entryTestSeesArgument};
+		EXPECT_THROW(g_interpreter.CallTriggerHandlers(failing, 3, label, 0.25f), std::logic_error);
+		EXPECT_EQ(g_entryTestSeenArguments, (std::vector<float>{0.25f, 0.25f}));
+
+		// An argument that does not fit: nothing runs, the position stays.
+		g_entryTestSeenArguments.clear();
+		Stack& stack = g_interpreter.GetPrimaryStack();
+		char* const nearlyFull = stack.GetTop() - Stack::DEFAULT_SIZE + 2;
+		stack.SetPosition(nearlyFull);
+		EXPECT_THROW(g_interpreter.CallTriggerHandlers(handlers, 3, label, 1.0f), StackOverflowException);
+		EXPECT_EQ(stack.GetPosition(), nearlyFull);
+		stack.SetPosition(before);
+		EXPECT_TRUE(g_entryTestSeenArguments.empty());
+		EXPECT_EQ(log.Messages("EVENT").size(), 1u);
 	}
 
 	TEST_F(InterpreterEntryTest, ASecondStartOfASuspendedEntryEndsAtOnce)
