@@ -7,6 +7,11 @@
 // BM_EntityAllPasses adds the other two passes of a frame (PreUpdate resumes
 // suspended frames, PostUpdate fires "EventPostUpdateTrigger"); the class here
 // has neither, so they only walk the entities.
+// BM_TickAgainstDirect times the two sides in turn in every iteration (thread CPU time) (which
+// goes first alternates), so that both meet the same load of a shared machine;
+// its counters are the time of each side per iteration and their ratio.
+// Every benchmark checks that each entity's Count grew by one per pass: both
+// sides run the handler on every object, nothing is skipped.
 
 #include "tests/engine/Event/Integration/EntityScriptTestSupport.h"
 
@@ -14,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -56,18 +63,42 @@ namespace
 		return world;
 	}
 
+	// The sum of the handler's variable over all objects.
+	std::int64_t benchCountSum(const EntityBenchWorld& world)
+	{
+		std::int64_t sum = 0;
+		for (const event::RuntimeInstanceObject* object : world.objects)
+			sum += *reinterpret_cast<const std::int32_t*>(object->GetVariableData());
+		return sum;
+	}
+
+	// Fails the benchmark unless the handler ran once per entity in each of the passes.
+	void checkBenchRuns(benchmark::State& state, const EntityBenchWorld& world, std::int64_t before, std::int64_t passes)
+	{
+		if (benchCountSum(world) - before != passes * BenchEntityCount)
+			state.SkipWithError("the handler did not run once per entity and pass");
+	}
+
+	void startDirectHandlers(const EntityBenchWorld& world, event::CodeEntry tick)
+	{
+		for (event::RuntimeInstanceObject* object : world.objects)
+			event::g_interpreter.Start(tick, BenchEntityStep, object);
+	}
+
 	// PreUpdate + Update + PostUpdate: one whole frame of the data system.
 	void BM_EntityAllPasses(benchmark::State& state)
 	{
 		EntityBenchWorld& world = benchWorld();
 		const ecs::BaseDataSystem::EntityView view(world.entities.data(), static_cast<std::uint32_t>(world.entities.size()));
 		event::EventDataSystem& system = world.scene.System();
+		const std::int64_t before = benchCountSum(world);
 		for (auto _ : state)
 		{
 			system.PreUpdate(view, BenchEntityStep);
 			system.Update(view, BenchEntityStep);
 			system.PostUpdate(view, BenchEntityStep);
 		}
+		checkBenchRuns(state, world, before, state.iterations());
 		state.SetItemsProcessed(state.iterations() * BenchEntityCount);
 	}
 	BENCHMARK(BM_EntityAllPasses)->Unit(benchmark::kMicrosecond);
@@ -78,8 +109,10 @@ namespace
 		EntityBenchWorld& world = benchWorld();
 		const ecs::BaseDataSystem::EntityView view(world.entities.data(), static_cast<std::uint32_t>(world.entities.size()));
 		event::EventDataSystem& system = world.scene.System();
+		const std::int64_t before = benchCountSum(world);
 		for (auto _ : state)
 			system.Update(view, BenchEntityStep);
+		checkBenchRuns(state, world, before, state.iterations());
 		state.SetItemsProcessed(state.iterations() * BenchEntityCount);
 	}
 	BENCHMARK(BM_EntityTick)->Unit(benchmark::kMicrosecond);
@@ -88,10 +121,56 @@ namespace
 	{
 		EntityBenchWorld& world = benchWorld();
 		const event::CodeEntry tick = world.code.QuietTick();
+		const std::int64_t before = benchCountSum(world);
 		for (auto _ : state)
-			for (event::RuntimeInstanceObject* object : world.objects)
-				event::g_interpreter.Start(tick, BenchEntityStep, object);
+			startDirectHandlers(world, tick);
+		checkBenchRuns(state, world, before, state.iterations());
 		state.SetItemsProcessed(state.iterations() * BenchEntityCount);
 	}
 	BENCHMARK(BM_DirectHandlerStarts)->Unit(benchmark::kMicrosecond);
+
+	// The thread's CPU time in seconds: the machine is shared, and time spent
+	// in other processes must not count for either side.
+	double benchThreadSeconds()
+	{
+		timespec now{};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+		return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+	}
+
+	void BM_TickAgainstDirect(benchmark::State& state)
+	{
+		EntityBenchWorld& world = benchWorld();
+		const ecs::BaseDataSystem::EntityView view(world.entities.data(), static_cast<std::uint32_t>(world.entities.size()));
+		event::EventDataSystem& system = world.scene.System();
+		const event::CodeEntry tick = world.code.QuietTick();
+		const std::int64_t before = benchCountSum(world);
+		double tickTime = 0.0;
+		double directTime = 0.0;
+		bool tickFirst = true;
+		for (auto _ : state)
+		{
+			const double start = benchThreadSeconds();
+			if (tickFirst)
+				system.Update(view, BenchEntityStep);
+			else
+				startDirectHandlers(world, tick);
+			const double middle = benchThreadSeconds();
+			if (tickFirst)
+				startDirectHandlers(world, tick);
+			else
+				system.Update(view, BenchEntityStep);
+			const double end = benchThreadSeconds();
+			tickTime += tickFirst ? middle - start : end - middle;
+			directTime += tickFirst ? end - middle : middle - start;
+			tickFirst = !tickFirst;
+			state.SetIterationTime(end - start);
+		}
+		checkBenchRuns(state, world, before, 2 * state.iterations());
+		const double iterations = static_cast<double>(state.iterations());
+		state.counters["tick_us"] = tickTime * 1e6 / iterations;
+		state.counters["direct_us"] = directTime * 1e6 / iterations;
+		state.counters["ratio"] = tickTime / directTime;
+	}
+	BENCHMARK(BM_TickAgainstDirect)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }

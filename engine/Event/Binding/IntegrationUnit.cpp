@@ -10,17 +10,18 @@
 
 namespace vl::event
 {
-	IntegrationUnit::IntegrationUnit(const IntegrationUnit& other)
-		: BaseIntegrationUnit(other), m_mVariables(other.m_mVariables), m_pSystem(other.m_pSystem)
+	IntegrationUnit::IntegrationUnit(const IntegrationUnit& other) : BaseIntegrationUnit(other)
 	{
+		if (other.m_pDetails)
+		{
+			Details& details = GetDetails();
+			details.variables = other.m_pDetails->variables;
+			details.pSystem = other.m_pDetails->pSystem;
+		}
 	}
 
 	IntegrationUnit::IntegrationUnit(IntegrationUnit&& other) noexcept
-		: BaseIntegrationUnit(std::move(other)),
-		  m_mVariables(std::move(other.m_mVariables)),
-		  m_pSystem(std::exchange(other.m_pSystem, nullptr)),
-		  m_name(std::move(other.m_name)),
-		  m_key(std::move(other.m_key))
+		: BaseIntegrationUnit(std::move(other)), m_pDetails(std::move(other.m_pDetails))
 	{
 	}
 
@@ -31,10 +32,16 @@ namespace vl::event
 		// The registration must not outlive the object the base deletes.
 		UnInit();
 		BaseIntegrationUnit::operator=(other);
-		m_key = other.m_key;
-		m_name = other.m_name;
-		m_pSystem = other.m_pSystem;
-		m_mVariables = other.m_mVariables;
+		if (other.m_pDetails)
+		{
+			Details& details = GetDetails();
+			details.key = other.m_pDetails->key;
+			details.name = other.m_pDetails->name;
+			details.pSystem = other.m_pDetails->pSystem;
+			details.variables = other.m_pDetails->variables;
+		}
+		else
+			m_pDetails = nullptr;
 		return *this;
 	}
 
@@ -44,11 +51,15 @@ namespace vl::event
 			return *this;
 		UnInit();
 		BaseIntegrationUnit::operator=(std::move(other));
-		m_key = std::move(other.m_key);
-		m_name = std::move(other.m_name);
-		m_pSystem = std::exchange(other.m_pSystem, nullptr);
-		m_mVariables = std::move(other.m_mVariables);
+		m_pDetails = std::move(other.m_pDetails);
 		return *this;
+	}
+
+	IntegrationUnit::Details& IntegrationUnit::GetDetails()
+	{
+		if (!m_pDetails)
+			m_pDetails = sys::makePointer<Details>();
+		return *m_pDetails;
 	}
 
 	void IntegrationUnit::Init(std::u16string&& name, std::u16string&& key, const core::Object& owner, EventSceneSystem& system, bool flag)
@@ -60,20 +71,23 @@ namespace vl::event
 		const char* constructor)
 	{
 		UnInit();
+		Details& details = GetDetails();
 		CreateObject(owner, system.GetContext(), constructor);
-		m_pSystem = &system;
-		m_key = std::move(key);
-		m_name = std::move(name);
-		system.AddInstance(m_name, m_key, GetObject(), flag);
+		details.pSystem = &system;
+		details.key = std::move(key);
+		details.name = std::move(name);
+		system.AddInstance(details.name, details.key, GetObject(), flag);
 	}
 
 	void IntegrationUnit::UnInit() noexcept
 	{
 		if (!IsInitialized())
 			return;
-		if (m_pSystem)
-			m_pSystem->RemoveInstance(m_name, m_key, GetObject());
-		m_pSystem = nullptr;
+		if (m_pDetails && m_pDetails->pSystem)
+		{
+			m_pDetails->pSystem->RemoveInstance(m_pDetails->name, m_pDetails->key, GetObject());
+			m_pDetails->pSystem = nullptr;
+		}
 		BaseIntegrationUnit::UnInit();
 	}
 
@@ -81,14 +95,17 @@ namespace vl::event
 
 	void IntegrationUnit::AddVariable(sys::WStringView name, core::ConstVariableView value)
 	{
-		if (!m_mVariables.contains(name))
-			m_mVariables.emplace(name.ToString(), core::Variable(value));
+		VariableTable& variables = GetDetails().variables;
+		if (!variables.contains(name))
+			variables.emplace(name.ToString(), core::Variable(value));
 	}
 
 	const core::Variable& IntegrationUnit::TableValue(sys::WStringView name) const
 	{
-		const auto found = m_mVariables.find(name);
-		if (found == m_mVariables.end())
+		if (!m_pDetails)
+			core::impl::throwInvalidMapKey();
+		const auto found = m_pDetails->variables.find(name);
+		if (found == m_pDetails->variables.end())
 			core::impl::throwInvalidMapKey();
 		return found->second;
 	}
@@ -114,9 +131,10 @@ namespace vl::event
 			BaseIntegrationUnit::SetVariable(variable, value);
 			return;
 		}
-		const auto found = m_mVariables.find(variable.GetName());
-		if (found == m_mVariables.end())
-			m_mVariables.emplace(variable.GetName().ToString(), core::Variable(value));
+		VariableTable& variables = GetDetails().variables;
+		const auto found = variables.find(variable.GetName());
+		if (found == variables.end())
+			variables.emplace(variable.GetName().ToString(), core::Variable(value));
 		else
 			found->second = core::Variable(value);
 	}
@@ -144,15 +162,19 @@ namespace vl::event
 	void IntegrationUnit::RefreshVariables()
 	{
 		const Instance& instance = GetInstance();
-		for (auto it = m_mVariables.begin(); it != m_mVariables.end();)
+		if (m_pDetails)
 		{
-			if (const Variable* variable = instance.GetVariable(it->first))
+			VariableTable& variables = m_pDetails->variables;
+			for (auto it = variables.begin(); it != variables.end();)
 			{
-				it->second.ConvertToType(variable->GetTypeId());
-				++it;
+				if (const Variable* variable = instance.GetVariable(it->first))
+				{
+					it->second.ConvertToType(variable->GetTypeId());
+					++it;
+				}
+				else
+					it = variables.erase(it);
 			}
-			else
-				it = m_mVariables.erase(it);
 		}
 		for (const Variable* variable : instance.EnumDefaultVariables())
 			AddVariable(*variable);

@@ -3,10 +3,16 @@
 // with: while no object exists, a table of variable values stands in for the
 // object's variables, and an initialised unit's object is registered with
 // the scene's script system for save states.
+//
+// The table, the system and the two names live in a block of their own,
+// made when first needed: a unit embedded in per-entity records is then no
+// more than its class and object, which is all that the passes running the
+// objects of many entities read.
 
 #include "engine/Core/Variable.h"
 #include "engine/Event/Binding/BaseIntegrationUnit.h"
 #include "sdk/System/HashMap.h"
+#include "sdk/System/Pointer.h"
 
 #include <cstdint>
 #include <string>
@@ -19,7 +25,7 @@ namespace vl::event
 	class IntegrationUnit : public BaseIntegrationUnit
 	{
 	public:
-		IntegrationUnit() { m_mVariables.max_load_factor(1.0f); }
+		IntegrationUnit() noexcept = default;
 		// The class, the table and the system; no object, no name or key.
 		IntegrationUnit(const IntegrationUnit& other);
 		IntegrationUnit(IntegrationUnit&& other) noexcept;
@@ -38,11 +44,11 @@ namespace vl::event
 		// Unregisters and deletes the object, if any; name and key stay.
 		void UnInit() noexcept;
 
-		sys::WStringView GetKey() const noexcept { return m_key; }
-		sys::WStringView GetName() const noexcept { return m_name; }
-		const EventSceneSystem* GetSystem() const noexcept { return m_pSystem; }
-		std::uint64_t GetNumVariables() const noexcept { return m_mVariables.size(); }
-		bool HasVariable(sys::WStringView name) const noexcept { return m_mVariables.contains(name); }
+		sys::WStringView GetKey() const noexcept { return m_pDetails ? sys::WStringView(m_pDetails->key) : sys::WStringView(); }
+		sys::WStringView GetName() const noexcept { return m_pDetails ? sys::WStringView(m_pDetails->name) : sys::WStringView(); }
+		const EventSceneSystem* GetSystem() const noexcept { return m_pDetails ? m_pDetails->pSystem : nullptr; }
+		std::uint64_t GetNumVariables() const noexcept { return m_pDetails ? m_pDetails->variables.size() : 0; }
+		bool HasVariable(sys::WStringView name) const noexcept { return m_pDetails && m_pDetails->variables.contains(name); }
 
 		// The variable's own value under its name; an existing entry stays.
 		void AddVariable(const Variable& variable);
@@ -67,11 +73,20 @@ namespace vl::event
 	private:
 		using VariableTable = std::unordered_map<std::u16string, core::Variable, sys::TextHash<char16_t>, sys::TextEqual<char16_t>>;
 
+		struct Details
+		{
+			Details() { variables.max_load_factor(1.0f); }
+
+			VariableTable variables;
+			EventSceneSystem* pSystem = nullptr;
+			std::u16string name;
+			std::u16string key;
+		};
+
+		// The block, made on first use.
+		Details& GetDetails();
 		const core::Variable& TableValue(sys::WStringView name) const;
 
-		VariableTable m_mVariables;
-		EventSceneSystem* m_pSystem = nullptr;
-		std::u16string m_name;
-		std::u16string m_key;
+		sys::Pointer<Details> m_pDetails;
 	};
 }

@@ -62,15 +62,52 @@ namespace vl::event
 			return static_cast<const EventPrefabComponent*>(prefab->TryGetComponent(EventPrefabComponent::GetStaticType()));
 		}
 
-		// The entity's record read from its pool's own array of script
-		// records, without the pool's type-erased lookup. Read again for each
-		// entity: a script run may add entities, which moves the arrays.
-		EventData& eventRecordOf(ecs::Entity& entity, std::uint8_t dataType) noexcept
+		// Finds the script records of a pass's entities. A view lists the
+		// entities of a pool in the pool's order (runs of them, when it spans
+		// pools): an entity inside the array of the pool the last one came from
+		// has its index from its address alone, so the pass reads its script
+		// record without loading the entity's own record first.
+		class EventRecordCursor
 		{
-			ecs::EntityPool& pool = entity.GetPool();
-			auto& records = static_cast<ecs::DataPool<EventData>&>(const_cast<ecs::BaseDataPool&>(pool.GetDataPools().GetPool(dataType)));
-			return records.GetRecord(pool.GetEntityIndex(entity));
-		}
+		public:
+			explicit EventRecordCursor(std::uint8_t dataType) noexcept : m_dataType(dataType) {}
+
+			EventData& RecordOf(ecs::Entity& entity) noexcept
+			{
+				std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(&entity) - m_first;
+				if (offset >= m_bytes)
+				{
+					Enter(entity.GetPool());
+					offset = reinterpret_cast<std::uintptr_t>(&entity) - m_first;
+				}
+				return m_pRecords[offset / sizeof(ecs::Entity)];
+			}
+
+			// After a script run: it may have added entities, which moves the
+			// pool's arrays (the pool itself lives as long as its entities).
+			void Refresh() noexcept
+			{
+				if (m_pPool)
+					Enter(*m_pPool);
+			}
+
+		private:
+			void Enter(ecs::EntityPool& pool) noexcept
+			{
+				m_pPool = &pool;
+				const ecs::EntityPool::EntityView entities = pool.GetEntities();
+				m_first = reinterpret_cast<std::uintptr_t>(entities.Data());
+				m_bytes = std::uintptr_t(entities.Size()) * sizeof(ecs::Entity);
+				auto& records = static_cast<ecs::DataPool<EventData>&>(const_cast<ecs::BaseDataPool&>(pool.GetDataPools().GetPool(m_dataType)));
+				m_pRecords = records.GetRecords().Data();
+			}
+
+			ecs::EntityPool* m_pPool = nullptr;
+			std::uintptr_t m_first = 0;
+			std::uintptr_t m_bytes = 0;
+			EventData* m_pRecords = nullptr;
+			std::uint8_t m_dataType;
+		};
 
 		// The entry of the trigger type in the class's table; null without one.
 		CodeEntry classTriggerEntry(const RuntimeInstance& runtime, std::uint8_t triggerType) noexcept
@@ -86,6 +123,9 @@ namespace vl::event
 			return core::Object(reference, core::SpecificType(core::ObjectHelper<ecs::EntityReference>::GetStaticType(), subType));
 		}
 	}
+
+	// The update passes walk these records for every ticking entity.
+	static_assert(sizeof(EventData) <= 32, "EventData grew: keep what the passes do not read out of line");
 
 	const ecs::DataDeclaration::Entries& EventData::GetBaseEntries()
 	{
@@ -157,12 +197,12 @@ namespace vl::event
 	// frames or no handler for one of the passes.
 	void EventDataSystem::PreUpdate(EntityView entities, float dt)
 	{
-		const std::uint8_t dataType = EventData::GetStaticType();
+		EventRecordCursor records(EventData::GetStaticType());
 		const Instance* lastInstance = nullptr;
 		bool lastInstanceYields = false;
 		for (ecs::Entity* entity : entities)
 		{
-			EventData& data = eventRecordOf(*entity, dataType);
+			EventData& data = records.RecordOf(*entity);
 			if (!data.CanTick() || !data.IsInitialized())
 				continue;
 			const Instance* instance = &data.GetInstance();
@@ -173,7 +213,10 @@ namespace vl::event
 				lastInstanceYields = runtime && runtime->GetMaxYieldingFrames() != 0;
 			}
 			if (lastInstanceYields)
+			{
 				data.GetUnit().Run(dt);
+				records.Refresh();
+			}
 		}
 	}
 
@@ -182,7 +225,7 @@ namespace vl::event
 	template <class Trigger>
 	void EventDataSystem::RunTickTrigger(EntityView entities, float dt)
 	{
-		const std::uint8_t dataType = EventData::GetStaticType();
+		EventRecordCursor records(EventData::GetStaticType());
 		const std::uint8_t triggerType = Trigger::GetTriggerType();
 		Interpreter& interpreter = g_interpreter;
 		// Measured once: built in the loop, the view counts the text's length for every entity.
@@ -195,7 +238,7 @@ namespace vl::event
 		CodeEntry lastEntry = nullptr;
 		for (ecs::Entity* entity : entities)
 		{
-			EventData& data = eventRecordOf(*entity, dataType);
+			EventData& data = records.RecordOf(*entity);
 			if (!data.CanTick() || !data.IsInitialized())
 				continue;
 			const Instance* instance = &data.GetInstance();
@@ -216,7 +259,10 @@ namespace vl::event
 				lastEntry = classTriggerEntry(*definition, triggerType);
 			}
 			if (lastEntry)
+			{
 				interpreter.CallTrigger(lastEntry, &object, dt, text, dt);
+				records.Refresh();
+			}
 		}
 	}
 

@@ -68,7 +68,9 @@ namespace vl::event
 
 	private:
 		// The flags before the unit: the tick passes read them with the
-		// unit's object and class pointers, which lead the unit.
+		// unit's object and class pointers, which lead the unit. The unit
+		// keeps its table and names out of line, so a record is 32 bytes and
+		// a pass over many entities walks a short array.
 		bool m_started = false;
 		bool m_canTick = true;
 		IntegrationUnit m_unit;

@@ -87,6 +87,35 @@ namespace vl::event
 		EXPECT_TRUE(takeEntityMarks().empty());
 	}
 
+	// A pass's view may mix the entities of two pools: each entity runs the
+	// script of its own record, in the view's order, whichever pool it is in.
+	TEST_F(EntityScriptTest, UpdatePassesTickEachEntityOfAViewSpanningPools)
+	{
+		test::EntityScriptScene town(game, u"Town", 0x72);
+		town.Create(1, &crate.Prefab());
+		town.Create(2, &crate.Prefab());
+		// Created without an update of the manager: these stay in its pool of new entities.
+		ecs::EntityManager& manager = town.Manager();
+		manager.CreateEntity(u"Entity", 3, &crate.Prefab(), 0);
+		manager.CreateEntity(u"Entity", 4, &crate.Prefab(), 0);
+		ecs::Entity* view[] = {manager.GetEntityByUID(3), manager.GetEntityByUID(1), manager.GetEntityByUID(4), manager.GetEntityByUID(2)};
+		ASSERT_NE(&view[0]->GetPool(), &view[1]->GetPool());
+		ASSERT_EQ(&view[0]->GetPool(), &view[2]->GetPool());
+		town.Data(4).SetCanTick(false);
+		takeEntityMarks();
+
+		town.System().Update(ecs::BaseDataSystem::EntityView(view, 4), 0.25f);
+		EXPECT_EQ(takeEntityMarks(), (EntityMarks{"Tick:3", "Tick:1", "Tick:2"}));
+		EXPECT_EQ(town.Count(1), 1);
+		EXPECT_EQ(town.Count(2), 1);
+		EXPECT_EQ(town.Count(3), 1);
+		EXPECT_EQ(town.Count(4), 0);
+		// Taken into the scene, so that the scene's end removes them with the others.
+		for (const int uid : {3, 4})
+			manager.PostCreateEntity(*manager.GetEntityByUID(uid));
+		manager.UpdateRuntimeState();
+	}
+
 	// "CanTick" as an entity variable, read and written by compiled script code.
 	TEST_F(EntityScriptTest, CanTickIsAnEntityVariableOfScripts)
 	{

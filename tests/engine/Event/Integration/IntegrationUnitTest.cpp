@@ -177,6 +177,18 @@ namespace vl::event
 		other.SetInstance(*crate);
 		configured = other;
 		EXPECT_FALSE(configured.IsInitialized());
+		// Assigning a unit that was never configured leaves no table, names or system behind.
+		IntegrationUnit named;
+		named.SetInstance(*crate);
+		named.AddVariable(*size);
+		named.Init(u"Crate", u"crate-6", owner, system, true);
+		const IntegrationUnit blank;
+		named = blank;
+		EXPECT_FALSE(named.IsInitialized());
+		EXPECT_EQ(named.GetNumVariables(), 0u);
+		EXPECT_TRUE(named.GetName().IsEmpty());
+		EXPECT_TRUE(named.GetKey().IsEmpty());
+		EXPECT_EQ(named.GetSystem(), nullptr);
 
 		// A copy-assigned unit takes the key too.
 		IntegrationUnit keyed;
