@@ -269,8 +269,9 @@ namespace vl::event
 			const Label& body = generator.AddLabel(false);
 			if (const std::optional<ReturnTarget> pin = context.MakeDelegateReturnTarget(0, false))
 			{
-				generator.WriteLoadWord(TargetLocation(index));
+				// The base (when pushed) goes under the index, which the load takes off the top.
 				reloadBase();
+				generator.WriteLoadWord(TargetLocation(index));
 				generator.WriteLoadDelegateValue(place.location);
 				generator.WriteStoreQword(pin->location);
 				context.MarkTargetInitialized(*pin);

@@ -7,15 +7,21 @@
 // at n * BindRunResultStride in the object's result bytes). A node that makes its script
 // wait leaves the run suspended in the object's frames; Resume runs it on.
 // Several such units can also go into one program and run on one object
-// (AddTo), the way the nodes of a script class share their object.
+// (AddTo), the way the nodes of a script class share their object. Also: the
+// owner type whose object values name such objects (class calls on another
+// object), and the unit of a delegate's get-values loop.
 
 #include "tests/engine/Event/Compile/CompilationContextTestSupport.h"
 #include "tests/engine/Event/Jit/JitProgramSupport.h"
 
+#include "engine/Core/ObjectRegistry.h"
 #include "engine/Core/Variable.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
 #include "engine/Event/Bytecode/CallableAddress.h"
 #include "engine/Event/Compile/CompilationContext.h"
+#include "engine/Event/Compile/ObjectAccessContext.h"
+#include "engine/Event/Model/ObjectAccess.h"
+#include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/RegistryEntry.h"
 #include "engine/Event/Runtime/DelegateEntry.h"
 #include "engine/Event/Runtime/YieldState.h"
@@ -46,6 +52,52 @@ namespace vl::event::bind_test
 	inline constexpr std::uint32_t BindRunResultStride = 32;
 	inline constexpr std::uint32_t BindRunWords = offsetof(BindRunObject, words);
 	inline constexpr std::uint32_t BindRunDelegate = offsetof(BindRunObject, delegate);
+
+	// The owner type of script classes whose nodes run on BindRunObjects: an
+	// object value of it is the script object's address (the engine object is
+	// the script object), its self object stands for the running object.
+	struct BindRunOwner
+	{
+		std::uint16_t GetDynamicSubType() const { return 0; }
+	};
+
+	// Turns the pushed engine object into its script object: the same
+	// address, refused with the script's null-reference error where asked.
+	class BindRunOwnerAccessor final : public BaseInstanceObjectAccessor
+	{
+	public:
+		BindRunOwnerAccessor() : BaseInstanceObjectAccessor(true) {}
+		void GenerateAccess(const ObjectAccessContext& context, bool, bool throwIfNull) const override
+		{
+			if (throwIfNull)
+				context.Generator().WriteCheckNullRef(0);
+		}
+	};
+
+	// Registered (again after a registry reset) on every call.
+	inline core::SpecificType bindRunOwnerType()
+	{
+		using Helper = core::ObjectHelper<BindRunOwner>;
+		if (!Helper::IsRegistered())
+		{
+			Helper::Register();
+			Helper::SetSelfObject(sys::Pointer<BindRunOwner>(new BindRunOwner()));
+		}
+		Registry::RegisterEventOwner(Helper::GetStaticType(), sys::makePointer<BindRunOwnerAccessor>());
+		return core::SpecificType(Helper::GetStaticType());
+	}
+
+	// The object value a class-call node's instance pin takes: the running object (its self object), another object or null.
+	inline core::Variable bindRunInstance(const void* object)
+	{
+		const void* address = object;
+		return core::Variable(core::ConstVariableView(&address, core::TypeId(core::VariableType::Object, bindRunOwnerType().GetId())));
+	}
+	inline core::Variable bindRunSelf() { return bindRunInstance(core::ObjectHelper<BindRunOwner>::GetSelfObject()); }
+
+	// Class-call nodes: attribute 0 is the object they work on; null-checked, a null object skips the call.
+	inline const RuntimeCommand::Flags onInstance{.instanceAttribute = true};
+	inline const RuntimeCommand::Flags onInstanceNullChecked{.checkNullCall = true, .instanceAttribute = true};
 
 	class BoundRun
 	{
@@ -246,6 +298,71 @@ namespace vl::event::bind_test
 		std::vector<core::TypeId> m_resultTypes;
 		std::unique_ptr<test::JitProgram> m_pProgram;
 		BindRunObject m_object;
+	};
+
+	// A get-values node: "foreach" counts the rounds in word 0 and keeps the round's delegate value in words 4 to 7;
+	// "done" stores 1 in word 1. `instance` is the object pin's value (it must outlive the unit); none for a static delegate.
+	struct ValuesUnit
+	{
+		ValuesUnit(const RegistryEntry& entry, const core::Variable* instance, bool withBody)
+		{
+			std::vector<RuntimeAttributeDeclaration> attributes;
+			if (instance)
+			{
+				attributes.push_back(test::queryAttribute(instance->GetTypeId()));
+				values.push_back(instance->ToView());
+			}
+			nodeDeclaration = RuntimeDeclaration(attributes, {}, 1, 2);
+			roundDeclaration = RuntimeDeclaration({}, {}, 1, 0);
+			round.compile = [](CompilationContext& context)
+			{
+				CallRecord call = context.BeginCall();
+				CompilationContext body(context, call);
+				BytecodeGenerator& generator = body.Generator();
+				generator.WriteLoadWord(TargetLocation(ThisLocation{BindRunWords}));
+				generator.WritePushIntConst(1);
+				generator.WriteAddInt();
+				generator.WriteStoreWord(TargetLocation(ThisLocation{BindRunWords}));
+				body.AccessDelegate(0);
+				generator.WriteStoreQword(TargetLocation(ThisLocation{BindRunWords + 16}));
+				body.ReleaseLocalList(call.vReleaseList, true);
+			};
+			done.compile = [](CompilationContext& context)
+			{
+				CallRecord call = context.BeginCall();
+				CompilationContext after(context, call);
+				after.Generator().WritePushIntConst(1);
+				after.Generator().WriteStoreWord(TargetLocation(ThisLocation{BindRunWords + 4}));
+				after.ReleaseLocalList(call.vReleaseList, true);
+				after.ExitFrame();
+			};
+			start.compile = [](CompilationContext& context) { context.CallEntryOutput(); };
+			RuntimeCommand& node = unit.Add(instance ? onInstance : RuntimeCommand::Flags{},
+				{.entry = &entry, .declaration = &nodeDeclaration, .vAttributeValues = values, .vFullAttributeValues = values});
+			RuntimeCommand& finished = unit.Add({}, {.entry = &done, .declaration = &roundDeclaration});
+			std::vector<RuntimeInputTarget> outputs{{}, {&finished, 0}};
+			if (withBody)
+			{
+				RuntimeCommand& body = unit.Add({}, {.entry = &round, .declaration = &roundDeclaration, .vDelegateTargets = {{&node, 0}}});
+				outputs[0] = {&body, 0};
+				unit.Record(node).vUsedDelegates.PushBack(0);
+			}
+			node.SetLinks({.id = node.GetID(), .entry = &entry, .declaration = &nodeDeclaration, .fullDeclaration = &nodeDeclaration,
+				.vAttributeValues = values, .vFullAttributeValues = values, .vOutputTargets = outputs});
+			scope.vOutputs.Resize(2);
+			unit.Record(node).pScopeData = &scope;
+			pNode = &node;
+			pStart = &unit.Add({}, {.entry = &start, .vOutputTargets = {{&node, 0}}});
+		}
+
+		test::ContextUnit unit;
+		CommandScopeData scope;
+		RuntimeDeclaration nodeDeclaration;
+		RuntimeDeclaration roundDeclaration;
+		test::CallbackEntry round, done, start;
+		std::vector<core::ConstVariableView> values;
+		RuntimeCommand* pNode = nullptr;
+		const RuntimeCommand* pStart = nullptr;
 	};
 
 	// One run of the node: the kept first return (an empty variable for none).

@@ -44,16 +44,19 @@ namespace vl::event::test
 			bool interruptible;
 			std::vector<std::u16string> names;
 			std::uint8_t triggerOutputs;
+			// The display name of the class-call Activate node.
+			std::u16string classActivate;
 		} cases[] = {
 			{u"Guard", false, true,
 				{u"GetOnAlarmDelegate", u"Guard::GetOnAlarmDelegate", u"Guard::IsOnAlarmActive", u"Guard::OnAlarmActivate", u"Guard::OnAlarmInterrupt",
 					u"IsOnAlarmActive", u"OnAlarm", u"OnAlarmActivate", u"OnAlarmInterrupt"},
-				2},
+				2, u"Activate: OnAlarm (Class)"},
 			{u"Sentry", false, false,
 				{u"GetOnAlarmDelegate", u"IsOnAlarmActive", u"OnAlarm", u"OnAlarmActivate", u"Sentry::GetOnAlarmDelegate", u"Sentry::IsOnAlarmActive",
 					u"Sentry::OnAlarmActivate"},
-				1},
-			{u"Tower", true, false, {u"OnAlarm", u"Tower::GetOnAlarmDelegate", u"Tower::IsOnAlarmActive", u"Tower::OnAlarmActivate"}, 1},
+				1, u"Activate: OnAlarm (Class)"},
+			{u"Tower", true, false, {u"OnAlarm", u"Tower::GetOnAlarmDelegate", u"Tower::IsOnAlarmActive", u"Tower::OnAlarmActivate"}, 1,
+				u"Activate: OnAlarm (Static)"},
 		};
 		for (const auto& c : cases)
 		{
@@ -68,6 +71,10 @@ namespace vl::event::test
 			const RegistryEntry* activate = Registry::GetEntry(owner.GetFullScope(), makeCustomTriggerActivateName(trigger, true));
 			ASSERT_NE(activate, nullptr);
 			EXPECT_NE(dynamic_cast<const CustomTriggerActivateCommandData*>(activate->CreateData().Get()), nullptr);
+			EXPECT_EQ(static_cast<const BaseCustomTriggerCallEntry&>(*activate).QueryDisplayName(), c.classActivate);
+			if (!c.isStatic)
+				EXPECT_EQ(static_cast<const BaseCustomTriggerCallEntry&>(*Registry::GetEntry(owner.GetFullScope(), u"OnAlarmActivate")).QueryDisplayName(),
+					u"Activate: OnAlarm");
 			const RegistryEntry* active = Registry::GetEntry(owner.GetFullScope(), makeCustomTriggerIsActiveName(trigger, true));
 			ASSERT_NE(active, nullptr);
 			EXPECT_TRUE(active->GetDeclaration().IsConst());

@@ -1,7 +1,9 @@
 // A script class's custom trigger driven from compiled scripts: its body
 // starts at the trigger node with the activation's arguments, and the
-// Activate, IsActive and Interrupt nodes run as generated code on one object
-// whose entry slot tracks the activation; placement and compile checks.
+// Activate, IsActive and Interrupt nodes run as generated code on the running
+// object, or through the class on another object, whose entry slot tracks the
+// activation; a null object is the script's null-reference error unless the
+// node is null-checked; placement and compile checks.
 
 #include "engine/Event/Binding/CompilerMessageSink.h"
 #include "engine/Event/Binding/CustomTriggerEntries.h"
@@ -40,9 +42,12 @@ namespace vl::event::test
 {
 	namespace
 	{
+		using bind_test::bindRunInstance;
 		using bind_test::BindRunObject;
 		using bind_test::BindRunWords;
 		using bind_test::BoundRun;
+		using bind_test::onInstance;
+		using bind_test::onInstanceNullChecked;
 
 		void collectTriggerRunMessage(void* user, const CompilerMessage& message)
 		{
@@ -58,7 +63,7 @@ namespace vl::event::test
 		protected:
 			void SetUp() override
 			{
-				guard = &MakeClass(u"Guard");
+				guard = &MakeClass(u"Guard", nullptr, u"Game", u"Scripts", bind_test::bindRunOwnerType());
 				alarm = &guard->AddCustomTrigger(u"OnAlarm", false, true);
 				AttributeContainer::Attributes parameters;
 				parameters.EmplaceBack(u"level", core::BaseAttributeEntry::TypeParam(core::TypeId(core::VariableType::Int)), false, false, false);
@@ -182,6 +187,23 @@ namespace vl::event::test
 				return waiting;
 			}
 
+			// The script error a run ends in; empty when it ends without one.
+			static std::string RunForError(JitProgram& program, const IntermediateEntryFrame& frame, BindRunObject& object)
+			{
+				char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+				try
+				{
+					Run(program, frame, object);
+				}
+				catch (const RuntimeException& error)
+				{
+					// A run that ends in a script error without handler leaves its frame on the primary stack.
+					g_interpreter.GetPrimaryStack().SetPosition(before);
+					return error.what();
+				}
+				return {};
+			}
+
 			Instance* guard = nullptr;
 			CustomTrigger* alarm = nullptr;
 			CustomTrigger* ping = nullptr;
@@ -223,24 +245,53 @@ namespace vl::event::test
 		{
 			return std::any_of(listing.begin(), listing.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
 		}
+
+		CustomTriggerActivateCommandData activateData(bool overwrite)
+		{
+			CustomTriggerActivateCommandData data;
+			data.Overwrite = overwrite;
+			return data;
+		}
+
+		// The Activate (with 5 and 7, and with 9 and Overwrite), IsActive and
+		// Interrupt nodes of a trigger with one Int parameter, each an entry
+		// frame of the program; `instance` is the class call's object pin.
+		struct TriggerCalls
+		{
+			TriggerCalls(JitProgram& program, const RegistryEntry& activate, const RegistryEntry& isActive, const RegistryEntry& interrupt,
+				const std::vector<core::Variable>& instance = {}, RuntimeCommand::Flags flags = {})
+				: activate5(activate, Inputs(instance, 5), nullptr, flags, &plain), activate7(activate, Inputs(instance, 7), nullptr, flags, &plain),
+				  overwrite9(activate, Inputs(instance, 9), nullptr, flags, &overwrite), ask(isActive, instance, nullptr, flags),
+				  interrupt(interrupt, instance, nullptr, flags), start5(activate5.AddTo(program, u"Activate5")),
+				  start7(activate7.AddTo(program, u"Activate7")), start9(overwrite9.AddTo(program, u"Overwrite9")),
+				  isActive(ask.AddTo(program, u"IsActive")), stop(this->interrupt.AddTo(program, u"Interrupt"))
+			{
+			}
+
+			static std::vector<core::Variable> Inputs(std::vector<core::Variable> instance, std::int32_t level)
+			{
+				instance.push_back(core::Variable::FromValue(level));
+				return instance;
+			}
+
+			const CustomTriggerActivateCommandData plain = activateData(false);
+			const CustomTriggerActivateCommandData overwrite = activateData(true);
+			BoundRun activate5, activate7, overwrite9, ask, interrupt;
+			const IntermediateEntryFrame& start5;
+			const IntermediateEntryFrame& start7;
+			const IntermediateEntryFrame& start9;
+			const IntermediateEntryFrame& isActive;
+			const IntermediateEntryFrame& stop;
+		};
 	}
 
 	TEST_F(TriggerRunWorld, ActivationStartsTheBodyWithItsArgumentAndIsTrackedUntilItEnds)
 	{
 		JitProgram program;
 		AddAlarmBody(program);
-		CustomTriggerActivateCommandData plain, overwrite;
-		overwrite.Overwrite = true;
-		BoundRun activate5(Entry(u"OnAlarmActivate"), {intValue(5)}, nullptr, {}, &plain);
-		BoundRun activate7(Entry(u"OnAlarmActivate"), {intValue(7)}, nullptr, {}, &plain);
-		BoundRun overwrite9(Entry(u"OnAlarmActivate"), {intValue(9)}, nullptr, {}, &overwrite);
-		BoundRun isActive(Entry(u"IsOnAlarmActive"), {});
-		BoundRun interrupt(Entry(u"OnAlarmInterrupt"), {});
-		const IntermediateEntryFrame& start5 = activate5.AddTo(program, u"Activate5");
-		const IntermediateEntryFrame& start7 = activate7.AddTo(program, u"Activate7");
-		const IntermediateEntryFrame& start9 = overwrite9.AddTo(program, u"Overwrite9");
-		const IntermediateEntryFrame& ask = isActive.AddTo(program, u"IsActive");
-		const IntermediateEntryFrame& stop = interrupt.AddTo(program, u"Interrupt");
+		const TriggerCalls calls(program, Entry(u"OnAlarmActivate"), Entry(u"IsOnAlarmActive"), Entry(u"OnAlarmInterrupt"));
+		const IntermediateEntryFrame &start5 = calls.start5, &start7 = calls.start7, &start9 = calls.start9, &ask = calls.isActive,
+									 &stop = calls.stop;
 		program.Compile();
 		BindRunObject object;
 
@@ -276,6 +327,69 @@ namespace vl::event::test
 		EXPECT_FALSE(object.frames.IsActive(1));
 		object.frames.Run(0.5f);
 		EXPECT_EQ(object.words[1], 0);
+	}
+
+	TEST_F(TriggerRunWorld, ClassCallsActivateQueryAndInterruptTheTriggerOfAnotherObject)
+	{
+		JitProgram program;
+		AddAlarmBody(program);
+		BindRunObject object, other;
+		const TriggerCalls calls(program, Entry(u"Guard::OnAlarmActivate"), Entry(u"Guard::IsOnAlarmActive"), Entry(u"Guard::OnAlarmInterrupt"),
+			{bindRunInstance(&other)}, onInstance);
+		BoundRun ownIsActive(Entry(u"IsOnAlarmActive"), {});
+		const IntermediateEntryFrame& ownAsk = ownIsActive.AddTo(program, u"OwnIsActive");
+		program.Compile();
+
+		// The body runs on the other object with the argument and waits in that object's slot.
+		Run(program, calls.start5, object);
+		EXPECT_EQ(other.words[0], 5);
+		EXPECT_TRUE(other.frames.IsActive(1));
+		EXPECT_EQ(object.words[0], 0);
+		EXPECT_FALSE(object.frames.IsActive(1));
+		Run(program, calls.isActive, object);
+		EXPECT_EQ(object.result[0], 1);
+		Run(program, ownAsk, object);
+		EXPECT_EQ(object.result[0], 0);
+
+		// A plain activation leaves the running one; Overwrite ends it first.
+		Run(program, calls.start7, object);
+		EXPECT_EQ(other.words[0], 5);
+		Run(program, calls.start9, object);
+		EXPECT_EQ(other.words[0], 9);
+		other.frames.Run(0.5f);
+		EXPECT_EQ(other.words[1], 1);
+		EXPECT_FALSE(other.frames.IsActive(1));
+		Run(program, calls.isActive, object);
+		EXPECT_EQ(object.result[0], 0);
+
+		// Interrupt ends the other object's activation before it goes on.
+		other.words[1] = 0;
+		Run(program, calls.start7, object);
+		EXPECT_TRUE(other.frames.IsActive(1));
+		Run(program, calls.stop, object);
+		EXPECT_FALSE(other.frames.IsActive(1));
+		other.frames.Run(0.5f);
+		EXPECT_EQ(other.words[1], 0);
+	}
+
+	TEST_F(TriggerRunWorld, ClassCallsOnANullObjectRaiseTheNullReferenceErrorUnlessNullChecked)
+	{
+		JitProgram program;
+		AddAlarmBody(program);
+		const TriggerCalls calls(program, Entry(u"Guard::OnAlarmActivate"), Entry(u"Guard::IsOnAlarmActive"), Entry(u"Guard::OnAlarmInterrupt"),
+			{bindRunInstance(nullptr)}, onInstance);
+		const TriggerCalls checked(program, Entry(u"Guard::OnAlarmActivate"), Entry(u"Guard::IsOnAlarmActive"), Entry(u"Guard::OnAlarmInterrupt"),
+			{bindRunInstance(nullptr)}, onInstanceNullChecked);
+		program.Compile();
+		BindRunObject object;
+
+		for (const IntermediateEntryFrame* frame : {&calls.start5, &calls.start9, &calls.isActive, &calls.stop})
+			EXPECT_EQ(RunForError(program, *frame, object).substr(0, 38), "NullRefException: Argument 0 was null.") << sys::toUtf8(frame->GetName());
+		// Null-checked, the nodes skip the call on a null object and go on.
+		for (const IntermediateEntryFrame* frame : {&checked.start5, &checked.start9, &checked.stop})
+			EXPECT_EQ(RunForError(program, *frame, object), "") << sys::toUtf8(frame->GetName());
+		EXPECT_EQ(object.words[0], 0);
+		EXPECT_FALSE(object.frames.IsActive(1));
 	}
 
 	TEST_F(TriggerRunWorld, ABlockingActivationMakesTheCallerWaitWhileItRuns)
@@ -437,18 +551,9 @@ namespace vl::event::test
 		EXPECT_EQ(Entry(u"Guard::OnSirenActivate").GetDeclaration().GetAttributes().size(), 1u);
 		JitProgram program;
 		AddSirenBody(program);
-		CustomTriggerActivateCommandData plain, overwrite;
-		overwrite.Overwrite = true;
-		BoundRun activate5(Entry(u"Guard::OnSirenActivate"), {intValue(5)}, nullptr, {}, &plain);
-		BoundRun activate7(Entry(u"Guard::OnSirenActivate"), {intValue(7)}, nullptr, {}, &plain);
-		BoundRun overwrite9(Entry(u"Guard::OnSirenActivate"), {intValue(9)}, nullptr, {}, &overwrite);
-		BoundRun isActive(Entry(u"Guard::IsOnSirenActive"), {});
-		BoundRun interrupt(Entry(u"Guard::OnSirenInterrupt"), {});
-		const IntermediateEntryFrame& start5 = activate5.AddTo(program, u"Activate5");
-		const IntermediateEntryFrame& start7 = activate7.AddTo(program, u"Activate7");
-		const IntermediateEntryFrame& start9 = overwrite9.AddTo(program, u"Overwrite9");
-		const IntermediateEntryFrame& ask = isActive.AddTo(program, u"IsActive");
-		const IntermediateEntryFrame& stop = interrupt.AddTo(program, u"Interrupt");
+		const TriggerCalls calls(program, Entry(u"Guard::OnSirenActivate"), Entry(u"Guard::IsOnSirenActive"), Entry(u"Guard::OnSirenInterrupt"));
+		const IntermediateEntryFrame &start5 = calls.start5, &start7 = calls.start7, &start9 = calls.start9, &ask = calls.isActive,
+									 &stop = calls.stop;
 		program.Compile();
 		TriggerRunSection section(SectionIndex);
 		BindRunObject object;
@@ -523,5 +628,40 @@ namespace vl::event::test
 		EXPECT_EQ(object.words[0], 6);
 		EXPECT_EQ(section.Word(0), 8);
 		section.Object().Run(0.5f);
+	}
+
+	TEST_F(TriggerRunWorld, GetValuesOfAStaticDelegateRunsForeachOncePerHandlerThenDone)
+	{
+		JitProgram program;
+		AddAlarmBody(program);
+		AddSirenBody(program);
+		const DelegateCleanupCommandData noCleanup;
+		BoundRun bindAlarm(Entry(u"Guard::BindToOnBroadcast"), {}, nullptr, {}, &noCleanup, {}, {&Entry(u"GetOnAlarmDelegate")});
+		BoundRun bindSiren(Entry(u"Guard::BindToOnBroadcast"), {}, nullptr, {}, &noCleanup, {}, {&Entry(u"Guard::GetOnSirenDelegate")});
+		bind_test::ValuesUnit walk(Entry(u"Guard::GetOnBroadcastValues"), nullptr, true);
+		walk.unit.CompileFrame(*walk.pStart);
+		const IntermediateEntryFrame& alarmFrame = bindAlarm.AddTo(program, u"BindAlarm");
+		const IntermediateEntryFrame& sirenFrame = bindSiren.AddTo(program, u"BindSiren");
+		const IntermediateEntryFrame& values = program.Add(u"Values", walk.unit.generator);
+		program.Compile();
+		TriggerRunSection section(SectionIndex);
+		BindRunObject object;
+
+		// No handler: no round, straight on to "done".
+		Run(program, values, object);
+		EXPECT_EQ(object.words[0], 0);
+		EXPECT_EQ(object.words[1], 1);
+		Run(program, alarmFrame, object);
+		Run(program, sirenFrame, object);
+		object.words[1] = 0;
+		Run(program, values, object);
+		EXPECT_EQ(object.words[0], 2);
+		EXPECT_EQ(object.words[1], 1);
+		// The last round's value is the static trigger's handler, without object.
+		DelegateEntry last;
+		std::memcpy(&last.pEntry, &object.words[4], 8);
+		std::memcpy(&last.pObject, &object.words[6], 8);
+		EXPECT_EQ(reinterpret_cast<const void*>(last.pEntry), sirenRuntime->GetEntry().GetBytecodeAddress());
+		EXPECT_EQ(last.pObject, nullptr);
 	}
 }

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ namespace vl::event::test
 		using bind_test::BindRunObject;
 		using bind_test::BindRunWords;
 		using bind_test::BoundRun;
+		using bind_test::onInstance;
+		using bind_test::onInstanceNullChecked;
+		using bind_test::ValuesUnit;
 
 		// "A6": handler A ran with the argument 6.
 		std::vector<std::string> s_delegateRunHits;
@@ -65,23 +69,6 @@ namespace vl::event::test
 			member->Insert(handler);
 		}
 
-		// The owner type of the class: its self object stands for the running script object.
-		struct DelegateRunOwner
-		{
-			std::uint16_t GetDynamicSubType() const { return 0; }
-		};
-
-		core::SpecificType delegateRunOwnerType()
-		{
-			using Helper = core::ObjectHelper<DelegateRunOwner>;
-			if (!Helper::IsRegistered())
-			{
-				Helper::Register();
-				Helper::SetSelfObject(sys::Pointer<DelegateRunOwner>(new DelegateRunOwner()));
-			}
-			return core::SpecificType(Helper::GetStaticType());
-		}
-
 		// "Enemy" with the instance delegate OnHit(Int damage) at the object's delegate member.
 		class DelegateRunWorld : public ClassWorld
 		{
@@ -90,7 +77,7 @@ namespace vl::event::test
 			{
 				s_delegateRunHits.clear();
 				s_nativeBinds.clear();
-				enemy = &MakeClass(u"Enemy", nullptr, u"Game", u"Scripts", delegateRunOwnerType());
+				enemy = &MakeClass(u"Enemy", nullptr, u"Game", u"Scripts", bind_test::bindRunOwnerType());
 				onHit = &enemy->AddDelegate(u"OnHit", false);
 				AttributeContainer::Attributes arguments;
 				arguments.EmplaceBack(u"damage", core::BaseAttributeEntry::TypeParam(core::TypeId(core::VariableType::Int)), false, false, false);
@@ -99,9 +86,8 @@ namespace vl::event::test
 				enemy->SetRuntime(enemyRuntime);
 				onHit->SetRuntime(&onHitRuntime);
 				Registry::OnRuntimeDataCreated();
-				// Scripts hold objects as their pointers: the node's instance pin names the running object.
-				void* selfObject = core::ObjectHelper<DelegateRunOwner>::GetSelfObject();
-				self = core::Variable(core::ConstVariableView(&selfObject, core::TypeId(core::VariableType::Object, delegateRunOwnerType().GetId())));
+				// The node's instance pin names the running object.
+				self = bind_test::bindRunSelf();
 			}
 
 			void TearDown() override
@@ -137,6 +123,23 @@ namespace vl::event::test
 				EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
 			}
 
+			// The start of the script error a run ends in; empty when it ends without one.
+			static std::string RunForError(JitProgram& program, const IntermediateEntryFrame& frame, BindRunObject& object)
+			{
+				char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+				try
+				{
+					Run(program, frame, object);
+				}
+				catch (const RuntimeException& error)
+				{
+					// A run that ends in a script error without handler leaves its frame on the primary stack.
+					g_interpreter.GetPrimaryStack().SetPosition(before);
+					return std::string(error.what()).substr(0, 38);
+				}
+				return {};
+			}
+
 			Instance* enemy = nullptr;
 			Delegate* onHit = nullptr;
 			RuntimeInstance enemyRuntime;
@@ -148,8 +151,6 @@ namespace vl::event::test
 
 		core::Variable damage(std::int32_t value) { return core::Variable::FromValue(value); }
 
-		// Class-call nodes: attribute 0 is the instance they work on.
-		const RuntimeCommand::Flags onInstance{.instanceAttribute = true};
 	}
 
 	TEST_F(DelegateRunWorld, HandlersAreBoundCalledWithTheArgumentsAndUnbound)
@@ -185,6 +186,89 @@ namespace vl::event::test
 		Run(program, byClass, object);
 		EXPECT_EQ(s_delegateRunHits, (std::vector<std::string>{"A6", "B6", "B8"}));
 		EXPECT_EQ(object.delegate.Size(), 1u);
+	}
+
+	TEST_F(DelegateRunWorld, ClassCallsBindCallWalkAndUnbindTheDelegateOfAnotherObject)
+	{
+		JitProgram program;
+		AddHandler(program, handlerA, 'A');
+		AddHandler(program, handlerB, 'B');
+		BindRunObject object, other;
+		const core::Variable target = bind_test::bindRunInstance(&other);
+		const DelegateCleanupCommandData noCleanup;
+		BoundRun bindA(Entry(u"Enemy::BindToOnHit"), {target}, nullptr, onInstance, &noCleanup, {&handlerA});
+		BoundRun bindB(Entry(u"Enemy::BindToOnHit"), {target}, nullptr, onInstance, &noCleanup, {&handlerB});
+		BoundRun unbindA(Entry(u"Enemy::UnbindFromOnHit"), {target}, nullptr, onInstance, nullptr, {&handlerA});
+		BoundRun callOther(Entry(u"Enemy::CallOnHit"), {target, damage(5)}, nullptr, onInstance);
+		BoundRun callOwn(Entry(u"CallOnHit"), {damage(6)});
+		ValuesUnit walk(Entry(u"Enemy::GetOnHitValues"), &target, true);
+		walk.unit.CompileFrame(*walk.pStart);
+		const IntermediateEntryFrame& a = bindA.AddTo(program, u"BindA");
+		const IntermediateEntryFrame& b = bindB.AddTo(program, u"BindB");
+		const IntermediateEntryFrame& unbind = unbindA.AddTo(program, u"UnbindA");
+		const IntermediateEntryFrame& byClass = callOther.AddTo(program, u"CallOther");
+		const IntermediateEntryFrame& own = callOwn.AddTo(program, u"CallOwn");
+		const IntermediateEntryFrame& values = program.Add(u"Values", walk.unit.generator);
+		program.Compile();
+
+		// The handlers (the running object's) go to the other object's delegate.
+		Run(program, a, object);
+		Run(program, b, object);
+		EXPECT_EQ(other.delegate.Size(), 2u);
+		EXPECT_EQ(object.delegate.Size(), 0u);
+		Run(program, own, object);
+		EXPECT_TRUE(s_delegateRunHits.empty());
+		Run(program, byClass, object);
+		EXPECT_EQ(s_delegateRunHits, (std::vector<std::string>{"A5", "B5"}));
+		// Each round reloads the other object: the last value is its second handler.
+		Run(program, values, object);
+		EXPECT_EQ(object.words[0], 2);
+		EXPECT_EQ(object.words[1], 1);
+		DelegateEntry last;
+		std::memcpy(&last.pEntry, &object.words[4], 8);
+		std::memcpy(&last.pObject, &object.words[6], 8);
+		EXPECT_EQ(reinterpret_cast<const void*>(last.pEntry), handlerB.GetBytecodeAddress());
+		EXPECT_EQ(last.pObject, &object);
+		Run(program, unbind, object);
+		ASSERT_EQ(other.delegate.Size(), 1u);
+		EXPECT_EQ(reinterpret_cast<const void*>(other.delegate.begin()[0].pEntry), handlerB.GetBytecodeAddress());
+		Run(program, byClass, object);
+		EXPECT_EQ(s_delegateRunHits, (std::vector<std::string>{"A5", "B5", "B5"}));
+	}
+
+	TEST_F(DelegateRunWorld, ClassCallsOnANullObjectRaiseTheNullReferenceErrorUnlessNullChecked)
+	{
+		JitProgram program;
+		AddHandler(program, handlerA, 'A');
+		const core::Variable none = bind_test::bindRunInstance(nullptr);
+		const DelegateCleanupCommandData noCleanup;
+		std::vector<std::unique_ptr<BoundRun>> runs;
+		std::vector<const IntermediateEntryFrame*> frames;
+		for (const bool checked : {false, true})
+		{
+			const RuntimeCommand::Flags flags = checked ? onInstanceNullChecked : onInstance;
+			runs.push_back(std::make_unique<BoundRun>(Entry(u"Enemy::BindToOnHit"), std::vector<core::Variable>{none}, nullptr, flags, &noCleanup,
+				std::vector<const CallableAddress*>{&handlerA}));
+			runs.push_back(std::make_unique<BoundRun>(Entry(u"Enemy::UnbindFromOnHit"), std::vector<core::Variable>{none}, nullptr, flags, nullptr,
+				std::vector<const CallableAddress*>{&handlerA}));
+			runs.push_back(std::make_unique<BoundRun>(Entry(u"Enemy::CallOnHit"), std::vector<core::Variable>{none, damage(5)}, nullptr, flags));
+			for (std::size_t n = runs.size() - 3; n < runs.size(); ++n)
+				frames.push_back(&runs[n]->AddTo(program, u"Run" + std::u16string(1, static_cast<char16_t>(u'0' + n))));
+		}
+		ValuesUnit walk(Entry(u"Enemy::GetOnHitValues"), &none, true);
+		walk.unit.CompileFrame(*walk.pStart);
+		frames.push_back(&program.Add(u"Values", walk.unit.generator));
+		program.Compile();
+		BindRunObject object;
+
+		// Bind, unbind, call, then null-checked bind, unbind, call, then get-values.
+		const char* const expected[] = {"NullRefException: Argument 0 was null.", "NullRefException: Argument 0 was null.",
+			"NullRefException: Argument 0 was null.", "", "", "", "NullRefException: Argument 0 was null."};
+		for (std::size_t n = 0; n < frames.size(); ++n)
+			EXPECT_EQ(RunForError(program, *frames[n], object), expected[n]) << n;
+		EXPECT_TRUE(s_delegateRunHits.empty());
+		EXPECT_EQ(object.delegate.Size(), 0u);
+		EXPECT_EQ(object.words[0], 0);
 	}
 
 	TEST_F(DelegateRunWorld, CleanupUnbindsWhenTheBindingObjectEnds)
@@ -223,69 +307,6 @@ namespace vl::event::test
 		EXPECT_EQ(reinterpret_cast<const void*>(object.delegate.begin()[0].pEntry), handlerB.GetBytecodeAddress());
 	}
 
-	namespace
-	{
-		// GetOnHitValues: "foreach" counts the rounds in word 0 and keeps the round's delegate value in words 4 to 7;
-		// "done" stores 1 in word 1.
-		struct ValuesUnit
-		{
-			ValuesUnit(const RegistryEntry& entry, const core::Variable& self, bool withBody)
-			{
-				nodeDeclaration = RuntimeDeclaration({queryAttribute(self.GetTypeId())}, {}, 1, 2);
-				roundDeclaration = RuntimeDeclaration({}, {}, 1, 0);
-				round.compile = [](CompilationContext& context)
-				{
-					CallRecord call = context.BeginCall();
-					CompilationContext body(context, call);
-					BytecodeGenerator& generator = body.Generator();
-					generator.WriteLoadWord(TargetLocation(ThisLocation{BindRunWords}));
-					generator.WritePushIntConst(1);
-					generator.WriteAddInt();
-					generator.WriteStoreWord(TargetLocation(ThisLocation{BindRunWords}));
-					body.AccessDelegate(0);
-					generator.WriteStoreQword(TargetLocation(ThisLocation{BindRunWords + 16}));
-					body.ReleaseLocalList(call.vReleaseList, true);
-				};
-				done.compile = [](CompilationContext& context)
-				{
-					CallRecord call = context.BeginCall();
-					CompilationContext after(context, call);
-					after.Generator().WritePushIntConst(1);
-					after.Generator().WriteStoreWord(TargetLocation(ThisLocation{BindRunWords + 4}));
-					after.ReleaseLocalList(call.vReleaseList, true);
-					after.ExitFrame();
-				};
-				start.compile = [](CompilationContext& context) { context.CallEntryOutput(); };
-				values.push_back(self.ToView());
-				RuntimeCommand& node = unit.Add(onInstance, {.entry = &entry, .declaration = &nodeDeclaration, .vAttributeValues = values,
-					.vFullAttributeValues = values});
-				RuntimeCommand& finished = unit.Add({}, {.entry = &done, .declaration = &roundDeclaration});
-				std::vector<RuntimeInputTarget> outputs{{}, {&finished, 0}};
-				if (withBody)
-				{
-					RuntimeCommand& body = unit.Add({}, {.entry = &round, .declaration = &roundDeclaration, .vDelegateTargets = {{&node, 0}}});
-					outputs[0] = {&body, 0};
-					unit.Record(node).vUsedDelegates.PushBack(0);
-				}
-				node.SetLinks({.id = node.GetID(), .entry = &entry, .declaration = &nodeDeclaration, .fullDeclaration = &nodeDeclaration,
-					.vAttributeValues = values, .vFullAttributeValues = values, .vOutputTargets = outputs});
-				scope.vOutputs.Resize(2);
-				unit.Record(node).pScopeData = &scope;
-				pNode = &node;
-				pStart = &unit.Add({}, {.entry = &start, .vOutputTargets = {{&node, 0}}});
-			}
-
-			ContextUnit unit;
-			CommandScopeData scope;
-			RuntimeDeclaration nodeDeclaration;
-			RuntimeDeclaration roundDeclaration;
-			CallbackEntry round, done, start;
-			std::vector<core::ConstVariableView> values;
-			RuntimeCommand* pNode = nullptr;
-			const RuntimeCommand* pStart = nullptr;
-		};
-	}
-
 	TEST_F(DelegateRunWorld, GetValuesRunsForeachOncePerHandlerThenDone)
 	{
 		JitProgram program;
@@ -296,7 +317,7 @@ namespace vl::event::test
 		BoundRun bindB(Entry(u"Enemy::BindToOnHit"), {self}, nullptr, onInstance, &noCleanup, {&handlerB});
 		const IntermediateEntryFrame& a = bindA.AddTo(program, u"BindA");
 		const IntermediateEntryFrame& b = bindB.AddTo(program, u"BindB");
-		ValuesUnit walk(Entry(u"Enemy::GetOnHitValues"), self, true);
+		ValuesUnit walk(Entry(u"Enemy::GetOnHitValues"), &self, true);
 		walk.unit.CompileFrame(*walk.pStart);
 		const IntermediateEntryFrame& values = program.Add(u"Values", walk.unit.generator);
 		program.Compile();
@@ -322,7 +343,7 @@ namespace vl::event::test
 
 	TEST_F(DelegateRunWorld, GetValuesWithoutABodyWarnsAndEmitsNoLoop)
 	{
-		ValuesUnit walk(Entry(u"Enemy::GetOnHitValues"), self, false);
+		ValuesUnit walk(Entry(u"Enemy::GetOnHitValues"), &self, false);
 		std::vector<std::string> messages;
 		walk.unit.unitRecord.messages.SetCallback(&messages, [](void* user, const CompilerMessage& message)
 			{ static_cast<std::vector<std::string>*>(user)->push_back(sys::toUtf8(message.GetText())); });
