@@ -141,8 +141,8 @@ namespace vl::event
 			static const std::uint8_t s_type = core::TypeSupplier<BaseCommandData, unsigned char>::GenerateNextTypeId();
 			return s_type;
 		}
-		// Draws the type number now when it was not drawn yet; the argument is not used.
-		static void EnsureStaticType(std::uint8_t = 0) { (void)GetStaticType(); }
+		// The type number, drawn now when it was not drawn yet.
+		static std::uint8_t EnsureStaticType() { return GetStaticType(); }
 		// The command's data as T; the command must carry data of this kind.
 		static T& Get(Command& command);
 		static const T& Get(const Command& command);

@@ -122,6 +122,8 @@ namespace vl::event::test
 		// Same member values, other kinds.
 		EXPECT_FALSE(blocking->IsEqual(*overwrite));
 		EXPECT_NE(blocking->GetDynamicType(), overwrite->GetDynamicType());
+		EXPECT_EQ(BlockingCommandData::EnsureStaticType(), blocking->GetDynamicType());
+		EXPECT_EQ(OverwriteCommandData::EnsureStaticType(), overwrite->GetDynamicType());
 		static_cast<BlockingCommandData&>(*clone).m_isBlocking = false;
 		EXPECT_FALSE(clone->IsEqual(*blocking));
 
