@@ -14,6 +14,7 @@
 #include "engine/Core/TypeId.h"
 #include "engine/Core/VariableView.h"
 #include "engine/Event/BindDeclaration.h"
+#include "engine/Event/Binding/NativeCallWriting.h"
 #include "engine/Event/Model/Declaration.h"
 #include "engine/Event/Model/RegistryEntry.h"
 #include "sdk/System/StringView.h"
@@ -178,12 +179,14 @@ namespace vl::event
 			static constexpr bool ALWAYS_PROMOTE = true;
 			static constexpr std::uint8_t COUNT = 1;
 			static std::array<ReturnBindTypeEntry, 1> Returns() noexcept { return {ReturnBindTypeEntry{core::TypeId(), false}}; }
-			static constexpr std::array<ReturnStorageFunction, 1> STORAGE{&fixedReturnStorage<AttributeStorageType::Default>};
+			// Stored as the node's resolved wildcard type asks.
+			static constexpr std::array<ReturnStorageFunction, 1> STORAGE{&WildcardReturnStorageComposite::QueryDynamicReturnStorageType};
 		};
 		template <>
 		struct IntrinsicResult<core::VariableView> : IntrinsicResult<core::ConstVariableView>
 		{
 			static std::array<ReturnBindTypeEntry, 1> Returns() noexcept { return {ReturnBindTypeEntry{core::TypeId(), true}}; }
+			static constexpr std::array<ReturnStorageFunction, 1> STORAGE{&fixedReturnStorage<AttributeStorageType::Default>};
 		};
 		template <class A, class B>
 		struct IntrinsicResult<std::pair<A, B>>

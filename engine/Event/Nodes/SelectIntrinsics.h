@@ -25,10 +25,6 @@ namespace vl::event
 		static constexpr PolymorphicWildcardType PolymorphicWildcard = PolymorphicWildcardType::Both;
 		static bool QueryConditionalAttributeSlot(ConditionalSlotContext context) { return context.slot < 2; }
 		static sys::Generator<std::uint8_t> QueryTiedAttributeForReturnSlot(std::uint8_t slot);
-		static AttributeStorageType QueryReturnStorageType(AttributeStorageContext context)
-		{
-			return BaseSelectCallback::QueryReturnStorageType(context);
-		}
 	};
 
 	// The names of a SelectString node's value inputs, in input order.

@@ -260,6 +260,32 @@ namespace vl::event::test
 		EXPECT_TRUE(left.IsEqual(right));
 	}
 
+	// Literal and Conditional keep their return as the node's resolved wildcard asks.
+	TEST(SelectNodeProgramTest, LiteralAndConditionalStoreTheirReturnByTheResolvedType)
+	{
+		const struct
+		{
+			const char* name;
+			core::TypeId type;
+			bool reference;
+			AttributeStorageType expected;
+		} cases[] = {
+			{"int", core::TypeId(core::VariableType::Int), false, AttributeStorageType::Value},
+			{"float", core::TypeId(core::VariableType::Float), false, AttributeStorageType::Value},
+			{"string", core::TypeId(core::VariableType::String), false, AttributeStorageType::Reference},
+			{"int array", core::TypeId(core::VariableType::Int).AsArray(), false, AttributeStorageType::Reference},
+			{"int by reference", core::TypeId(core::VariableType::Int), true, AttributeStorageType::Reference},
+		};
+		for (const char16_t* name : {u"Literal", u"Conditional"})
+			for (const auto& c : cases)
+			{
+				SCOPED_TRACE(sys::narrowString(name) + " " + c.name);
+				RuntimeCommand command(RuntimeCommand::Flags{.isWildcardReference = c.reference}, name, 1);
+				command.SetLinks({.id = 1, .wildcardType = c.type});
+				EXPECT_EQ(choiceEntry(name).GetReturnStorageType(command, 0), c.expected);
+			}
+	}
+
 	// The data decides the pins: SelectInt's default in front of the index,
 	// SelectString's value inputs named by its strings, as many as fit.
 	TEST(SelectNodeProgramTest, TheDataAddsTheSelectPins)
