@@ -220,50 +220,56 @@ namespace vl::event
 		}
 	}
 
-	// What Trigger::Call does, with the trigger type and the interpreter
-	// taken once for the pass.
+	// What Trigger::Call does for each entity, in one interpreter loop: the
+	// trigger type, its text and the stack room are taken once for the pass.
+	// Each entity is looked at only once the run before it has returned, as
+	// that run may have changed its "CanTick", ended its script or added
+	// entities.
 	template <class Trigger>
 	void EventDataSystem::RunTickTrigger(EntityView entities, float dt)
 	{
 		EventRecordCursor records(EventData::GetStaticType());
 		const std::uint8_t triggerType = Trigger::GetTriggerType();
-		Interpreter& interpreter = g_interpreter;
-		// Measured once: built in the loop, the view counts the text's length for every entity.
-		const sys::WStringView text = Trigger::Text;
 		// Entities of one prefab share their class: its answers are kept
 		// while the next entity has the same one.
 		const Instance* lastInstance = nullptr;
 		bool lastInstanceHandles = false;
 		const RuntimeInstance* lastDefinition = nullptr;
 		CodeEntry lastEntry = nullptr;
-		for (ecs::Entity* entity : entities)
+		ecs::Entity* const* position = entities.begin();
+		ecs::Entity* const* const end = entities.end();
+		const auto next = [&]() noexcept -> Interpreter::TriggerRun
 		{
-			EventData& data = records.RecordOf(*entity);
-			if (!data.CanTick() || !data.IsInitialized())
-				continue;
-			const Instance* instance = &data.GetInstance();
-			if (instance != lastInstance)
+			// A run may have added entities, which moves the pool's arrays.
+			records.Refresh();
+			while (position != end)
 			{
-				const RuntimeInstance* runtime = instance->TryGetRuntime();
-				lastInstance = instance;
-				lastInstanceHandles = runtime && classTriggerEntry(*runtime, triggerType);
+				EventData& data = records.RecordOf(**position++);
+				if (!data.CanTick() || !data.IsInitialized())
+					continue;
+				const Instance* instance = &data.GetInstance();
+				if (instance != lastInstance)
+				{
+					const RuntimeInstance* runtime = instance->TryGetRuntime();
+					lastInstance = instance;
+					lastInstanceHandles = runtime && classTriggerEntry(*runtime, triggerType);
+				}
+				if (!lastInstanceHandles)
+					continue;
+				// The object runs the entry of its own definition (the same class unless it was relinked since).
+				RuntimeInstanceObject& object = data.GetUnit().GetObject();
+				const RuntimeInstance* definition = &object.GetDefinition();
+				if (definition != lastDefinition)
+				{
+					lastDefinition = definition;
+					lastEntry = classTriggerEntry(*definition, triggerType);
+				}
+				if (lastEntry)
+					return {lastEntry, &object};
 			}
-			if (!lastInstanceHandles)
-				continue;
-			// The object runs the entry of its own definition (the same class unless it was relinked since).
-			RuntimeInstanceObject& object = data.GetUnit().GetObject();
-			const RuntimeInstance* definition = &object.GetDefinition();
-			if (definition != lastDefinition)
-			{
-				lastDefinition = definition;
-				lastEntry = classTriggerEntry(*definition, triggerType);
-			}
-			if (lastEntry)
-			{
-				interpreter.CallTrigger(lastEntry, &object, dt, text, dt);
-				records.Refresh();
-			}
-		}
+			return {};
+		};
+		g_interpreter.CallTriggerOnEach(next, dt, Trigger::Text, dt);
 	}
 
 	void EventDataSystem::Update(EntityView entities, float dt) { RunTickTrigger<EventTickTrigger>(entities, dt); }
