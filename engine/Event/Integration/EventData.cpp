@@ -84,25 +84,28 @@ namespace vl::event
 			}
 
 			// After a script run: it may have added entities, which moves the
-			// pool's arrays (the pool itself lives as long as its entities).
+			// pool's arrays. The pool and its data pools stay where they are:
+			// they live as long as the entities that the pass walks.
 			void Refresh() noexcept
 			{
-				if (m_pPool)
-					Enter(*m_pPool);
+				if (!m_pPool)
+					return;
+				const ecs::EntityPool::EntityView entities = m_pPool->GetEntities();
+				m_first = reinterpret_cast<std::uintptr_t>(entities.Data());
+				m_bytes = std::uintptr_t(entities.Size()) * sizeof(ecs::Entity);
+				m_pRecords = m_pRecordPool->GetRecords().Data();
 			}
 
 		private:
 			void Enter(ecs::EntityPool& pool) noexcept
 			{
 				m_pPool = &pool;
-				const ecs::EntityPool::EntityView entities = pool.GetEntities();
-				m_first = reinterpret_cast<std::uintptr_t>(entities.Data());
-				m_bytes = std::uintptr_t(entities.Size()) * sizeof(ecs::Entity);
-				auto& records = static_cast<ecs::DataPool<EventData>&>(const_cast<ecs::BaseDataPool&>(pool.GetDataPools().GetPool(m_dataType)));
-				m_pRecords = records.GetRecords().Data();
+				m_pRecordPool = &static_cast<ecs::DataPool<EventData>&>(const_cast<ecs::BaseDataPool&>(pool.GetDataPools().GetPool(m_dataType)));
+				Refresh();
 			}
 
 			ecs::EntityPool* m_pPool = nullptr;
+			ecs::DataPool<EventData>* m_pRecordPool = nullptr;
 			std::uintptr_t m_first = 0;
 			std::uintptr_t m_bytes = 0;
 			EventData* m_pRecords = nullptr;
