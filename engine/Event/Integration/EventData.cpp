@@ -84,25 +84,28 @@ namespace vl::event
 			}
 
 			// After a script run: it may have added entities, which moves the
-			// pool's arrays (the pool itself lives as long as its entities).
+			// pool's arrays. The pool and its data pools stay where they are:
+			// they live as long as the entities that the pass walks.
 			void Refresh() noexcept
 			{
-				if (m_pPool)
-					Enter(*m_pPool);
+				if (!m_pPool)
+					return;
+				const ecs::EntityPool::EntityView entities = m_pPool->GetEntities();
+				m_first = reinterpret_cast<std::uintptr_t>(entities.Data());
+				m_bytes = std::uintptr_t(entities.Size()) * sizeof(ecs::Entity);
+				m_pRecords = m_pRecordPool->GetRecords().Data();
 			}
 
 		private:
 			void Enter(ecs::EntityPool& pool) noexcept
 			{
 				m_pPool = &pool;
-				const ecs::EntityPool::EntityView entities = pool.GetEntities();
-				m_first = reinterpret_cast<std::uintptr_t>(entities.Data());
-				m_bytes = std::uintptr_t(entities.Size()) * sizeof(ecs::Entity);
-				auto& records = static_cast<ecs::DataPool<EventData>&>(const_cast<ecs::BaseDataPool&>(pool.GetDataPools().GetPool(m_dataType)));
-				m_pRecords = records.GetRecords().Data();
+				m_pRecordPool = &static_cast<ecs::DataPool<EventData>&>(const_cast<ecs::BaseDataPool&>(pool.GetDataPools().GetPool(m_dataType)));
+				Refresh();
 			}
 
 			ecs::EntityPool* m_pPool = nullptr;
+			ecs::DataPool<EventData>* m_pRecordPool = nullptr;
 			std::uintptr_t m_first = 0;
 			std::uintptr_t m_bytes = 0;
 			EventData* m_pRecords = nullptr;
@@ -220,50 +223,56 @@ namespace vl::event
 		}
 	}
 
-	// What Trigger::Call does, with the trigger type and the interpreter
-	// taken once for the pass.
+	// What Trigger::Call does for each entity, in one interpreter loop: the
+	// trigger type, its text and the stack room are taken once for the pass.
+	// Each entity is looked at only once the run before it has returned, as
+	// that run may have changed its "CanTick", ended its script or added
+	// entities.
 	template <class Trigger>
 	void EventDataSystem::RunTickTrigger(EntityView entities, float dt)
 	{
 		EventRecordCursor records(EventData::GetStaticType());
 		const std::uint8_t triggerType = Trigger::GetTriggerType();
-		Interpreter& interpreter = g_interpreter;
-		// Measured once: built in the loop, the view counts the text's length for every entity.
-		const sys::WStringView text = Trigger::Text;
 		// Entities of one prefab share their class: its answers are kept
 		// while the next entity has the same one.
 		const Instance* lastInstance = nullptr;
 		bool lastInstanceHandles = false;
 		const RuntimeInstance* lastDefinition = nullptr;
 		CodeEntry lastEntry = nullptr;
-		for (ecs::Entity* entity : entities)
+		ecs::Entity* const* position = entities.begin();
+		ecs::Entity* const* const end = entities.end();
+		const auto next = [&]() noexcept -> Interpreter::TriggerRun
 		{
-			EventData& data = records.RecordOf(*entity);
-			if (!data.CanTick() || !data.IsInitialized())
-				continue;
-			const Instance* instance = &data.GetInstance();
-			if (instance != lastInstance)
+			// A run may have added entities, which moves the pool's arrays.
+			records.Refresh();
+			while (position != end)
 			{
-				const RuntimeInstance* runtime = instance->TryGetRuntime();
-				lastInstance = instance;
-				lastInstanceHandles = runtime && classTriggerEntry(*runtime, triggerType);
+				EventData& data = records.RecordOf(**position++);
+				if (!data.CanTick() || !data.IsInitialized())
+					continue;
+				const Instance* instance = &data.GetInstance();
+				if (instance != lastInstance)
+				{
+					const RuntimeInstance* runtime = instance->TryGetRuntime();
+					lastInstance = instance;
+					lastInstanceHandles = runtime && classTriggerEntry(*runtime, triggerType);
+				}
+				if (!lastInstanceHandles)
+					continue;
+				// The object runs the entry of its own definition (the same class unless it was relinked since).
+				RuntimeInstanceObject& object = data.GetUnit().GetObject();
+				const RuntimeInstance* definition = &object.GetDefinition();
+				if (definition != lastDefinition)
+				{
+					lastDefinition = definition;
+					lastEntry = classTriggerEntry(*definition, triggerType);
+				}
+				if (lastEntry)
+					return {lastEntry, &object};
 			}
-			if (!lastInstanceHandles)
-				continue;
-			// The object runs the entry of its own definition (the same class unless it was relinked since).
-			RuntimeInstanceObject& object = data.GetUnit().GetObject();
-			const RuntimeInstance* definition = &object.GetDefinition();
-			if (definition != lastDefinition)
-			{
-				lastDefinition = definition;
-				lastEntry = classTriggerEntry(*definition, triggerType);
-			}
-			if (lastEntry)
-			{
-				interpreter.CallTrigger(lastEntry, &object, dt, text, dt);
-				records.Refresh();
-			}
-		}
+			return {};
+		};
+		g_interpreter.CallTriggerOnEach(next, dt, Trigger::Text, dt);
 	}
 
 	void EventDataSystem::Update(EntityView entities, float dt) { RunTickTrigger<EventTickTrigger>(entities, dt); }

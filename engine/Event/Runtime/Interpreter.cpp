@@ -119,43 +119,22 @@ namespace vl::event
 
 	void Interpreter::CallTriggerHandlers(const CodeEntry* entries, std::uint32_t count, sys::WStringView declaration, float argument)
 	{
-		// Every run starts at the same position: the room for the argument and
-		// the frame link is taken once, so a run only rewrites both.
-		char* const before = m_primaryStack.GetPosition();
-		try
-		{
-			m_primaryStack.AddSpace(Stack::SlotSize<float>() + 8);
-		}
-		catch (...)
-		{
-			m_primaryStack.SetPosition(before);
-			throw;
-		}
-		char* const frame = m_primaryStack.GetPosition();
-		char* const arguments = frame + 8;
-		constexpr std::uint64_t noLink = 0;
-		for (std::uint32_t i = 0; i < count; ++i)
-		{
-			std::memcpy(arguments, &argument, sizeof(argument));
-			std::memcpy(frame, &noLink, sizeof(noLink));
-			m_primaryStack.SetPosition(frame);
-			try
-			{
-				Run(entries[i], nullptr, 0.0f, frame, frame, nullptr, m_primaryStack, nullptr);
-			}
-			catch (const RuntimeException& error)
-			{
-				m_primaryStack.SetPosition(arguments);
-				LogTriggerError(error, declaration);
-				continue;
-			}
-			catch (...)
-			{
-				m_primaryStack.SetPosition(before);
-				throw;
-			}
-		}
-		m_primaryStack.SetPosition(before);
+		std::uint32_t index = 0;
+		CallTriggerOnEach([&]() noexcept { return index < count ? TriggerRun{entries[index++], nullptr} : TriggerRun{}; }, 0.0f,
+			declaration, argument);
+	}
+
+	void Interpreter::RethrowRunError(ExecutionState& state)
+	{
+		// The handled error takes the way of any other run's.
+		callGeneratedCode(state, true, []() -> bool { throw; });
+		__builtin_unreachable();
+	}
+
+	void Interpreter::ReleasePendingError(ExecutionState& state) noexcept
+	{
+		delete state.pException;
+		state.pException = nullptr;
 	}
 
 	void Interpreter::CallCtor(CodeEntry entry, void* object)

@@ -17,6 +17,7 @@
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -151,6 +152,54 @@ namespace vl::event
 		// their update handlers this way every tick.
 		void CallTriggerHandlers(const CodeEntry* entries, std::uint32_t count, sys::WStringView declaration, float argument);
 
+		// One run of CallTriggerOnEach: the entry and the object it runs on.
+		struct TriggerRun
+		{
+			CodeEntry entry = nullptr;
+			void* object = nullptr;
+		};
+		// Runs a trigger on object after object, each run as CallTrigger runs
+		// one with the 4-byte argument: `next()` gives the next run (a null
+		// entry when none is left) and is asked only once the run before it
+		// has returned, so it sees what that run changed. A script error is
+		// logged with the declaration text and the next object still runs;
+		// other errors (`next()`'s own too) pass on with the stack back where
+		// it was. The room for the argument and the frame link is taken once
+		// and each run rewrites both, with the entry's call inlined into the
+		// loop, since the entity update passes run their scripts this way
+		// every tick.
+		template <class Next>
+		void CallTriggerOnEach(Next&& next, float dt, sys::WStringView declaration, float argument)
+		{
+			char* const before = m_primaryStack.GetPosition();
+			char* const frame = TakeTriggerRoom(before, Stack::SlotSize<float>());
+			char* const arguments = frame + 8;
+			try
+			{
+				for (TriggerRun run = next(); run.entry; run = next())
+				{
+					std::memcpy(arguments, &argument, sizeof(argument));
+					std::memset(frame, 0, 8);
+					m_primaryStack.SetPosition(frame);
+					try
+					{
+						RunOnPrimaryStack(run.entry, run.object, dt, frame);
+					}
+					catch (const RuntimeException& error)
+					{
+						m_primaryStack.SetPosition(arguments);
+						LogTriggerError(error, declaration);
+					}
+				}
+			}
+			catch (...)
+			{
+				m_primaryStack.SetPosition(before);
+				throw;
+			}
+			m_primaryStack.SetPosition(before);
+		}
+
 		// Native routines that generated code calls.
 		static bool BeginYieldFrame(const ExecutionState& state, YieldStateStorage& storage, std::uint8_t slot, std::uint32_t length);
 		static bool BeginStaticYieldFrame(const ExecutionState& state, LargeYieldStateStorage& storage, std::uint32_t slot,
@@ -165,6 +214,51 @@ namespace vl::event
 		void CallDelegate(const DelegateSlot& set, const ExecutionState& state);
 
 	private:
+		// Room for arguments of `size` bytes and a frame link below the
+		// position `before`; the new frame base. On overflow the position
+		// stays at `before`.
+		char* TakeTriggerRoom(char* before, std::uint32_t size)
+		{
+			try
+			{
+				m_primaryStack.AddSpace(size + 8);
+			}
+			catch (...)
+			{
+				m_primaryStack.SetPosition(before);
+				throw;
+			}
+			return m_primaryStack.GetPosition();
+		}
+		// Run for an entry whose frame base and entry frame are `frame` on the
+		// primary stack, without yield state, for the loops that inline it.
+		bool RunOnPrimaryStack(CodeEntry entry, void* object, float dt, char* frame)
+		{
+			ExecutionState state;
+			state.pStack = &m_primaryStack;
+			state.pFrame = frame;
+			state.pThis = object;
+			state.dt = dt;
+			state.ppStaticSections = m_vStaticSections.Data();
+			state.pEntryFrame = frame;
+			bool suspended;
+			try
+			{
+				suspended = entry(&state);
+			}
+			catch (...)
+			{
+				RethrowRunError(state);
+			}
+			if (state.pException) [[unlikely]]
+				ReleasePendingError(state);
+			return suspended;
+		}
+		// Inside a handler of an error that left generated code: passes it on
+		// as Run does (script errors as RuntimeException) and frees the
+		// pending error the state still holds.
+		[[noreturn]] static void RethrowRunError(ExecutionState& state);
+		static void ReleasePendingError(ExecutionState& state) noexcept;
 
 		bool StartRun(CodeEntry entry, void* object, float dt, Stack& stack, YieldState* state);
 		bool Run(CodeEntry entry, void* object, float dt, char* entryFrame, char* frame, MultiplexYieldState* multiplex, Stack& stack,

@@ -9,10 +9,13 @@
 #include "engine/Core/VariableView.h"
 #include "engine/Event/Model/FullScope.h"
 #include "engine/Event/Model/Registry.h"
+#include "engine/Event/Runtime/Interpreter.h"
 #include "tests/engine/Event/Binding/BindRunSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +32,7 @@ namespace vl::event
 		{
 		protected:
 			void SetUp() override { takeEntityMarks(); }
+			void TearDown() override { test::entityScriptTickHook() = nullptr; }
 
 			test::EntityScriptCode code;
 			test::EntityScriptPrefab crate{u"Crate", 0xC1, code, code.MarkingTable()};
@@ -114,6 +118,40 @@ namespace vl::event
 		for (const int uid : {3, 4})
 			manager.PostCreateEntity(*manager.GetEntityByUID(uid));
 		manager.UpdateRuntimeState();
+	}
+
+	// Each entity is looked at on its turn: a handler's error is logged with
+	// the trigger's text and the pass goes on, and a handler that turns off a
+	// later entity's "CanTick" keeps that one from ticking in the same pass.
+	TEST_F(EntityScriptTest, TickPassGoesOnPastAFailingHandlerAndSeesWhatEarlierHandlersChanged)
+	{
+		test::EntityScriptScene town(game, u"Town", 0x73);
+		for (const int uid : {1, 2, 3, 4})
+			town.Create(uid, &crate.Prefab());
+		ecs::EntityManager& manager = town.Manager();
+		ecs::Entity* view[] = {manager.GetEntityByUID(1), manager.GetEntityByUID(2), manager.GetEntityByUID(3), manager.GetEntityByUID(4)};
+		takeEntityMarks();
+		Stack& stack = g_interpreter.GetPrimaryStack();
+		char* const before = stack.GetPosition();
+		vl::test::LogCapture log;
+		test::entityScriptTickHook() = [&](int uid)
+		{
+			if (uid == 1)
+				town.Data(3).SetCanTick(false);
+			if (uid == 2)
+				throw std::runtime_error("tick failed");
+		};
+
+		town.System().Update(ecs::BaseDataSystem::EntityView(view, 4), 0.25f);
+		test::entityScriptTickHook() = nullptr;
+		EXPECT_EQ(takeEntityMarks(), (EntityMarks{"Tick:1", "Tick:2", "Tick:4"}));
+		EXPECT_EQ(town.Count(2), 1);
+		EXPECT_EQ(town.Count(3), 0);
+		EXPECT_EQ(town.Count(4), 1);
+		const std::vector<std::string> errors = log.Messages("EVENT");
+		ASSERT_EQ(errors.size(), 1u);
+		EXPECT_EQ(errors[0].rfind("Error: Exception while executing trigger 'EventTickTrigger(timestep)':\n\ntick failed\n", 0), 0u) << errors[0];
+		EXPECT_EQ(stack.GetPosition(), before);
 	}
 
 	// "CanTick" as an entity variable, read and written by compiled script code.

@@ -133,6 +133,19 @@ namespace vl::event::test
 		entityScriptMarks().push_back(sys::format("{}:{}", labels[Label], entityScriptOwnerUID(state)));
 	}
 
+	// Called with the entity's UID by the marking tick handler after its mark, when set.
+	inline std::function<void(int)>& entityScriptTickHook()
+	{
+		static std::function<void(int)> hook;
+		return hook;
+	}
+
+	inline void entityScriptCallTickHook(const ExecutionState& state)
+	{
+		if (entityScriptTickHook())
+			entityScriptTickHook()(entityScriptOwnerUID(state));
+	}
+
 	inline void appendEntityScriptNative(BytecodeGenerator& writer, NativeCallFunction function)
 	{
 		InstructionList list;
@@ -159,7 +172,7 @@ namespace vl::event::test
 	// The compiled handlers every test class shares: a constructor setting
 	// Count to 0, one setting it to 100 (a replacement constructor), the
 	// entity triggers that mark, a tick that adds one and marks, and a tick
-	// that only adds one.
+	// that only adds one. The marking tick calls the tick hook last.
 	class EntityScriptCode
 	{
 	public:
@@ -182,6 +195,7 @@ namespace vl::event::test
 			BytecodeGenerator tick;
 			writeEntityCountIncrement(tick);
 			appendEntityScriptNative(tick, &entityScriptMark<5>);
+			appendEntityScriptNative(tick, &entityScriptCallTickHook);
 			tick.WriteReturn();
 			m_vMarked.emplace_back(EventTickTrigger::GetTriggerType(), &m_program.Add(u"EntityTick", tick));
 			BytecodeGenerator quiet;

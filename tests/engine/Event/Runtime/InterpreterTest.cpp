@@ -82,6 +82,19 @@ namespace vl::event
 			recordEntryTestArgument(state);
 			throw std::logic_error("native failure");
 		}
+		// A handler run on many objects: records its object, argument and
+		// timestep; fails on object 1.
+		std::vector<float> g_entryTestSeenTimesteps;
+		bool entryTestTicksObject(ExecutionState* state)
+		{
+			g_entryTestCalls.push_back(*static_cast<int*>(state->pThis));
+			g_entryTestSeenTimesteps.push_back(state->dt);
+			recordEntryTestArgument(state);
+			if (*static_cast<int*>(state->pThis) == 1)
+				test::throwStandInScriptError(state, "tick failed");
+			test::finishStandInEntry(state);
+			return false;
+		}
 		bool entryTestGenericFinishes(ExecutionState* state, const void* const* arguments)
 		{
 			g_entryTestFirstArgument = *static_cast<const std::int32_t*>(arguments[0]);
@@ -252,6 +265,51 @@ namespace vl::event
 		EXPECT_EQ(stack.GetPosition(), nearlyFull);
 		stack.SetPosition(before);
 		EXPECT_TRUE(g_entryTestSeenArguments.empty());
+		EXPECT_EQ(log.Messages("EVENT").size(), 1u);
+	}
+
+	TEST_F(InterpreterEntryTest, TriggerLoopsRunEachObjectAndGoOnAfterAScriptError)
+	{
+		constexpr sys::WStringView label(u"EventTickTrigger(timestep)");
+		g_entryTestSeenArguments.clear();
+		g_entryTestSeenTimesteps.clear();
+		// The loop asks for the next object only once the run before has returned.
+		std::vector<std::size_t> runsSeenByNext;
+		std::size_t index = 0;
+		const auto next = [&]
+		{
+			runsSeenByNext.push_back(g_entryTestCalls.size());
+			return index < 3 ? Interpreter::TriggerRun{&entryTestTicksObject, &ids[index++]} : Interpreter::TriggerRun{};
+		};
+		g_interpreter.CallTriggerOnEach(next, 0.25f, label, 0.5f);
+		EXPECT_EQ(g_entryTestCalls, (std::vector<int>{0, 1, 2}));
+		EXPECT_EQ(runsSeenByNext, (std::vector<std::size_t>{0, 1, 2, 3}));
+		EXPECT_EQ(g_entryTestSeenArguments, (std::vector<float>{0.5f, 0.5f, 0.5f}));
+		EXPECT_EQ(g_entryTestSeenTimesteps, (std::vector<float>{0.25f, 0.25f, 0.25f}));
+		EXPECT_EQ(log.Messages("EVENT"),
+			(std::vector<std::string>{"Error: Exception while executing trigger 'EventTickTrigger(timestep)':\n\ntick failed"}));
+		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+
+		// Other errors, of a run or of `next` itself, end the loop with the stack restored (TearDown checks it).
+		g_entryTestCalls.clear();
+		index = 0;
+		const auto failingRun = [&]
+		{
+			const CodeEntry entry = index == 1 ? &entryTestFailsNatively : &entryTestTicksObject;
+			return index < 3 ? Interpreter::TriggerRun{entry, &ids[index++]} : Interpreter::TriggerRun{};
+		};
+		EXPECT_THROW(g_interpreter.CallTriggerOnEach(failingRun, 0.25f, label, 0.5f), std::logic_error);
+		EXPECT_EQ(g_entryTestCalls, (std::vector<int>{0}));
+		EXPECT_EQ(g_interpreter.GetPrimaryStack().GetPosition(), before);
+		index = 0;
+		const auto failingNext = [&]
+		{
+			if (index == 1)
+				throw std::logic_error("next failed");
+			return Interpreter::TriggerRun{&entryTestTicksObject, &ids[index++]};
+		};
+		EXPECT_THROW(g_interpreter.CallTriggerOnEach(failingNext, 0.25f, label, 0.5f), std::logic_error);
+		EXPECT_EQ(g_entryTestCalls, (std::vector<int>{0, 0}));
 		EXPECT_EQ(log.Messages("EVENT").size(), 1u);
 	}
 
