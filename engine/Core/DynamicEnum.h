@@ -42,4 +42,18 @@ namespace vl::core
 	private:
 		std::uint8_t m_value = 0;
 	};
+
+	// Bound functions take and give a dynamic enum as a value of its enum type.
+	template <class T>
+	struct NativeType;
+	template <class T>
+	struct NativeType<DynamicEnum<T>>
+	{
+		static TypeId GetTypeId() noexcept { return DynamicEnum<T>::GetTypeId(); }
+	};
+
+	template <class T>
+	inline constexpr bool isDynamicEnum = false;
+	template <class T>
+	inline constexpr bool isDynamicEnum<DynamicEnum<T>> = true;
 }

@@ -4,14 +4,15 @@
 // binding's wrapper takes it off the script stack again, last parameter
 // first. One supplier per parameter type:
 //
-// - script values: the attribute pin's value; primitives, enums and object
-//   pointers travel as values (4 bytes at least), strings, arrays, structs
-//   and parameters written through (non-const references) as the 8-byte
-//   address of the value;
+// - script values: the attribute pin's value; primitives, enums (dynamic
+//   ones too) and object pointers travel as values (4 bytes at least),
+//   strings, arrays, structs and parameters written through (non-const
+//   references) as the 8-byte address of the value;
 // - DeltaTimeStep: the tick's delta time; LastOutputSlot: the slot of the
 //   node's last execution output; SceneContext and BaseContext: the context
 //   of the running script object.
 
+#include "engine/Core/DynamicEnum.h"
 #include "engine/Core/String.h"
 #include "engine/Event/Binding/NativeCallWriting.h"
 #include "engine/Event/DeltaTimeStep.h"
@@ -40,7 +41,7 @@ namespace vl::event
 	{
 		// Values that travel on the script stack themselves.
 		template <class T>
-		inline constexpr bool isStackValue = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>;
+		inline constexpr bool isStackValue = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T> || core::isDynamicEnum<T>;
 
 		// The 4-, 8- or 16-byte slot a stack value takes.
 		template <class T>
@@ -51,6 +52,8 @@ namespace vl::event
 		{
 			if constexpr (std::is_enum_v<T>)
 				return static_cast<T>(popStackValue<std::underlying_type_t<T>>(stack));
+			else if constexpr (core::isDynamicEnum<T>)
+				return T(static_cast<std::uint8_t>(stack.Pop<std::uint32_t>()));
 			else if constexpr (std::is_same_v<T, bool>)
 				return stack.Pop<std::uint32_t>() != 0;
 			else if constexpr (sizeof(T) < 4)
@@ -64,6 +67,8 @@ namespace vl::event
 		{
 			if constexpr (std::is_enum_v<T>)
 				pushStackValue(stack, static_cast<std::underlying_type_t<T>>(value));
+			else if constexpr (core::isDynamicEnum<T>)
+				stack.Push(static_cast<std::uint32_t>(value.GetValue()));
 			else if constexpr (std::is_same_v<T, bool>)
 				stack.Push(std::uint32_t(value ? 1 : 0));
 			else if constexpr (sizeof(T) < 4)

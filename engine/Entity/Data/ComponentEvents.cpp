@@ -381,22 +381,31 @@ namespace vl::ecs
 				event::Declaration::Attributes attributes;
 				attributes.EmplaceBack(makeComponentEntityInput());
 				event::Declaration::Returns returns;
-				// By value: a pure getter's code leaves the value itself where its reader takes it.
-				returns.EmplaceBack(sys::format(u"{}::{}", declaration.GetName(), entry.GetName()), entry.GetTypeId(), false);
+				// A member with an address is handed out by reference: readers
+				// read and write the component's own attribute.
+				returns.EmplaceBack(sys::format(u"{}::{}", declaration.GetName(), entry.GetName()), entry.GetTypeId(), entry.CanBeReference());
 				return event::Declaration::CreateConst(sys::format(u"GetEntity{}{}", declaration.GetName(), entry.GetName()), std::move(attributes),
 					std::move(returns));
 			}
 
+			// A skipped read (null entity or missing component in a
+			// null-checked call) gives the attribute type's default; read by
+			// reference, a default of the call's own, made before the check so
+			// that both paths leave it set.
 			void CompileLoadValue(event::BaseCompilationCallContext& call, bool asReference) const override
 			{
+				const core::TypeId type = m_pEntry->GetTypeId();
+				std::optional<event::LocalLocation> fallback;
+				if (asReference && call.IsNullCheckedCall())
+					fallback = call._GetContext().AllocateLocal(event::LocalVariableType(type), event::CompilationContext::LIFETIME_CALL, true);
 				compileAccessComponent(call, *m_pDeclaration);
 				const event::AttributeDefinition definition = componentAttributeDefinition(m_context, *m_pEntry);
-				const core::TypeId type = m_pEntry->GetTypeId();
 				call.TryGenerateNullCheckedCall([&] { call.WriteAttributeGetter(std::nullopt, asReference, definition); },
 					[&]
 					{
-						// A skipped read gives the attribute type's default.
-						if (!asReference)
+						if (fallback)
+							call.Generator().WriteLoadAsRef(event::TargetLocation(*fallback));
+						else if (!asReference)
 							call.TypeGenerator(type).WritePushDefaultValueConstant();
 					});
 			}

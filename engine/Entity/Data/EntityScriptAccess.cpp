@@ -93,16 +93,44 @@ namespace vl::ecs
 			generator.WriteCallNative(native);
 		}
 
-		// The accessible object's identity (a reference of the object's kind
-		// that names nothing) under the owner kind, with its supplier.
-		void registerEntityAccessibleObject(std::uint8_t ownerType, sys::WStringView name, sys::Pointer<event::BaseAccessibleObjectSupplier>&& supplier)
+		// An accessible object's identity (a reference of the object's kind
+		// that names nothing) under the owner kind; the registry's value keeps
+		// it alive for the process.
+		const EntityReference* addEntityAccessibleObject(std::uint8_t ownerType, sys::WStringView name, bool isCast)
 		{
 			const std::uint8_t entityType = core::ObjectHelper<EntityReference>::GetStaticType();
-			// The registry's value keeps the identity alive for the process.
 			auto* identity = new EntityReference();
 			core::ObjectRegistry::RegisterAccessibleObject(ownerType, core::Object(identity, core::SpecificType(entityType, EntityReference::NO_SUBTYPE)),
-				name, {}, false);
-			event::Registry::RegisterAccessibleObjectSupplier(identity, std::move(supplier));
+				name, {}, isCast);
+			return identity;
+		}
+
+		// What the cast forms keep: the registry's accessors go when it is
+		// cleared, its suppliers stay for the process.
+		const EntityInstanceObjectAccessor& processEntityInstanceAccessor()
+		{
+			static const EntityInstanceObjectAccessor s_accessor;
+			return s_accessor;
+		}
+
+		// "{name} (Cast)" first, then the name; the cast form reaches the
+		// entity's script instance through the entity owner's instance accessor.
+		template <class Supplier>
+		void registerEntityAccessibleObject(std::uint8_t ownerType, sys::WStringView name)
+		{
+			const std::u16string castName = sys::format(u"{} (Cast)", name);
+			const EntityReference* cast = addEntityAccessibleObject(ownerType, castName, true);
+			const EntityReference* plain = addEntityAccessibleObject(ownerType, name, false);
+			sys::Pointer<event::BaseAccessibleObjectSupplier> supplier = sys::makePointer<Supplier>();
+			const event::BaseAccessibleObjectSupplier& kept = *supplier;
+			event::Registry::RegisterAccessibleObjectSupplier(cast,
+				sys::makePointer<event::CastableAccessibleObjectSupplierWrapper>(kept, processEntityInstanceAccessor()));
+			event::Registry::RegisterAccessibleObjectSupplier(plain, std::move(supplier));
+		}
+
+		void compileInstanceAccess(const event::ObjectAccessContext& context, bool canBeNull, bool throwIfNull)
+		{
+			event::impl::InstanceObjectOffsetHelper<BaseReference::OBJECT_OFFSET>::Compile(context.Generator(), canBeNull, throwIfNull);
 		}
 	}
 
@@ -138,15 +166,40 @@ namespace vl::ecs
 		generateOwnerAccess(context, throwIfNull ? "AccessEntityParentThrow" : "AccessEntityParent");
 	}
 
+	EntityInstanceObjectAccessor::EntityInstanceObjectAccessor() : BaseInstanceObjectAccessor(true)
+	{
+		event::impl::InstanceObjectOffsetHelper<BaseReference::OBJECT_OFFSET>::Register();
+	}
+
+	void EntityInstanceObjectAccessor::GenerateAccess(const event::ObjectAccessContext& context, bool canBeNull, bool throwIfNull) const
+	{
+		compileInstanceAccess(context, canBeNull, throwIfNull);
+	}
+
+	CompositeInstanceObjectAccessor::CompositeInstanceObjectAccessor() : BaseInstanceObjectAccessor(true)
+	{
+		event::impl::InstanceObjectOffsetHelper<BaseReference::OBJECT_OFFSET>::Register();
+	}
+
+	void CompositeInstanceObjectAccessor::GenerateAccess(const event::ObjectAccessContext& context, bool canBeNull, bool throwIfNull) const
+	{
+		compileInstanceAccess(context, canBeNull, throwIfNull);
+	}
+
 	void registerEntityAccessibleObjects()
 	{
+		// The registry keeps the first accessor of an owner type.
+		const std::uint8_t entityType = core::ObjectHelper<EntityReference>::GetStaticType();
+		const std::uint8_t compositeType = core::ObjectHelper<CompositeReference>::GetStaticType();
+		event::Registry::RegisterEventOwner(entityType, sys::makePointer<EntityInstanceObjectAccessor>());
+		event::Registry::RegisterEventOwner(compositeType, sys::makePointer<CompositeInstanceObjectAccessor>());
 		// The object registry and the script registry live as long as the process.
 		static bool registered = false;
 		if (registered)
 			return;
 		registered = true;
-		registerEntityAccessibleObject(core::ObjectHelper<CompositeReference>::GetStaticType(), u"OWNER", sys::makePointer<CompositeOwnerSupplier>());
-		registerEntityAccessibleObject(core::ObjectHelper<EntityReference>::GetStaticType(), u"PARENT", sys::makePointer<EntityParentSupplier>());
+		registerEntityAccessibleObject<CompositeOwnerSupplier>(compositeType, u"OWNER");
+		registerEntityAccessibleObject<EntityParentSupplier>(entityType, u"PARENT");
 	}
 
 	namespace impl

@@ -52,7 +52,27 @@ namespace vl::ecs
 		void OnGenerateAccess(const event::ObjectAccessContext& context, core::SpecificType type, bool throwIfNull) const override;
 	};
 
-	// Files "OWNER" for composites and "PARENT" for entities (once per process).
+	// The script instance an entity reference or a composite reference
+	// holds: script classes owned by entities and composites reach their
+	// instance through these. Creating one registers the instance natives.
+	class EntityInstanceObjectAccessor final : public event::BaseInstanceObjectAccessor
+	{
+	public:
+		EntityInstanceObjectAccessor();
+		void GenerateAccess(const event::ObjectAccessContext& context, bool canBeNull, bool throwIfNull) const override;
+	};
+
+	class CompositeInstanceObjectAccessor final : public event::BaseInstanceObjectAccessor
+	{
+	public:
+		CompositeInstanceObjectAccessor();
+		void GenerateAccess(const event::ObjectAccessContext& context, bool canBeNull, bool throwIfNull) const override;
+	};
+
+	// Files entities and composites as owners of script classes, then (once
+	// per process) "OWNER (Cast)" and "OWNER" for composites and
+	// "PARENT (Cast)" and "PARENT" for entities: the plain name gives the
+	// entity, the cast form its script instance as the class the script asks for.
 	void registerEntityAccessibleObjects();
 
 	namespace impl

@@ -10,6 +10,7 @@
 // Plug-ins reach it with SceneSystem::Get(sceneContext) and then use
 // GetWorld, GetSystems, GetReference and m_onReferencesUpdated.
 
+#include "engine/Core/DynamicEnum.h"
 #include "engine/Core/Signal.h"
 #include "engine/Entity/Prefab/ReferenceStore.h"
 #include "engine/Entity/Runtime/EntityWorld.h"
@@ -30,6 +31,7 @@
 
 namespace vl::ecs
 {
+	class BaseComponent;
 	class CompositeReference;
 	class EntityDiff;
 	class EntityPool;
@@ -69,7 +71,7 @@ namespace vl::ecs
 		// the scope finds the entity (or its absence) even when everything
 		// else let go of the reference.
 		using EntityStateScope = std::tuple<bool, sys::SharedPtr<EntityReference>>;
-		using ComponentStateScope = std::tuple<bool, std::uint8_t, sys::SharedPtr<EntityReference>>;
+		using ComponentStateScope = std::tuple<bool, core::DynamicEnum<BaseComponent>, sys::SharedPtr<EntityReference>>;
 
 		// Sets the state for a scope; the finalizer restores the one before.
 		// A finalizer whose entity left the world throws the script's
@@ -77,7 +79,7 @@ namespace vl::ecs
 		// restores nothing.
 		EntityStateScope DoEntityState(Entity& entity, bool isActive);
 		void DoEntityStateFinalizer(const EntityStateScope& scope);
-		ComponentStateScope DoComponentState(Entity& entity, std::uint8_t component, bool isActive);
+		ComponentStateScope DoComponentState(Entity& entity, core::DynamicEnum<BaseComponent> component, bool isActive);
 		void DoComponentStateFinalizer(const ComponentStateScope& scope);
 
 		// With true whenever the world's references were (re)bound to the

@@ -181,17 +181,17 @@ namespace vl::ecs
 		m_world.GetEntities().ActivateEntity(entity, std::get<0>(scope));
 	}
 
-	SceneSystem::ComponentStateScope SceneSystem::DoComponentState(Entity& entity, std::uint8_t component, bool isActive)
+	SceneSystem::ComponentStateScope SceneSystem::DoComponentState(Entity& entity, core::DynamicEnum<BaseComponent> component, bool isActive)
 	{
-		const bool wasActive = entity.IsComponentActive(component);
-		m_world.GetEntities().ActivateComponent(entity, component, isActive);
+		const bool wasActive = entity.IsComponentActive(component.GetValue());
+		m_world.GetEntities().ActivateComponent(entity, component.GetValue(), isActive);
 		return {wasActive, component, sys::SharedPtr<EntityReference>(&entity.GetReference())};
 	}
 
 	void SceneSystem::DoComponentStateFinalizer(const ComponentStateScope& scope)
 	{
 		Entity& entity = scopeEntity(std::get<2>(scope));
-		m_world.GetEntities().ActivateComponent(entity, std::get<1>(scope), std::get<0>(scope));
+		m_world.GetEntities().ActivateComponent(entity, std::get<1>(scope).GetValue(), std::get<0>(scope));
 	}
 
 	void SceneSystem::OnRegister(sys::WStringView sourcePath)

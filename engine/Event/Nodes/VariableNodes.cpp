@@ -116,8 +116,14 @@ namespace vl::event
 				[&] { return constantGetterVerdict(QueryConstantValue(call.GetBaseContext())); });
 			return;
 		}
-		// A call of its own, so that the producers the getter reads (its owner object) are evaluated inside it.
+		// A call of its own, so that the producers the getter reads (its owner
+		// object) are evaluated inside it. The getter's own state stays its
+		// consumer's: whether the return is read by reference, and where it
+		// goes, are answered as the consumer reads them.
 		CallRecord record = context.BeginCall();
+		if (const CallRecord* consumer = context.GetCallTable())
+			if (const auto own = consumer->mCommandStates.find(&context.GetCommand()); own != consumer->mCommandStates.end())
+				record.mCommandStates.insert_or_assign(own->first, own->second);
 		CompilationContext body(context, record);
 		{
 			CompilationConstCallContext constCall(body);

@@ -218,6 +218,72 @@ TEST(ComponentScriptFunctionsTest, MissingEntitiesAndComponentsAreScriptErrors)
 		"Entity " + sys::toUtf8(rope.ToKey()) + " doesn't exist.");
 }
 
+TEST(ComponentScriptFunctionsTest, NullCheckedGettersAndSettersSkipWhatIsMissing)
+{
+	ComponentScriptScene scene;
+	EntityReference& rope = scene.Reference(3);
+	scene.game.World().GetEntities().RemoveEntity(scene.Find(3));
+	scene.game.Tick();
+	ASSERT_EQ(rope.GetOwnedObject(), nullptr);
+	event::RuntimeCommand::Flags checked;
+	checked.checkNullCall = true;
+	struct Row
+	{
+		const char* name;
+		const EntityReference* entity;
+		std::int32_t read;
+	};
+	const Row rows[] = {
+		{"null entity", nullptr, 0},
+		{"entity without the component", &scene.Reference(2), 0},
+		{"removed entity", &rope, 0},
+		{"entity with the component", &scene.Reference(1), 100},
+	};
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE(row.name);
+		event::bind_test::BoundRun getter(componentNode(u"GetEntityHealthValue"), {componentEntityInput(row.entity)}, &scene.Context(), checked);
+		ASSERT_NO_THROW(getter.Start());
+		EXPECT_EQ(getter.TakeResult(), core::Variable::FromValue(row.read));
+		event::bind_test::BoundRun setter(componentNode(u"SetEntityHealthValue"), {componentEntityInput(row.entity), core::Variable::FromValue(5)},
+			&scene.Context(), checked);
+		ASSERT_NO_THROW(setter.Start());
+	}
+	EXPECT_EQ(scene.HealthOf(1)->value, 5);
+	EXPECT_EQ(scene.Find(2).GetComponent(Health::GetStaticType()), nullptr);
+
+	// Without the check, a null entity is the script's error.
+	EXPECT_EQ(componentRunError(componentNode(u"GetEntityHealthValue"), {componentEntityInput(nullptr)}, scene.Context()),
+		"Entity reference was null.");
+}
+
+TEST(ComponentScriptFunctionsTest, GettersHandOutTheComponentsOwnAttribute)
+{
+	ComponentScriptScene scene;
+	const event::RegistryEntry& getter = componentNode(u"GetEntityHealthValue");
+	ASSERT_EQ(getter.GetDeclaration().GetReturn().Size(), 1u);
+	EXPECT_TRUE(getter.GetDeclaration().GetReturn()[0].IsReference());
+
+	// A reader whose call keeps the getter's return by reference gets the attribute's address.
+	static const void* s_read = nullptr;
+	static const sys::StringView keep = event::SymbolRegistry::RegisterOrAccessNativeCall(
+		"KeepComponentAttributeAddress", [](const event::ExecutionState& state) { s_read = state.pStack->Pop<const void*>(); });
+	event::SymbolRegistry::SetNativeCallStackEffect(keep, 8, 0);
+	s_read = nullptr;
+	event::bind_test::BoundRun run(getter, {componentEntityInput(&scene.Reference(1))}, &scene.Context());
+	run.Keeper().compile = [&run](event::CompilationContext& context)
+	{
+		event::CallRecord call = context.BeginCall();
+		event::CompilationContext body(context, call);
+		body.CompileCommand(run.Node());
+		body.Generator().WriteCallNative(keep);
+		body.ReleaseLocalList(call.vReleaseList, true);
+		body.ExitFrame();
+	};
+	run.Start();
+	EXPECT_EQ(s_read, &scene.HealthOf(1)->value);
+}
+
 TEST(ComponentScriptFunctionsTest, PrefabDefaultsAreReadWhenFoldedOrRun)
 {
 	ComponentScriptScene scene;

@@ -225,14 +225,9 @@ TEST_F(CompositeClassTest, DeclarationHoldsTheClassVariablesAndInitializeMakesAN
 TEST_F(CompositeClassTest, LoadingWritesTheActiveUsageIntoBothSubTypes)
 {
 	// The text reader keeps virtual methods only in classes of an owner type that allows deriving: composite
-	// classes are of one where the entity scripts register their script objects; stood in for here.
-	struct CompositeOwnerStandIn final : event::BaseInstanceObjectAccessor
-	{
-		CompositeOwnerStandIn() noexcept : BaseInstanceObjectAccessor(true) {}
-		void GenerateAccess(const event::ObjectAccessContext&, bool, bool) const override {}
-	};
-	if (!event::Registry::GetInstanceObjectAccessor(ReferenceType()))
-		event::Registry::RegisterEventOwner(ReferenceType(), sys::makePointer<CompositeOwnerStandIn>());
+	// classes are of one, as the entity package files it.
+	ASSERT_NE(event::Registry::GetInstanceObjectAccessor(ReferenceType()), nullptr);
+	ASSERT_TRUE(event::Registry::IsInheritable(ReferenceType()));
 
 	// The class read is abstract (a pure virtual method) or not; the sub-types were registered before it was read.
 	const auto classData = [&](bool pureVirtual)

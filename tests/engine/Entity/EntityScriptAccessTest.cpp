@@ -148,6 +148,23 @@ TEST(EntityScriptAccessTest, InstanceAccessCompilesTheNativeOfItsFlags)
 		ASSERT_EQ(code.size(), 1u);
 		EXPECT_NE(code[0].find(row.expected), std::string::npos) << code[0];
 	}
+	// Entities and composites own script classes, which may derive from one
+	// another; their instance is reached through the same natives.
+	for (const std::uint8_t owner : {core::ObjectHelper<EntityReference>::GetStaticType(), core::ObjectHelper<CompositeReference>::GetStaticType()})
+	{
+		SCOPED_TRACE(static_cast<int>(owner));
+		const event::BaseInstanceObjectAccessor* accessor = event::Registry::GetInstanceObjectAccessor(owner);
+		ASSERT_NE(accessor, nullptr);
+		EXPECT_TRUE(accessor->IsInheritable());
+		for (const Row& row : rows)
+		{
+			event::BytecodeGenerator generator;
+			accessor->GenerateAccess(event::ObjectAccessContext(generator, nullptr), row.checked, row.throwing);
+			const std::vector<std::string> code = test::compactCode(generator.GetInstructions());
+			ASSERT_EQ(code.size(), 1u);
+			EXPECT_NE(code[0].find(row.expected), std::string::npos) << code[0];
+		}
+	}
 	// Neither flag: the reference's first word is loaded, no native is called.
 	event::BytecodeGenerator generator;
 	InstanceHelper::Compile(generator, false, false);
@@ -220,20 +237,38 @@ TEST(EntityScriptAccessTest, OwnerAndParentAreAccessibleObjectsOfTheirOwnerKinds
 	{
 		SCOPED_TRACE(sys::toUtf8(row.name));
 		const core::Object owner(nullptr, core::SpecificType(row.owner, 0xFFFF));
-		std::vector<core::ObjectRegistry::AccessibleObject> found;
-		for (const core::ObjectRegistry::AccessibleObject& object :
-			core::ObjectRegistry::EnumAccessibleObjects(owner, core::SpecificType(entityType, 0xFFFF), false))
-			if (object.second == sys::WStringView(row.name))
-				found.push_back(object);
-		ASSERT_EQ(found.size(), 1u) << "registered once, however often the package registers";
+		const std::u16string castName = std::u16string(row.name) + u" (Cast)";
+		// The plain form is listed for an entity of any class; the cast form
+		// only where cast forms are asked for and a script class is wanted.
+		const auto listed = [&](std::uint16_t subType, bool withCasts)
+		{
+			std::vector<core::ObjectRegistry::AccessibleObject> found;
+			for (const core::ObjectRegistry::AccessibleObject& object :
+				core::ObjectRegistry::EnumAccessibleObjects(owner, core::SpecificType(entityType, subType), withCasts))
+				if (object.second == sys::WStringView(row.name) || object.second == sys::WStringView(castName))
+					found.push_back(object);
+			return found;
+		};
+		const std::vector<core::ObjectRegistry::AccessibleObject> plain = listed(0xFFFF, true);
+		const std::vector<core::ObjectRegistry::AccessibleObject> cast = listed(0, true);
+		EXPECT_TRUE(listed(0, false).empty());
+		ASSERT_EQ(plain.size(), 1u) << "registered once, however often the package registers";
+		ASSERT_EQ(cast.size(), 1u);
+		EXPECT_EQ(plain[0].second, sys::WStringView(row.name));
+		EXPECT_EQ(cast[0].second, sys::WStringView(castName));
 
-		// Only code of the owner kind may use it; it may give null.
-		const auto supplier = event::Registry::TryGetAccessibleObjectSupplier(found[0].first, row.owner);
+		// Only code of the owner kind may use them; they may give null; only the cast form casts.
+		const auto supplier = event::Registry::TryGetAccessibleObjectSupplier(plain[0].first, row.owner);
 		ASSERT_TRUE(supplier.HasValue());
 		const event::BaseAccessibleObjectSupplier& access = supplier->get();
-		EXPECT_FALSE(event::Registry::TryGetAccessibleObjectSupplier(found[0].first, 255).HasValue());
+		EXPECT_FALSE(event::Registry::TryGetAccessibleObjectSupplier(plain[0].first, 255).HasValue());
 		EXPECT_TRUE(access.CanReturnNull());
 		EXPECT_FALSE(access.IsCast());
+		const auto castSupplier = event::Registry::TryGetAccessibleObjectSupplier(cast[0].first, row.owner);
+		ASSERT_TRUE(castSupplier.HasValue());
+		EXPECT_TRUE(castSupplier->get().IsCast());
+		EXPECT_TRUE(castSupplier->get().CanReturnNull());
+		EXPECT_FALSE(event::Registry::TryGetAccessibleObjectSupplier(cast[0].first, 255).HasValue());
 
 		for (const bool throwing : {false, true})
 		{

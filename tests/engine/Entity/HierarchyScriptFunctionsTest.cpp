@@ -273,3 +273,32 @@ TEST_F(HierarchyScriptFunctionsTest, AnEntityThatLeftTheWorldIsTheMissingEntityE
 	EXPECT_NE(ErrorOf(u"DetachEntity", {hierarchyObject(gone)}).find("Entity with UID 3 does not exist anymore."), std::string::npos);
 	gone->Release();
 }
+
+TEST_F(HierarchyScriptFunctionsTest, ANullEntityIsAScriptErrorOrTheDefaultsOfANullCheckedCall)
+{
+	EntityReference* const none = nullptr;
+	// Plain calls refuse a null entity as a script error, never reaching a record.
+	const std::string refused = "The entity given to an entity function was null.";
+	for (const char16_t* name : {u"GetEntityParent", u"GetNumEntityChildren", u"GetEntityChildren", u"DetachEntity"})
+	{
+		SCOPED_TRACE(sys::toUtf8(name));
+		EXPECT_NE(ErrorOf(name, {hierarchyObject(none)}).find(refused), std::string::npos);
+	}
+	EXPECT_NE(ErrorOf(u"AttachEntity", {hierarchyObject(Ref(1)), hierarchyObject(none), core::Variable::FromValue(false)}).find(refused),
+		std::string::npos);
+	EXPECT_TRUE(hierarchyMessages().empty());
+
+	// A null-checked class call skips the call and gives the defaults.
+	event::RuntimeCommand::Flags checked;
+	checked.checkNullCall = true;
+	const auto checkedCall = [&](const char16_t* name)
+	{
+		event::bind_test::BoundRun run(hierarchyEntry(name), {hierarchyObject(none)}, Context(), checked);
+		run.Start();
+		return run.TakeResult();
+	};
+	EXPECT_EQ(hierarchyUIDs(checkedCall(u"GetEntityParent")), std::vector<int>{-1});
+	EXPECT_EQ(checkedCall(u"GetNumEntityChildren"), core::Variable::FromValue(0));
+	EXPECT_EQ(checkedCall(u"IsEntityVisible"), core::Variable::FromValue(false));
+	EXPECT_TRUE(hierarchyUIDs(checkedCall(u"GetAllEntityChildren")).empty());
+}

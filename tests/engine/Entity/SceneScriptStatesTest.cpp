@@ -2,6 +2,8 @@
 // an outer and an inner scope on one entity, with probes that record the
 // entity's active state inside each scope and after it.
 
+#include "engine/Core/DynamicEnum.h"
+#include "engine/Entity/Data/BaseComponent.h"
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Entity/Runtime/EntityWorld.h"
@@ -39,6 +41,10 @@ namespace
               Health: {}
         - UID: 2
           Name: Door
+        - UID: 3
+          Name: Bell
+          Components:
+              Health: {}
 )";
 
 	// What the probes saw: "<probe> on" or "<probe> off".
@@ -48,6 +54,8 @@ namespace
 		return probes;
 	}
 	Entity* g_pProbedEntity = nullptr;
+	// A probed component type reports that component's state instead of the entity's.
+	std::uint8_t g_probedComponent = BaseComponent::INVALID_TYPE;
 	// Used by the probe numbered 9: the entity leaves the world at once.
 	EntityGame* g_pStatesGame = nullptr;
 
@@ -61,7 +69,9 @@ namespace
 			stateProbes().push_back("removed");
 			return;
 		}
-		stateProbes().push_back(std::to_string(probe) + (g_pProbedEntity->IsActive() ? " on" : " off"));
+		const bool active =
+			g_probedComponent == BaseComponent::INVALID_TYPE ? g_pProbedEntity->IsActive() : g_pProbedEntity->IsComponentActive(g_probedComponent);
+		stateProbes().push_back(std::to_string(probe) + (active ? " on" : " off"));
 	}
 
 	const event::RegistryEntry& stateEntry(const char16_t* name)
@@ -72,13 +82,25 @@ namespace
 		return *entry;
 	}
 
+	// The entity reference as a node's constant input.
+	core::Variable scopedEntityInput(EntityReference* reference)
+	{
+		return core::Variable(core::ConstVariableView(&reference, core::typeIdOf<EntityReference*>()));
+	}
+
+	core::Variable componentTypeInput(std::uint8_t type)
+	{
+		return core::Variable(core::ConstVariableView(&type, core::DynamicEnum<BaseComponent>::GetTypeId()));
+	}
+
 	// A unit of the form start -> outer scope (inner scope (probe 1) then probe 2) then probe 3,
-	// with the probes' numbers given; a scope's state is given per scope.
+	// with the probes' numbers given; each scope's node and constant inputs are given.
 	class ScopedStateRun
 	{
 	public:
-		ScopedStateRun(EntityReference* entity, bool outerState, bool innerState, std::uint32_t outerProbe = 2)
-			: m_entity(entity), m_outerState(core::Variable::FromValue(outerState)), m_innerState(core::Variable::FromValue(innerState))
+		ScopedStateRun(const char16_t* node, std::vector<core::Variable> outerInputs, std::vector<core::Variable> innerInputs,
+			std::uint32_t outerProbe = 2)
+			: m_outer(std::move(outerInputs)), m_inner(std::move(innerInputs))
 		{
 			event::BytecodeTypeGenerator::Init();
 			static const sys::StringView probeNative = event::SymbolRegistry::RegisterOrAccessNativeCall("RecordScopedStateProbe", &recordStateProbe);
@@ -98,18 +120,23 @@ namespace
 			for (const auto& probe : m_probes)
 				probes.push_back(&m_unit.Add({}, {.entry = probe.get(), .declaration = m_probeDeclaration.get()}));
 
-			const event::RegistryEntry& entry = stateEntry(u"DoEntityState");
-			m_scopeDeclaration = std::make_unique<event::RuntimeDeclaration>(
-				std::vector<event::RuntimeAttributeDeclaration>{event::test::queryAttribute(core::typeIdOf<EntityReference*>()),
-					event::test::queryAttribute(core::TypeId(core::VariableType::Bool))},
-				std::vector<event::RuntimeReturnDeclaration>{}, 1, 2);
-			const core::Variable entityValue(core::ConstVariableView(&m_entity, core::typeIdOf<EntityReference*>()));
-			m_entityValue = entityValue;
-			const std::vector<core::ConstVariableView> inner = {m_entityValue.ToView(), m_innerState.ToView()};
+			const event::RegistryEntry& entry = stateEntry(node);
+			std::vector<event::RuntimeAttributeDeclaration> attributes;
+			for (const event::AttributeDeclaration& attribute : entry.GetDeclaration().GetAttributes())
+				attributes.push_back(event::test::queryAttribute(attribute.GetTypeId()));
+			m_scopeDeclaration = std::make_unique<event::RuntimeDeclaration>(attributes, std::vector<event::RuntimeReturnDeclaration>{}, 1, 2);
+			const auto views = [](const std::vector<core::Variable>& values)
+			{
+				std::vector<core::ConstVariableView> made;
+				for (const core::Variable& value : values)
+					made.push_back(value.ToView());
+				return made;
+			};
+			const std::vector<core::ConstVariableView> inner = views(m_inner);
 			event::RuntimeCommand& innerScope = m_unit.Add({}, {.entry = &entry, .declaration = m_scopeDeclaration.get(),
 				.vAttributeValues = inner, .vFullAttributeValues = inner, .vOutputTargets = {{probes[0], 0}, {probes[1], 0}}});
 			m_unit.Record(innerScope).pScopeData = &m_innerData;
-			const std::vector<core::ConstVariableView> outer = {m_entityValue.ToView(), m_outerState.ToView()};
+			const std::vector<core::ConstVariableView> outer = views(m_outer);
 			event::RuntimeCommand& outerScope = m_unit.Add({}, {.entry = &entry, .declaration = m_scopeDeclaration.get(),
 				.vAttributeValues = outer, .vFullAttributeValues = outer, .vOutputTargets = {{&innerScope, 0}, {probes[2], 0}}});
 			m_unit.Record(outerScope).pScopeData = &m_outerData;
@@ -137,10 +164,8 @@ namespace
 		}
 
 	private:
-		EntityReference* m_entity;
-		core::Variable m_outerState;
-		core::Variable m_innerState;
-		core::Variable m_entityValue;
+		std::vector<core::Variable> m_outer;
+		std::vector<core::Variable> m_inner;
 		event::test::ContextUnit m_unit;
 		event::test::CallbackEntry m_start;
 		std::vector<std::unique_ptr<event::test::CallbackEntry>> m_probes;
@@ -173,6 +198,7 @@ namespace
 		{
 			g_pProbedEntity = nullptr;
 			g_pStatesGame = nullptr;
+			g_probedComponent = BaseComponent::INVALID_TYPE;
 		}
 
 		EntityGame m_game;
@@ -192,7 +218,12 @@ TEST_F(SceneScriptStatesTest, RegistersTheScopedCommandsAndForceUpdate)
 	ASSERT_EQ(scoped.GetAttributes().Size(), 2u);
 	EXPECT_EQ(scoped.GetAttributes()[0].GetName(), sys::WStringView(u"entity"));
 	EXPECT_EQ(scoped.GetAttributes()[1].GetName(), sys::WStringView(u"isActive"));
-	EXPECT_EQ(stateEntry(u"DoComponentState").GetDeclaration().GetAttributes().Size(), 3u);
+	// The component pin is a value of the enumeration of component types.
+	const event::Declaration& component = stateEntry(u"DoComponentState").GetDeclaration();
+	ASSERT_EQ(component.GetAttributes().Size(), 3u);
+	EXPECT_EQ(component.GetAttributes()[1].GetName(), sys::WStringView(u"component"));
+	EXPECT_EQ(component.GetAttributes()[1].GetTypeId(), core::DynamicEnum<BaseComponent>::GetTypeId());
+	EXPECT_EQ(component.GetAttributes()[2].GetTypeId(), core::TypeId(core::VariableType::Bool));
 }
 
 TEST_F(SceneScriptStatesTest, ScopesRestoreInReverseAndEqualStatesPassThrough)
@@ -210,50 +241,85 @@ TEST_F(SceneScriptStatesTest, ScopesRestoreInReverseAndEqualStatesPassThrough)
 		{"on as it already is, then off", true, false, {"1 off", "2 on", "3 on"}},
 		{"off twice", false, false, {"1 off", "2 off", "3 on"}},
 	};
-	for (const Row& row : rows)
+	const std::uint8_t health = vl::test::ecs::Health::GetStaticType();
+	for (const bool component : {false, true})
 	{
-		SCOPED_TRACE(row.name);
-		stateProbes().clear();
-		ScopedStateRun run(&m_game.Entities().GetReference(1), row.outer, row.inner);
-		run.Run(m_game.Runtime().GetContext());
-		EXPECT_EQ(stateProbes(), row.probes);
-		EXPECT_TRUE(m_game.Find(1)->IsActive());
+		g_probedComponent = component ? health : BaseComponent::INVALID_TYPE;
+		for (const Row& row : rows)
+		{
+			SCOPED_TRACE(std::string(component ? "component: " : "entity: ") + row.name);
+			stateProbes().clear();
+			const core::Variable entity = scopedEntityInput(&m_game.Entities().GetReference(1));
+			const auto inputs = [&](bool state)
+			{
+				if (component)
+					return std::vector<core::Variable>{entity, componentTypeInput(health), core::Variable::FromValue(state)};
+				return std::vector<core::Variable>{entity, core::Variable::FromValue(state)};
+			};
+			ScopedStateRun run(component ? u"DoComponentState" : u"DoEntityState", inputs(row.outer), inputs(row.inner));
+			run.Run(m_game.Runtime().GetContext());
+			EXPECT_EQ(stateProbes(), row.probes);
+			EXPECT_TRUE(m_game.Find(1)->IsActive());
+			EXPECT_TRUE(m_game.Find(1)->IsComponentActive(health));
+		}
 	}
 }
 
 TEST_F(SceneScriptStatesTest, AnEntityRemovedInsideTheScopeMakesTheFinalizerThrowAndRestoreNothing)
 {
-	EntityReference& reference = m_game.Entities().GetReference(1);
-	// Removed inside the outer scope, after the inner one ended.
-	ScopedStateRun run(&reference, false, true, 9);
-	std::string error;
-	try
+	const std::uint8_t health = vl::test::ecs::Health::GetStaticType();
+	struct Row
 	{
-		run.Run(m_game.Runtime().GetContext());
-	}
-	catch (const std::exception& raised)
+		const char16_t* node;
+		int uid;
+	};
+	for (const Row& row : {Row{u"DoEntityState", 1}, Row{u"DoComponentState", 3}})
 	{
-		error = raised.what();
+		SCOPED_TRACE(sys::toUtf8(row.node));
+		g_pProbedEntity = m_game.Find(row.uid);
+		g_probedComponent = row.uid == 3 ? health : BaseComponent::INVALID_TYPE;
+		stateProbes().clear();
+		const core::Variable entity = scopedEntityInput(&m_game.Entities().GetReference(row.uid));
+		const auto inputs = [&](bool state)
+		{
+			if (g_probedComponent != BaseComponent::INVALID_TYPE)
+				return std::vector<core::Variable>{entity, componentTypeInput(health), core::Variable::FromValue(state)};
+			return std::vector<core::Variable>{entity, core::Variable::FromValue(state)};
+		};
+		// Removed inside the outer scope, after the inner one ended.
+		ScopedStateRun run(row.node, inputs(false), inputs(true), 9);
+		std::string error;
+		try
+		{
+			run.Run(m_game.Runtime().GetContext());
+		}
+		catch (const std::exception& raised)
+		{
+			error = raised.what();
+		}
+		const std::string expected = "Entity '" + std::to_string(row.uid) + "' does not exist anymore.";
+		EXPECT_NE(error.find(expected), std::string::npos) << error;
+		EXPECT_EQ(stateProbes(), (std::vector<std::string>{"1 on", "removed"}));
+		EXPECT_EQ(m_game.Find(row.uid), nullptr);
 	}
-	EXPECT_NE(error.find("Entity '1' does not exist anymore."), std::string::npos) << error;
-	EXPECT_EQ(stateProbes(), (std::vector<std::string>{"1 on", "removed"}));
-	EXPECT_EQ(m_game.Find(1), nullptr);
 }
 
-TEST_F(SceneScriptStatesTest, ComponentScopeRestoresTheComponentsState)
+TEST_F(SceneScriptStatesTest, ComponentScopeKeepsACountedShareOfTheEntity)
 {
 	Entity& lamp = *m_game.Find(1);
-	const std::uint8_t health = vl::test::ecs::Health::GetStaticType();
-	ASSERT_TRUE(lamp.IsComponentActive(health));
+	const core::DynamicEnum<BaseComponent> health(vl::test::ecs::Health::GetStaticType());
+	ASSERT_TRUE(lamp.IsComponentActive(health.GetValue()));
 	SceneSystem& system = m_game.Entities();
 	const std::uint32_t shares = system.GetReference(1).NumRefs();
-	const SceneSystem::ComponentStateScope outer = system.DoComponentState(lamp, health, false);
-	const SceneSystem::ComponentStateScope inner = system.DoComponentState(lamp, health, false);
-	EXPECT_FALSE(lamp.IsComponentActive(health));
-	// Each scope holds a share of the reference while it lasts.
-	EXPECT_EQ(system.GetReference(1).NumRefs(), shares + 2);
-	system.DoComponentStateFinalizer(inner);
-	EXPECT_FALSE(lamp.IsComponentActive(health));
-	system.DoComponentStateFinalizer(outer);
-	EXPECT_TRUE(lamp.IsComponentActive(health));
+	{
+		const SceneSystem::ComponentStateScope outer = system.DoComponentState(lamp, health, false);
+		const SceneSystem::ComponentStateScope inner = system.DoComponentState(lamp, health, false);
+		// Each scope holds a share of the reference while it lasts.
+		EXPECT_EQ(system.GetReference(1).NumRefs(), shares + 2);
+		system.DoComponentStateFinalizer(inner);
+		EXPECT_FALSE(lamp.IsComponentActive(health.GetValue()));
+		system.DoComponentStateFinalizer(outer);
+		EXPECT_TRUE(lamp.IsComponentActive(health.GetValue()));
+	}
+	EXPECT_EQ(system.GetReference(1).NumRefs(), shares);
 }
