@@ -283,8 +283,20 @@ namespace vl::event
 			generator.WriteLoadThis();
 		else if (GetObject().IsStatic())
 			generator.WritePushNullObject();
+		else if (context.AccessInstanceObjectAttribute(0))
+			// The target is the running object, which the access leaves to the caller.
+			generator.WriteLoadThis();
 		else
-			context.AccessInstanceObjectAttribute(0);
+		{
+			// Null-checked, a null object gives the empty delegate value (no code, no object).
+			context.TryGenerateNullCheckedCall([&] { generator.WritePushAddress(linked.GetEntry()); },
+				[&]
+				{
+					generator.WritePushNullObject();
+					generator.WritePushNullObject();
+				});
+			return;
+		}
 		generator.WritePushAddress(linked.GetEntry());
 	}
 }

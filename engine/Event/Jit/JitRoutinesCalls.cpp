@@ -119,7 +119,8 @@ namespace vl::event::impl
 	void addDelegateTarget(DelegateSlot* set, const void* value)
 	{
 		const DelegateEntry target = targetOf(value);
-		if (set->Contains(target))
+		// An empty delegate value (that of a null-checked object that was null) binds nothing.
+		if (!target.pEntry || set->Contains(target))
 			return;
 		// The count is one byte: a 256th target would wrap it and lose every target.
 		if (set->Size() == std::numeric_limits<std::uint8_t>::max())

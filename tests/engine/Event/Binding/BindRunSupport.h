@@ -99,17 +99,31 @@ namespace vl::event::bind_test
 	inline const RuntimeCommand::Flags onInstance{.instanceAttribute = true};
 	inline const RuntimeCommand::Flags onInstanceNullChecked{.checkNullCall = true, .instanceAttribute = true};
 
+	// A const node that feeds a delegate pin through its delegate output 0: its
+	// attribute values (a class call's object first) and its flags.
+	struct DelegateProducer
+	{
+		DelegateProducer(const RegistryEntry* entry, std::vector<core::Variable> inputs = {}, RuntimeCommand::Flags flags = {})
+			: entry(entry), inputs(std::move(inputs)), flags(flags)
+		{
+		}
+
+		const RegistryEntry* entry;
+		std::vector<core::Variable> inputs;
+		RuntimeCommand::Flags flags;
+	};
+
 	class BoundRun
 	{
 	public:
 		// `inputs` are the node's attribute values in declaration order (the class call's object first).
 		// `data` is the node's command data (its options), none by default.
 		// `handlers` feed the node's delegate pins in order: each is the address of a script function run on the object.
-		// `producers` feed the pins after them: each a const node (no attributes) whose delegate output 0 is compiled where the pin reads it.
+		// `producers` feed the pins after them: each a const node whose delegate output 0 is compiled where the pin reads it.
 		BoundRun(const RegistryEntry& entry, std::vector<core::Variable> inputs, const game::SceneContext* context = nullptr,
 			RuntimeCommand::Flags flags = {}, const BaseCommandData* data = nullptr, std::vector<const CallableAddress*> handlers = {},
-			std::vector<const RegistryEntry*> producers = {})
-			: m_inputs(std::move(inputs))
+			std::vector<DelegateProducer> producers = {})
+			: m_inputs(std::move(inputs)), m_producers(producers.begin(), producers.end())
 		{
 			// The typed writers of strings and arrays (once per process).
 			BytecodeTypeGenerator::Init();
@@ -149,9 +163,17 @@ namespace vl::event::bind_test
 				delegates.push_back({&producer, 0});
 			}
 			std::vector<const RuntimeCommand*> constProducers;
-			for (const RegistryEntry* producer : producers)
+			for (ProducerNode& producer : m_producers)
 			{
-				const RuntimeCommand& made = m_unit.Add({}, {.entry = producer}, true);
+				std::vector<RuntimeAttributeDeclaration> producerAttributes;
+				for (const core::Variable& input : producer.inputs)
+				{
+					producer.values.push_back(input.ToView());
+					producerAttributes.push_back(test::queryAttribute(input.GetTypeId()));
+				}
+				producer.declaration = std::make_unique<RuntimeDeclaration>(producerAttributes, std::vector<RuntimeReturnDeclaration>{}, 0, 0);
+				const RuntimeCommand& made = m_unit.Add(producer.flags, {.entry = producer.entry, .declaration = producer.declaration.get(),
+					.vAttributeValues = producer.values, .vFullAttributeValues = producer.values}, true);
 				constProducers.push_back(&made);
 				delegates.push_back({&made, 0});
 			}
@@ -285,7 +307,16 @@ namespace vl::event::bind_test
 		const RuntimeCommand& Node() const noexcept { return *m_pNode; }
 
 	private:
+		struct ProducerNode : DelegateProducer
+		{
+			ProducerNode(DelegateProducer producer) : DelegateProducer(std::move(producer)) {}
+
+			std::vector<core::ConstVariableView> values;
+			std::unique_ptr<RuntimeDeclaration> declaration;
+		};
+
 		std::vector<core::Variable> m_inputs;
+		std::vector<ProducerNode> m_producers;
 		test::ContextUnit m_unit;
 		test::CallbackEntry m_start;
 		test::CallbackEntry m_keep;

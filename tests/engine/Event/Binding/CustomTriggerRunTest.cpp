@@ -1,6 +1,6 @@
 // A script class's custom trigger driven from compiled scripts: its body
 // starts at the trigger node with the activation's arguments, and the
-// Activate, IsActive and Interrupt nodes run as generated code on the running
+// Activate, IsActive, Interrupt and GetDelegate nodes run as generated code on the running
 // object, or through the class on another object, whose entry slot tracks the
 // activation; a null object is the script's null-reference error unless the
 // node is null-checked; placement and compile checks.
@@ -663,5 +663,71 @@ namespace vl::event::test
 		std::memcpy(&last.pObject, &object.words[6], 8);
 		EXPECT_EQ(reinterpret_cast<const void*>(last.pEntry), sirenRuntime->GetEntry().GetBytecodeAddress());
 		EXPECT_EQ(last.pObject, nullptr);
+	}
+}
+
+namespace vl::event::test
+{
+	TEST_F(TriggerRunWorld, ClassGetDelegateHandsTheTriggerOfTheObjectItNames)
+	{
+		JitProgram program;
+		AddAlarmBody(program);
+		BindRunObject object, other;
+		const RegistryEntry& getAlarm = Entry(u"Guard::GetOnAlarmDelegate");
+		const DelegateCleanupCommandData noCleanup;
+		const auto bindTo = [&](const core::Variable& instance, RuntimeCommand::Flags flags)
+		{
+			return std::make_unique<BoundRun>(Entry(u"Guard::BindToOnBroadcast"), std::vector<core::Variable>{}, nullptr, RuntimeCommand::Flags{},
+				&noCleanup, std::vector<const CallableAddress*>{}, std::vector<bind_test::DelegateProducer>{{&getAlarm, {instance}, flags}});
+		};
+		const auto bindOther = bindTo(bindRunInstance(&other), onInstance);
+		const auto bindSelf = bindTo(bind_test::bindRunSelf(), onInstance);
+		const auto bindNull = bindTo(bindRunInstance(nullptr), onInstance);
+		const auto bindNullChecked = bindTo(bindRunInstance(nullptr), onInstanceNullChecked);
+		BoundRun unbindOther(Entry(u"Guard::UnbindFromOnBroadcast"), {}, nullptr, {}, nullptr, {}, {{&getAlarm, {bindRunInstance(&other)}, onInstance}});
+		BoundRun call6(Entry(u"Guard::CallOnBroadcast"), {intValue(6)});
+		BoundRun call8(Entry(u"Guard::CallOnBroadcast"), {intValue(8)});
+		const IntermediateEntryFrame& toOther = bindOther->AddTo(program, u"BindOther");
+		const IntermediateEntryFrame& toSelf = bindSelf->AddTo(program, u"BindSelf");
+		const IntermediateEntryFrame& toNull = bindNull->AddTo(program, u"BindNull");
+		const IntermediateEntryFrame& toNullChecked = bindNullChecked->AddTo(program, u"BindNullChecked");
+		const IntermediateEntryFrame& fromOther = unbindOther.AddTo(program, u"UnbindOther");
+		const IntermediateEntryFrame& first = call6.AddTo(program, u"Call6");
+		const IntermediateEntryFrame& second = call8.AddTo(program, u"Call8");
+		program.Compile();
+		TriggerRunSection section(SectionIndex);
+
+		// The handler starts the other object's trigger: its body runs and waits there, the running object untouched.
+		Run(program, toOther, object);
+		ASSERT_EQ(section.Delegate().Size(), 1u);
+		EXPECT_EQ(section.Delegate().begin()[0].pObject, &other);
+		Run(program, first, object);
+		EXPECT_EQ(other.words[0], 6);
+		EXPECT_TRUE(other.frames.IsActive(1));
+		EXPECT_EQ(object.words[0], 0);
+		EXPECT_FALSE(object.frames.IsActive(1));
+		other.frames.Run(0.5f);
+
+		// The running object named as the class call's object: its own trigger, a second handler.
+		Run(program, toSelf, object);
+		Run(program, toOther, object);
+		ASSERT_EQ(section.Delegate().Size(), 2u);
+		Run(program, second, object);
+		EXPECT_EQ(other.words[0], 8);
+		EXPECT_EQ(object.words[0], 8);
+		EXPECT_TRUE(object.frames.IsActive(1));
+		other.frames.Run(0.5f);
+		object.frames.Run(0.5f);
+		Run(program, fromOther, object);
+		ASSERT_EQ(section.Delegate().Size(), 1u);
+		EXPECT_EQ(section.Delegate().begin()[0].pObject, &object);
+
+		// A null object: the null-reference error; null-checked, the empty delegate value, which binds nothing.
+		EXPECT_EQ(RunForError(program, toNull, object).substr(0, 38), "NullRefException: Argument 0 was null.");
+		EXPECT_EQ(RunForError(program, toNullChecked, object), "");
+		EXPECT_EQ(section.Delegate().Size(), 1u);
+		Run(program, first, object);
+		EXPECT_EQ(object.words[0], 6);
+		object.frames.Run(0.5f);
 	}
 }
