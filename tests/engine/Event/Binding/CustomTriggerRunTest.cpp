@@ -388,6 +388,10 @@ namespace vl::event::test
 		// Null-checked, the nodes skip the call on a null object and go on.
 		for (const IntermediateEntryFrame* frame : {&checked.start5, &checked.start9, &checked.stop})
 			EXPECT_EQ(RunForError(program, *frame, object), "") << sys::toUtf8(frame->GetName());
+		// Null-checked, a null object's trigger is not active.
+		object.result[0] = 1;
+		EXPECT_EQ(RunForError(program, checked.isActive, object), "");
+		EXPECT_EQ(object.result[0], 0);
 		EXPECT_EQ(object.words[0], 0);
 		EXPECT_FALSE(object.frames.IsActive(1));
 	}
