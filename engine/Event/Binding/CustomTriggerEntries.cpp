@@ -85,7 +85,12 @@ namespace vl::event
 		else if (!IsIntercom())
 			generator.WriteIsEntryActive(linked.GetEntrySlot(), true);
 		else
-			generator.WriteIsEntryActive(linked.GetEntrySlot(), context.AccessInstanceObjectAttribute(0));
+		{
+			// Null-checked, a null object's trigger is not active.
+			const bool self = context.AccessInstanceObjectAttribute(0);
+			context.TryGenerateNullCheckedCallIfNotSelf(self, [&] { generator.WriteIsEntryActive(linked.GetEntrySlot(), self); },
+				[&] { generator.WritePushByteConst(0); });
+		}
 	}
 
 	// Activate

@@ -27,6 +27,8 @@
 #include "engine/Event/Runtime/YieldState.h"
 #include "engine/Game/SceneContext.h"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -395,6 +397,22 @@ namespace vl::event::bind_test
 		RuntimeCommand* pNode = nullptr;
 		const RuntimeCommand* pStart = nullptr;
 	};
+
+	// What a ValuesUnit's walk left in the object: its round count, its "done" mark and, after at least one round,
+	// the last round's delegate value (code address and object).
+	inline void expectValuesWalk(const BindRunObject& object, std::int32_t rounds, const void* lastEntry = nullptr,
+		const void* lastObject = nullptr)
+	{
+		EXPECT_EQ(object.words[0], rounds);
+		EXPECT_EQ(object.words[1], 1);
+		if (rounds == 0)
+			return;
+		DelegateEntry last;
+		std::memcpy(&last.pEntry, &object.words[4], 8);
+		std::memcpy(&last.pObject, &object.words[6], 8);
+		EXPECT_EQ(reinterpret_cast<const void*>(last.pEntry), lastEntry);
+		EXPECT_EQ(last.pObject, lastObject);
+	}
 
 	// One run of the node: the kept first return (an empty variable for none).
 	inline core::Variable runBound(const RegistryEntry& entry, std::vector<core::Variable> inputs, const game::SceneContext* context = nullptr,

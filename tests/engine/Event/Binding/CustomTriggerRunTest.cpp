@@ -388,6 +388,10 @@ namespace vl::event::test
 		// Null-checked, the nodes skip the call on a null object and go on.
 		for (const IntermediateEntryFrame* frame : {&checked.start5, &checked.start9, &checked.stop})
 			EXPECT_EQ(RunForError(program, *frame, object), "") << sys::toUtf8(frame->GetName());
+		// Null-checked, a null object's trigger is not active.
+		object.result[0] = 1;
+		EXPECT_EQ(RunForError(program, checked.isActive, object), "");
+		EXPECT_EQ(object.result[0], 0);
 		EXPECT_EQ(object.words[0], 0);
 		EXPECT_FALSE(object.frames.IsActive(1));
 	}
@@ -649,20 +653,13 @@ namespace vl::event::test
 
 		// No handler: no round, straight on to "done".
 		Run(program, values, object);
-		EXPECT_EQ(object.words[0], 0);
-		EXPECT_EQ(object.words[1], 1);
+		expectValuesWalk(object, 0);
 		Run(program, alarmFrame, object);
 		Run(program, sirenFrame, object);
 		object.words[1] = 0;
 		Run(program, values, object);
-		EXPECT_EQ(object.words[0], 2);
-		EXPECT_EQ(object.words[1], 1);
 		// The last round's value is the static trigger's handler, without object.
-		DelegateEntry last;
-		std::memcpy(&last.pEntry, &object.words[4], 8);
-		std::memcpy(&last.pObject, &object.words[6], 8);
-		EXPECT_EQ(reinterpret_cast<const void*>(last.pEntry), sirenRuntime->GetEntry().GetBytecodeAddress());
-		EXPECT_EQ(last.pObject, nullptr);
+		expectValuesWalk(object, 2, sirenRuntime->GetEntry().GetBytecodeAddress(), nullptr);
 	}
 }
 

@@ -222,13 +222,7 @@ namespace vl::event::test
 		EXPECT_EQ(s_delegateRunHits, (std::vector<std::string>{"A5", "B5"}));
 		// Each round reloads the other object: the last value is its second handler.
 		Run(program, values, object);
-		EXPECT_EQ(object.words[0], 2);
-		EXPECT_EQ(object.words[1], 1);
-		DelegateEntry last;
-		std::memcpy(&last.pEntry, &object.words[4], 8);
-		std::memcpy(&last.pObject, &object.words[6], 8);
-		EXPECT_EQ(reinterpret_cast<const void*>(last.pEntry), handlerB.GetBytecodeAddress());
-		EXPECT_EQ(last.pObject, &object);
+		expectValuesWalk(object, 2, handlerB.GetBytecodeAddress(), &object);
 		Run(program, unbind, object);
 		ASSERT_EQ(other.delegate.Size(), 1u);
 		EXPECT_EQ(reinterpret_cast<const void*>(other.delegate.begin()[0].pEntry), handlerB.GetBytecodeAddress());
@@ -325,20 +319,13 @@ namespace vl::event::test
 
 		// No handler: no round, straight on to "done".
 		Run(program, values, object);
-		EXPECT_EQ(object.words[0], 0);
-		EXPECT_EQ(object.words[1], 1);
+		expectValuesWalk(object, 0);
 		Run(program, a, object);
 		Run(program, b, object);
 		object.words[1] = 0;
 		Run(program, values, object);
-		EXPECT_EQ(object.words[0], 2);
-		EXPECT_EQ(object.words[1], 1);
 		// The last round's value is the second handler on this object.
-		DelegateEntry last;
-		std::memcpy(&last.pEntry, &object.words[4], 8);
-		std::memcpy(&last.pObject, &object.words[6], 8);
-		EXPECT_EQ(reinterpret_cast<const void*>(last.pEntry), handlerB.GetBytecodeAddress());
-		EXPECT_EQ(last.pObject, &object);
+		expectValuesWalk(object, 2, handlerB.GetBytecodeAddress(), &object);
 	}
 
 	TEST_F(DelegateRunWorld, GetValuesWithoutABodyWarnsAndEmitsNoLoop)
