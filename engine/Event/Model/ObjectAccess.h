@@ -65,8 +65,11 @@ namespace vl::event
 
 	private:
 		bool CheckAccessibility(std::uint8_t context) const override { return m_supplier.IsAccessible(context); }
-		// Loads the engine object, reaches its script object, then needs the
-		// bytecode generator's owner cast, which is not available yet: throws VLRuntimeError.
+		// Loads the engine object, reaches its script object and casts it to
+		// the class registered for the type, leaving the engine object or
+		// null (throwing: an object of another class raises the cast error).
+		// A type without a linked class that has type information throws
+		// VLRuntimeError and writes nothing.
 		void OnGenerateAccess(const ObjectAccessContext& context, core::SpecificType type, bool throwIfNull) const override;
 
 		const BaseAccessibleObjectSupplier& m_supplier;

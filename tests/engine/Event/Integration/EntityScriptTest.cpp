@@ -5,16 +5,27 @@
 #include "tests/engine/Event/Integration/EntityScriptTestSupport.h"
 
 #include "engine/Core/Object.h"
+#include "engine/Core/ObjectRegistry.h"
 #include "engine/Core/Variable.h"
 #include "engine/Core/VariableView.h"
+#include "engine/Entity/Data/BaseComposite.h"
+#include "engine/Entity/Data/CompositeReference.h"
+#include "engine/Event/Bytecode/BytecodeGenerator.h"
+#include "engine/Event/Compile/ObjectAccessContext.h"
+#include "engine/Event/Compile/TypeInfoData.h"
 #include "engine/Event/Model/FullScope.h"
 #include "engine/Event/Model/Registry.h"
+#include "engine/Event/Runtime/ExecutionState.h"
 #include "engine/Event/Runtime/Interpreter.h"
+#include "engine/Event/Runtime/Stack.h"
 #include "tests/engine/Event/Binding/BindRunSupport.h"
+#include "tests/engine/Event/Jit/JitProgramSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -280,4 +291,181 @@ namespace vl::event
 		for (const auto& entity : entities)
 			EXPECT_EQ(yard.Count(entity.uid), entity.count) << entity.what;
 	}
+
+	namespace
+	{
+		const void* s_castAccessed = nullptr;
+
+		void recordCastAccess(const ExecutionState& state) noexcept { s_castAccessed = state.pStack->Pop<const void*>(); }
+
+		// The accessible object of the name that code of a script class owned by `ownerType` may use to reach a `target`.
+		const BaseAccessibleObjectSupplier& accessSupplier(std::uint8_t ownerType, sys::WStringView name, core::SpecificType target)
+		{
+			const core::Object owner(nullptr, core::SpecificType(ownerType, 0xFFFF));
+			for (const core::ObjectRegistry::AccessibleObject& object : core::ObjectRegistry::EnumAccessibleObjects(owner, target, true))
+				if (object.second == name)
+					if (const auto supplier = Registry::TryGetAccessibleObjectSupplier(object.first, ownerType))
+						return supplier->get();
+			throw std::runtime_error("no accessible object " + sys::toUtf8(name));
+		}
+
+		// Stands for a live composite: scripts only test that their reference names one.
+		class CastTestComposite final : public ecs::BaseComposite
+		{
+		public:
+			const ecs::CompositeDeclaration& GetDeclaration() const override { throw std::logic_error("no declaration"); }
+
+		private:
+			sys::SharedPtr<ecs::BaseComposite> OnClone() const override { return {}; }
+			std::uint16_t QuerySubType() const override { return 0; }
+			void OnInit(const game::SceneContext&, std::uint8_t) override {}
+			void OnRun(float) override {}
+		};
+
+		// Compiles the access as code of a script class and runs it on `object`: what it left, or its error.
+		struct CastAccessOutcome
+		{
+			const void* accessed = nullptr;
+			std::string error;
+		};
+
+		CastAccessOutcome runEntityAccess(const BaseAccessibleObjectSupplier& supplier, core::SpecificType target, bool throwing, void* object)
+		{
+			static const sys::StringView record = [] {
+				const sys::StringView name = SymbolRegistry::RegisterNativeCall("EntityCastAccessRecord", &recordCastAccess);
+				SymbolRegistry::SetNativeCallStackEffect(name, 8, 0);
+				return name;
+			}();
+			BytecodeGenerator writer;
+			supplier.GenerateAccess(ObjectAccessContext(writer, nullptr), target, throwing);
+			writer.WriteCallNative(record);
+			writer.WriteReturn();
+			test::JitProgram program;
+			const IntermediateEntryFrame& frame = program.Add(u"EntityCastAccess", writer);
+			program.Compile();
+			CastAccessOutcome outcome;
+			s_castAccessed = &outcome;
+			try
+			{
+				EXPECT_FALSE(g_interpreter.Start(program.Entry(frame), 0.0f, object));
+				outcome.accessed = s_castAccessed;
+			}
+			catch (const std::exception& error)
+			{
+				const std::string text = error.what();
+				outcome.error = text.substr(0, text.find('\n'));
+			}
+			return outcome;
+		}
+	}
+
+	// "PARENT (Cast)" in an entity's script and "OWNER (Cast)" in a
+	// composite's, as compiled code: the entity when its script is of the
+	// class asked for, else null (the throwing form: the cast error); no
+	// parent or no live composite gives null either way; the plain forms
+	// give the entity whatever its class.
+	TEST_F(EntityScriptTest, CastParentAndOwnerGiveTheEntityOfTheClassAskedFor)
+	{
+		test::EntityScriptPrefab gate{u"CastGate", 0xCA1, code, code.QuietTable()};
+		test::EntityScriptPrefab torch{u"CastTorch", 0xCA2, code, code.QuietTable()};
+		// As linking gives them: each class's path, and a table that leads to
+		// it in front of its objects (kept while the objects live).
+		const void* gateTable[] = {nullptr, nullptr};
+		const void* torchTable[] = {nullptr, nullptr};
+		const std::pair<test::EntityScriptPrefab*, const void**> classes[] = {{&gate, gateTable}, {&torch, torchTable}};
+		std::uint8_t index = 20;
+		for (const auto& [prefab, table] : classes)
+		{
+			// The sub-type the prefab's asset type gives its class.
+			prefab->Script().GetInstance()->UpdateSubType(0x700 + index);
+			prefab->Runtime().ComputeTypeInformation(index++);
+			ASSERT_NE(prefab->Runtime().GetTypeInfoData(), nullptr);
+			table[0] = prefab->Runtime().GetTypeInfoData()->GetClassPath().Data();
+			prefab->Runtime().m_ppVTable = const_cast<void* const*>(reinterpret_cast<const void* const*>(table + 1));
+		}
+		const core::SpecificType gateType = gate.Script().GetInstance()->GetOwnerType();
+		ASSERT_TRUE(gateType.HasSubType());
+		ASSERT_EQ(&Registry::GetInstanceByType(gateType), gate.Script().GetInstance());
+
+		// 1 (CastGate) holds 2; 3 (CastTorch) holds 4.
+		test::EntityScriptScene town(game, u"CastTown", 0x7C);
+		town.Create(1, &gate.Prefab());
+		town.Create(2, &crate.Prefab());
+		town.Create(3, &torch.Prefab());
+		town.Create(4, &crate.Prefab());
+		for (const auto& [parent, child] : {std::pair{1, 2}, std::pair{3, 4}})
+			ASSERT_TRUE(ecs::ParentData::Get(*town.Manager().GetEntityByUID(parent)).AddChild(town.Manager().GetHandleByUID(child)));
+
+		const std::uint8_t entityType = core::ObjectHelper<ecs::EntityReference>::GetStaticType();
+		const std::uint8_t compositeType = core::ObjectHelper<ecs::CompositeReference>::GetStaticType();
+		// The plain forms are listed where any entity is wanted.
+		const core::SpecificType anyEntity(entityType, 0xFFFF);
+		const BaseAccessibleObjectSupplier& castParent = accessSupplier(entityType, u"PARENT (Cast)", gateType);
+		const BaseAccessibleObjectSupplier& parent = accessSupplier(entityType, u"PARENT", anyEntity);
+		const BaseAccessibleObjectSupplier& castOwner = accessSupplier(compositeType, u"OWNER (Cast)", gateType);
+		const BaseAccessibleObjectSupplier& owner = accessSupplier(compositeType, u"OWNER", anyEntity);
+
+		// Script objects of composites of 1 and 3, and of a reference that names no live composite.
+		CastTestComposite live;
+		std::vector<std::unique_ptr<ecs::CompositeReference>> composites;
+		std::vector<RuntimeInstanceObject::Pointer> compositeObjects;
+		for (const int uid : {1, 3, 1})
+		{
+			// A share for the composite reference's own: the scene keeps the entity's reference.
+			town.Reference(uid).AddRef();
+			auto& reference = *composites.emplace_back(std::make_unique<ecs::CompositeReference>(composites.size() + 1, town.Reference(uid)));
+			if (composites.size() < 3)
+				reference.SetOwnedObject(&live);
+			compositeObjects.push_back(RuntimeInstanceObject::CreateObject(crate.Runtime(),
+				core::Object(&reference, core::SpecificType(compositeType, 0xFFFF)), town.GetSceneContext(), code.Constructor()));
+		}
+		const auto entityObject = [&](int uid) -> void* { return &town.Data(uid).GetUnit().GetObject(); };
+		struct Row
+		{
+			const char* what;
+			const BaseAccessibleObjectSupplier* supplier;
+			void* object;
+			bool throwing;
+			int result;
+			const char* error;
+		};
+		const Row rows[] = {
+			{"parent of the class", &castParent, entityObject(2), false, 1, ""},
+			{"parent of the class, throwing", &castParent, entityObject(2), true, 1, ""},
+			{"parent of another class", &castParent, entityObject(4), false, 0, ""},
+			{"parent of another class, throwing", &castParent, entityObject(4), true, 0, "has an incompatible type (was: 'CastTorch')."},
+			{"no parent", &castParent, entityObject(1), false, 0, ""},
+			{"no parent, throwing", &castParent, entityObject(1), true, 0, ""},
+			{"plain parent of another class", &parent, entityObject(4), false, 3, ""},
+			{"owner of the class", &castOwner, compositeObjects[0].Get(), false, 1, ""},
+			{"owner of the class, throwing", &castOwner, compositeObjects[0].Get(), true, 1, ""},
+			{"owner of another class", &castOwner, compositeObjects[1].Get(), false, 0, ""},
+			{"owner of another class, throwing", &castOwner, compositeObjects[1].Get(), true, 0, "has an incompatible type (was: 'CastTorch')."},
+			{"composite gone", &castOwner, compositeObjects[2].Get(), false, 0, ""},
+			{"plain owner of another class", &owner, compositeObjects[1].Get(), false, 3, ""},
+		};
+		for (const Row& row : rows)
+		{
+			SCOPED_TRACE(row.what);
+			const CastAccessOutcome outcome = runEntityAccess(*row.supplier, gateType, row.throwing, row.object);
+			if (*row.error)
+			{
+				EXPECT_NE(outcome.error.find("TypeCastException"), std::string::npos) << outcome.error;
+				EXPECT_NE(outcome.error.find(row.error), std::string::npos) << outcome.error;
+				continue;
+			}
+			EXPECT_EQ(outcome.error, "");
+			EXPECT_EQ(outcome.accessed, row.result ? &town.Reference(row.result) : nullptr);
+		}
+		compositeObjects.clear();
+
+		// A class that has no linked form cannot be cast to, and nothing is written.
+		Instance* gateClass = gate.Script().GetInstance();
+		gateClass->ClearRuntime();
+		BytecodeGenerator writer;
+		EXPECT_THROW(castOwner.GenerateAccess(ObjectAccessContext(writer, nullptr), gateType, false), VLRuntimeError);
+		EXPECT_TRUE(writer.GetInstructions().IsEmpty());
+		gateClass->SetRuntime(gate.Runtime());
+	}
 }
+
