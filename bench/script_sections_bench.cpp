@@ -10,6 +10,10 @@
 // add to, so a side that skipped or doubled a start would show it. The
 // systems also put the timestep the update trigger hands its handlers on the
 // script stack; the direct starts pass none (these handlers do not read it).
+// BM_SectionsAgainstDirect times both sides in turn, a batch of ticks each per
+// iteration (which goes first alternates, thread CPU time), so that both meet
+// the same load of a shared machine; its counters are each side's time per
+// tick and their ratio.
 
 #include "tests/engine/Event/Integration/ScriptSectionTestSupport.h"
 #include "tests/support/GameFillers.h"
@@ -33,6 +37,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -184,4 +189,60 @@ namespace
 		reportRunsPerTick(state, world.CounterSum() - before);
 	}
 	BENCHMARK(BM_SameHandlersStartedDirectly);
+
+	double threadSeconds()
+	{
+		timespec now{};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+		return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+	}
+
+	void BM_SectionsAgainstDirect(benchmark::State& state)
+	{
+		// Enough ticks per batch that the clock reads cost nothing worth counting.
+		constexpr int BatchTicks = 2000;
+		SectionBenchWorld& world = sectionBenchWorld();
+		const event::CodeEntry game = world.UpdateEntry(u"Game");
+		const event::CodeEntry scene = world.UpdateEntry(game::makeSceneAssetBlockName(world.scene));
+		const auto throughSystems = [&]
+		{
+			for (int tick = 0; tick < BatchTicks; ++tick)
+			{
+				world.gameSystem->PreUpdate(BenchStep);
+				world.gameSystem->Update(BenchStep);
+				world.sceneSystem->PreUpdate(BenchStep);
+				world.sceneSystem->Update(BenchStep);
+			}
+		};
+		const auto direct = [&]
+		{
+			for (int tick = 0; tick < BatchTicks; ++tick)
+			{
+				event::g_interpreter.Start(game, 0.0f, nullptr);
+				event::g_interpreter.Start(scene, 0.0f, nullptr);
+			}
+		};
+		const std::uint32_t before = world.CounterSum();
+		double systemsTime = 0.0;
+		double directTime = 0.0;
+		bool systemsFirst = true;
+		for (auto _ : state)
+		{
+			const double start = threadSeconds();
+			systemsFirst ? throughSystems() : direct();
+			const double middle = threadSeconds();
+			systemsFirst ? direct() : throughSystems();
+			const double end = threadSeconds();
+			systemsTime += systemsFirst ? middle - start : end - middle;
+			directTime += systemsFirst ? end - middle : middle - start;
+			systemsFirst = !systemsFirst;
+			state.SetIterationTime(end - start);
+		}
+		const double ticks = static_cast<double>(state.iterations()) * BatchTicks;
+		state.counters["runs_per_tick"] = ticks > 0 ? double(world.CounterSum() - before) / (2.0 * ticks) : 0.0;
+		state.counters["systems_ns"] = ticks > 0 ? systemsTime * 1e9 / ticks : 0.0;
+		state.counters["direct_ns"] = ticks > 0 ? directTime * 1e9 / ticks : 0.0;
+		state.counters["ratio"] = directTime > 0 ? systemsTime / directTime : 0.0;
+	}
+	BENCHMARK(BM_SectionsAgainstDirect)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
