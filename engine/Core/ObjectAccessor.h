@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vl::game
 {
@@ -91,6 +92,69 @@ namespace vl::core
 		virtual Key GetKeyPtr(const void* object) const = 0;
 	};
 
+	namespace impl
+	{
+		// The named objects of an accessor's kind ("PARENT", "OWNER", ...):
+		// stand-ins that scripts use by name and that no key resolves to. The
+		// storage owns them; a counted object lives on while others share it.
+		template <class T>
+		class ObjectAccessorNamedStorage
+		{
+		public:
+			ObjectAccessorNamedStorage() = default;
+			ObjectAccessorNamedStorage(const ObjectAccessorNamedStorage&) = delete;
+			ObjectAccessorNamedStorage& operator=(const ObjectAccessorNamedStorage&) = delete;
+			~ObjectAccessorNamedStorage()
+			{
+				for (const Entry& entry : m_vEntries)
+					entry.release(entry.object);
+			}
+
+			// The object of the name; a new name gets the object `create` makes.
+			template <class Create>
+			T& Get(sys::WStringView name, Create&& create)
+			{
+				for (const Entry& entry : m_vEntries)
+					if (sys::WStringView(entry.name) == name)
+						return *static_cast<T*>(entry.object);
+				std::u16string stored = name.ToString();
+				m_vEntries.reserve(m_vEntries.size() + 1);
+				T* made = create();
+				void (*release)(void*) noexcept = nullptr;
+				if constexpr (isRefCountedObject<T>)
+				{
+					sys::RefCounter<T>::AddRef(made);
+					release = [](void* object) noexcept { sys::RefCounter<T>::Release(static_cast<T*>(object)); };
+				}
+				else
+					release = [](void* object) noexcept { delete static_cast<T*>(object); };
+				m_vEntries.push_back(Entry{std::move(stored), made, release});
+				return *made;
+			}
+
+			bool Contains(const void* object) const noexcept
+			{
+				if (!object)
+					return false;
+				for (const Entry& entry : m_vEntries)
+					if (entry.object == object)
+						return true;
+				return false;
+			}
+
+		private:
+			// Type-erased, so that accessors can be declared where T is incomplete.
+			struct Entry
+			{
+				std::u16string name;
+				void* object;
+				void (*release)(void*) noexcept;
+			};
+
+			std::vector<Entry> m_vEntries;
+		};
+	}
+
 	// The accessor of the engine class T; `Derived` supplies the three steps
 	// that know T: its key, its lookup and its display text.
 	template <class Key, class T, class Derived>
@@ -106,7 +170,14 @@ namespace vl::core
 				return u"NULL";
 			return OnDisplayStringFromObject(*static_cast<const T*>(object));
 		}
-		bool CheckIsNamedObject(const Object&) const override { return false; }
+		bool CheckIsNamedObject(const Object& object) const override { return m_namedStorage.Contains(object.GetObjectPtr()); }
+
+		// The object kept under the name for the accessor's life, made on
+		// first use; the same name gives the same object.
+		T& GetNamedObject(sys::WStringView name)
+		{
+			return m_namedStorage.Get(name, [] { return new T(); });
+		}
 
 		// The null key gives the null object without a lookup; a key that
 		// finds nothing is reported through the context and gives null too.
@@ -135,6 +206,9 @@ namespace vl::core
 		virtual Key OnGetKey(const T& object) const = 0;
 		virtual T* OnGetObject(KeyView key, const VariableParseContext& context) const = 0;
 		virtual std::u16string OnDisplayStringFromObject(const T& object) const = 0;
+
+	private:
+		impl::ObjectAccessorNamedStorage<T> m_namedStorage;
 	};
 
 	// An accessor of the object's kind that knows the object by name.

@@ -6,6 +6,7 @@
 #include "engine/Entity/Data/ComponentRegistry.h"
 #include "engine/Entity/Data/CompositeReference.h"
 #include "engine/Entity/Data/DataRegistry.h"
+#include "engine/Entity/Data/EntityAccessor.h"
 #include "engine/Entity/Data/Reference.h"
 #include "engine/Entity/Log.h"
 #include "engine/Entity/Runtime/Entity.h"
@@ -94,12 +95,13 @@ namespace vl::ecs
 		}
 
 		// An accessible object's identity (a reference of the object's kind
-		// that names nothing) under the owner kind; the registry's value keeps
-		// it alive for the process.
-		const EntityReference* addEntityAccessibleObject(std::uint8_t ownerType, sys::WStringView name, bool isCast)
+		// that names nothing) under the owner kind. The entity accessor keeps
+		// it as a named object, so that the script compiler asks the object's
+		// supplier for it; the accessor, like the registries, stays for the process.
+		const EntityReference* addEntityAccessibleObject(EntityAccessor& accessor, std::uint8_t ownerType, sys::WStringView name, bool isCast)
 		{
 			const std::uint8_t entityType = core::ObjectHelper<EntityReference>::GetStaticType();
-			auto* identity = new EntityReference();
+			EntityReference* identity = &accessor.GetNamedObject(name);
 			core::ObjectRegistry::RegisterAccessibleObject(ownerType, core::Object(identity, core::SpecificType(entityType, EntityReference::NO_SUBTYPE)),
 				name, {}, isCast);
 			return identity;
@@ -116,11 +118,11 @@ namespace vl::ecs
 		// "{name} (Cast)" first, then the name; the cast form reaches the
 		// entity's script instance through the entity owner's instance accessor.
 		template <class Supplier>
-		void registerEntityAccessibleObject(std::uint8_t ownerType, sys::WStringView name)
+		void registerEntityAccessibleObject(EntityAccessor& accessor, std::uint8_t ownerType, sys::WStringView name)
 		{
 			const std::u16string castName = sys::format(u"{} (Cast)", name);
-			const EntityReference* cast = addEntityAccessibleObject(ownerType, castName, true);
-			const EntityReference* plain = addEntityAccessibleObject(ownerType, name, false);
+			const EntityReference* cast = addEntityAccessibleObject(accessor, ownerType, castName, true);
+			const EntityReference* plain = addEntityAccessibleObject(accessor, ownerType, name, false);
 			sys::Pointer<event::BaseAccessibleObjectSupplier> supplier = sys::makePointer<Supplier>();
 			const event::BaseAccessibleObjectSupplier& kept = *supplier;
 			event::Registry::RegisterAccessibleObjectSupplier(cast,
@@ -195,11 +197,12 @@ namespace vl::ecs
 		event::Registry::RegisterEventOwner(compositeType, sys::makePointer<CompositeInstanceObjectAccessor>());
 		// The object registry and the script registry live as long as the process.
 		static bool registered = false;
-		if (registered)
+		EntityAccessor* accessor = impl::getRegisteredEntityAccessor();
+		if (registered || !accessor)
 			return;
 		registered = true;
-		registerEntityAccessibleObject<CompositeOwnerSupplier>(compositeType, u"OWNER");
-		registerEntityAccessibleObject<EntityParentSupplier>(entityType, u"PARENT");
+		registerEntityAccessibleObject<CompositeOwnerSupplier>(*accessor, compositeType, u"OWNER");
+		registerEntityAccessibleObject<EntityParentSupplier>(*accessor, entityType, u"PARENT");
 	}
 
 	namespace impl

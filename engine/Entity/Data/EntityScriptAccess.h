@@ -73,6 +73,8 @@ namespace vl::ecs
 	// per process) "OWNER (Cast)" and "OWNER" for composites and
 	// "PARENT (Cast)" and "PARENT" for entities: the plain name gives the
 	// entity, the cast form its script instance as the class the script asks for.
+	// The four objects are named objects of the registered entity accessor;
+	// without that accessor they are not registered.
 	void registerEntityAccessibleObjects();
 
 	namespace impl

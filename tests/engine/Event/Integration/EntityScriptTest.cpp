@@ -469,3 +469,116 @@ namespace vl::event
 	}
 }
 
+
+namespace vl::event
+{
+	namespace
+	{
+		const void* s_constantAccessed = nullptr;
+
+		void recordConstantAccess(const ExecutionState& state) noexcept { s_constantAccessed = state.pStack->Pop<const void*>(); }
+
+		// The stand-in registered under the name for code owned by `ownerType`: the cast
+		// forms are listed where an entity of a class is wanted, the plain ones where any entity is.
+		core::Object accessibleObject(std::uint8_t ownerType, sys::WStringView name)
+		{
+			const std::uint8_t entityType = core::ObjectHelper<ecs::EntityReference>::GetStaticType();
+			const core::Object owner(nullptr, core::SpecificType(ownerType, 0xFFFF));
+			for (const std::uint16_t subType : {std::uint16_t(0xFFFF), std::uint16_t(1)})
+				for (const core::ObjectRegistry::AccessibleObject& object :
+					core::ObjectRegistry::EnumAccessibleObjects(owner, core::SpecificType(entityType, subType), true))
+					if (object.second == name)
+						return object.first;
+			throw std::runtime_error("no accessible object " + sys::toUtf8(name));
+		}
+	}
+
+	// "PARENT" as the constant value of a node in an entity's script graph:
+	// the compiler takes it for a named object and reaches the running
+	// entity's parent through its supplier (null for a root, the error where
+	// the node takes no null), instead of handing the node the stand-in
+	// object itself. The other three stand-ins are named objects too.
+	TEST_F(EntityScriptTest, ParentAsAConstantIsTheParentOfTheRunningEntity)
+	{
+		test::EntityScriptScene town(game, u"ParentTown", 0x7D);
+		town.Create(1, &crate.Prefab());
+		town.Create(2, &crate.Prefab());
+		ASSERT_TRUE(ecs::ParentData::Get(*town.Manager().GetEntityByUID(1)).AddChild(town.Manager().GetHandleByUID(2)));
+
+		const std::uint8_t entityType = core::ObjectHelper<ecs::EntityReference>::GetStaticType();
+		const std::uint8_t compositeType = core::ObjectHelper<ecs::CompositeReference>::GetStaticType();
+		const core::SpecificType anyEntity(entityType, 0xFFFF);
+		for (const auto& [ownerType, name] : {std::pair{entityType, u"PARENT (Cast)"}, std::pair{compositeType, u"OWNER"},
+				 std::pair{compositeType, u"OWNER (Cast)"}})
+			EXPECT_TRUE(core::isUserPredefinedObject(accessibleObject(ownerType, name))) << sys::toUtf8(sys::WStringView(name));
+		EXPECT_FALSE(core::isUserPredefinedObject(core::Object(&town.Reference(1), anyEntity)));
+
+		const core::Object parent = accessibleObject(entityType, u"PARENT");
+		ASSERT_TRUE(core::isUserPredefinedObject(parent));
+		const core::Variable constant = core::Variable::FromObject(parent);
+		static const sys::StringView record = [] {
+			const sys::StringView stored = SymbolRegistry::RegisterNativeCall("EntityConstantAccessRecord", &recordConstantAccess);
+			SymbolRegistry::SetNativeCallStackEffect(stored, 8, 0);
+			return stored;
+		}();
+		const struct
+		{
+			const char* what;
+			int uid;
+			bool canBeNull;
+			int result;
+			const char* error;
+		} rows[] = {
+			{"child", 2, true, 1, ""},
+			{"child, no null taken", 2, false, 1, ""},
+			{"root", 1, true, 0, ""},
+			{"root, no null taken", 1, false, 0, "was null."},
+		};
+		for (const auto& row : rows)
+		{
+			SCOPED_TRACE(row.what);
+			test::ContextUnit unit;
+			unit.world.instance.m_ownerType = core::TypeId(core::VariableType::Object, entityType, false, 0xFFFF);
+			RuntimeAttributeDeclaration attribute = test::queryAttribute(core::TypeId(core::VariableType::Object, entityType, false, 0xFFFF));
+			attribute.canBeNull = row.canBeNull ? 1 : 0;
+			const RuntimeDeclaration declaration({attribute}, {}, 1, 1);
+			test::CallbackEntry start([](CompilationContext& context) { context.CallEntryOutput(); });
+			test::CallbackEntry node([](CompilationContext& context) {
+				CallRecord call = context.BeginCall();
+				CompilationContext body(context, call);
+				body.AccessAttribute(0);
+				body.Generator().WriteCallNative(record);
+				body.ReleaseLocalList(call.vReleaseList, true);
+				body.ExitFrame();
+			});
+			const std::vector<core::ConstVariableView> values{constant.ToView()};
+			RuntimeCommand& reader = unit.Add({}, {.entry = &node, .declaration = &declaration, .vAttributeValues = values, .vFullAttributeValues = values});
+			const RuntimeCommand& entry = unit.Add({}, {.entry = &start, .vOutputTargets = {{&reader, 0}}});
+			unit.CompileFrame(entry);
+
+			test::JitProgram program;
+			const IntermediateEntryFrame& frame = program.Add(u"EntityConstantAccess", unit.generator);
+			program.Compile();
+			s_constantAccessed = &constant;
+			std::string error;
+			char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+			try
+			{
+				EXPECT_FALSE(g_interpreter.Start(program.Entry(frame), 0.0f, &town.Data(row.uid).GetUnit().GetObject()));
+			}
+			catch (const std::exception& thrown)
+			{
+				// A script error without handler leaves its frame on the primary stack.
+				g_interpreter.GetPrimaryStack().SetPosition(before);
+				error = thrown.what();
+			}
+			if (*row.error)
+			{
+				EXPECT_NE(error.find(row.error), std::string::npos) << error;
+				continue;
+			}
+			EXPECT_EQ(error, "");
+			EXPECT_EQ(s_constantAccessed, row.result ? &town.Reference(row.result) : nullptr);
+		}
+	}
+}
