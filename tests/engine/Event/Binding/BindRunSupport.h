@@ -24,6 +24,8 @@
 #include "engine/Event/Model/Registry.h"
 #include "engine/Event/Model/RegistryEntry.h"
 #include "engine/Event/Runtime/DelegateEntry.h"
+#include "engine/Event/Runtime/Interpreter.h"
+#include "engine/Event/Runtime/RuntimeException.h"
 #include "engine/Event/Runtime/YieldState.h"
 #include "engine/Game/SceneContext.h"
 
@@ -397,6 +399,24 @@ namespace vl::event::bind_test
 		RuntimeCommand* pNode = nullptr;
 		const RuntimeCommand* pStart = nullptr;
 	};
+
+	// The script error a run ends in; empty when it ends without one. A run that ends in a script error without
+	// handler leaves its frame on the primary stack, which is dropped here.
+	template <class Run>
+	std::string scriptErrorOf(Run&& run)
+	{
+		char* const before = g_interpreter.GetPrimaryStack().GetPosition();
+		try
+		{
+			run();
+		}
+		catch (const RuntimeException& error)
+		{
+			g_interpreter.GetPrimaryStack().SetPosition(before);
+			return error.what();
+		}
+		return {};
+	}
 
 	// What a ValuesUnit's walk left in the object: its round count, its "done" mark and, after at least one round,
 	// the last round's delegate value (code address and object).

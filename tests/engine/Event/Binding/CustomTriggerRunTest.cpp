@@ -190,18 +190,7 @@ namespace vl::event::test
 			// The script error a run ends in; empty when it ends without one.
 			static std::string RunForError(JitProgram& program, const IntermediateEntryFrame& frame, BindRunObject& object)
 			{
-				char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-				try
-				{
-					Run(program, frame, object);
-				}
-				catch (const RuntimeException& error)
-				{
-					// A run that ends in a script error without handler leaves its frame on the primary stack.
-					g_interpreter.GetPrimaryStack().SetPosition(before);
-					return error.what();
-				}
-				return {};
+				return bind_test::scriptErrorOf([&] { Run(program, frame, object); });
 			}
 
 			Instance* guard = nullptr;

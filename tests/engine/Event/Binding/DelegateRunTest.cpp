@@ -126,18 +126,7 @@ namespace vl::event::test
 			// The start of the script error a run ends in; empty when it ends without one.
 			static std::string RunForError(JitProgram& program, const IntermediateEntryFrame& frame, BindRunObject& object)
 			{
-				char* const before = g_interpreter.GetPrimaryStack().GetPosition();
-				try
-				{
-					Run(program, frame, object);
-				}
-				catch (const RuntimeException& error)
-				{
-					// A run that ends in a script error without handler leaves its frame on the primary stack.
-					g_interpreter.GetPrimaryStack().SetPosition(before);
-					return std::string(error.what()).substr(0, 38);
-				}
-				return {};
+				return bind_test::scriptErrorOf([&] { Run(program, frame, object); }).substr(0, 38);
 			}
 
 			Instance* enemy = nullptr;
