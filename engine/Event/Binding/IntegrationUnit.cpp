@@ -33,13 +33,7 @@ namespace vl::event
 		UnInit();
 		BaseIntegrationUnit::operator=(other);
 		if (other.m_pDetails)
-		{
-			Details& details = GetDetails();
-			details.key = other.m_pDetails->key;
-			details.name = other.m_pDetails->name;
-			details.pSystem = other.m_pDetails->pSystem;
-			details.variables = other.m_pDetails->variables;
-		}
+			GetDetails() = *other.m_pDetails;
 		else
 			m_pDetails = nullptr;
 		return *this;

@@ -231,18 +231,18 @@ namespace vl::event::impl
 	}
 
 	std::optional<core::ConstVariableView> queryConstexprAttribute(const ConstexprEvaluationContext& context, std::uint8_t slot)
-		{
-			return context.QueryAttributeValue(slot, true);
-		}
+	{
+		return context.QueryAttributeValue(slot, true);
+	}
 
-		void returnConstexprValue(ConstexprEvaluationContext& context, const core::Variable& value) { context.ReturnVariable(value); }
+	void returnConstexprValue(ConstexprEvaluationContext& context, const core::Variable& value) { context.ReturnVariable(value); }
 
 	void returnConstexprValues(ConstexprEvaluationContext& context, sys::Vector<core::Variable, std::uint8_t>&& values)
 	{
 		context.ReturnValues(std::move(values));
 	}
 
-		void throwNoGameSystem() { throw VLRuntimeError("A bound call found no running game for its game system."); }
+	void throwNoGameSystem() { throw VLRuntimeError("A bound call found no running game for its game system."); }
 
 	void throwNullBoundObject() { throw VLRuntimeError("A bound call was made on a null object."); }
 }

@@ -118,6 +118,32 @@ namespace vl::event
 			return triggerType < runtime.GetNumTriggerEntries() ? runtime.GetTriggerEntries()[triggerType] : nullptr;
 		}
 
+		// An answer about an entity's script class, kept while the next entity
+		// has the same class (entities of one prefab share theirs); false for a
+		// class without runtime.
+		template <class Ask>
+		class ClassAnswer
+		{
+		public:
+			explicit ClassAnswer(Ask ask) : m_ask(ask) {}
+
+			bool For(const Instance& instance)
+			{
+				if (&instance != m_pLast)
+				{
+					const RuntimeInstance* runtime = instance.TryGetRuntime();
+					m_pLast = &instance;
+					m_answer = runtime && m_ask(*runtime);
+				}
+				return m_answer;
+			}
+
+		private:
+			Ask m_ask;
+			const Instance* m_pLast = nullptr;
+			bool m_answer = false;
+		};
+
 		// The entity's reference as a script object (sub-type 0xFFFF without a reference).
 		core::Object entityObject(const ecs::Entity& entity)
 		{
@@ -201,21 +227,13 @@ namespace vl::event
 	void EventDataSystem::PreUpdate(EntityView entities, float dt)
 	{
 		EventRecordCursor records(EventData::GetStaticType());
-		const Instance* lastInstance = nullptr;
-		bool lastInstanceYields = false;
+		ClassAnswer yields([](const RuntimeInstance& runtime) { return runtime.GetMaxYieldingFrames() != 0; });
 		for (ecs::Entity* entity : entities)
 		{
 			EventData& data = records.RecordOf(*entity);
 			if (!data.CanTick() || !data.IsInitialized())
 				continue;
-			const Instance* instance = &data.GetInstance();
-			if (instance != lastInstance)
-			{
-				const RuntimeInstance* runtime = instance->TryGetRuntime();
-				lastInstance = instance;
-				lastInstanceYields = runtime && runtime->GetMaxYieldingFrames() != 0;
-			}
-			if (lastInstanceYields)
+			if (yields.For(data.GetInstance()))
 			{
 				data.GetUnit().Run(dt);
 				records.Refresh();
@@ -233,10 +251,7 @@ namespace vl::event
 	{
 		EventRecordCursor records(EventData::GetStaticType());
 		const std::uint8_t triggerType = Trigger::GetTriggerType();
-		// Entities of one prefab share their class: its answers are kept
-		// while the next entity has the same one.
-		const Instance* lastInstance = nullptr;
-		bool lastInstanceHandles = false;
+		ClassAnswer handles([triggerType](const RuntimeInstance& runtime) { return classTriggerEntry(runtime, triggerType) != nullptr; });
 		const RuntimeInstance* lastDefinition = nullptr;
 		CodeEntry lastEntry = nullptr;
 		ecs::Entity* const* position = entities.begin();
@@ -250,14 +265,7 @@ namespace vl::event
 				EventData& data = records.RecordOf(**position++);
 				if (!data.CanTick() || !data.IsInitialized())
 					continue;
-				const Instance* instance = &data.GetInstance();
-				if (instance != lastInstance)
-				{
-					const RuntimeInstance* runtime = instance->TryGetRuntime();
-					lastInstance = instance;
-					lastInstanceHandles = runtime && classTriggerEntry(*runtime, triggerType);
-				}
-				if (!lastInstanceHandles)
+				if (!handles.For(data.GetInstance()))
 					continue;
 				// The object runs the entry of its own definition (the same class unless it was relinked since).
 				RuntimeInstanceObject& object = data.GetUnit().GetObject();

@@ -26,10 +26,9 @@ namespace vl::event
 			}
 			catch (const std::out_of_range&)
 			{
-			}
-			if (!instance)
 				throw VLRuntimeError(sys::format("No script class of owner type {} and sub-type {} to cast to.", static_cast<unsigned>(type.GetId()),
 					static_cast<unsigned>(type.GetSubType())));
+			}
 			const RuntimeInstance* runtime = instance->TryGetRuntime();
 			const TypeInfoData* info = runtime ? runtime->GetTypeInfoData() : nullptr;
 			if (!info)
