@@ -72,33 +72,30 @@ namespace vl::sample
 			return words;
 		}
 
-		// The static trigger numbers of the class's static unit, in the order of their nodes' UIDs.
-		std::vector<std::uint8_t> staticTriggersOf(const event::Instance& instance)
+		// A static trigger of the class's static unit: its number and the name of its frame identifier's symbol.
+		struct StaticTrigger
 		{
-			std::vector<std::pair<std::uint32_t, std::uint8_t>> found;
+			std::uint8_t type = 0;
+			std::u16string frameName;
+		};
+
+		// The static triggers of the class's static unit, in the order of their nodes' UIDs.
+		std::vector<StaticTrigger> staticTriggersOf(const event::Instance& instance)
+		{
+			std::vector<std::pair<std::uint32_t, const event::BaseTriggerEntry*>> found;
 			for (const auto& [uid, node] : instance.GetStaticExecutionUnit().GetNodes())
 				if (const auto* trigger = dynamic_cast<const event::BaseTriggerEntry*>(&node->GetEntry()); trigger && trigger->IsTriggerStatic())
-					found.emplace_back(uid, trigger->GetTriggerType());
-			std::sort(found.begin(), found.end());
-			std::vector<std::uint8_t> triggers;
+					found.emplace_back(uid, trigger);
+			std::sort(found.begin(), found.end(), [](const auto& left, const auto& right) { return left.first < right.first; });
+			std::vector<StaticTrigger> triggers;
 			for (const auto& [uid, trigger] : found)
-				triggers.push_back(trigger);
+				triggers.push_back({trigger->GetTriggerType(), sys::format(u"{}::{}::Frame", instance.GetName(), trigger->GetName())});
 			return triggers;
-		}
-
-		std::u16string triggerFrameName(const event::Instance& instance, std::uint8_t trigger)
-		{
-			const event::RegistryEntry* entry = nullptr;
-			for (const auto& [uid, node] : instance.GetStaticExecutionUnit().GetNodes())
-				if (const auto* found = dynamic_cast<const event::BaseTriggerEntry*>(&node->GetEntry());
-					found && found->IsTriggerStatic() && found->GetTriggerType() == trigger)
-					entry = found;
-			return sys::format(u"{}::{}", instance.GetName(), entry->GetName());
 		}
 
 		// The class record: its name, its static variables and its static unit's trigger table.
 		event::LinkedClassSpec classRecordOf(const event::Instance& instance, const std::vector<StaticWord>& words,
-			const std::vector<std::uint8_t>& triggers)
+			const std::vector<StaticTrigger>& triggers)
 		{
 			const std::u16string className = instance.GetName().ToString();
 			event::LinkedClassSpec record{.characters = className, .nameLength = static_cast<std::uint8_t>(className.size()), .assetUID = BasketAssetUID};
@@ -117,9 +114,9 @@ namespace vl::sample
 			record.staticUnit.bodyCommands = static_cast<std::uint32_t>(triggers.size());
 			for (std::uint32_t index = 0; index < triggers.size(); ++index)
 			{
-				record.staticUnit.slotCount = std::max<std::uint8_t>(record.staticUnit.slotCount, static_cast<std::uint8_t>(triggers[index] + 1));
-				record.staticUnit.triggers.push_back({triggers[index], index});
-				record.staticTriggerOffsets.push_back({triggerFrameName(instance, triggers[index]) + u"::Frame", identifiers + 8 * index});
+				record.staticUnit.slotCount = std::max<std::uint8_t>(record.staticUnit.slotCount, static_cast<std::uint8_t>(triggers[index].type + 1));
+				record.staticUnit.triggers.push_back({triggers[index].type, index});
+				record.staticTriggerOffsets.push_back({triggers[index].frameName, identifiers + 8 * index});
 			}
 			return record;
 		}
@@ -221,7 +218,7 @@ namespace vl::sample
 			return;
 		}
 		const std::vector<StaticWord> words = staticWordsOf(*basket);
-		const std::vector<std::uint8_t> triggers = staticTriggersOf(*basket);
+		const std::vector<StaticTrigger> triggers = staticTriggersOf(*basket);
 		const event::LinkedClassSpec record = classRecordOf(*basket, words, triggers);
 
 		// The handlers' code names the static variables' symbols of this class until it is written.
