@@ -17,6 +17,7 @@
 #include "engine/Entity/Prefab/RespawnSet.h"
 #include "engine/Entity/Runtime/EntityDiff.h"
 #include "engine/Entity/Runtime/EntityReference.h"
+#include "engine/Entity/Runtime/EntityScriptValues.h"
 #include "engine/Entity/Prefab/EntityPrefabComponent.h"
 #include "engine/Entity/Prefab/PrefabAssetIO.h"
 #include "engine/Entity/Runtime/ParentData.h"
@@ -75,6 +76,7 @@ namespace vl::ecs
 			PrefabRegistry::RegisterComponentIO<EntityPrefabComponent, EntityPrefabComponentIO>(u"Entity");
 		EntityReference::RegisterObjectType();
 		CompositeReference::RegisterObjectType();
+		registerEntityScriptValues();
 		// The registry keeps the accessors of the first registration; a kept
 		// entity accessor resolves in this engine's scenes from now on.
 		m_pSceneStorage = context.game ? &context.game->sceneStorage : nullptr;
@@ -84,7 +86,8 @@ namespace vl::ecs
 			m_pAssetStorage = context.asset2->storage;
 			event::Registry::onRuntimeDataCreated.Bind(core::Action<>::Bind<&storeCompositeClassRuntimes>(m_pAssetStorage));
 		}
-		core::ObjectRegistry::RegisterType<EntityReference>({}, false, {}, sys::makePointer<EntityAccessor>(m_pSceneStorage));
+		// Script code names the type (saved code stores the name, instructions find their routines by it).
+		core::ObjectRegistry::RegisterType<EntityReference>(u"Entity", false, {}, sys::makePointer<EntityAccessor>(m_pSceneStorage));
 		if (EntityAccessor* accessor = impl::getRegisteredEntityAccessor(); accessor && m_pSceneStorage)
 			accessor->SetStorage(m_pSceneStorage);
 		core::ObjectRegistry::RegisterType<CompositeReference>({}, false, {}, sys::makePointer<CompositeAccessor>());

@@ -168,15 +168,24 @@ namespace vl::event
 				return std::forward<R>(result);
 		}
 
+		template <class V>
+		inline constexpr bool isObjectPointer = std::is_pointer_v<V> && std::is_class_v<std::remove_pointer_t<V>>;
+
 		// How a result reaches the script: pushed (a stack value) or constructed at a target address.
 		template <class R>
 		struct BindReturn
 		{
 			using Value = ScriptValueOf<R>;
 			static constexpr bool OnStack = isStackValue<Value>;
-			// A small plain struct travels on the stack when its registration says so (asked when compiling).
+			// A small plain struct travels on the stack when its registration
+			// says so, an object when its values are not counted (asked when compiling).
 			static constexpr bool MaybeOnStack = OnStack || (std::is_class_v<Value> && std::is_trivially_copyable_v<Value> && sizeof(Value) <= 16);
 			static constexpr std::uint32_t StackSize = !MaybeOnStack ? 8 : stackSlotSize<Value>;
+
+			static bool StoredOnStack()
+			{
+				return (OnStack && !isObjectPointer<Value>) || (MaybeOnStack && canStoreOnStack(core::typeIdOf<Value>()));
+			}
 
 			static void Push(Stack& stack, R&& result)
 			{
@@ -186,7 +195,13 @@ namespace vl::event
 				else
 					PushBytes(stack, Value(result));
 			}
-			static void Construct(void* target, R&& result) { new (target) Value(toScriptValue(std::forward<R>(result))); }
+			static void Construct(void* target, R&& result)
+			{
+				if constexpr (isObjectPointer<Value>)
+					constructObjectResult(target, const_cast<void*>(static_cast<const void*>(result)), core::typeIdOf<Value>().GetId());
+				else
+					new (target) Value(toScriptValue(std::forward<R>(result)));
+			}
 			static void PushDefault(Stack& stack)
 			{
 				if constexpr (OnStack)
@@ -227,7 +242,7 @@ namespace vl::event
 				return {ReturnBindTypeEntry{core::typeIdOf<typename One::Value>(), std::is_reference_v<R>}};
 			}
 			// Asked when compiling: small structs travel on the stack only when their registration says so.
-			static bool StoredOnStack() { return OnStack || (MaybeOnStack && canStoreOnStack(core::typeIdOf<typename One::Value>())); }
+			static bool StoredOnStack() { return One::StoredOnStack(); }
 			static void Push(Stack& stack, R&& result) { One::Push(stack, std::forward<R>(result)); }
 			static void Construct(Stack& stack, R&& result) { One::Construct(stack.Pop<void*>(), std::forward<R>(result)); }
 			static void PushDefaults(Stack& stack) { One::PushDefault(stack); }

@@ -13,9 +13,10 @@
 // into the record, or null for a null reference; a null record skips the
 // call and gives the returns' defaults.
 //
-// Results reach the script as script values: an entity as its reference
-// (the scene's own, no count added), a sequence of references as an array
-// filled at once (each element counted), other values as they are.
+// Results reach the script as script values: an entity as its reference,
+// written into its target with a count taken (script values of entities
+// are counted), a sequence of references as an array filled at once (each
+// element counted), other values as they are.
 
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/EntityPool.h"
@@ -39,7 +40,7 @@ namespace vl::ecs
 		std::u16string formatEntityDataName(sys::WStringView dataName);
 
 		// Arrays of references hold a count on each element (they release
-		// them when they go); a single reference is the scene's own.
+		// them when they go).
 		inline EntityReference* shareReference(EntityReference* reference) noexcept
 		{
 			sys::RefCounter<EntityReference>::AddRef(reference);
@@ -248,8 +249,7 @@ namespace vl::ecs
 			params.hasReturns = HasReturns;
 			params.member = true;
 			if constexpr (HasReturns)
-				params.returnsOnStack =
-					Returned::OnStack || (Returned::MaybeOnStack && event::impl::canStoreOnStack(core::typeIdOf<ScriptResult>()));
+				params.returnsOnStack = Returned::StoredOnStack();
 			const auto writeArguments = [](event::BaseCompilationCallContext& call) { WriteArguments(call, 0); };
 			const auto writeNullCheck = [](event::BaseCompilationCallContext& call)
 			{

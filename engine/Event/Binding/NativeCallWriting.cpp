@@ -5,6 +5,7 @@
 #include "engine/Event/Binding/RuntimeDeclaration.h"
 #include "engine/Event/Bytecode/BytecodeGenerator.h"
 #include "engine/Event/Bytecode/BytecodeTypeGenerator.h"
+#include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
 #include "engine/Event/Bytecode/SymbolRegistry.h"
 #include "engine/Event/Compile/CompilationCallContext.h"
 #include "engine/Event/Compile/CompilationContext.h"
@@ -67,14 +68,15 @@ namespace vl::event::impl
 		WriteArgumentsAndCall(call, params, promoted, viewOf(locations));
 
 		// Then the stack form of each return, first return deepest: the value
-		// itself where it travels on the stack (a group may mix both), else
-		// the target's address.
+		// itself where it travels on the stack (a group may mix both; a
+		// counted object is read from its target, which keeps the count),
+		// else the target's address.
 		if (promoted && !contextPromoted)
 			for (std::uint8_t slot = 0; slot < locations.size(); ++slot)
 			{
 				const TargetLocation target(locations[locations.size() - 1 - slot]);
 				const core::TypeId type = call.GetReturnDeclaration(slot).type;
-				if (canStoreOnStack(type))
+				if (canStoreOnStack(type, true))
 					call.TypeGenerator(type).WriteLoadValue(target);
 				else
 					call.Generator().WriteLoadAsRef(target);
@@ -206,6 +208,15 @@ namespace vl::event::impl
 		default:
 			return AttributeStorageType::Reference;
 		}
+	}
+
+	void constructObjectResult(void* target, void* object, std::uint8_t objectType) noexcept
+	{
+		void** slot = static_cast<void**>(target);
+		if (const ObjectBytecodeRegistry::StoreOperation initCopy = ObjectBytecodeRegistry::GetEntry(objectType).m_initCopy)
+			initCopy(slot, object);
+		else
+			*slot = object;
 	}
 
 	sys::WStringView getInstanceName(core::TypeId type)

@@ -107,6 +107,10 @@ namespace vl::event
 			static AttributeStorageType QueryDynamicReturnStorageType(const AttributeStorageContext& context);
 		};
 
+		// An object result written into its target: where the type's script
+		// values are counted, the target owns a count of the object.
+		void constructObjectResult(void* target, void* object, std::uint8_t objectType) noexcept;
+
 		// The registered name of an object type (or a struct type's name); empty when there is none.
 		sys::WStringView getInstanceName(core::TypeId type);
 

@@ -3,8 +3,7 @@
 #include "engine/Core/AttributeFunctions.h"
 #include "engine/Core/ObjectRegistry.h"
 #include "engine/Core/TypeRegistry.h"
-#include "engine/Core/ValueOperations.h"
-#include "engine/Event/Bytecode/BaseArrayEntries.h"
+#include "engine/Event/Bytecode/CountedObjectEntry.h"
 #include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
 #include "engine/Event/Model/IO.h"
 #include "engine/Event/Nodes/ArrayIntrinsicLibrary.h"
@@ -38,23 +37,6 @@ namespace vl::event
 		return asset2::AssetDeclaration(u"Event", std::move(attributes), false, false);
 	}
 
-	namespace
-	{
-		void retainEventAsset(void* asset) { sys::RefCounter<EventAsset>::AddRef(static_cast<EventAsset*>(asset)); }
-		void releaseEventAsset(void* asset)
-		{
-			if (asset)
-				sys::RefCounter<EventAsset>::Release(static_cast<EventAsset*>(asset));
-		}
-
-		core::TypeId eventAssetArrayType() noexcept { return core::TypeId(core::VariableType::Object, EventAsset::GetStaticType(), true); }
-
-		// The two array functions of the type's array record: an array value
-		// ends its life, and one array value is assigned another.
-		void destroyEventAssetArray(void* array) noexcept { core::impl::destroyValue(eventAssetArrayType(), array); }
-		void assignEventAssetArray(void* target, const void* source) { core::impl::copyValue(eventAssetArrayType(), target, source); }
-	}
-
 	void registerEventAssetScriptType()
 	{
 		static const bool registered = []
@@ -66,42 +48,8 @@ namespace vl::event
 				core::ObjectRegistry::RegisterType<EventAsset>(EventAsset::GetStaticDeclaration().GetName(), true);
 			else if (!core::ObjectHelper<EventAsset>::IsRegistered())
 				core::ObjectHelper<EventAsset>::Register();
-			ObjectBytecodeRegistry::Entry entry;
-			entry.m_name = EventAsset::GetStaticDeclaration().GetName();
+			ObjectBytecodeRegistry::Entry entry = makeCountedObjectEntry<EventAsset>(EventAsset::GetStaticDeclaration().GetName());
 			registerEventAssetArrayFunctions(sys::narrowString(entry.m_name));
-			entry.m_refCountable = 1;
-			entry.m_retain = &retainEventAsset;
-			entry.m_release = &releaseEventAsset;
-			entry.m_releaseVariable = [](void* variable) { releaseEventAsset(*static_cast<void**>(variable)); };
-			entry.m_releaseChecked = &releaseEventAsset;
-			// The new reference is taken before the old one goes: both may be the same asset.
-			entry.m_assign = [](void** destination, void* asset)
-			{
-				if (asset)
-					retainEventAsset(asset);
-				void* old = *destination;
-				*destination = asset;
-				releaseEventAsset(old);
-			};
-			entry.m_initCopy = [](void** destination, void* asset)
-			{
-				if (asset)
-					retainEventAsset(asset);
-				*destination = asset;
-			};
-			entry.m_copyVariable = [](void** destination, void* const* source)
-			{
-				if (destination == source)
-					return;
-				if (*source)
-					retainEventAsset(*source);
-				void* old = *destination;
-				*destination = *source;
-				releaseEventAsset(old);
-			};
-			entry.m_arrayOperations = registerObjectArrayOperations(type, sys::narrowString(entry.m_name));
-			entry.m_arrayOperations.destroyArray = &destroyEventAssetArray;
-			entry.m_arrayOperations.setArray = &assignEventAssetArray;
 			ObjectBytecodeRegistry::Register(type, entry);
 			return true;
 		}();

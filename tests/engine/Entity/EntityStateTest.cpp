@@ -4,8 +4,10 @@
 #include "engine/Entity/Runtime/Entity.h"
 #include "engine/Entity/Runtime/EntityLogContext.h"
 #include "engine/Entity/Runtime/EntityReference.h"
+#include "engine/Entity/Runtime/EntityScriptValues.h"
 #include "engine/Entity/Runtime/EntityState.h"
 #include "engine/Entity/Runtime/ParentData.h"
+#include "engine/Event/Bytecode/ObjectBytecodeRegistry.h"
 #include "engine/Event/Model/Variable.h"
 #include "engine/Game/Scene.h"
 
@@ -243,4 +245,51 @@ TEST(EntityLogContextTest, NamesTheEntityAndItsScene)
 
 	const sys::LogContext shared(new EntityLogContext(1, 2));
 	EXPECT_EQ(shared->GetDynamicType(), EntityLogContext::GetStaticType());
+}
+
+TEST(EntityReferenceTest, ScriptValuesAreCountedAndCompareByTheEntityTheyName)
+{
+	registerEntityScriptValues();
+	const event::ObjectBytecodeRegistry::Entry& entry = event::ObjectBytecodeRegistry::GetEntry(core::ObjectHelper<EntityReference>::GetStaticType());
+	ASSERT_TRUE(entry.m_refCountable);
+	EXPECT_TRUE(entry.m_indirectType);
+	EXPECT_EQ(entry.m_name, sys::WStringView(u"Entity"));
+
+	game::Scene scene(u"Harbour", u"Scenes/Harbour");
+	sys::SharedPtr<EntityReference> first(new EntityReference(12, &scene));
+	sys::SharedPtr<EntityReference> twin(new EntityReference(12, &scene));
+	sys::SharedPtr<EntityReference> other(new EntityReference(13, &scene));
+
+	// A slot that takes a value holds a count of it until it is released or overwritten.
+	void* slot = nullptr;
+	entry.m_initCopy(&slot, first.Get());
+	EXPECT_EQ(first->NumRefs(), 2u);
+	entry.m_assign(&slot, other.Get());
+	EXPECT_EQ(first->NumRefs(), 1u);
+	EXPECT_EQ(other->NumRefs(), 2u);
+	entry.m_releaseVariable(&slot);
+	EXPECT_EQ(other->NumRefs(), 1u);
+
+	struct Row
+	{
+		const void* a;
+		const void* b;
+		bool equal;
+	};
+	for (const Row& row : {Row{first.Get(), first.Get(), true}, Row{first.Get(), twin.Get(), true}, Row{first.Get(), other.Get(), false},
+			 Row{first.Get(), nullptr, false}, Row{nullptr, nullptr, true}})
+		EXPECT_EQ(entry.m_equals(row.a, row.b), row.equal);
+	void* const left[] = {first.Get(), other.Get()};
+	void* const right[] = {twin.Get(), other.Get()};
+	void* const swapped[] = {other.Get(), twin.Get()};
+	EXPECT_TRUE(entry.m_arrayEquals({left, 2}, {right, 2}));
+	EXPECT_FALSE(entry.m_arrayEquals({left, 2}, {swapped, 2}));
+
+	// Valid only while the reference holds its entity.
+	EXPECT_FALSE(entry.m_isValidPointer(nullptr));
+	EXPECT_FALSE(entry.m_isValidPointer(first.Get()));
+	HierarchyFixture f;
+	first->SetOwnedObject(&f.Add(12));
+	EXPECT_TRUE(entry.m_isValidPointer(first.Get()));
+	first->SetOwnedObject(nullptr);
 }

@@ -302,3 +302,29 @@ TEST_F(HierarchyScriptFunctionsTest, ANullEntityIsAScriptErrorOrTheDefaultsOfANu
 	EXPECT_EQ(checkedCall(u"IsEntityVisible"), core::Variable::FromValue(false));
 	EXPECT_TRUE(hierarchyUIDs(checkedCall(u"GetAllEntityChildren")).empty());
 }
+
+TEST_F(HierarchyScriptFunctionsTest, AnEntityResultHoldsOneCountWhereTheScriptKeepsIt)
+{
+	struct Row
+	{
+		const char16_t* name;
+		int entity;
+		int result;
+	};
+	for (const Row& row : {Row{u"GetEntityParent", 4, 2}, Row{u"GetEntityRoot", 3, 3}, Row{u"GetEntityRootParent", 4, 2}})
+	{
+		SCOPED_TRACE(sys::toUtf8(row.name));
+		EntityReference* result = Ref(row.result);
+		event::bind_test::BoundRun run(hierarchyEntry(row.name), {hierarchyObject(Ref(row.entity))}, Context());
+		const std::uint32_t before = result->NumRefs();
+		// The script keeps the result in its object: one count, the call's own target released.
+		run.Start();
+		EXPECT_EQ(result->NumRefs(), before + 1);
+		{
+			const core::Variable taken = run.TakeResult();
+			EXPECT_EQ(hierarchyUIDs(taken), std::vector<int>{row.result});
+			EXPECT_EQ(result->NumRefs(), before + 1);
+		}
+		EXPECT_EQ(result->NumRefs(), before);
+	}
+}
