@@ -87,7 +87,7 @@ namespace vl::ecs
 			event::Registry::onRuntimeDataCreated.Bind(core::Action<>::Bind<&storeCompositeClassRuntimes>(m_pAssetStorage));
 		}
 		// Script code names the type (saved code stores the name, instructions find their routines by it).
-		core::ObjectRegistry::RegisterType<EntityReference>(u"Entity", false, {}, sys::makePointer<EntityAccessor>(m_pSceneStorage));
+		core::ObjectRegistry::RegisterType<EntityReference>(ENTITY_SCRIPT_NAME, false, {}, sys::makePointer<EntityAccessor>(m_pSceneStorage));
 		if (EntityAccessor* accessor = impl::getRegisteredEntityAccessor(); accessor && m_pSceneStorage)
 			accessor->SetStorage(m_pSceneStorage);
 		core::ObjectRegistry::RegisterType<CompositeReference>({}, false, {}, sys::makePointer<CompositeAccessor>());

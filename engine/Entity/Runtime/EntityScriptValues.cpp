@@ -3,6 +3,7 @@
 #include "engine/Entity/Runtime/EntityReference.h"
 #include "engine/Event/Bytecode/CountedObjectEntry.h"
 #include "engine/Event/Nodes/ArrayIntrinsicLibraryImpl.h"
+#include "sdk/System/StringConversion.h"
 
 namespace vl::event
 {
@@ -40,7 +41,7 @@ namespace vl::ecs
 		static const bool registered = []
 		{
 			const std::uint8_t type = core::ObjectHelper<EntityReference>::GetStaticType();
-			event::ObjectBytecodeRegistry::Entry entry = event::makeCountedObjectEntry<EntityReference>(u"Entity");
+			event::ObjectBytecodeRegistry::Entry entry = event::makeCountedObjectEntry<EntityReference>(ENTITY_SCRIPT_NAME);
 			// A value may name an entity that has gone.
 			entry.m_indirectType = 1;
 			entry.m_isValidReference = &isValidReference;
@@ -49,7 +50,7 @@ namespace vl::ecs
 			entry.m_arrayEquals = &arrayEquals;
 			event::ObjectBytecodeRegistry::Register(type, entry);
 			const core::TypeId key = core::TypeId(core::VariableType::Object, type).AsPlainType();
-			event::ArrayIntrinsicLibrary<sys::SharedPtr<EntityReference>>::Register(key, "Entity");
+			event::ArrayIntrinsicLibrary<sys::SharedPtr<EntityReference>>::Register(key, sys::narrowString(entry.m_name));
 			return true;
 		}();
 		(void)registered;

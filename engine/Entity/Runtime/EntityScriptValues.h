@@ -6,6 +6,9 @@
 
 namespace vl::ecs
 {
+	// The script name of entity values: the object type's registered name and its script entry's.
+	inline constexpr char16_t ENTITY_SCRIPT_NAME[] = u"Entity";
+
 	// The "Entity" script entry and its array routines; once per process.
 	void registerEntityScriptValues();
 }
