@@ -46,6 +46,27 @@ namespace vl::sys
 
 	namespace
 	{
+		bool forwardGeneratedFrame(void* user, const platform::StackFrame& frame)
+		{
+			if (platform::isInModule(frame.address))
+				return true;
+			StackEntry entry;
+			entry.address = frame.address;
+			if (s_resolver.function)
+				s_resolver.function(s_resolver.userData, frame.address, entry);
+			return static_cast<Walk*>(user)->callback(entry);
+		}
+	}
+
+	// Never inlined, as enumStack.
+	[[gnu::noinline]] void enumGeneratedStack(StackEntryCallback callback, std::uint32_t skip)
+	{
+		Walk walk{callback};
+		platform::walkStack(&forwardGeneratedFrame, &walk, skip, nullptr, platform::FrameNames::None);
+	}
+
+	namespace
+	{
 		// The allocation helper between the code that makes a log context and
 		// its constructor: a frame of its own, an inlined frame or none at
 		// all, depending on the optimisation and the debug information.
