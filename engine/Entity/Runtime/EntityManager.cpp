@@ -253,7 +253,7 @@ namespace vl::ecs
 				// record) has nothing to clear.
 				if (EntityReference* reference = removed->TryGetReference())
 					reference->SetOwnedObject(nullptr);
-				m_sRemovedUIDs.insert(removed->GetUID());
+				m_sRemovedUIDs.Insert(removed->GetUID());
 				m_vRemovedIndices.PushBack(m_state.ForgetEntity(*removed));
 			}
 		}
@@ -265,15 +265,14 @@ namespace vl::ecs
 		if (--m_removalDepth != 0 || m_vRemovedIndices.IsEmpty())
 			return;
 		std::sort(m_vRemovedIndices.begin(), m_vRemovedIndices.end());
-		const auto isRemoved = [this](int uid) { return m_sRemovedUIDs.contains(uid); };
+		const auto isRemoved = [this](int uid) { return m_sRemovedUIDs.Contains(uid); };
 		m_cache.RemoveEntities(isRemoved);
 		m_state.RemoveForgotten(m_vRemovedIndices, isRemoved);
 		// A handler that appended records during the batch may have moved the
 		// storage, and the reseed then entered the removed records again.
-		for (int uid : m_sRemovedUIDs)
-			m_state.ForgetUID(uid);
+		m_sRemovedUIDs.ForEach([this](int uid) { m_state.ForgetUID(uid); });
 		m_vRemovedIndices.Clear();
-		m_sRemovedUIDs.clear();
+		m_sRemovedUIDs.Clear();
 	}
 
 	void EntityManager::AnnounceRemoval(Entity& entity)
