@@ -46,14 +46,18 @@ namespace vl::sys
 
 	namespace
 	{
+		// The frames enumStack would describe, found the other way round:
+		// the resolver is asked first, and only a frame it describes is
+		// checked for a source file (which would name it instead).
 		bool forwardGeneratedFrame(void* user, const platform::StackFrame& frame)
 		{
-			if (platform::isInModule(frame.address))
+			if (!s_resolver.function)
 				return true;
 			StackEntry entry;
 			entry.address = frame.address;
-			if (s_resolver.function)
-				s_resolver.function(s_resolver.userData, frame.address, entry);
+			s_resolver.function(s_resolver.userData, frame.address, entry);
+			if (entry.description.empty() || platform::hasSourceFile(frame.address))
+				return true;
 			return static_cast<Walk*>(user)->callback(entry);
 		}
 	}

@@ -43,10 +43,11 @@ namespace vl::sys
 	void enumStack(StackEntryCallback callback, std::uint32_t skip, const void* context = nullptr);
 
 	// Walks as enumStack from the current point, but hands the callback only
-	// the frames of generated code (outside every loaded module), each
-	// described by the resolver; frames of modules are counted for `skip`
-	// and passed over unnamed, so no debug information is read. For traces
-	// that list generated frames alone.
+	// the frames that enumStack would give a resolver's description (frames
+	// without source file, such as generated code), and passes over the
+	// others unnamed: a module's debug information is read only for a frame
+	// the resolver describes, so a trace of generated frames reads none. For
+	// traces that list described frames alone.
 	void enumGeneratedStack(StackEntryCallback callback, std::uint32_t skip);
 
 	// The trace of the current point: from the caller on (the frame found by

@@ -324,12 +324,22 @@ namespace vl::platform
 		s_stale.store(true, std::memory_order_release);
 	}
 
-	bool isInModule(std::uint64_t address)
+	bool hasSourceFile(std::uint64_t address)
 	{
 		// The loader's own lookup of the object that maps an address: no
-		// lock and no symbol search (dladdr looks for the nearest symbol).
+		// lock and no symbol search. Generated code lies in no module.
 		dl_find_object found;
-		return ::_dl_find_object(reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), &found) == 0;
+		if (::_dl_find_object(reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), &found) != 0)
+			return false;
+		const SymbolLock lock;
+		if (!lock.IsUsable())
+			return false;
+		Dwfl_Module* module = dwfl_addrmodule(s_pModules, address);
+		if (!module)
+			return false;
+		InsideLibrary inside;
+		Dwfl_Line* line = dwfl_module_getsrc(module, address);
+		return line && dwfl_lineinfo(line, nullptr, nullptr, nullptr, nullptr, nullptr) != nullptr;
 	}
 
 	void walkStackFrom(StackFrameCallback callback, void* user, const void* returnAddress, std::uint32_t skip)

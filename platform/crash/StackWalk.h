@@ -51,9 +51,11 @@ namespace vl::platform
 	// first, and count as one frame for `skip`.
 	void walkStack(StackFrameCallback callback, void* user, std::uint32_t skip, const void* context, FrameNames names = FrameNames::All);
 
-	// True when the address lies in a loaded module (the program or a
-	// library); generated code lies in none.
-	bool isInModule(std::uint64_t address);
+	// True when the line information of the address's module names a source
+	// file for it (the frame would be named with one). Reads only that
+	// module's debug information, and nothing for an address in no module
+	// (generated code).
+	bool hasSourceFile(std::uint64_t address);
 
 	// A walk from the current point that starts at the frame a call returns
 	// to: `returnAddress` is a return address taken by the callee

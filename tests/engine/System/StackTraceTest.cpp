@@ -137,24 +137,46 @@ namespace vl::sys
 		sortTakingTrace();
 		const std::string& text = s_traceInComparator;
 		EXPECT_NE(firstLine(text, 1).find("compareTakingTrace"), std::string::npos) << text;
-		// The C library's sort, named from its separate debug file.
-		EXPECT_NE(text.find("\nmsort_with_tmp (./stdlib/msort.c: "), std::string::npos) << text;
+		// The C library's sort (or the sanitizer's stand-in for it), named
+		// with its source file from the library's debug information.
+		EXPECT_NE(text.find("qsort_r ("), std::string::npos) << text;
 		EXPECT_NE(text.find("sortTakingTrace"), std::string::npos) << text;
 	}
 
-	TEST(StackTraceTest, GeneratedStackHandsOnlyFramesOutsideModulesToTheCallback)
+	namespace
 	{
-		// Every frame of this walk lies in a module (the test program and its
-		// libraries): the callback hears of none, however many are walked.
-		int frames = 0;
-		enumGeneratedStack(
-			[&](const StackEntry&)
+		// The addresses of the described frames of a walk from this function.
+		[[gnu::noinline]] std::vector<std::uint64_t> describedFrames(bool generatedOnly)
+		{
+			std::vector<std::uint64_t> addresses;
+			const auto collect = [&](const StackEntry& entry)
 			{
-				++frames;
+				if (!entry.description.empty())
+					addresses.push_back(entry.address);
 				return true;
-			},
-			0);
-		EXPECT_EQ(frames, 0);
+			};
+			if (generatedOnly)
+				enumGeneratedStack(collect, 0);
+			else
+				enumStack(collect, 0);
+			asm volatile("" ::: "memory");
+			return addresses;
+		}
+	}
+
+	TEST(StackTraceTest, GeneratedStackHandsOnTheFramesEnumStackDescribes)
+	{
+		// Without a resolver nothing is described.
+		EXPECT_TRUE(describedFrames(true).empty());
+		// A resolver that describes every address: both walks describe the
+		// frames without source file (the C library's start, the test
+		// framework's code without line information), and only those.
+		impl::setStackEntryResolver([](void*, std::uint64_t, StackEntry& entry) { entry.description = "generated code"; }, nullptr);
+		const std::vector<std::uint64_t> full = describedFrames(false);
+		const std::vector<std::uint64_t> generated = describedFrames(true);
+		impl::setStackEntryResolver(nullptr, nullptr);
+		EXPECT_FALSE(full.empty());
+		EXPECT_EQ(generated, full);
 	}
 
 	TEST(StackTraceTest, AppendStackEntryWritesEachForm)
