@@ -1,0 +1,78 @@
+#pragma once
+// The rotation quaternion, stored scalar first (w, x, y, z) and not kept
+// normalised. A rotation by angle a about the unit axis n is
+// (cos(a/2), n sin(a/2)). The Euler conversions speak degrees, the single
+// angles radians.
+
+#include "engine/Math/Float4.h"
+#include "engine/Math/Vector3.h"
+
+namespace vl::math
+{
+	struct Matrix;
+
+	struct Quaternion
+	{
+		float w = 1.0f;
+		float x = 0.0f;
+		float y = 0.0f;
+		float z = 0.0f;
+
+		// The identity (1, 0, 0, 0).
+		constexpr Quaternion() noexcept = default;
+		constexpr Quaternion(float wValue, float xValue, float yValue, float zValue) noexcept : w(wValue), x(xValue), y(yValue), z(zValue) {}
+		// The scalar and the vector part as they are (not an axis and an angle).
+		constexpr Quaternion(float wValue, Vector3 v) noexcept : w(wValue), x(v.x), y(v.y), z(v.z) {}
+
+		friend constexpr bool operator==(const Quaternion&, const Quaternion&) noexcept = default;
+
+		// The Hamilton product this · q.
+		Quaternion operator*(const Quaternion& q) const noexcept;
+		Quaternion operator*(float s) const noexcept { return FromLanes(Lanes() * s); }
+		Quaternion operator+(const Quaternion& q) const noexcept { return FromLanes(Lanes() + q.Lanes()); }
+		Quaternion& operator+=(const Quaternion& q) noexcept { return *this = *this + q; }
+
+		constexpr float Dot(const Quaternion& q) const noexcept { return w * q.w + x * q.x + y * q.y + z * q.z; }
+		float Length() const noexcept;
+
+		// The rotation matrix; the formula assumes a unit quaternion and is
+		// applied unchanged to any other.
+		math::Matrix Matrix() const noexcept;
+		// 2 (u · v) u + (w² - u · u) v + 2 w (u × v) with u the vector part.
+		Vector3 TransformDirection(Vector3 v) const noexcept;
+		// (roll, pitch, yaw) in degrees; at the poles the pitch is exactly ±90.
+		Vector3 Euler() const noexcept;
+		// In radians; Pitch of a quaternion that is not a unit one may be NaN.
+		float Pitch() const noexcept;
+		float Roll() const noexcept;
+		float Yaw() const noexcept;
+
+		constexpr void Identity() noexcept { *this = Quaternion(); }
+		// Divides by the length; a zero quaternion becomes the identity.
+		void Normalize() noexcept;
+
+		// The four floats as one register, and back.
+		impl::Float4 Lanes() const noexcept { return impl::loadFloat4(this); }
+		static Quaternion FromLanes(impl::Float4 lanes) noexcept
+		{
+			Quaternion result;
+			impl::storeFloat4(&result, lanes);
+			return result;
+		}
+	};
+
+	inline Quaternion operator*(float s, const Quaternion& q) noexcept { return q * s; }
+
+	// A linear blend from a (t = 0) to b (t = 1) that takes the shorter way
+	// round: (s t) b + (1 - t) a with s = -1 when a · b < 0, else 1. Not
+	// normalised, and no spherical interpolation.
+	inline Quaternion interpolate(const Quaternion& a, const Quaternion& b, float t) noexcept
+	{
+		const float sign = a.Dot(b) < 0.0f ? -1.0f : 1.0f;
+		return Quaternion::FromLanes(b.Lanes() * (sign * t) + a.Lanes() * (1.0f - t));
+	}
+
+	// The quaternion of Euler angles in degrees; its Euler() gives them back
+	// while |y| < 89.9 and x and z lie in (-180, 180].
+	Quaternion quaternionFromYawPitchRoll(Vector3 angles) noexcept;
+}
