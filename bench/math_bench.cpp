@@ -603,7 +603,7 @@ namespace
 													 }
 												 })
 						->Unit(benchmark::kMicrosecond)
-						->MinTime(0.3);
+						->MinTime(0.5);
 				}
 	}
 

@@ -48,31 +48,29 @@ namespace vl::math
 		// the origin when the origin lies inside; none when the box lies behind
 		// the origin or the line misses it. Per axis t1 = (min - origin) dirFrac
 		// and t2 = (max - origin) dirFrac; tMin is the largest std::min(t1, t2)
-		// and tMax the smallest std::max(t1, t2), taken over x, y, z in order.
-		// An axis the ray does not move along sets no limit when the origin
-		// lies within the box's extent on it, and misses otherwise; the point
-		// keeps the origin's coordinate there.
+		// and tMax the smallest std::max(t1, t2), taken over x, y, z in order;
+		// the point is origin + direction · tMin. An axis the ray does not move
+		// along sets no limit when the origin lies within the box's extent on
+		// it, and misses otherwise; a ray that moves along no axis gives its
+		// origin when that lies inside.
 		std::optional<Vector3> Intersect(const Ray& ray) const noexcept
 		{
 			// The direction and the float after it in one register, its first
 			// three lanes tested against 0 at once.
 			const impl::Float4 direction = impl::loadFloat4(reinterpret_cast<const unsigned char*>(&ray) + offsetof(Ray, direction));
-			if (__builtin_ia32_movmskps(__builtin_bit_cast(impl::Float4, direction == 0.0f)) & 7) [[unlikely]]
-				return IntersectWithStillAxes(ray);
+			if (const int still = __builtin_ia32_movmskps(__builtin_bit_cast(impl::Float4, direction == 0.0f)) & 7) [[unlikely]]
+				return IntersectWithStillAxes(ray, still);
 			const Vector3 t1 = (GetMin() - ray.origin) * ray.dirFrac;
 			const Vector3 t2 = (GetMax() - ray.origin) * ray.dirFrac;
 			const Vector3 low(t2.x < t1.x ? t2.x : t1.x, t2.y < t1.y ? t2.y : t1.y, t2.z < t1.z ? t2.z : t1.z);
 			const Vector3 high(t1.x < t2.x ? t2.x : t1.x, t1.y < t2.y ? t2.y : t1.y, t1.z < t2.z ? t2.z : t1.z);
-			const std::optional<float> entry = Entry(low, high);
-			if (!entry)
-				return std::nullopt;
-			return ray.origin + ray.direction * *entry;
+			return PointAtEntry(ray, low, high);
 		}
 
 	private:
-		// tMin from the per-axis spans, or none when the spans do not overlap
-		// or end behind the origin.
-		static std::optional<float> Entry(const Vector3& low, const Vector3& high) noexcept
+		// origin + direction · tMin from the per-axis spans of t; none when the
+		// spans do not overlap or end behind the origin.
+		static std::optional<Vector3> PointAtEntry(const Ray& ray, const Vector3& low, const Vector3& high) noexcept
 		{
 			float tMin = low.x < low.y ? low.y : low.x;
 			tMin = tMin < low.z ? low.z : tMin;
@@ -80,31 +78,36 @@ namespace vl::math
 			tMax = high.z < tMax ? high.z : tMax;
 			if (tMax < 0.0f || tMin > tMax)
 				return std::nullopt;
-			return tMin;
+			return ray.origin + ray.direction * tMin;
 		}
 
-		// The slab test of a ray with at least one zero direction component.
-		std::optional<Vector3> IntersectWithStillAxes(const Ray& ray) const noexcept
+		// The slab test of a ray with a zero direction component on the axes
+		// of the mask `still` (bit 0 for x): such an axis spans everything when
+		// the origin lies within the slab and nothing otherwise; with no axis
+		// moving the span starts at t = 0, the origin.
+		std::optional<Vector3> IntersectWithStillAxes(const Ray& ray, int still) const noexcept
 		{
 			constexpr float Infinity = __builtin_huge_valf();
 			const Vector3 minimum = GetMin();
 			const Vector3 maximum = GetMax();
-			// An empty span (+inf, -inf) for a still axis outside the slab.
-			const auto span = [&](std::uint8_t axis, bool low)
+			float low[3];
+			float high[3];
+			for (std::uint8_t axis = 0; axis < 3; ++axis)
 			{
 				const float origin = ray.origin.GetByIndex(axis);
-				if (ray.direction.GetByIndex(axis) == 0.0f)
-					return (minimum.GetByIndex(axis) <= origin && origin <= maximum.GetByIndex(axis)) == low ? -Infinity : Infinity;
+				if (still & (1 << axis))
+				{
+					const bool within = minimum.GetByIndex(axis) <= origin && origin <= maximum.GetByIndex(axis);
+					low[axis] = within ? (still == 7 ? 0.0f : -Infinity) : Infinity;
+					high[axis] = within ? Infinity : -Infinity;
+					continue;
+				}
 				const float t1 = (minimum.GetByIndex(axis) - origin) * ray.dirFrac.GetByIndex(axis);
 				const float t2 = (maximum.GetByIndex(axis) - origin) * ray.dirFrac.GetByIndex(axis);
-				return low ? (t2 < t1 ? t2 : t1) : (t1 < t2 ? t2 : t1);
-			};
-			const std::optional<float> entry = Entry(Vector3(span(0, true), span(1, true), span(2, true)), Vector3(span(0, false), span(1, false), span(2, false)));
-			if (!entry)
-				return std::nullopt;
-			// tMin is infinite when no axis moves.
-			const auto along = [t = *entry](float origin, float direction) { return direction == 0.0f ? origin : origin + direction * t; };
-			return Vector3(along(ray.origin.x, ray.direction.x), along(ray.origin.y, ray.direction.y), along(ray.origin.z, ray.direction.z));
+				low[axis] = t2 < t1 ? t2 : t1;
+				high[axis] = t1 < t2 ? t2 : t1;
+			}
+			return PointAtEntry(ray, Vector3(low[0], low[1], low[2]), Vector3(high[0], high[1], high[2]));
 		}
 	};
 

@@ -68,8 +68,12 @@ namespace vl::math
 	// normalised, and no spherical interpolation.
 	inline Quaternion interpolate(const Quaternion& a, const Quaternion& b, float t) noexcept
 	{
-		const float sign = a.Dot(b) < 0.0f ? -1.0f : 1.0f;
-		return Quaternion::FromLanes(b.Lanes() * (sign * t) + a.Lanes() * (1.0f - t));
+		const impl::Float4 lanesA = a.Lanes();
+		const impl::Float4 lanesB = b.Lanes();
+		// a · b from its four products, added in storage order.
+		const impl::Float4 products = lanesA * lanesB;
+		const float sign = products[0] + products[1] + products[2] + products[3] < 0.0f ? -1.0f : 1.0f;
+		return Quaternion::FromLanes(lanesB * (sign * t) + lanesA * (1.0f - t));
 	}
 
 	// The quaternion of Euler angles in degrees; its Euler() gives them back

@@ -73,10 +73,11 @@ namespace
 
 	// The slab test one axis at a time, std::min and std::max in x, y, z
 	// order; an axis without motion limits nothing inside the slab and
-	// misses outside it.
+	// misses outside it, and a ray without any motion starts at t = 0.
 	std::optional<Vector3> scalarSlab(const math::AABB& box, const math::Ray& ray)
 	{
 		constexpr float Infinity = std::numeric_limits<float>::infinity();
+		const bool moves = ray.direction.x != 0.0f || ray.direction.y != 0.0f || ray.direction.z != 0.0f;
 		float low[3];
 		float high[3];
 		for (std::uint8_t k = 0; k < 3; ++k)
@@ -87,7 +88,7 @@ namespace
 			if (ray.direction.GetByIndex(k) == 0.0f)
 			{
 				const bool within = minimum <= origin && origin <= maximum;
-				low[k] = within ? -Infinity : Infinity;
+				low[k] = within ? (moves ? -Infinity : 0.0f) : Infinity;
 				high[k] = within ? Infinity : -Infinity;
 				continue;
 			}
@@ -100,11 +101,7 @@ namespace
 		const float tMax = std::min(std::min(high[0], high[1]), high[2]);
 		if (tMax < 0.0f || tMin > tMax)
 			return std::nullopt;
-		Vector3 point = ray.origin;
-		for (std::uint8_t k = 0; k < 3; ++k)
-			if (ray.direction.GetByIndex(k) != 0.0f)
-				(k == 0 ? point.x : k == 1 ? point.y : point.z) = ray.origin.GetByIndex(k) + ray.direction.GetByIndex(k) * tMin;
-		return point;
+		return Vector3(ray.origin.x + ray.direction.x * tMin, ray.origin.y + ray.direction.y * tMin, ray.origin.z + ray.direction.z * tMin);
 	}
 
 	::testing::AssertionResult sameBits4(float ax, float ay, float az, float aw, float bx, float by, float bz, float bw)
@@ -187,6 +184,8 @@ TEST(SimdExactnessTest, SlabTestMatchesTheAxisByAxisFormula)
 		Vector3 direction = box.center + Vector3(component(3), component(3), component(3)) - origin;
 		if (i % 3 == 0)
 			(i % 9 == 0 ? direction.x : i % 9 == 3 ? direction.y : direction.z) = 0.0f;
+		if (i % 100 == 1)
+			direction = Vector3(0.0f, -0.0f, 0.0f);
 		const math::Ray ray(origin, direction);
 		const std::optional<Vector3> expected = scalarSlab(box, ray);
 		const std::optional<Vector3> actual = box.Intersect(ray);
