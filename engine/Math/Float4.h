@@ -23,7 +23,4 @@ namespace vl::math::impl
 	}
 
 	inline void storeFloat4(void* target, Float4 value) noexcept { __builtin_memcpy(target, &value, sizeof value); }
-
-	// Three floats in the first lanes, 0 in the fourth.
-	inline Float4 loadFloat3(const float* source) noexcept { return Float4{source[0], source[1], source[2], 0.0f}; }
 }

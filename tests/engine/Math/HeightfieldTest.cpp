@@ -16,7 +16,6 @@ using math::Heightfield;
 using math::Ray;
 using math::Vector3;
 using test::near;
-using test::Infinity;
 using test::NaN;
 using test::sameBits;
 

@@ -15,7 +15,6 @@ using math::Rect;
 using math::Vector3;
 using math::Vector4;
 using test::near;
-using test::Infinity;
 using test::NaN;
 using test::sameBits;
 

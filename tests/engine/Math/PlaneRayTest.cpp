@@ -11,7 +11,6 @@ using namespace vl;
 using math::Plane;
 using math::Ray;
 using math::Vector3;
-using test::Infinity;
 using test::NaN;
 using test::sameBits;
 

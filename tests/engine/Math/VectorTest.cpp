@@ -29,7 +29,6 @@ using math::Vector2;
 using math::Vector3;
 using math::Vector4;
 using test::bitsOf;
-using test::Infinity;
 using test::NaN;
 using test::sameBits;
 
