@@ -536,7 +536,8 @@ namespace
 		{
 			if (engine.verdicts[i] != other.verdicts[i])
 				return std::printf("%s: %s gives another verdict for item %zu\n", row, peer, i), false;
-			if (!engine.hits.empty() && engine.verdicts[i] && !nearVector(engine.hits[i], other.hits[i], 1e-5f))
+			const math::Vector3 offset = engine.hits.empty() ? math::Vector3() : (engine.hits[i] - other.hits[i]).Abs();
+			if (engine.verdicts[i] && !(offset.x <= 1e-5f && offset.y <= 1e-5f && offset.z <= 1e-5f))
 				return std::printf("%s: %s differs at hit %zu\n", row, peer, i), false;
 		}
 		return true;
