@@ -70,10 +70,13 @@ namespace vl::math
 	{
 		const impl::Float4 lanesA = a.Lanes();
 		const impl::Float4 lanesB = b.Lanes();
-		// a · b from its four products, added in storage order.
+		// a · b from its four products, added in storage order. With s = -1,
+		// (s t) b is exactly t b with its sign bits flipped.
 		const impl::Float4 products = lanesA * lanesB;
-		const float sign = products[0] + products[1] + products[2] + products[3] < 0.0f ? -1.0f : 1.0f;
-		return Quaternion::FromLanes(lanesB * (sign * t) + lanesA * (1.0f - t));
+		const float dot = products[0] + products[1] + products[2] + products[3];
+		const impl::Int4 flip = (impl::Float4{dot, dot, dot, dot} < 0.0f) & static_cast<int>(0x80000000u);
+		const impl::Float4 weightedB = __builtin_bit_cast(impl::Float4, __builtin_bit_cast(impl::Int4, lanesB * t) ^ flip);
+		return Quaternion::FromLanes(weightedB + lanesA * (1.0f - t));
 	}
 
 	// The quaternion of Euler angles in degrees; its Euler() gives them back
