@@ -55,16 +55,33 @@ namespace vl::math
 		// origin when that lies inside.
 		std::optional<Vector3> Intersect(const Ray& ray) const noexcept
 		{
-			// The direction and the float after it in one register, its first
-			// three lanes tested against 0 at once.
-			const impl::Float4 direction = impl::loadFloat4(reinterpret_cast<const unsigned char*>(&ray) + offsetof(Ray, direction));
-			if (const int still = __builtin_ia32_movmskps(__builtin_bit_cast(impl::Float4, direction == 0.0f)) & 7) [[unlikely]]
+			using impl::Float4;
+			const unsigned char* box = reinterpret_cast<const unsigned char*>(this);
+			const unsigned char* line = reinterpret_cast<const unsigned char*>(&ray);
+			// Whole registers, each read inside its record; the fourth lane holds a
+			// neighbouring float and is not used. The extent and the reciprocals
+			// are read from the float before them and shuffled into x, y, z order.
+			const Float4 direction = impl::loadFloat4(line + offsetof(Ray, direction));
+			if (const int still = __builtin_ia32_movmskps(__builtin_bit_cast(Float4, direction == 0.0f)) & 7) [[unlikely]]
 				return IntersectWithStillAxes(ray, still);
-			const Vector3 t1 = (GetMin() - ray.origin) * ray.dirFrac;
-			const Vector3 t2 = (GetMax() - ray.origin) * ray.dirFrac;
-			const Vector3 low(t2.x < t1.x ? t2.x : t1.x, t2.y < t1.y ? t2.y : t1.y, t2.z < t1.z ? t2.z : t1.z);
-			const Vector3 high(t1.x < t2.x ? t2.x : t1.x, t1.y < t2.y ? t2.y : t1.y, t1.z < t2.z ? t2.z : t1.z);
-			return PointAtEntry(ray, low, high);
+			const Float4 center = impl::loadFloat4(box);
+			const Float4 extentTail = impl::loadFloat4(box + offsetof(AABB, extent) - 4);
+			const Float4 extent4 = __builtin_shuffle(extentTail, impl::Int4{1, 2, 3, 0});
+			const Float4 origin = impl::loadFloat4(line);
+			const Float4 fracTail = impl::loadFloat4(line + offsetof(Ray, dirFrac) - 4);
+			const Float4 dirFrac = __builtin_shuffle(fracTail, impl::Int4{1, 2, 3, 0});
+			const Float4 t1 = ((center - extent4) - origin) * dirFrac;
+			const Float4 t2 = ((center + extent4) - origin) * dirFrac;
+			const Float4 low = t2 < t1 ? t2 : t1;
+			const Float4 high = t1 < t2 ? t2 : t1;
+			float tMin = low[0] < low[1] ? low[1] : low[0];
+			tMin = tMin < low[2] ? low[2] : tMin;
+			float tMax = high[1] < high[0] ? high[1] : high[0];
+			tMax = high[2] < tMax ? high[2] : tMax;
+			if (tMax < 0.0f || tMin > tMax)
+				return std::nullopt;
+			const Float4 point = origin + direction * tMin;
+			return Vector3(point[0], point[1], point[2]);
 		}
 
 	private:
