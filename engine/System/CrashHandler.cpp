@@ -163,12 +163,12 @@ namespace vl::sys
 	void VLStackTrace::Init()
 	{
 		Log::Info(nullptr, "Setting up stacktrace...");
-		// Reading the debug information of every loaded library (their
-		// separate debug files included, where installed) takes a good part
-		// of a second and allocates; it should not first happen inside a
-		// crash handler, nor hold up every start. A thread of its own reads
-		// it while the program goes on; a walk that comes meanwhile (a crash
-		// in the first moments) waits for it and is named in full.
+		// A walk reads the debug information of the modules its frames lie
+		// in, when it first needs them. Those of the program's own code (the
+		// engine and the main program), which nearly every trace passes
+		// through, are read ahead on a thread of their own, so that a crash
+		// handler seldom has to read and allocate; the program goes on
+		// meanwhile, and a walk that needs them waits and is named in full.
 		std::thread(&prepareStacktrace).detach();
 		platform::installCrashSignalHandler(kCrashSignals, static_cast<int>(std::size(kCrashSignals)), &onCrashSignal);
 		std::set_terminate(&onTerminate);

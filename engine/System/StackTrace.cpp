@@ -46,6 +46,31 @@ namespace vl::sys
 
 	namespace
 	{
+		// The frames enumStack would describe, found the other way round:
+		// the resolver is asked first, and only a frame it describes is
+		// checked for a source file (which would name it instead).
+		bool forwardGeneratedFrame(void* user, const platform::StackFrame& frame)
+		{
+			if (!s_resolver.function)
+				return true;
+			StackEntry entry;
+			entry.address = frame.address;
+			s_resolver.function(s_resolver.userData, frame.address, entry);
+			if (entry.description.empty() || platform::hasSourceFile(frame.address))
+				return true;
+			return static_cast<Walk*>(user)->callback(entry);
+		}
+	}
+
+	// Never inlined, as enumStack.
+	[[gnu::noinline]] void enumGeneratedStack(StackEntryCallback callback, std::uint32_t skip)
+	{
+		Walk walk{callback};
+		platform::walkStack(&forwardGeneratedFrame, &walk, skip, nullptr, platform::FrameNames::None);
+	}
+
+	namespace
+	{
 		// The allocation helper between the code that makes a log context and
 		// its constructor: a frame of its own, an inlined frame or none at
 		// all, depending on the optimisation and the debug information.

@@ -42,6 +42,14 @@ namespace vl::sys
 	// overlap.
 	void enumStack(StackEntryCallback callback, std::uint32_t skip, const void* context = nullptr);
 
+	// Walks as enumStack from the current point, but hands the callback only
+	// the frames that enumStack would give a resolver's description (frames
+	// without source file, such as generated code), and passes over the
+	// others unnamed: a module's debug information is read only for a frame
+	// the resolver describes, so a trace of generated frames reads none. For
+	// traces that list described frames alone.
+	void enumGeneratedStack(StackEntryCallback callback, std::uint32_t skip);
+
 	// The trace of the current point: from the caller on (the frame found by
 	// the call's return address, at every optimisation level), skipping
 	// `skip` frames below it.
@@ -50,8 +58,9 @@ namespace vl::sys
 	// The module list is read anew by the next walk (after a library load).
 	void reloadStacktrace();
 
-	// Reads the modules' debug information now, so that the first walk (maybe
-	// in a crash handler) does not have to.
+	// Reads the symbols of the program's own modules now, so that a walk in
+	// a crash handler rarely has to; other modules are read when a frame
+	// first lies in them.
 	void prepareStacktrace();
 
 	// Appends "\n{name} ({file}: {line})", the description, or "\n<UNKNOWN>".

@@ -4,10 +4,12 @@
 // holds at most 255 elements; growing past the largest count throws.
 
 #include "sdk/System/Errors.h"
+#include "sdk/System/Relocatable.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -369,11 +371,18 @@ namespace vl::sys
 
 		void moveInto(T* storage) noexcept
 		{
-			for (S i = 0; i < m_size; ++i)
+			// Values that may move as bytes are copied in one block.
+			if constexpr (isRelocatable<T>)
 			{
-				std::construct_at(storage + i, std::move(m_pData[i]));
-				std::destroy_at(m_pData + i);
+				if (m_size != 0)
+					std::memcpy(static_cast<void*>(storage), static_cast<const void*>(m_pData), std::size_t(m_size) * sizeof(T));
 			}
+			else
+				for (S i = 0; i < m_size; ++i)
+				{
+					std::construct_at(storage + i, std::move(m_pData[i]));
+					std::destroy_at(m_pData + i);
+				}
 			impl::freeElements(m_pData);
 		}
 

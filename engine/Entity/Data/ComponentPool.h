@@ -7,10 +7,10 @@
 
 #include "engine/Entity/Data/BaseComponentPool.h"
 #include "engine/Entity/Data/Component.h"
+#include "sdk/System/FlatHashMap.h"
 
 #include <cassert>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 
 namespace vl::ecs
@@ -19,13 +19,12 @@ namespace vl::ecs
 	class ComponentPool final : public BaseComponentPool
 	{
 	public:
-		ComponentPool() { m_mReferences.max_load_factor(1.0f); }
+		ComponentPool() = default;
 		ComponentPool(const ComponentPool& other) : BaseComponentPool(other), m_vComponents(other.m_vComponents)
 		{
-			m_mReferences.max_load_factor(1.0f);
-			m_mReferences.reserve(m_vComponents.Size());
+			m_mReferences.Reserve(m_vComponents.Size());
 			for (std::uint32_t i = 0; i < m_vComponents.Size(); ++i)
-				m_mReferences.emplace(GetParentUID(i), &m_vComponents[i]);
+				m_mReferences.Insert(GetParentUID(i), &m_vComponents[i]);
 		}
 		ComponentPool& operator=(const ComponentPool&) = delete;
 
@@ -36,14 +35,14 @@ namespace vl::ecs
 
 		ComponentType* TryGet(int uid) noexcept
 		{
-			const auto found = m_mReferences.find(uid);
-			return found == m_mReferences.end() ? nullptr : found->second;
+			ComponentType* const* found = m_mReferences.Find(uid);
+			return found ? *found : nullptr;
 		}
 
 		sys::Pointer<BaseComponentPool> Clone() const override { return sys::makePointer<ComponentPool>(*this); }
 		std::uint8_t GetType() const override { return GetStaticType(); }
 		BaseComponent* Get(int uid) override { return TryGet(uid); }
-		bool Has(int uid) const override { return m_mReferences.contains(uid); }
+		bool Has(int uid) const override { return m_mReferences.Contains(uid); }
 
 		void Insert(BaseComponentPool&& otherBase) override
 		{
@@ -65,7 +64,7 @@ namespace vl::ecs
 					ComponentType& moved = m_vComponents.EmplaceBack(std::move(other.m_vComponents[i]));
 					const int uid = other.GetParentUID(i);
 					AddParentUID(uid);
-					m_mReferences.insert_or_assign(uid, &moved);
+					m_mReferences.InsertOrAssign(uid, &moved);
 				}
 				return;
 			}
@@ -73,13 +72,13 @@ namespace vl::ecs
 			// component moves in memory and nothing is announced.
 			m_vComponents = std::move(other.m_vComponents);
 			MoveParentUIDs(std::move(other));
-			if (m_mReferences.empty() || m_mReferences.size() == other.m_mReferences.size())
+			if (m_mReferences.IsEmpty() || m_mReferences.Size() == other.m_mReferences.Size())
 				m_mReferences = std::move(other.m_mReferences);
 			else
 			{
-				m_mReferences.reserve(m_mReferences.size() + other.m_mReferences.size());
+				m_mReferences.Reserve(m_mReferences.Size() + other.m_mReferences.Size());
 				for (std::uint32_t i = 0; i < m_vComponents.Size(); ++i)
-					m_mReferences.emplace(GetParentUID(i), &m_vComponents[i]);
+					m_mReferences.Insert(GetParentUID(i), &m_vComponents[i]);
 			}
 		}
 
@@ -108,14 +107,13 @@ namespace vl::ecs
 		void AddReference(int uid, BaseComponent& component) override
 		{
 			assert(component.GetDynamicType() == GetStaticType());
-			m_mReferences.emplace(uid, &component.Cast<ComponentType>());
+			m_mReferences.Insert(uid, &component.Cast<ComponentType>());
 		}
 
 		void UpdateReference(int uid, BaseComponent* component) override
 		{
-			const auto found = m_mReferences.find(uid);
-			if (found != m_mReferences.end())
-				found->second = static_cast<ComponentType*>(component);
+			if (ComponentType** found = m_mReferences.Find(uid))
+				*found = static_cast<ComponentType*>(component);
 		}
 
 		void Assign(BaseComponent& component, const BaseComponent& toCopy) override
@@ -130,13 +128,13 @@ namespace vl::ecs
 		{
 			const std::uint32_t index = static_cast<std::uint32_t>(&component.Cast<ComponentType>() - m_vComponents.Data());
 			m_vComponents.Erase(index);
-			m_mReferences.erase(RemoveParentUID(index));
+			m_mReferences.Erase(RemoveParentUID(index));
 			Repoint(index, m_vComponents.Size());
 		}
 
 		void RemoveReference(int uid) override
 		{
-			[[maybe_unused]] const auto erased = m_mReferences.erase(uid);
+			[[maybe_unused]] const bool erased = m_mReferences.Erase(uid);
 			assert(erased);
 		}
 
@@ -156,7 +154,7 @@ namespace vl::ecs
 				const int uid = GetParentUID(i);
 				if (isRemoved(uid))
 				{
-					m_mReferences.erase(uid);
+					m_mReferences.Erase(uid);
 					continue;
 				}
 				if (kept != i)
@@ -197,7 +195,7 @@ namespace vl::ecs
 		void ClearComponents() override
 		{
 			m_vComponents.Clear();
-			m_mReferences.clear();
+			m_mReferences.Clear();
 		}
 
 		// A full array grows and moves while appending: the moved range is
@@ -211,7 +209,7 @@ namespace vl::ecs
 			if (full)
 				Repoint(0, count);
 			AddParentUID(uid);
-			m_mReferences.emplace(uid, added);
+			m_mReferences.Insert(uid, added);
 			return *added;
 		}
 
@@ -220,11 +218,11 @@ namespace vl::ecs
 			if (first >= last)
 				return;
 			for (std::uint32_t i = first; i < last; ++i)
-				m_mReferences[GetParentUID(i)] = &m_vComponents[i];
+				m_mReferences.InsertOrAssign(GetParentUID(i), &m_vComponents[i]);
 			NotifyChanged();
 		}
 
 		sys::Vector<ComponentType, std::uint32_t> m_vComponents;
-		std::unordered_map<int, ComponentType*> m_mReferences;
+		sys::FlatHashMap<int, ComponentType*> m_mReferences;
 	};
 }

@@ -14,6 +14,7 @@
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace vl::game
@@ -31,6 +32,9 @@ namespace vl::ecs
 	public:
 		using Pair = std::pair<std::uint32_t, sys::SharedPtr<BaseComposite>>;
 		using Pairs = sys::Vector<Pair, std::uint8_t>;
+
+		// Holds no pointer into itself: data pools move their records as bytes.
+		using IsTriviallyRelocatable = std::true_type;
 
 		CompositeData() = default;
 		// Clones of the source's composites under the same ids; the remove list is not copied.

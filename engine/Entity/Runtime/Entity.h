@@ -11,6 +11,7 @@
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace vl::ecs
 {
@@ -31,6 +32,9 @@ namespace vl::ecs
 			Started = 1,
 			Removed = 2,
 		};
+
+		// Holds no pointer into itself: pools move their records as bytes.
+		using IsTriviallyRelocatable = std::true_type;
 
 		Entity(sys::WStringView name, EntityPool& pool) noexcept;
 		// A copy placed into `pool`: pending activation is cleared; reference

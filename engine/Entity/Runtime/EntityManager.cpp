@@ -22,8 +22,24 @@ namespace vl::ecs
 		sys::Vector<EntityHandle, std::uint32_t> descendantsOf(Entity& entity)
 		{
 			sys::Vector<EntityHandle, std::uint32_t> handles;
-			for (const EntityHandle& child : ParentData::Get(entity).GetAllChildren())
+			// Most entities have no children: no walk is started for them.
+			const ParentData& record = ParentData::Get(entity);
+			if (record.GetChildren().IsEmpty())
+				return handles;
+			for (const EntityHandle& child : record.GetAllChildren())
 				handles.PushBack(child);
+			return handles;
+		}
+
+		// Handles of every composite entity, taken before any message is sent.
+		sys::Vector<EntityHandle, std::uint32_t> compositesOf(Entity& entity)
+		{
+			sys::Vector<EntityHandle, std::uint32_t> handles;
+			const ParentData& record = ParentData::Get(entity);
+			if (!record.HasComposites())
+				return handles;
+			for (const EntityHandle& composite : record.GetAllComposites())
+				handles.PushBack(composite);
 			return handles;
 		}
 
@@ -124,9 +140,7 @@ namespace vl::ecs
 	void EntityManager::PostCreateEntity(Entity& entity)
 	{
 		const EntityHandle handle = GetHandle(entity);
-		sys::Vector<EntityHandle, std::uint32_t> composites;
-		for (const EntityHandle& composite : ParentData::Get(entity).GetAllComposites())
-			composites.PushBack(composite);
+		const sys::Vector<EntityHandle, std::uint32_t> composites = compositesOf(entity);
 		entity.MarkStarted();
 		EntityAction<CreateEntityAction>::SendVolatile(*m_pMessages, handle);
 		for (const EntityHandle& composite : composites)
@@ -142,7 +156,7 @@ namespace vl::ecs
 		entity.MarkStarted();
 		EntityAction<CreateEntityAction>::SendVolatile(*m_pMessages, handle);
 		Entity* started = handle.Get();
-		if (!started)
+		if (!started || !ParentData::Get(*started).HasComposites())
 			return;
 		for (const EntityHandle& composite : ParentData::Get(*started).GetAllComposites())
 			EntityAction<CreateEntityAction>::SendVolatile(*m_pMessages, composite);
@@ -151,9 +165,7 @@ namespace vl::ecs
 	void EntityManager::PostCreateEntity_Post(Entity& entity)
 	{
 		const EntityHandle handle = GetHandle(entity);
-		sys::Vector<EntityHandle, std::uint32_t> composites;
-		for (const EntityHandle& composite : ParentData::Get(entity).GetAllComposites())
-			composites.PushBack(composite);
+		const sys::Vector<EntityHandle, std::uint32_t> composites = compositesOf(entity);
 		EntityAction<PostCreateEntityAction>::SendVolatile(*m_pMessages, handle);
 		for (const EntityHandle& composite : composites)
 			EntityAction<PostCreateEntityAction>::SendVolatile(*m_pMessages, composite);
@@ -253,7 +265,7 @@ namespace vl::ecs
 				// record) has nothing to clear.
 				if (EntityReference* reference = removed->TryGetReference())
 					reference->SetOwnedObject(nullptr);
-				m_sRemovedUIDs.insert(removed->GetUID());
+				m_sRemovedUIDs.Insert(removed->GetUID());
 				m_vRemovedIndices.PushBack(m_state.ForgetEntity(*removed));
 			}
 		}
@@ -264,16 +276,17 @@ namespace vl::ecs
 	{
 		if (--m_removalDepth != 0 || m_vRemovedIndices.IsEmpty())
 			return;
-		std::sort(m_vRemovedIndices.begin(), m_vRemovedIndices.end());
-		const auto isRemoved = [this](int uid) { return m_sRemovedUIDs.contains(uid); };
+		// Removals in record order (the common case) need no sorting.
+		if (!std::is_sorted(m_vRemovedIndices.begin(), m_vRemovedIndices.end()))
+			std::sort(m_vRemovedIndices.begin(), m_vRemovedIndices.end());
+		const auto isRemoved = [this](int uid) { return m_sRemovedUIDs.Contains(uid); };
 		m_cache.RemoveEntities(isRemoved);
 		m_state.RemoveForgotten(m_vRemovedIndices, isRemoved);
 		// A handler that appended records during the batch may have moved the
 		// storage, and the reseed then entered the removed records again.
-		for (int uid : m_sRemovedUIDs)
-			m_state.ForgetUID(uid);
+		m_sRemovedUIDs.ForEach([this](int uid) { m_state.ForgetUID(uid); });
 		m_vRemovedIndices.Clear();
-		m_sRemovedUIDs.clear();
+		m_sRemovedUIDs.Clear();
 	}
 
 	void EntityManager::AnnounceRemoval(Entity& entity)

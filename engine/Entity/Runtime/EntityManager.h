@@ -11,13 +11,13 @@
 #include "engine/Entity/Runtime/EntityState.h"
 #include "engine/Entity/Runtime/PrefabRegistry.h"
 #include "sdk/System/ArrayView.h"
+#include "sdk/System/FlatHashMap.h"
 #include "sdk/System/FunctionRef.h"
 #include "sdk/System/Pointer.h"
 #include "sdk/System/StringView.h"
 #include "sdk/System/Vector.h"
 
 #include <cstdint>
-#include <unordered_set>
 
 namespace vl::game
 {
@@ -125,6 +125,6 @@ namespace vl::ecs
 
 		std::uint32_t m_removalDepth = 0;
 		sys::Vector<std::uint32_t, std::uint32_t> m_vRemovedIndices;
-		std::unordered_set<int> m_sRemovedUIDs;
+		sys::FlatHashSet<int> m_sRemovedUIDs;
 	};
 }

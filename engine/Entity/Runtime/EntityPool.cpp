@@ -88,6 +88,18 @@ namespace vl::ecs
 
 	std::uint32_t EntityPool::Insert(EntityPool&& other)
 	{
+		// Into an empty pool the other's records move whole (the merge
+		// reports index 0, as a reallocation would); the other pool is left
+		// without records.
+		if (m_vEntities.IsEmpty() && m_vEntities.Capacity() < other.m_vEntities.Size())
+		{
+			m_vEntities = std::move(other.m_vEntities);
+			other.m_vEntities = sys::Vector<Entity, std::uint32_t>();
+			RenamePool();
+			m_componentPools.InsertComponents(std::move(other.m_componentPools));
+			m_dataPools.InsertData(std::move(other.m_dataPools));
+			return 0;
+		}
 		const std::uint32_t first = ReserveAdd(other.GetNumEntities());
 		for (const Entity& record : other.m_vEntities)
 			m_vEntities.EmplaceBack(record, *this);

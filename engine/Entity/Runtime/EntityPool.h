@@ -46,7 +46,9 @@ namespace vl::ecs
 		// A copy of a record of this or another pool under a new UID, without reference.
 		std::pair<Entity*, std::uint32_t> InsertEntity(int uid, const Entity& source);
 		// Merges the other pool's records (keeping UIDs and references),
-		// components and data; the other pool keeps its records.
+		// components and data. The other pool is to be cleared or destroyed
+		// afterwards: into an empty pool its records, components and data
+		// move whole, elsewhere it keeps its records.
 		std::uint32_t Insert(EntityPool&& other);
 		void InsertComponents(EntityPool&& other);
 		std::uint32_t ReserveAdd(std::uint32_t count);

@@ -353,8 +353,9 @@ namespace vl::ecs
 		const EntityHandle handle = m_pManager->GetHandle(entity);
 		ParentData::Get(entity).RemoveFromParent();
 		sys::Vector<EntityHandle, std::uint32_t> descendants;
-		for (const EntityHandle& child : ParentData::Get(entity).GetAllChildren())
-			descendants.PushBack(child);
+		if (!ParentData::Get(entity).GetChildren().IsEmpty())
+			for (const EntityHandle& child : ParentData::Get(entity).GetAllChildren())
+				descendants.PushBack(child);
 		const MessageManager& messages = m_pManager->GetMessages();
 		EntityAction<PostRemoveEntityAction>::SendVolatile(messages, handle);
 		for (const EntityHandle& descendant : descendants)

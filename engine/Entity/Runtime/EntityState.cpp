@@ -36,7 +36,7 @@ namespace vl::ecs
 		m_pool = other.m_pool;
 		m_nextUID = other.m_nextUID;
 		m_nextTempUID = other.m_nextTempUID;
-		m_mEntities.clear();
+		m_mEntities.Clear();
 		InitSeed();
 		RefreshParentHandles();
 		return *this;
@@ -87,18 +87,18 @@ namespace vl::ecs
 
 	void EntityState::RemoveEntity(const Entity& entity)
 	{
-		m_mEntities.erase(entity.GetUID());
+		m_mEntities.Erase(entity.GetUID());
 		Reseed(m_pool.RemoveEntity(const_cast<Entity&>(entity)));
 	}
 
 	void EntityState::RemoveEntityByUID(int uid)
 	{
-		RemoveEntity(*m_mEntities.at(uid));
+		RemoveEntity(**m_mEntities.Find(uid));
 	}
 
 	std::uint32_t EntityState::ForgetEntity(const Entity& entity)
 	{
-		m_mEntities.erase(entity.GetUID());
+		m_mEntities.Erase(entity.GetUID());
 		return m_pool.GetEntityIndex(entity);
 	}
 
@@ -111,42 +111,37 @@ namespace vl::ecs
 
 	void EntityState::AddIndirectEntity(Entity& entity)
 	{
-		m_mEntities.insert_or_assign(entity.GetUID(), &entity);
+		m_mEntities.InsertOrAssign(entity.GetUID(), &entity);
 	}
 
 	void EntityState::RemoveIndirectEntity(const Entity& entity)
 	{
-		m_mEntities.erase(entity.GetUID());
+		m_mEntities.Erase(entity.GetUID());
 	}
 
 	std::uint32_t EntityState::ReseedExternal(EntityPool& pool, std::uint32_t first)
 	{
 		const std::uint32_t count = pool.GetNumEntities();
-		if (count > m_reserved)
-		{
-			m_reserved = std::max<std::size_t>(count, 2 * m_reserved);
-			m_mEntities.reserve(m_reserved);
-		}
+		m_mEntities.Reserve(count);
 		if (count < first)
 			return count;
 		for (std::uint32_t index = first; index < count; ++index)
 		{
 			Entity& entity = pool.GetEntity(index);
-			m_mEntities.insert_or_assign(entity.GetUID(), &entity);
+			m_mEntities.InsertOrAssign(entity.GetUID(), &entity);
 		}
 		return count;
 	}
 
 	Entity* EntityState::GetEntityByUID(int uid) const
 	{
-		const auto found = m_mEntities.find(uid);
-		return found == m_mEntities.end() ? nullptr : found->second;
+		Entity* const* found = m_mEntities.Find(uid);
+		return found ? *found : nullptr;
 	}
 
 	void EntityState::Clear()
 	{
-		m_mEntities.clear();
-		m_reserved = 0;
+		m_mEntities.Clear();
 		m_nextUID = 0;
 		m_nextTempUID = 0;
 		m_pool.Clear();
@@ -161,10 +156,9 @@ namespace vl::ecs
 
 	void EntityState::InitSeed()
 	{
-		m_reserved = std::max<std::size_t>(m_reserved, m_pool.GetNumEntities());
-		m_mEntities.reserve(m_reserved);
+		m_mEntities.Reserve(m_pool.GetNumEntities());
 		for (Entity& entity : m_pool.GetEntities())
-			m_mEntities.emplace(entity.GetUID(), &entity);
+			m_mEntities.Insert(entity.GetUID(), &entity);
 	}
 
 	void EntityState::RefreshParentHandles()

@@ -6,10 +6,10 @@
 
 #include "engine/Entity/Runtime/EntityHandle.h"
 #include "engine/Entity/Runtime/EntityPool.h"
+#include "sdk/System/FlatHashMap.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
-#include <unordered_map>
 
 namespace vl::ecs
 {
@@ -47,7 +47,7 @@ namespace vl::ecs
 		// names, and reseeds once.
 		std::uint32_t ForgetEntity(const Entity& entity);
 		// Takes a UID out of the map, whatever record it names.
-		void ForgetUID(int uid) { m_mEntities.erase(uid); }
+		void ForgetUID(int uid) { m_mEntities.Erase(uid); }
 		void RemoveForgotten(sys::ArrayView<const std::uint32_t, std::uint32_t> indices, sys::FunctionRef<bool(int)> isRemoved);
 
 		// Records of another pool that must already be found by UID.
@@ -88,12 +88,9 @@ namespace vl::ecs
 
 		std::uint64_t m_refreshContext = 0;
 		RefreshCallback m_refreshCallback = nullptr;
-		std::unordered_map<int, Entity*> m_mEntities;
+		sys::FlatHashMap<int, Entity*> m_mEntities;
 		EntityPool m_pool;
 		std::uint32_t m_nextUID = 0;
 		std::uint32_t m_nextTempUID = 0;
-		// The map is reserved in doubling steps, so that appending one record
-		// at a time does not rehash again and again.
-		std::size_t m_reserved = 0;
 	};
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace vl::game
@@ -39,6 +40,9 @@ namespace vl::ecs
 		// Called with each entity whose IsActive changes; may be empty.
 		using Report = sys::FunctionRef<void(Entity&)>;
 		using HandleView = sys::ArrayView<const EntityHandle, std::uint32_t>;
+
+		// Holds no pointer into itself: data pools move their records as bytes.
+		using IsTriviallyRelocatable = std::true_type;
 
 		ParentData() = default;
 		ParentData(const ParentData&) = default;

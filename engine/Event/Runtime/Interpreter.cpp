@@ -379,10 +379,11 @@ namespace vl::event
 	template <class Text>
 	const StackTraceLine* Interpreter::AppendScriptFrames(Text& text) const
 	{
-		// Frames of generated code carry the description their resolver gave.
+		// Frames of generated code carry the description their resolver gave;
+		// no other frame is named.
 		const StackTraceLine* line = nullptr;
 		bool first = true;
-		sys::enumStack(
+		sys::enumGeneratedStack(
 			[&](const sys::StackEntry& entry)
 			{
 				if (entry.description.empty())

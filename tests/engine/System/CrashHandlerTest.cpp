@@ -25,6 +25,10 @@ namespace vl::sys
 			int signal;
 			const char* signalLine;
 			const char* crashingFunction;
+			// A frame of a system library the stack passes through (the C
+			// library's sort, or the sanitizer's stand-in for it), named with
+			// its source file; empty for a stack of our own code alone.
+			const char* libraryFrame = "";
 		};
 
 		std::string waitForFile(const fs::path& path)
@@ -95,6 +99,11 @@ namespace vl::sys
 		const std::string stack = report.substr(report.find("\nStack:"), report.find("\nMemory map:") - report.find("\nStack:"));
 		EXPECT_TRUE(contains(stack, crash.crashingFunction)) << stack;
 		EXPECT_TRUE(contains(stack, "CrashChild.cpp:")) << stack;
+		if (*crash.libraryFrame)
+		{
+			EXPECT_TRUE(contains(logCopy, std::string(crash.libraryFrame) + " \t(")) << logCopy;
+			EXPECT_TRUE(contains(stack, std::string(crash.libraryFrame) + " (")) << stack;
+		}
 
 		EXPECT_EQ(waitForFile(reporterOut), crashFolder.string() + "\nTest Game\n" + std::to_string(result.pid) + "\n");
 	}
@@ -102,7 +111,8 @@ namespace vl::sys
 	INSTANTIATE_TEST_SUITE_P(Kinds, CrashHandlerTest,
 							 ::testing::Values(CrashCase{"null-write", SIGSEGV, "Caught signal 'SIGSEGV' (11).", "crashByNullWrite"},
 											   CrashCase{"abort", SIGABRT, "Caught signal 'SIGABRT' (6).", "crashByAbort"},
-											   CrashCase{"throw", SIGABRT, "Caught signal 'SIGABRT' (6).", "crashByThrow"}),
+											   CrashCase{"throw", SIGABRT, "Caught signal 'SIGABRT' (6).", "crashByThrow"},
+											   CrashCase{"in-library", SIGSEGV, "Caught signal 'SIGSEGV' (11).", "crashInComparator", "qsort_r"}),
 							 [](const ::testing::TestParamInfo<CrashCase>& info)
 							 {
 								 std::string name = info.param.kind;

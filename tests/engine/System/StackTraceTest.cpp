@@ -1,9 +1,14 @@
 #include "engine/System/StackTrace.h"
 
+#include "tests/engine/System/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <csetjmp>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,6 +110,75 @@ namespace vl::sys
 		EXPECT_NE(resolved.find("\ngenerated code"), std::string::npos) << resolved;
 	}
 
+	namespace
+	{
+		std::string s_traceInComparator;
+
+		// Called by the C library's qsort: the frames between it and the
+		// sorting function are the library's own.
+		[[gnu::noinline]] int compareTakingTrace(const void* a, const void* b)
+		{
+			if (s_traceInComparator.empty())
+				s_traceInComparator = getStackTrace(0).text;
+			return *static_cast<const int*>(a) - *static_cast<const int*>(b);
+		}
+
+		[[gnu::noinline]] void sortTakingTrace()
+		{
+			int values[4] = {4, 3, 2, 1};
+			std::qsort(values, 4, sizeof(int), &compareTakingTrace);
+			asm volatile("" ::: "memory");
+		}
+	}
+
+	TEST(StackTraceTest, FramesInsideASystemLibraryAreNamedWithTheirSource)
+	{
+		s_traceInComparator.clear();
+		sortTakingTrace();
+		const std::string& text = s_traceInComparator;
+		EXPECT_NE(firstLine(text, 1).find("compareTakingTrace"), std::string::npos) << text;
+		// The C library's sort (or the sanitizer's stand-in for it), named
+		// with its source file from the library's debug information.
+		EXPECT_NE(text.find("qsort_r ("), std::string::npos) << text;
+		EXPECT_NE(text.find("sortTakingTrace"), std::string::npos) << text;
+	}
+
+	namespace
+	{
+		// The addresses of the described frames of a walk from this function.
+		[[gnu::noinline]] std::vector<std::uint64_t> describedFrames(bool generatedOnly)
+		{
+			std::vector<std::uint64_t> addresses;
+			const auto collect = [&](const StackEntry& entry)
+			{
+				if (!entry.description.empty())
+					addresses.push_back(entry.address);
+				return true;
+			};
+			if (generatedOnly)
+				enumGeneratedStack(collect, 0);
+			else
+				enumStack(collect, 0);
+			asm volatile("" ::: "memory");
+			return addresses;
+		}
+	}
+
+	TEST(StackTraceTest, GeneratedStackHandsOnTheFramesEnumStackDescribes)
+	{
+		// Without a resolver nothing is described.
+		EXPECT_TRUE(describedFrames(true).empty());
+		// A resolver that describes every address: both walks describe the
+		// frames without source file (the C library's start, the test
+		// framework's code without line information), and only those.
+		impl::setStackEntryResolver([](void*, std::uint64_t, StackEntry& entry) { entry.description = "generated code"; }, nullptr);
+		const std::vector<std::uint64_t> full = describedFrames(false);
+		const std::vector<std::uint64_t> generated = describedFrames(true);
+		impl::setStackEntryResolver(nullptr, nullptr);
+		EXPECT_FALSE(full.empty());
+		EXPECT_EQ(generated, full);
+	}
+
 	TEST(StackTraceTest, AppendStackEntryWritesEachForm)
 	{
 		struct Case
@@ -187,5 +261,27 @@ namespace vl::sys
 		EXPECT_NE(s_faultFrames[0].find("faultingFunction"), std::string::npos) << s_faultFrames[0];
 		ASSERT_GT(s_faultFrames.size(), 1u);
 		EXPECT_NE(s_faultFrames[1].find("WalkFromSignalContextStartsAtTheFaultingFrame"), std::string::npos) << s_faultFrames[1];
+	}
+
+	// A process whose crash handling was just set up reads its own modules'
+	// symbols on a thread of its own; traces taken at once, on two threads,
+	// wait for what they need and come out whole.
+	TEST(StackTraceStartTest, TracesTakenWhileSymbolsAreReadAreComplete)
+	{
+		namespace fs = std::filesystem;
+		test::TempDir temp;
+		const fs::path bin = temp / "Game" / "bin";
+		fs::create_directories(bin);
+		ASSERT_EQ(test::runChild({test::helperProgram("vl_test_engine_system_child"), "traces-at-start"}, bin, {"TZ=UTC"}).exitCode, 0);
+		const std::string log = test::readFileBytes(temp / "Game" / "Logs" / "Output.txt");
+		for (const char* which : {"first", "second"})
+		{
+			const std::size_t start = log.find(std::string("SYSTEM Info: ") + which + " Callstack:");
+			ASSERT_NE(start, std::string::npos) << log;
+			const std::string trace = log.substr(start, log.find("Info:", start + 20) - start);
+			EXPECT_NE(trace.find("traceFromStart (") , std::string::npos) << trace;
+			EXPECT_NE(trace.find("CrashChild.cpp: "), std::string::npos) << trace;
+			EXPECT_NE(trace.find(" (../sysdeps/"), std::string::npos) << trace;
+		}
 	}
 }

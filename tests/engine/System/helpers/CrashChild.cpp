@@ -3,12 +3,18 @@
 //     log                          writes one line of each level
 //     set-log-path FOLDER          writes a line, moves the log to FOLDER\Logs, writes another
 //     crash KIND BIN_FOLDER NAME   sets up crash handling for BIN_FOLDER and
-//                                  fails: KIND is null-write, abort or throw;
-//                                  with KIND print-callstack it asks for a
-//                                  report instead and ends normally
+//                                  fails: KIND is null-write, abort, throw or
+//                                  in-library (a null write in a callback of
+//                                  the C library's qsort); with KIND
+//                                  print-callstack it asks for a report
+//                                  instead and ends normally
+//     traces-at-start              sets up crash handling and at once logs
+//                                  two stack traces, taken on two threads
+//                                  while the set-up reads symbols
 
 #include "engine/System/CrashHandler.h"
 #include "engine/System/Log.h"
+#include "engine/System/StackTrace.h"
 #include "sdk/File/SystemPath.h"
 #include "sdk/System/CommandLine.h"
 
@@ -16,6 +22,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -33,6 +40,28 @@ namespace
 	[[gnu::noinline]] void crashByThrow()
 	{
 		throw std::runtime_error("boom");
+	}
+
+	volatile int* s_nowhere = nullptr;
+
+	// A plain function pointer: the C library calls it from its own frames.
+	[[gnu::noinline, gnu::no_sanitize("undefined", "address")]] int crashInComparator(const void*, const void*)
+	{
+		*s_nowhere = 42;
+		return 0;
+	}
+
+	[[gnu::noinline]] void crashInLibrary()
+	{
+		int values[4] = {4, 3, 2, 1};
+		std::qsort(values, 4, sizeof(int), &crashInComparator);
+	}
+
+	[[gnu::noinline]] std::string traceFromStart()
+	{
+		std::string text = vl::sys::getStackTrace(0).text;
+		asm volatile("" ::: "memory");
+		return text;
 	}
 }
 
@@ -70,12 +99,25 @@ int main(int argc, char** argv)
 			crashByAbort();
 		else if (kind == "throw")
 			crashByThrow();
+		else if (kind == "in-library")
+			crashInLibrary();
 		else if (kind == "print-callstack")
 		{
 			VLStackTrace::PrintCallstack();
 			return 0;
 		}
 		return 3;
+	}
+	if (mode == "traces-at-start")
+	{
+		VLStackTrace::Init();
+		std::string second;
+		std::thread other([&second] { second = traceFromStart(); });
+		const std::string first = traceFromStart();
+		other.join();
+		Log::Info(nullptr, "first {}", first);
+		Log::Info(nullptr, "second {}", second);
+		return 0;
 	}
 	return 2;
 }
