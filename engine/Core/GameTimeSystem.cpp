@@ -68,6 +68,20 @@ namespace vl::core
 		m_gameTimeUpdated.Emit(m_currentGameTime);
 	}
 
+	std::string GameTimeSystem::CheckLoad(const yaml::MapNode& map) const
+	{
+		try
+		{
+			if (const yaml::ValueNode* playedTime = map.GetValueNode(u"PlayedTime"))
+				(void)impl::parseFloat(playedTime->GetValue());
+		}
+		catch (const ValueTextError& error)
+		{
+			return error.WithField(u"PlayedTime").what();
+		}
+		return {};
+	}
+
 	void GameTimeSystem::Load(const yaml::MapNode& map)
 	{
 		if (const yaml::ValueNode* playedTime = map.GetValueNode(u"PlayedTime"))

@@ -8,10 +8,16 @@
 // "[a,b]" arrays). Display text: what the user sees ("True", 'text', at most
 // six array elements).
 //
-// Parsing never throws for bad text: numbers are read as far as they go,
-// unknown names give the enum's or accessor's answer, malformed structs keep
-// their default. The one message, for a "SELF" that the context does not
-// allow, goes to the context's error path.
+// A number that is no number of its kind, or does not fit it, is refused
+// with ValueTextError naming the text (the readers of files add the field):
+// an Int is an optional "-" and digits, with an optional fraction that is
+// cut off ("1.9" reads 1), between -2^31 and 2^32-1 (the upper half read
+// as its 32-bit word); a Byte the same between -128 and 255; a Float an
+// optional "-", digits with an optional "." and fraction digits and an
+// optional "f", within the float range. An empty text reads as 0. Otherwise
+// parsing is lenient: unknown names give the enum's or accessor's answer,
+// malformed structs keep their default. The one message, for a "SELF" that
+// the context does not allow, goes to the context's error path.
 
 #include "engine/Core/Enum.h"
 #include "engine/Core/Object.h"
@@ -22,6 +28,7 @@
 #include "engine/Core/VariableContainer.h"
 #include "engine/Core/VariableParseContext.h"
 #include "engine/Core/VariableView.h"
+#include "sdk/System/Exception.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
@@ -29,6 +36,21 @@
 
 namespace vl::core
 {
+	// A text that is no value of its kind: "Invalid {kind} '{text}'[ in field
+	// '{field}']: {reason}." The readers of files name the field with
+	// WithField, from the innermost name out ("Position.X").
+	class ValueTextError : public VLRuntimeError
+	{
+	public:
+		ValueTextError(std::string kind, std::string text, std::string reason, std::string field = {});
+
+		ValueTextError WithField(sys::WStringView name) const;
+		const std::string& GetField() const noexcept { return m_field; }
+
+	private:
+		std::string m_kind, m_text, m_reason, m_field;
+	};
+
 	class String;
 
 	// The marks around a quoted string in storage texts (private-use characters,
@@ -68,11 +90,12 @@ namespace vl::core
 		void appendStorageText(std::u16string& output, ConstVariableView value, bool quoted);
 		void appendDisplayText(std::u16string& output, ConstVariableView value);
 
-		// The single-value parsers of the plain kinds.
+		// The single-value parsers of the plain kinds; the number parsers
+		// throw ValueTextError.
 		bool parseBool(sys::WStringView text) noexcept;
-		std::int32_t parseInt(sys::WStringView text) noexcept;
-		std::uint8_t parseByte(sys::WStringView text) noexcept;
-		float parseFloat(sys::WStringView text) noexcept;
+		std::int32_t parseInt(sys::WStringView text);
+		std::uint8_t parseByte(sys::WStringView text);
+		float parseFloat(sys::WStringView text);
 
 		// Parses the text into a value that the view holds (of the view's type),
 		// array or single, as stringToVariable reads it.

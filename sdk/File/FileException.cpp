@@ -14,4 +14,13 @@ namespace vl::file
 	{
 		return FileException(sys::format("{}. File '{}'. Error: {} ({})", operation, path, sys::getErrnoText(errorNumber), errorNumber));
 	}
+
+	FileException makeReadError(sys::WStringView path, const FileException& error)
+	{
+		const std::string message = error.what();
+		const std::string quoted = sys::format("'{}'", path);
+		if (message.find(quoted) != std::string::npos)
+			return error;
+		return FileException(sys::format("Failed to read file {}: {}", quoted, message));
+	}
 }

@@ -26,4 +26,9 @@ namespace vl::file
 	// message of every failed open, read, write or close of a whole file.
 	FileException makeFileError(sys::StringView operation, sys::WStringView path, int errorNumber);
 	FileException makeFileError(sys::StringView operation, sys::StringView path, int errorNumber);
+
+	// The error of reading a file's content, with the file named in front:
+	// "Failed to read file '{path}': {message}". A message that names the
+	// path already (a failed open) comes back as it is.
+	FileException makeReadError(sys::WStringView path, const FileException& error);
 }

@@ -1,6 +1,7 @@
 // The storage text parser on arbitrary text. The first byte picks the type;
-// the rest are UTF-16 units, two bytes each. Parsing never fails; the value
-// it gives must have texts of its own, and its storage text must parse again.
+// the rest are UTF-16 units, two bytes each. Parsing fails only with
+// ValueTextError (a number that is none or does not fit); the value it gives
+// must have texts of its own, and its storage text must parse again.
 
 #include "FuzzTypes.h"
 
@@ -36,7 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	const core::VariableParseContext context(core::VariableParseContext::ErrorCallback(&ignoreError),
 											 data[0] & 0x80 ? core::makeAllSelfContext() : core::makeNoneSelfContext());
 	(void)core::isValidStringForType(text, type);
-	const core::Variable value = core::stringToVariable(type, text, context);
+	core::Variable value;
+	try
+	{
+		value = core::stringToVariable(type, text, context);
+	}
+	catch (const core::ValueTextError&)
+	{
+		return 0;
+	}
 	if (value.GetTypeId() != type)
 		__builtin_trap();
 	const std::u16string storage = value.ToView().ToString(true);

@@ -90,7 +90,7 @@ TEST(VariableTextTest, StorageAndDisplayTextsOfEveryKind)
 	EXPECT_EQ(ConstVariableView(TypeId(VariableType::Int)).ToString(), u"") << "a view without data has no text";
 }
 
-TEST(VariableTextTest, NumbersParseAsFarAsTheRulesGo)
+TEST(VariableTextTest, NumbersParseByTheirRules)
 {
 	struct ParseCase
 	{
@@ -102,17 +102,54 @@ TEST(VariableTextTest, NumbersParseAsFarAsTheRulesGo)
 	const std::vector<ParseCase> cases = {
 		{boolType, u"0", u"0"},   {boolType, u"0.5", u"0"},	 {boolType, u"", u"0"},		  {boolType, u"1", u"1"},
 		{boolType, u"-1", u"1"},  {boolType, u"False", u"1"}, {boolType, u"x", u"1"},
-		{intType, u"12ab", u"12"}, {intType, u"ab", u"0"},	 {intType, u"1.9", u"1"},	  {intType, u"", u"0"},
-		{intType, u"-17", u"-17"}, {intType, u"4294967297", u"1"},
-		{byteType, u"300", u"44"}, {byteType, u"-1", u"255"}, {byteType, u"7x", u"7"},
+		{intType, u"1.9", u"1"},	  {intType, u"", u"0"}, {intType, u"-17", u"-17"}, {intType, u"-2147483648", u"-2147483648"},
+		{intType, u"4294967295", u"-1"},
+		{byteType, u"255", u"255"}, {byteType, u"-1", u"255"},
 		{floatType, u"1.5f", u"1.5"}, {floatType, u"-2.25", u"-2.25"}, {floatType, u"", u"0.0"}, {floatType, u"3", u"3.0"},
-		{floatType, u"0.016667", u"0.016667"}, {floatType, u"1e5", u"635.0"}, {floatType, u"-0.5", u"-0.5"},
+		{floatType, u"0.016667", u"0.016667"}, {floatType, u"-0.5", u"-0.5"}, {floatType, u".5", u"0.5"},
 	};
 	for (const ParseCase& test : cases)
 		EXPECT_EQ(parsedText(test.type, test.text), test.expected) << vl::sys::toUtf8(test.text) << " as kind " << int(test.type.GetType());
-	// Digits are not checked before the point, and there is no exponent:
-	// ':' counts as ten and "1e5" reads as 1, 'e' - '0' = 53, 5.
-	EXPECT_EQ(parsedText(floatType, u"1:.5"), u"20.5");
+}
+
+TEST(VariableTextTest, TextsThatAreNoNumberOrDoNotFitAreRefused)
+{
+	struct RefusedCase
+	{
+		TypeId type;
+		std::u16string_view text;
+		const char* message;
+	};
+	const TypeId intType(VariableType::Int), byteType(VariableType::Byte), floatType(VariableType::Float);
+	const std::vector<RefusedCase> cases = {
+		{intType, u"99999999999999999999999", "Invalid Int '99999999999999999999999': it does not fit an Int."},
+		{intType, u"4294967296", "Invalid Int '4294967296': it does not fit an Int."},
+		{intType, u"-2147483649", "Invalid Int '-2147483649': it does not fit an Int."},
+		{intType, u"12ab", "Invalid Int '12ab': it is no Int."},
+		{intType, u"ab", "Invalid Int 'ab': it is no Int."},
+		{intType, u"-", "Invalid Int '-': it is no Int."},
+		{byteType, u"300", "Invalid Byte '300': it does not fit a Byte."},
+		{byteType, u"7x", "Invalid Byte '7x': it is no Byte."},
+		{floatType, u"inf", "Invalid Float 'inf': it is no Float."},
+		{floatType, u"nan", "Invalid Float 'nan': it is no Float."},
+		{floatType, u"-nan", "Invalid Float '-nan': it is no Float."},
+		{floatType, u"abc", "Invalid Float 'abc': it is no Float."},
+		{floatType, u"1e5", "Invalid Float '1e5': it is no Float."},
+		{floatType, u"1:.5", "Invalid Float '1:.5': it is no Float."},
+		{floatType, u"1000000000000000000000000000000000000000.0", "Invalid Float '1000000000000000000000000000000000000000.0': it does not fit a Float."},
+	};
+	for (const RefusedCase& test : cases)
+	{
+		try
+		{
+			(void)stringToVariable(test.type, test.text, VariableParseContext());
+			ADD_FAILURE() << vl::sys::toUtf8(test.text) << " was read";
+		}
+		catch (const ValueTextError& error)
+		{
+			EXPECT_STREQ(error.what(), test.message);
+		}
+	}
 }
 
 TEST(VariableTextTest, ArraysAreCutAtCommasOutsideQuotedStrings)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -327,8 +328,71 @@ namespace
 			}
 			catch (const file::FileException& error)
 			{
-				EXPECT_EQ(std::string(error.what()), row.message);
+				const std::string message = error.what();
+				EXPECT_EQ(message.rfind("Failed to read file '", 0), 0u) << message;
+				EXPECT_TRUE(message.ends_with("Data.vpak': " + row.message)) << message;
 			}
+		}
+	}
+
+	TEST_F(GameIOTest, DamagedBuiltProjectFilesAreRefusedNamingTheFile)
+	{
+		const fs::path folder = WriteProject(SampleProject, {{"Notes.vyml", "hello"}, {"Plugins.vyml", "Plugins: []"}});
+		sample::writeBuiltGame(*Load(folder), m_engine.GetContext(), false);
+		const std::string good = test::readFileBytes(folder / "Sample.vlgame");
+		// Plain: header, the skipped text (length 0), the name "Sample", the flag.
+		ASSERT_EQ(good.size(), 9u + 4 + 4 + 12 + 1);
+		const auto withWord = [&good](std::size_t offset, std::uint32_t word)
+		{
+			std::string bytes = good;
+			std::memcpy(bytes.data() + offset, &word, sizeof(word));
+			return bytes;
+		};
+		struct Case
+		{
+			const char* name;
+			std::string bytes;
+			std::string message;
+		};
+		const std::vector<Case> cases = {
+			{"cut in half", good.substr(0, good.size() / 2), "Unexpected end of data: 4 bytes wanted at position 13, 2 left (the data is cut or damaged)."},
+			{"header only", good.substr(0, 9), "Unexpected end of data: 4 bytes wanted at position 9, 0 left (the data is cut or damaged)."},
+			{"huge text length", withWord(9, 0xFFFFFFFF), "Unexpected end of data: 4294967295 bytes wanted at position 13, 17 left (the data is cut or damaged)."},
+			{"huge name length", withWord(13, 0xFFFFFFFF), "Unexpected end of data: 8589934590 bytes wanted at position 17, 13 left (the data is cut or damaged)."},
+			{"shorter name", withWord(13, 5), "2 bytes follow the project's settings."},
+			{"empty name", withWord(13, 0).substr(0, 17) + good.substr(good.size() - 1), "The project has no name."},
+		};
+		const file::WorkingDirectory root(file::fromFsPath(folder), true);
+		for (const Case& row : cases)
+		{
+			SCOPED_TRACE(row.name);
+			test::writeFileBytes(folder / "Sample.vlgame", row.bytes);
+			try
+			{
+				m_io.LoadBinary(u"Sample.vlgame", m_engine.GetContext());
+				ADD_FAILURE() << "accepted";
+			}
+			catch (const file::FileException& error)
+			{
+				EXPECT_EQ(std::string(error.what()), "Failed to read file 'Sample.vlgame': " + row.message);
+			}
+		}
+
+		// The data file: a stored size that its compressed bytes cannot hold.
+		test::writeFileBytes(folder / "Sample.vlgame", good);
+		std::string data = test::readFileBytes(folder / "Game" / "Data.vpak");
+		std::memset(data.data() + 9, 0xFF, 4);
+		test::writeFileBytes(folder / "Game" / "Data.vpak", data);
+		try
+		{
+			m_io.LoadBinary(u"Sample.vlgame", m_engine.GetContext());
+			ADD_FAILURE() << "accepted";
+		}
+		catch (const file::FileException& error)
+		{
+			const std::string message = error.what();
+			EXPECT_NE(message.find("Data.vpak': Failed to uncompress file: a stored size of 4294967295 bytes cannot come from "), std::string::npos)
+				<< message;
 		}
 	}
 
