@@ -212,6 +212,8 @@ namespace
 					"Warning: The save state holds no state of the system 'Player': it starts as in a new game.", true},
 				{"without its systems", [](const std::string& save) { return withoutBlock(save, "\tSystems:"); },
 					"Warning: The save state has no map \"Systems\": every system starts as in a new game.", true},
+				{"version beyond a byte", [](const std::string& save) { return withValue(save, "Version: ", "258"); },
+					"has version '258', which is no version number.", false},
 				{"played time inf", [](const std::string& save) { return withValue(save, "PlayedTime: ", "inf"); },
 					"Invalid Float 'inf' in field 'PlayedTime': it is no Float.", false},
 				{"played time nan", [](const std::string& save) { return withValue(save, "PlayedTime: ", "nan"); },

@@ -12,6 +12,7 @@
 #include "sdk/File/IntermediateDir.h"
 #include "sdk/File/SystemPath.h"
 #include "sdk/File/WorkingDirectory.h"
+#include "sdk/System/Format.h"
 #include "tests/engine/Game/GameTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -340,14 +341,19 @@ namespace
 		const fs::path folder = WriteProject(SampleProject, {{"Notes.vyml", "hello"}, {"Plugins.vyml", "Plugins: []"}});
 		sample::writeBuiltGame(*Load(folder), m_engine.GetContext(), false);
 		const std::string good = test::readFileBytes(folder / "Sample.vlgame");
-		// Plain: header, the skipped text (length 0), the name "Sample", the flag.
-		ASSERT_EQ(good.size(), 9u + 4 + 4 + 12 + 1);
+		// Plain: header, the skipped text, the name "Sample", the flag.
+		std::uint32_t skipped = 0;
+		std::memcpy(&skipped, good.data() + 9, sizeof(skipped));
+		const std::size_t nameAt = 13 + skipped;
+		ASSERT_EQ(good.size(), nameAt + 4 + 12 + 1);
 		const auto withWord = [&good](std::size_t offset, std::uint32_t word)
 		{
 			std::string bytes = good;
 			std::memcpy(bytes.data() + offset, &word, sizeof(word));
 			return bytes;
 		};
+		const auto endOfData = [](std::uint64_t wanted, std::size_t position, std::size_t left)
+		{ return sys::format("Unexpected end of data: {} bytes wanted at position {}, {} left (the data is cut or damaged).", wanted, position, left); };
 		struct Case
 		{
 			const char* name;
@@ -355,12 +361,12 @@ namespace
 			std::string message;
 		};
 		const std::vector<Case> cases = {
-			{"cut in half", good.substr(0, good.size() / 2), "Unexpected end of data: 4 bytes wanted at position 13, 2 left (the data is cut or damaged)."},
-			{"header only", good.substr(0, 9), "Unexpected end of data: 4 bytes wanted at position 9, 0 left (the data is cut or damaged)."},
-			{"huge text length", withWord(9, 0xFFFFFFFF), "Unexpected end of data: 4294967295 bytes wanted at position 13, 17 left (the data is cut or damaged)."},
-			{"huge name length", withWord(13, 0xFFFFFFFF), "Unexpected end of data: 8589934590 bytes wanted at position 17, 13 left (the data is cut or damaged)."},
-			{"shorter name", withWord(13, 5), "2 bytes follow the project's settings."},
-			{"empty name", withWord(13, 0).substr(0, 17) + good.substr(good.size() - 1), "The project has no name."},
+			{"cut in the name's length", good.substr(0, nameAt + 2), endOfData(4, nameAt, 2)},
+			{"header only", good.substr(0, 9), endOfData(4, 9, 0)},
+			{"huge text length", withWord(9, 0xFFFFFFFF), endOfData(4294967295, 13, good.size() - 13)},
+			{"huge name length", withWord(nameAt, 0xFFFFFFFF), endOfData(8589934590, nameAt + 4, good.size() - nameAt - 4)},
+			{"shorter name", withWord(nameAt, 5), "2 bytes follow the project's settings."},
+			{"empty name", withWord(nameAt, 0).substr(0, nameAt + 4) + good.substr(good.size() - 1), "The project has no name."},
 		};
 		const file::WorkingDirectory root(file::fromFsPath(folder), true);
 		for (const Case& row : cases)
