@@ -35,7 +35,7 @@ namespace vl::core
 		}
 		catch (const file::FileException& error)
 		{
-			throw file::makeReadError(fileName, error);
+			file::rethrowNamingFile(fileName, error);
 		}
 	}
 

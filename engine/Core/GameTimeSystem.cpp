@@ -96,7 +96,7 @@ namespace vl::core
 		try
 		{
 			if (const yaml::ValueNode* playedTime = map.GetValueNode(u"PlayedTime"))
-				(void)impl::parseFloat(playedTime->GetValue());
+				impl::checkNumberText(VariableType::Float, playedTime->GetValue());
 		}
 		catch (const ValueTextError& error)
 		{

@@ -97,7 +97,7 @@ namespace vl::core
 			}
 			catch (const file::FileException& error)
 			{
-				throw file::makeReadError(path, error);
+				file::rethrowNamingFile(path, error);
 			}
 		}
 	}
@@ -280,7 +280,7 @@ namespace vl::core
 			}
 			catch (const file::FileException& error)
 			{
-				throw file::makeReadError(dataFile, error);
+				file::rethrowNamingFile(dataFile, error);
 			}
 			if (storage.GetModule())
 				storage.GetModule()->OnPostLoad(m_context);

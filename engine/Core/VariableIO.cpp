@@ -163,8 +163,12 @@ namespace vl::core
 				*static_cast<String*>(target.GetDataPointer()) = scalarText(node);
 				return;
 			default:
-				impl::parseInto(target, scalarText(node), context);
+			{
+				const sys::WStringView text = scalarText(node);
+				impl::checkNumberText(target.GetType(), text);
+				impl::parseInto(target, text, context);
 				return;
+			}
 			}
 		}
 

@@ -11,7 +11,6 @@
 #include "sdk/System/Generator.h"
 #include "sdk/System/StringConversion.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -52,12 +51,11 @@ namespace vl::core
 			throw ValueTextError(kind, sys::toUtf8(text), sys::format("it does not fit {} {}", kind[0] == 'I' ? "an" : "a", kind));
 		}
 
-		// An optional "-", decimal digits, and an optional fraction that is
-		// cut off; the value must lie in [lowest, highest]. Empty reads as 0.
-		std::int64_t parseWhole(sys::WStringView text, const char* kind, std::int64_t lowest, std::int64_t highest)
+		// The strict form of an Int's or Byte's text (see checkNumberText).
+		void checkWholeText(sys::WStringView text, const char* kind, std::int64_t lowest, std::int64_t highest)
 		{
 			if (text.IsEmpty())
-				return 0;
+				return;
 			std::size_t pos = text.Front() == u'-' ? 1 : 0;
 			const bool negative = pos == 1;
 			const std::size_t first = pos;
@@ -82,7 +80,50 @@ namespace vl::core
 			const std::int64_t value = negative ? -magnitude : magnitude;
 			if (tooLarge || value < lowest || value > highest)
 				throwNotFitting(text, kind);
-			return value;
+		}
+
+		// The strict form of a Float's text (see checkNumberText).
+		void checkFloatText(sys::WStringView text)
+		{
+			// Digits beyond these change nothing a float can hold, and would
+			// drive the divisor to infinity.
+			constexpr std::uint32_t MAX_FRACTION_DIGITS = 24;
+
+			if (text.IsEmpty())
+				return;
+			std::size_t pos = 0;
+			double sign = 1.0;
+			if (text.Front() == u'-')
+			{
+				sign = -1.0;
+				pos = 1;
+			}
+			// The writer's "f" suffix ends the number.
+			std::size_t end = text.Size();
+			if (end > pos && text[end - 1] == u'f')
+				--end;
+			double integer = 0.0;
+			std::size_t digits = 0;
+			for (; pos < end && isDigit(text[pos]); ++pos, ++digits)
+				integer = integer * 10.0 + (text[pos] - u'0');
+			double fraction = 0.0;
+			double divisor = 1.0;
+			if (pos < end && text[pos] == u'.')
+			{
+				std::uint32_t fractionDigits = 0;
+				for (++pos; pos < end && isDigit(text[pos]); ++pos, ++digits)
+					if (fractionDigits++ < MAX_FRACTION_DIGITS)
+					{
+						fraction = fraction * 10.0 + (text[pos] - u'0');
+						divisor *= 10.0;
+					}
+			}
+			if (pos != end || digits == 0)
+				throwNoNumber(text, "Float");
+			// Summed as parseFloat sums it, which makes an infinity of what lies beyond.
+			const double value = sign * (integer + fraction / divisor);
+			if (value > FLT_MAX || value < -FLT_MAX)
+				throwNotFitting(text, "Float");
 		}
 
 		constexpr sys::WStringView NULL_TEXT = u"NULL";
@@ -549,60 +590,62 @@ namespace vl::core
 
 		bool parseBool(sys::WStringView text) noexcept { return !text.IsEmpty() && text.Front() != u'0'; }
 
-		std::int32_t parseInt(sys::WStringView text)
-		{
-			return static_cast<std::int32_t>(static_cast<std::uint32_t>(parseWhole(text, "Int", INT32_MIN, UINT32_MAX)));
-		}
+		std::int32_t parseInt(sys::WStringView text) noexcept { return text.ToInteger<std::int32_t>(); }
 
-		std::uint8_t parseByte(sys::WStringView text)
-		{
-			return static_cast<std::uint8_t>(parseWhole(text, "Byte", INT8_MIN, UINT8_MAX));
-		}
+		std::uint8_t parseByte(sys::WStringView text) noexcept { return text.ToInteger<std::uint8_t>(); }
 
-		float parseFloat(sys::WStringView text)
+		// Every character before the "." counts as a digit, checked or not; the
+		// fraction runs to the end or to an "f". There is no exponent form.
+		float parseFloat(sys::WStringView text) noexcept
 		{
 			// Digits beyond these change nothing a float can hold, and would
 			// drive the divisor to infinity.
 			constexpr std::uint32_t MAX_FRACTION_DIGITS = 24;
 
-			if (text.IsEmpty())
-				return 0.0f;
 			std::size_t pos = 0;
 			double sign = 1.0;
-			if (text.Front() == u'-')
+			if (!text.IsEmpty() && text.Front() == u'-')
 			{
 				sign = -1.0;
 				pos = 1;
 			}
-			// The writer's "f" suffix ends the number.
-			std::size_t end = text.Size();
-			if (end > pos && text[end - 1] == u'f')
-				--end;
 			double integer = 0.0;
-			std::size_t digits = 0;
-			for (; pos < end && isDigit(text[pos]); ++pos, ++digits)
-				integer = integer * 10.0 + (text[pos] - u'0');
+			for (; pos < text.Size() && text[pos] != u'.'; ++pos)
+				integer = integer * 10.0 + (static_cast<double>(text[pos]) - u'0');
 			double fraction = 0.0;
 			double divisor = 1.0;
-			if (pos < end && text[pos] == u'.')
+			std::uint32_t fractionDigits = 0;
+			for (++pos; pos < text.Size() && text[pos] != u'f' && fractionDigits < MAX_FRACTION_DIGITS; ++pos, ++fractionDigits)
 			{
-				std::uint32_t fractionDigits = 0;
-				for (++pos; pos < end && isDigit(text[pos]); ++pos, ++digits)
-					if (fractionDigits++ < MAX_FRACTION_DIGITS)
-					{
-						fraction = fraction * 10.0 + (text[pos] - u'0');
-						divisor *= 10.0;
-					}
+				fraction = fraction * 10.0 + (static_cast<double>(text[pos]) - u'0');
+				divisor *= 10.0;
 			}
-			if (pos != end || digits == 0)
-				throwNoNumber(text, "Float");
 			const double value = sign * (integer + fraction / divisor);
-			// Up to half a step above the largest float a text still rounds to
-			// it (the written text of the largest float may sum to a little more).
-			constexpr double FloatLimit = static_cast<double>(FLT_MAX) * (1.0 + 1.0 / 33554432.0);
-			if (!(std::fabs(value) < FloatLimit))
-				throwNotFitting(text, "Float");
-			return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+			// Outside the float range the result is an infinity (a plain
+			// narrowing would be undefined there).
+			if (value > FLT_MAX)
+				return INFINITY;
+			if (value < -FLT_MAX)
+				return -INFINITY;
+			return static_cast<float>(value);
+		}
+
+		void checkNumberText(VariableType kind, sys::WStringView text)
+		{
+			switch (kind)
+			{
+			case VariableType::Int:
+				checkWholeText(text, "Int", INT32_MIN, UINT32_MAX);
+				return;
+			case VariableType::Byte:
+				checkWholeText(text, "Byte", INT8_MIN, UINT8_MAX);
+				return;
+			case VariableType::Float:
+				checkFloatText(text);
+				return;
+			default:
+				return;
+			}
 		}
 
 		void parseInto(VariableView target, sys::WStringView text, const VariableParseContext& context)

@@ -8,16 +8,13 @@
 // "[a,b]" arrays). Display text: what the user sees ("True", 'text', at most
 // six array elements).
 //
-// A number that is no number of its kind, or does not fit it, is refused
-// with ValueTextError naming the text (the readers of files add the field):
-// an Int is an optional "-" and digits, with an optional fraction that is
-// cut off ("1.9" reads 1), between -2^31 and 2^32-1 (the upper half read
-// as its 32-bit word); a Byte the same between -128 and 255; a Float an
-// optional "-", digits with an optional "." and fraction digits and an
-// optional "f", within the float range. An empty text reads as 0. Otherwise
-// parsing is lenient: unknown names give the enum's or accessor's answer,
-// malformed structs keep their default. The one message, for a "SELF" that
-// the context does not allow, goes to the context's error path.
+// Parsing never throws for bad text: numbers are read as far as they go,
+// unknown names give the enum's or accessor's answer, malformed structs keep
+// their default. The one message, for a "SELF" that the context does not
+// allow, goes to the context's error path. That is what conversions between
+// types rely on; the readers of files first check every number's text with
+// impl::checkNumberText, so that a damaged or edited file is refused instead
+// of read as another value.
 
 #include "engine/Core/Enum.h"
 #include "engine/Core/Object.h"
@@ -90,12 +87,20 @@ namespace vl::core
 		void appendStorageText(std::u16string& output, ConstVariableView value, bool quoted);
 		void appendDisplayText(std::u16string& output, ConstVariableView value);
 
-		// The single-value parsers of the plain kinds; the number parsers
-		// throw ValueTextError.
+		// The single-value parsers of the plain kinds.
 		bool parseBool(sys::WStringView text) noexcept;
-		std::int32_t parseInt(sys::WStringView text);
-		std::uint8_t parseByte(sys::WStringView text);
-		float parseFloat(sys::WStringView text);
+		std::int32_t parseInt(sys::WStringView text) noexcept;
+		std::uint8_t parseByte(sys::WStringView text) noexcept;
+		float parseFloat(sys::WStringView text) noexcept;
+
+		// Refuses, with ValueTextError naming the text, a number of a file
+		// that is none of its kind or does not fit it; other kinds and an
+		// empty text (0) pass. An Int is an optional "-" and digits, with an
+		// optional fraction that is cut off ("1.9"), between -2^31 and 2^32-1
+		// (the upper half stands for its 32-bit word); a Byte the same between
+		// -128 and 255; a Float an optional "-", digits with an optional "."
+		// and fraction digits and an optional "f", within the float range.
+		void checkNumberText(VariableType kind, sys::WStringView text);
 
 		// Parses the text into a value that the view holds (of the view's type),
 		// array or single, as stringToVariable reads it.

@@ -126,7 +126,7 @@ namespace vl::game
 		}
 		catch (const file::FileException& error)
 		{
-			throw file::makeReadError(file::getAbsolutePath(u"Data.vpak"), error);
+			file::rethrowNamingFile(file::getAbsolutePath(u"Data.vpak"), error);
 		}
 		return game;
 	}

@@ -30,7 +30,7 @@ namespace vl::game
 		}
 		catch (const file::FileException& error)
 		{
-			throw file::makeReadError(path, error);
+			file::rethrowNamingFile(path, error);
 		}
 	}
 }

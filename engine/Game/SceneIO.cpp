@@ -286,7 +286,7 @@ namespace vl::game
 		}
 		catch (const file::FileException& error)
 		{
-			throw file::makeReadError(file::getAbsolutePath(fileName), error);
+			file::rethrowNamingFile(file::getAbsolutePath(fileName), error);
 		}
 		Log::Info(nullptr, "Sucessfully loaded scene '{}'.", display);
 	}

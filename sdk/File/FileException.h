@@ -27,8 +27,9 @@ namespace vl::file
 	FileException makeFileError(sys::StringView operation, sys::WStringView path, int errorNumber);
 	FileException makeFileError(sys::StringView operation, sys::StringView path, int errorNumber);
 
-	// The error of reading a file's content, with the file named in front:
-	// "Failed to read file '{path}': {message}". A message that names the
-	// path already (a failed open) comes back as it is.
-	FileException makeReadError(sys::WStringView path, const FileException& error);
+	// Called in the handler of `error`, which came from reading the file:
+	// throws it again with the file named in front, "Failed to read file
+	// '{path}': {message}". An error that names the file already (a failed
+	// open or mapping) goes on as it is, with its own type.
+	[[noreturn]] void rethrowNamingFile(sys::WStringView path, const FileException& error);
 }

@@ -306,8 +306,9 @@ TEST(PlayerProgramTest, DamagedGameDataIsRefusedNamingTheFile)
 		EXPECT_NE(line.find(std::string(damage.file) + "': "), std::string::npos) << line;
 		EXPECT_NE(line.find(damage.reason), std::string::npos) << line;
 		EXPECT_NE(log.find("SYSTEM Error: Caught signal 'SIGABRT'"), std::string::npos) << log;
-		EXPECT_FALSE(fs::exists(game / "Saved" / "Saves")) << log;
 		EXPECT_FALSE(fs::exists(folder / "Documents")) << log;
+		for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.Path()))
+			EXPECT_NE(entry.path().extension(), ".vsave2") << entry.path();
 	}
 }
 

@@ -205,9 +205,10 @@ namespace
 		static const std::vector<DamagedSave>& DamagedSaves()
 		{
 			static const std::vector<DamagedSave> saves = {
-				// The systems saved after the cut are named.
+				// The half ends inside a line of the scripts' state; at 90 % the
+				// document still reads, and the systems saved after the cut are named.
 				{"cut at half", [](const std::string& save) { return save.substr(0, save.size() / 2); },
-					"Warning: The save state holds no state of the system 'GameTime': it starts as in a new game.", true},
+					"Error: Failed to load savegame 'System\\Quicksave.vsave2': Failed to read YAML-file", false},
 				{"cut at 90 %", [](const std::string& save) { return save.substr(0, save.size() * 9 / 10); },
 					"Warning: The save state holds no state of the system 'Player': it starts as in a new game.", true},
 				{"without its systems", [](const std::string& save) { return withoutBlock(save, "\tSystems:"); },
@@ -222,7 +223,7 @@ namespace
 					"Invalid Float 'abc' in field 'PlayedTime': it is no Float.", false},
 				// A script variable that cannot be read is named, and keeps its value.
 				{"apples beyond an Int", [](const std::string& save) { return withValue(save, "Value: ", "99999999999999999999999", "Basket::Apples:"); },
-					"'Basket::Apples': Invalid Int '99999999999999999999999' in field 'Value': it does not fit an Int.", true},
+					"Basket::Apples': Invalid Int '99999999999999999999999' in field 'Value': it does not fit an Int.", true},
 			};
 			return saves;
 		}

@@ -90,7 +90,7 @@ TEST(VariableTextTest, StorageAndDisplayTextsOfEveryKind)
 	EXPECT_EQ(ConstVariableView(TypeId(VariableType::Int)).ToString(), u"") << "a view without data has no text";
 }
 
-TEST(VariableTextTest, NumbersParseByTheirRules)
+TEST(VariableTextTest, NumbersParseAsFarAsTheRulesGo)
 {
 	struct ParseCase
 	{
@@ -102,17 +102,21 @@ TEST(VariableTextTest, NumbersParseByTheirRules)
 	const std::vector<ParseCase> cases = {
 		{boolType, u"0", u"0"},   {boolType, u"0.5", u"0"},	 {boolType, u"", u"0"},		  {boolType, u"1", u"1"},
 		{boolType, u"-1", u"1"},  {boolType, u"False", u"1"}, {boolType, u"x", u"1"},
-		{intType, u"1.9", u"1"},	  {intType, u"", u"0"}, {intType, u"-17", u"-17"}, {intType, u"-2147483648", u"-2147483648"},
-		{intType, u"4294967295", u"-1"},
-		{byteType, u"255", u"255"}, {byteType, u"-1", u"255"},
+		{intType, u"12ab", u"12"}, {intType, u"ab", u"0"},	 {intType, u"1.9", u"1"},	  {intType, u"", u"0"},
+		{intType, u"-17", u"-17"}, {intType, u"4294967297", u"1"},
+		{byteType, u"300", u"44"}, {byteType, u"-1", u"255"}, {byteType, u"7x", u"7"},
 		{floatType, u"1.5f", u"1.5"}, {floatType, u"-2.25", u"-2.25"}, {floatType, u"", u"0.0"}, {floatType, u"3", u"3.0"},
-		{floatType, u"0.016667", u"0.016667"}, {floatType, u"-0.5", u"-0.5"}, {floatType, u".5", u"0.5"},
+		{floatType, u"0.016667", u"0.016667"}, {floatType, u"1e5", u"635.0"}, {floatType, u"-0.5", u"-0.5"},
 	};
 	for (const ParseCase& test : cases)
 		EXPECT_EQ(parsedText(test.type, test.text), test.expected) << vl::sys::toUtf8(test.text) << " as kind " << int(test.type.GetType());
+	// Digits are not checked before the point, and there is no exponent:
+	// ':' counts as ten and "1e5" reads as 1, 'e' - '0' = 53, 5.
+	EXPECT_EQ(parsedText(floatType, u"1:.5"), u"20.5");
 }
 
-TEST(VariableTextTest, TextsThatAreNoNumberOrDoNotFitAreRefused)
+// Files check each number's text before it is parsed as above.
+TEST(VariableTextTest, FileNumbersThatAreNoneOrDoNotFitAreRefused)
 {
 	struct RefusedCase
 	{
@@ -138,12 +142,17 @@ TEST(VariableTextTest, TextsThatAreNoNumberOrDoNotFitAreRefused)
 		{floatType, u"1:.5", "Invalid Float '1:.5': it is no Float."},
 		{floatType, u"1000000000000000000000000000000000000000.0", "Invalid Float '1000000000000000000000000000000000000000.0': it does not fit a Float."},
 	};
+	// What the writer writes passes.
+	for (const auto& [kind, text] : std::vector<std::pair<VariableType, std::u16string_view>>{{VariableType::Int, u"-2147483648"},
+			 {VariableType::Int, u"4294967295"}, {VariableType::Int, u"1.9"}, {VariableType::Byte, u"255"}, {VariableType::Byte, u"-1"},
+			 {VariableType::Float, u"1.5f"}, {VariableType::Float, u"-0.016667"}, {VariableType::Float, u".5"}, {VariableType::Float, u""}})
+		EXPECT_NO_THROW(impl::checkNumberText(kind, text)) << vl::sys::toUtf8(text);
 	for (const RefusedCase& test : cases)
 	{
 		try
 		{
-			(void)stringToVariable(test.type, test.text, VariableParseContext());
-			ADD_FAILURE() << vl::sys::toUtf8(test.text) << " was read";
+			impl::checkNumberText(test.type.GetType(), test.text);
+			ADD_FAILURE() << vl::sys::toUtf8(test.text) << " was taken";
 		}
 		catch (const ValueTextError& error)
 		{
