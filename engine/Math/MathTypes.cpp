@@ -25,6 +25,15 @@ namespace vl::math
 		return core::StructDeclaration(u"Recti", std::move(entries));
 	}
 
+	core::StructDeclaration Vector3::GenerateStructDeclaration()
+	{
+		core::StructDeclaration::Entries entries;
+		entries.EmplaceBack(core::makeStructEntry<&Vector3::x>(u"X"));
+		entries.EmplaceBack(core::makeStructEntry<&Vector3::y>(u"Y"));
+		entries.EmplaceBack(core::makeStructEntry<&Vector3::z>(u"Z"));
+		return core::StructDeclaration(u"Vector3", std::move(entries));
+	}
+
 	void registerMathTypes()
 	{
 		static const bool registered = []
