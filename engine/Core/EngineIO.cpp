@@ -26,10 +26,17 @@ namespace vl::core
 
 	void EngineIO::LoadBinary(sys::WStringView fileName)
 	{
-		file::InFileStreamStore stream = sys::Compression::UncompressBinaryFile(fileName);
-		stream.ReadCustomValueCheck(static_cast<std::uint8_t>(m_vExtentions.Size()));
-		for (Entry& entry : m_vExtentions)
-			entry.second->LoadBinary(stream);
+		try
+		{
+			file::InFileStreamStore stream = sys::Compression::UncompressBinaryFile(fileName);
+			stream.ReadCustomValueCheck(static_cast<std::uint8_t>(m_vExtentions.Size()));
+			for (Entry& entry : m_vExtentions)
+				entry.second->LoadBinary(stream);
+		}
+		catch (const file::FileException& error)
+		{
+			file::rethrowNamingFile(fileName, error);
+		}
 	}
 
 	void EngineIO::Save()

@@ -6,12 +6,35 @@
 #include "engine/Core/VariableText.h"
 #include "engine/Game/GameRuntime.h"
 #include "engine/YAML/MapNode.h"
+#include "sdk/System/Format.h"
 #include "sdk/System/Time.h"
 
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace vl::core
 {
+	namespace
+	{
+		// "SavedTime": whole seconds since 1970 that fit the clock's ticks;
+		// nothing for any other text.
+		std::optional<std::int64_t> readSavedSeconds(sys::WStringView text)
+		{
+			constexpr std::int64_t MaxSeconds = std::numeric_limits<std::int64_t>::max() / sys::TicksPerSecond;
+			if (text.IsEmpty())
+				return std::nullopt;
+			std::int64_t seconds = 0;
+			for (const char16_t digit : text)
+			{
+				if (digit < u'0' || digit > u'9' || seconds > (MaxSeconds - (digit - u'0')) / 10)
+					return std::nullopt;
+				seconds = seconds * 10 + (digit - u'0');
+			}
+			return seconds;
+		}
+	}
+
 	float GameTimeSystem::GetInterpolatedGameTime(double alpha) const noexcept
 	{
 		return static_cast<float>(double(m_previousGameTime) * (1.0 - alpha) + double(m_currentGameTime) * alpha);
@@ -68,6 +91,22 @@ namespace vl::core
 		m_gameTimeUpdated.Emit(m_currentGameTime);
 	}
 
+	std::string GameTimeSystem::CheckLoad(const yaml::MapNode& map) const
+	{
+		try
+		{
+			if (const yaml::ValueNode* playedTime = map.GetValueNode(u"PlayedTime"))
+				impl::checkNumberText(VariableType::Float, playedTime->GetValue());
+		}
+		catch (const ValueTextError& error)
+		{
+			return error.WithField(u"PlayedTime").what();
+		}
+		if (const yaml::ValueNode* savedTime = map.GetValueNode(u"SavedTime"); savedTime && !readSavedSeconds(savedTime->GetValue()))
+			return sys::format("Invalid \"SavedTime\" '{}': it is no time in whole seconds.", savedTime->GetValue());
+		return {};
+	}
+
 	void GameTimeSystem::Load(const yaml::MapNode& map)
 	{
 		if (const yaml::ValueNode* playedTime = map.GetValueNode(u"PlayedTime"))
@@ -77,8 +116,9 @@ namespace vl::core
 			Log::Warning(nullptr, "The save state's game time has no \"PlayedTime\"; the played time starts at 0.");
 			m_playedTime = 0.0f;
 		}
-		if (const yaml::ValueNode* savedTime = map.GetValueNode(u"SavedTime"))
-			m_savedTime = savedTime->GetValue().ToInteger<std::int64_t>() * sys::TicksPerSecond;
+		const yaml::ValueNode* savedTime = map.GetValueNode(u"SavedTime");
+		if (const std::optional<std::int64_t> seconds = savedTime ? readSavedSeconds(savedTime->GetValue()) : std::nullopt)
+			m_savedTime = *seconds * sys::TicksPerSecond;
 		else
 			m_savedTime.reset();
 	}

@@ -64,6 +64,8 @@ namespace vl::core
 		void Reset() override;
 		void Update(float timeStep) override;
 
+		// A "PlayedTime" that is no float refuses the save before anything is loaded.
+		std::string CheckLoad(const yaml::MapNode& map) const override;
 		void Load(const yaml::MapNode& map) override;
 		void Save(yaml::MapNode& map) const override;
 

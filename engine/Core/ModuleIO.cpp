@@ -87,6 +87,19 @@ namespace vl::core
 			storage = text ? sys::narrowString(text->GetValue()) : std::string();
 			return storage;
 		}
+
+		// A plug-in's data package; a damaged one is named in the error.
+		file::InFileStreamStore readPluginData(sys::WStringView path)
+		{
+			try
+			{
+				return sys::Compression::UncompressBinaryFile(path);
+			}
+			catch (const file::FileException& error)
+			{
+				file::rethrowNamingFile(path, error);
+			}
+		}
 	}
 
 	ModuleManager& ModuleIO::GetManager() const
@@ -253,14 +266,22 @@ namespace vl::core
 				KeepRefusedModule(storages, name);
 				continue;
 			}
-			file::InFileStreamStore data = sys::Compression::UncompressBinaryFile(concat({name, DataFileExtension}));
+			const std::u16string dataFile = concat({name, DataFileExtension});
+			file::InFileStreamStore data = readPluginData(dataFile);
 			auto [library, module] = LoadDllFromFile({}, name);
 			const ModuleStorage& storage = GetManager().AddModule(m_context, storages, name, {}, std::move(module), library);
 			if (storage.GetModule())
 				storage.GetModule()->Register(m_context);
 			RegisterStorage::ExecuteRegister();
-			for (const sys::Pointer<BasePluginExtention>& extention : storage.GetExtentions())
-				extention->OnLoadBinary(storage.GetName(), data);
+			try
+			{
+				for (const sys::Pointer<BasePluginExtention>& extention : storage.GetExtentions())
+					extention->OnLoadBinary(storage.GetName(), data);
+			}
+			catch (const file::FileException& error)
+			{
+				file::rethrowNamingFile(dataFile, error);
+			}
 			if (storage.GetModule())
 				storage.GetModule()->OnPostLoad(m_context);
 		}

@@ -163,8 +163,12 @@ namespace vl::core
 				*static_cast<String*>(target.GetDataPointer()) = scalarText(node);
 				return;
 			default:
-				impl::parseInto(target, scalarText(node), context);
+			{
+				const sys::WStringView text = scalarText(node);
+				impl::checkNumberText(target.GetType(), text);
+				impl::parseInto(target, text, context);
 				return;
+			}
 			}
 		}
 
@@ -201,13 +205,20 @@ namespace vl::core
 				if (!child)
 					continue;
 				const VariableView member(static_cast<unsigned char*>(data) + entry.GetOffset(), entry.GetTypeId());
-				if (member.GetType() == VariableType::Struct && !member.IsArray())
+				try
 				{
-					if (const auto* childMap = child->As<yaml::MapNode>())
-						readStructInto(member.GetDataPointer(), member.GetObjectType(), *childMap, context);
+					if (member.GetType() == VariableType::Struct && !member.IsArray())
+					{
+						if (const auto* childMap = child->As<yaml::MapNode>())
+							readStructInto(member.GetDataPointer(), member.GetObjectType(), *childMap, context);
+					}
+					else
+						readInto(member, *child, context);
 				}
-				else
-					readInto(member, *child, context);
+				catch (const ValueTextError& error)
+				{
+					throw error.WithField(entry.GetName());
+				}
 			}
 		}
 	}
@@ -248,7 +259,14 @@ namespace vl::core
 	Variable VariableIO::FromNode(TypeId type, const yaml::MapNode& map, sys::WStringView key, const VariableParseContext& context)
 	{
 		const yaml::BaseNode* child = map.GetNodeSafe(key);
-		return child ? FromNode(type, *child, context) : Variable(type);
+		try
+		{
+			return child ? FromNode(type, *child, context) : Variable(type);
+		}
+		catch (const ValueTextError& error)
+		{
+			throw error.WithField(key);
+		}
 	}
 
 	Variable VariableIO::FromNodeWithType(const yaml::MapNode& map, const VariableParseContext& context)
@@ -260,7 +278,14 @@ namespace vl::core
 			Log::Error(nullptr, "Invalid type '{}' when loading from node.", name);
 			return Variable();
 		}
-		return FromNode(type, map.GetNode(VALUE_KEY), context);
+		try
+		{
+			return FromNode(type, map.GetNode(VALUE_KEY), context);
+		}
+		catch (const ValueTextError& error)
+		{
+			throw error.WithField(VALUE_KEY);
+		}
 	}
 
 	VariableContainer<Struct> VariableIO::GenerateStruct(const yaml::MapNode& map, std::uint8_t index, const VariableParseContext& context)

@@ -7,17 +7,125 @@
 #include "engine/Core/StructDeclaration.h"
 #include "engine/Core/StructRegistry.h"
 #include "engine/Core/TypeRegistry.h"
+#include "sdk/System/Format.h"
 #include "sdk/System/Generator.h"
 #include "sdk/System/StringConversion.h"
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace vl::core
 {
+	ValueTextError::ValueTextError(std::string kind, std::string text, std::string reason, std::string field)
+		: VLRuntimeError(field.empty() ? sys::format("Invalid {} '{}': {}.", kind, text, reason)
+									   : sys::format("Invalid {} '{}' in field '{}': {}.", kind, text, field, reason)),
+		  m_kind(std::move(kind)), m_text(std::move(text)), m_reason(std::move(reason)), m_field(std::move(field))
+	{
+	}
+
+	ValueTextError ValueTextError::WithField(sys::WStringView name) const
+	{
+		std::string field = sys::toUtf8(name);
+		if (!m_field.empty())
+			field += (m_field.front() == '[' ? "" : ".") + m_field;
+		return ValueTextError(m_kind, m_text, m_reason, std::move(field));
+	}
+
 	namespace
 	{
+		bool isDigit(char16_t ch) noexcept
+		{
+			return ch >= u'0' && ch <= u'9';
+		}
+
+		[[noreturn]] void throwNoNumber(sys::WStringView text, const char* kind)
+		{
+			throw ValueTextError(kind, sys::toUtf8(text), sys::format("it is no {}", kind));
+		}
+
+		[[noreturn]] void throwNotFitting(sys::WStringView text, const char* kind)
+		{
+			throw ValueTextError(kind, sys::toUtf8(text), sys::format("it does not fit {} {}", kind[0] == 'I' ? "an" : "a", kind));
+		}
+
+		// The strict form of an Int's or Byte's text (see checkNumberText).
+		void checkWholeText(sys::WStringView text, const char* kind, std::int64_t lowest, std::int64_t highest)
+		{
+			if (text.IsEmpty())
+				return;
+			std::size_t pos = text.Front() == u'-' ? 1 : 0;
+			const bool negative = pos == 1;
+			const std::size_t first = pos;
+			// Counted in 64 bits, and stopped once past any range allowed here.
+			std::int64_t magnitude = 0;
+			bool tooLarge = false;
+			for (; pos < text.Size() && isDigit(text[pos]); ++pos)
+			{
+				magnitude = magnitude * 10 + (text[pos] - u'0');
+				if (magnitude > (std::int64_t(1) << 40))
+				{
+					tooLarge = true;
+					magnitude = std::int64_t(1) << 40;
+				}
+			}
+			const bool hasDigits = pos > first;
+			if (pos < text.Size() && text[pos] == u'.')
+				for (++pos; pos < text.Size() && isDigit(text[pos]);)
+					++pos;
+			if (!hasDigits || pos != text.Size())
+				throwNoNumber(text, kind);
+			const std::int64_t value = negative ? -magnitude : magnitude;
+			if (tooLarge || value < lowest || value > highest)
+				throwNotFitting(text, kind);
+		}
+
+		// The strict form of a Float's text (see checkNumberText).
+		void checkFloatText(sys::WStringView text)
+		{
+			// Digits beyond these change nothing a float can hold, and would
+			// drive the divisor to infinity.
+			constexpr std::uint32_t MAX_FRACTION_DIGITS = 24;
+
+			if (text.IsEmpty())
+				return;
+			std::size_t pos = 0;
+			double sign = 1.0;
+			if (text.Front() == u'-')
+			{
+				sign = -1.0;
+				pos = 1;
+			}
+			// The writer's "f" suffix ends the number.
+			std::size_t end = text.Size();
+			if (end > pos && text[end - 1] == u'f')
+				--end;
+			double integer = 0.0;
+			std::size_t digits = 0;
+			for (; pos < end && isDigit(text[pos]); ++pos, ++digits)
+				integer = integer * 10.0 + (text[pos] - u'0');
+			double fraction = 0.0;
+			double divisor = 1.0;
+			if (pos < end && text[pos] == u'.')
+			{
+				std::uint32_t fractionDigits = 0;
+				for (++pos; pos < end && isDigit(text[pos]); ++pos, ++digits)
+					if (fractionDigits++ < MAX_FRACTION_DIGITS)
+					{
+						fraction = fraction * 10.0 + (text[pos] - u'0');
+						divisor *= 10.0;
+					}
+			}
+			if (pos != end || digits == 0)
+				throwNoNumber(text, "Float");
+			// Summed as parseFloat sums it, which makes an infinity of what lies beyond.
+			const double value = sign * (integer + fraction / divisor);
+			if (value > FLT_MAX || value < -FLT_MAX)
+				throwNotFitting(text, "Float");
+		}
+
 		constexpr sys::WStringView NULL_TEXT = u"NULL";
 		constexpr sys::WStringView SELF_TEXT = u"SELF";
 		constexpr sys::StringView SELF_NOT_ALLOWED =
@@ -520,6 +628,24 @@ namespace vl::core
 			if (value < -FLT_MAX)
 				return -INFINITY;
 			return static_cast<float>(value);
+		}
+
+		void checkNumberText(VariableType kind, sys::WStringView text)
+		{
+			switch (kind)
+			{
+			case VariableType::Int:
+				checkWholeText(text, "Int", INT32_MIN, UINT32_MAX);
+				return;
+			case VariableType::Byte:
+				checkWholeText(text, "Byte", INT8_MIN, UINT8_MAX);
+				return;
+			case VariableType::Float:
+				checkFloatText(text);
+				return;
+			default:
+				return;
+			}
 		}
 
 		void parseInto(VariableView target, sys::WStringView text, const VariableParseContext& context)

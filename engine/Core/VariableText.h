@@ -11,7 +11,10 @@
 // Parsing never throws for bad text: numbers are read as far as they go,
 // unknown names give the enum's or accessor's answer, malformed structs keep
 // their default. The one message, for a "SELF" that the context does not
-// allow, goes to the context's error path.
+// allow, goes to the context's error path. That is what conversions between
+// types rely on; the readers of files first check every number's text with
+// impl::checkNumberText, so that a damaged or edited file is refused instead
+// of read as another value.
 
 #include "engine/Core/Enum.h"
 #include "engine/Core/Object.h"
@@ -22,6 +25,7 @@
 #include "engine/Core/VariableContainer.h"
 #include "engine/Core/VariableParseContext.h"
 #include "engine/Core/VariableView.h"
+#include "sdk/System/Exception.h"
 #include "sdk/System/StringView.h"
 
 #include <cstdint>
@@ -29,6 +33,21 @@
 
 namespace vl::core
 {
+	// A text that is no value of its kind: "Invalid {kind} '{text}'[ in field
+	// '{field}']: {reason}." The readers of files name the field with
+	// WithField, from the innermost name out ("Position.X").
+	class ValueTextError : public VLRuntimeError
+	{
+	public:
+		ValueTextError(std::string kind, std::string text, std::string reason, std::string field = {});
+
+		ValueTextError WithField(sys::WStringView name) const;
+		const std::string& GetField() const noexcept { return m_field; }
+
+	private:
+		std::string m_kind, m_text, m_reason, m_field;
+	};
+
 	class String;
 
 	// The marks around a quoted string in storage texts (private-use characters,
@@ -73,6 +92,15 @@ namespace vl::core
 		std::int32_t parseInt(sys::WStringView text) noexcept;
 		std::uint8_t parseByte(sys::WStringView text) noexcept;
 		float parseFloat(sys::WStringView text) noexcept;
+
+		// Refuses, with ValueTextError naming the text, a number of a file
+		// that is none of its kind or does not fit it; other kinds and an
+		// empty text (0) pass. An Int is an optional "-" and digits, with an
+		// optional fraction that is cut off ("1.9"), between -2^31 and 2^32-1
+		// (the upper half stands for its 32-bit word); a Byte the same between
+		// -128 and 255; a Float an optional "-", digits with an optional "."
+		// and fraction digits and an optional "f", within the float range.
+		void checkNumberText(VariableType kind, sys::WStringView text);
 
 		// Parses the text into a value that the view holds (of the view's type),
 		// array or single, as stringToVariable reads it.

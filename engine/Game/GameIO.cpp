@@ -8,6 +8,7 @@
 #include "engine/Game/GameContext.h"
 #include "engine/Game/GameManager.h"
 #include "engine/Game/Log.h"
+#include "engine/Game/ProjectFile.h"
 #include "engine/Gfx/BlockFiles.h"
 #include "engine/System/Compression.h"
 #include "engine/System/ModuleLog.h"
@@ -107,26 +108,26 @@ namespace vl::game
 
 	sys::Pointer<Game> GameIO::LoadBinary(sys::WStringView path, const core::BaseContext& context) const
 	{
-		std::u16string name;
-		bool preferGameFolder = false;
-		{
-			file::InFileStreamStore project(path);
-			(void)project.ReadStringView();
-			name = project.ReadWideString();
-			preferGameFolder = project.ReadBool();
-		}
+		BuiltProjectFile project = readBuiltProjectFile(path);
 		const std::u16string folder = projectFolderOf(path);
-		sys::Pointer<Game> game = sys::makePointer<Game>(std::move(name), folder, preferGameFolder);
+		sys::Pointer<Game> game = sys::makePointer<Game>(std::move(project.name), folder, project.preferGameFolder);
 
 		// The game's folder, by its absolute path: the same as "Game/" below the
 		// working directory that the caller sets, and right even when it does not.
 		const file::WorkingDirectory gameFolder = enterFolder(folder + u"Game/");
 		// The textures of the "Game" block read their data from this file again after a device reset.
 		gfx::registerBlockFile(u"Game", file::getAbsolutePath(u"Data.vpak"));
-		file::InFileStreamStore data = sys::Compression::UncompressBinaryFile(u"Data.vpak");
-		(void)data.ReadStringView();
-		LoadExtentionsBinary(*game, data, true, context);
-		LoadExtentionsBinary(*game, data, false, context);
+		try
+		{
+			file::InFileStreamStore data = sys::Compression::UncompressBinaryFile(u"Data.vpak");
+			(void)data.ReadStringView();
+			LoadExtentionsBinary(*game, data, true, context);
+			LoadExtentionsBinary(*game, data, false, context);
+		}
+		catch (const file::FileException& error)
+		{
+			file::rethrowNamingFile(file::getAbsolutePath(u"Data.vpak"), error);
+		}
 		return game;
 	}
 

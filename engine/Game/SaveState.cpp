@@ -96,13 +96,22 @@ namespace vl::game
 
 		void loadSystemStates(const SaveStateIOs& systems, const yaml::MapNode& map, bool postLoad)
 		{
+			// A save that lacks a system's state was written before the system
+			// existed, or is damaged (cut, edited): the system starts new, and
+			// the log says so, since its progress is lost.
 			const yaml::MapNode* states = map.GetMapNode(SYSTEMS_KEY);
+			if (!states && !systems.IsEmpty())
+				Log::Warning(nullptr, "The save state has no map \"{}\": every system starts as in a new game.", SYSTEMS_KEY);
 			for (const auto& [io, name] : systems)
 			{
 				if (const yaml::MapNode* state = states ? states->GetMapNode(name) : nullptr)
 					io->Load(*state);
 				else
+				{
+					if (states)
+						Log::Warning(nullptr, "The save state holds no state of the system '{}': it starts as in a new game.", name);
 					io->LoadNew();
+				}
 			}
 			if (postLoad)
 				for (const SaveStateIO& system : systems)

@@ -123,7 +123,9 @@ namespace vl::game
 			m_vGlobalLayers.EmplaceBack(key, sys::makePointer<GlobalLayer>(std::move(name), key));
 		}
 
-		const std::uint32_t sceneCount = stream.ReadUInt();
+		// Every scene entry takes bytes of the data: a damaged count is refused
+		// before room is reserved for it.
+		const auto sceneCount = static_cast<std::uint32_t>(stream.CheckCount(stream.ReadUInt()));
 		m_pStorage->Reserve(sceneCount);
 		const std::u16string folder = file::getAbsolutePath(u"Scenes/");
 		for (std::uint32_t i = 0; i < sceneCount; ++i)

@@ -280,6 +280,19 @@ namespace vl::game
 		Log::Info(nullptr, "Attempting to load scene '{}'.", display);
 
 		const std::u16string fileName = scene.GetUIDString().ToString() + u".vpak";
+		try
+		{
+			ReadSceneBinary(scene, fileName);
+		}
+		catch (const file::FileException& error)
+		{
+			file::rethrowNamingFile(file::getAbsolutePath(fileName), error);
+		}
+		Log::Info(nullptr, "Sucessfully loaded scene '{}'.", display);
+	}
+
+	void SceneIO::ReadSceneBinary(Scene& scene, sys::WStringView fileName) const
+	{
 		file::InFileStreamStore stream = sys::Compression::UncompressBinaryFile(fileName);
 		// The textures of the scene's block read their data from this file again after a device reset.
 		gfx::registerBlockFile(makeSceneAssetBlockName(scene), file::getAbsolutePath(fileName));
@@ -306,7 +319,6 @@ namespace vl::game
 				extention->OnLoadBinary(stream);
 			}
 		}
-		Log::Info(nullptr, "Sucessfully loaded scene '{}'.", display);
 	}
 
 	void SceneIO::SaveScene(const Scene& scene, bool full) const

@@ -93,6 +93,8 @@ namespace vl::game
 		void SaveScene(const Scene& scene, bool full) const;
 
 	private:
+		// The reading of LoadSceneFromFileBinary, from the scene's package.
+		void ReadSceneBinary(Scene& scene, sys::WStringView fileName) const;
 		struct CachedDocument
 		{
 			std::variant<yaml::InDoc, yaml::OutDoc> document;

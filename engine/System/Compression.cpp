@@ -46,6 +46,11 @@ namespace vl::sys
 		stream.ReadCustomValueCheck(RecordMarker);
 		const std::uint32_t size = stream.ReadUInt();
 		const StringView compressed = stream.ReadDataView();
+		// Deflate packs at most 1032 bytes into one, so a stored size beyond
+		// that is damage; checked before the room for it is allocated.
+		constexpr std::uint64_t MaxInflateRatio = 1032;
+		if (size > compressed.Size() * MaxInflateRatio)
+			fail(format("Failed to uncompress file: a stored size of {} bytes cannot come from {} compressed bytes.", size, compressed.Size()));
 
 		std::string result(size, '\0');
 		uLongf inflatedSize = size;

@@ -10,6 +10,23 @@
 
 namespace vl::sys
 {
+	namespace
+	{
+		// One line per frame: address, name, and the source place or a description.
+		bool appendFrame(std::string& stack, const StackEntry& entry)
+		{
+			char address[24];
+			std::snprintf(address, sizeof(address), "\n0x%016llx ", static_cast<unsigned long long>(entry.address));
+			stack += address;
+			stack.append(entry.name.Data(), entry.name.Size());
+			if (!entry.file.IsEmpty())
+				formatAppend(stack, " ({}:{})", entry.file, entry.line);
+			else if (!entry.description.empty())
+				formatAppend(stack, " ({})", entry.description);
+			return true;
+		}
+	}
+
 	CrashDumpWriter::CrashDumpWriter(WStringView dumpFolder, Filter filter, Completion completion)
 		: m_filter(filter), m_completion(completion)
 	{
@@ -42,20 +59,26 @@ namespace vl::sys
 			return false;
 		std::string stack;
 		stack.reserve(4096);
-		enumStack(
-			[&](const StackEntry& entry)
+		const auto collect = [&stack](const StackEntry& entry) { return appendFrame(stack, entry); };
+		if (!info)
+			enumStack(collect, context ? 0 : 1, context);
+		else
+		{
+			// In a signal handler: a walk that faults itself (nothing to follow
+			// from the fault) must not keep the report from being written.
+			struct Walk
 			{
-				char address[24];
-				std::snprintf(address, sizeof(address), "\n0x%016llx ", static_cast<unsigned long long>(entry.address));
-				stack += address;
-				stack.append(entry.name.Data(), entry.name.Size());
-				if (!entry.file.IsEmpty())
-					formatAppend(stack, " ({}:{})", entry.file, entry.line);
-				else if (!entry.description.empty())
-					formatAppend(stack, " ({})", entry.description);
-				return true;
-			},
-			context ? 0 : 1, context);
+				std::string* stack;
+				const void* context;
+			} walk{&stack, context};
+			const auto run = [](void* data)
+			{
+				const Walk& fault = *static_cast<const Walk*>(data);
+				enumStack([&fault](const StackEntry& entry) { return appendFrame(*fault.stack, entry); }, 0, fault.context);
+			};
+			if (!platform::runGuardedInCrashHandler(run, &walk))
+				stack += "\n(the stack could not be walked from the fault)";
+		}
 
 		platform::CrashReport report;
 		report.signal = signal;

@@ -76,6 +76,16 @@ namespace vl::sys
 			Log::Error(nullptr, "Stack trace:\n{}", text);
 		}
 
+		// The stack of a fault, logged; a walk that faults itself (the fault
+		// left no frames to follow: a jump to address 0, generated code with
+		// broken frames) is logged as such and the crash handling goes on.
+		void logStackOfFault(const void* context)
+		{
+			const auto walk = [](void* faultContext) { logStack(faultContext); };
+			if (!platform::runGuardedInCrashHandler(walk, const_cast<void*>(context)))
+				Log::Error(nullptr, "Stack trace: the stack could not be walked from the fault.");
+		}
+
 		void startReporter()
 		{
 			CrashState& crash = state();
@@ -128,7 +138,7 @@ namespace vl::sys
 				::_exit(signal);
 			startReporter();
 			Log::Error(nullptr, "Caught signal '{}' ({}).", StringView(platform::getCrashSignalName(signal)), signal);
-			logStack(context);
+			logStackOfFault(context);
 			if (CrashState& crash = state(); crash.dumpWriter)
 				crash.dumpWriter->WriteDump(signal, info, context);
 			::_exit(signal);

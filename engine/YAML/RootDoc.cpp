@@ -3,6 +3,8 @@
 #include "sdk/File/FileException.h"
 #include "sdk/System/Format.h"
 
+#include <optional>
+
 namespace vl::yaml
 {
 	namespace
@@ -26,23 +28,43 @@ namespace vl::yaml
 			return version->GetValue();
 		}
 
+		// The version's digits as a number up to `highest`; anything else
+		// (-1, 256, "2x") is refused instead of wrapping into a known version.
+		std::optional<std::uint8_t> parseVersion(sys::WStringView text, std::uint8_t highest)
+		{
+			if (text.IsEmpty() || text.Size() > 3)
+				return std::nullopt;
+			unsigned version = 0;
+			for (const char16_t digit : text)
+			{
+				if (digit < u'0' || digit > u'9')
+					return std::nullopt;
+				version = version * 10 + (digit - u'0');
+			}
+			if (version > highest)
+				return std::nullopt;
+			return static_cast<std::uint8_t>(version);
+		}
+
 		std::tuple<InDoc, MapNode&, std::uint8_t> readVersioned(InDoc doc, sys::WStringView key)
 		{
 			MapNode& inner = getInnerMap(doc, key);
-			const auto version = getVersionText(inner, key).ToInteger<std::uint8_t>();
-			return {std::move(doc), inner, version};
+			const sys::WStringView text = getVersionText(inner, key);
+			const std::optional<std::uint8_t> version = parseVersion(text, 255);
+			if (!version)
+				throw file::FileException(sys::format("The YAML document '{}' has version '{}', which is no version number.", key, text));
+			return {std::move(doc), inner, *version};
 		}
 
 		std::tuple<InDoc, MapNode&, std::uint8_t> readVersioned(InDoc doc, sys::WStringView key, std::uint8_t newestVersion)
 		{
 			MapNode& inner = getInnerMap(doc, key);
 			const sys::WStringView text = getVersionText(inner, key);
-			// Read wide, so that 256 or -1 are refused instead of wrapping into a known version.
-			const auto version = text.ToInteger<std::int64_t>();
-			if (text.IsEmpty() || version < 0 || version > newestVersion)
+			const std::optional<std::uint8_t> version = parseVersion(text, newestVersion);
+			if (!version)
 				throw file::FileException(sys::format(
 					"The YAML document '{}' has version '{}', which this program cannot read (newest known version: {}).", key, text, newestVersion));
-			return {std::move(doc), inner, static_cast<std::uint8_t>(version)};
+			return {std::move(doc), inner, *version};
 		}
 	}
 

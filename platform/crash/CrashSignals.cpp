@@ -1,12 +1,15 @@
 #include "platform/crash/CrashSignals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <setjmp.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace vl::platform
 {
@@ -17,6 +20,17 @@ namespace vl::platform
 		constexpr std::size_t kAltStackSize = 1024 * 1024;
 
 		thread_local bool t_hasAltStack = false;
+
+		constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+		constexpr int kFaultSignalCount = static_cast<int>(std::size(kFaultSignals));
+
+		// Where a guarded body's fault returns to.
+		thread_local sigjmp_buf* t_pFaultReturn = nullptr;
+
+		void onGuardedFault(int)
+		{
+			siglongjmp(*t_pFaultReturn, 1);
+		}
 
 		// Collects text in a stack buffer and writes it out when full.
 		class FdWriter
@@ -148,6 +162,44 @@ namespace vl::platform
 		}
 		t_hasAltStack = true;
 		return true;
+	}
+
+	bool runGuardedInCrashHandler(void (*body)(void* data), void* data) noexcept
+	{
+		// The crash handler runs with the fault signals blocked and reset to
+		// their default action; for the body they are caught and unblocked,
+		// and afterwards both are as they were.
+		struct sigaction guard;
+		std::memset(&guard, 0, sizeof(guard));
+		guard.sa_handler = &onGuardedFault;
+		guard.sa_flags = SA_ONSTACK | SA_NODEFER;
+		sigemptyset(&guard.sa_mask);
+		struct sigaction previous[kFaultSignalCount];
+		sigset_t faults;
+		sigemptyset(&faults);
+		for (int i = 0; i < kFaultSignalCount; ++i)
+		{
+			::sigaction(kFaultSignals[i], &guard, &previous[i]);
+			sigaddset(&faults, kFaultSignals[i]);
+		}
+		sigset_t mask;
+		::pthread_sigmask(SIG_UNBLOCK, &faults, &mask);
+
+		sigjmp_buf faultReturn;
+		sigjmp_buf* const outer = t_pFaultReturn;
+		t_pFaultReturn = &faultReturn;
+		// Kept in memory: its value must survive the jump back.
+		volatile bool completed = false;
+		if (sigsetjmp(faultReturn, 1) == 0)
+		{
+			body(data);
+			completed = true;
+		}
+		t_pFaultReturn = outer;
+		::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+		for (int i = 0; i < kFaultSignalCount; ++i)
+			::sigaction(kFaultSignals[i], &previous[i], nullptr);
+		return completed;
 	}
 
 	const char* getCrashSignalName(int signal) noexcept

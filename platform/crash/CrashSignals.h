@@ -19,6 +19,12 @@ namespace vl::platform
 	// Gives the calling thread its alternate signal stack (once per thread).
 	bool ensureAlternateSignalStack();
 
+	// Runs `body` inside a crash signal handler so that a fault in it (a
+	// stack walk through generated code, a jump to address 0, broken frames)
+	// ends only `body`: answers false when it faulted, true when it
+	// completed. The handler then goes on with its other work.
+	bool runGuardedInCrashHandler(void (*body)(void* data), void* data) noexcept;
+
 	// "SIGSEGV" and so on for the crash signals; "" for every other number.
 	const char* getCrashSignalName(int signal) noexcept;
 

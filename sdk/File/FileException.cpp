@@ -14,4 +14,13 @@ namespace vl::file
 	{
 		return FileException(sys::format("{}. File '{}'. Error: {} ({})", operation, path, sys::getErrnoText(errorNumber), errorNumber));
 	}
+
+	void rethrowNamingFile(sys::WStringView path, const FileException& error)
+	{
+		const std::string message = error.what();
+		const std::string quoted = sys::format("'{}'", path);
+		if (dynamic_cast<const MappedFileException*>(&error) || message.find(quoted) != std::string::npos)
+			throw;
+		throw FileException(sys::format("Failed to read file {}: {}", quoted, message));
+	}
 }

@@ -181,6 +181,17 @@ namespace vl::file
 		throw FileException(sys::format("Invalid {}-identifier {} (was expecting {}).", kind, stored, expected));
 	}
 
+	void InFileStream::throwPastEnd(std::uint64_t wanted) const
+	{
+		throw FileException(
+			sys::format("Unexpected end of data: {} bytes wanted at position {}, {} left (the data is cut or damaged).", wanted, m_position, remaining()));
+	}
+
+	void InFileStream::throwCountPastEnd(std::uint64_t count) const
+	{
+		throw FileException(sys::format("Invalid count {} at position {}: only {} bytes are left (the data is cut or damaged).", count, m_position, remaining()));
+	}
+
 	std::u16string InFileStream::ReadWideString()
 	{
 		const sys::WStringView text = ReadWideStringView();
@@ -250,14 +261,17 @@ namespace vl::file
 
 	bool readHeader(InFileStream& stream)
 	{
-		const std::uint32_t magic = stream.ReadRawUInt32();
+		// Data too short for a magic number or version reads them as 0, so
+		// that the message names what is wrong with the file.
+		const auto headerWord = [&stream] { return stream.GetRemaining().Size() < 4 ? 0 : stream.ReadRawUInt32(); };
+		const std::uint32_t magic = headerWord();
 		if (magic != BinaryFileMagic)
 			throw FileException(sys::format("Invalid header {} for binary file.", magic));
-		const std::uint32_t version = stream.ReadRawUInt32();
+		const std::uint32_t version = headerWord();
 		if (version != BinaryFileVersion)
 			throw FileException(sys::format("Invalid version {} for binary file (supported: 1).", version));
-		// A missing flag byte reads as 0: a plain stream.
-		return stream.ReadRawByte() != 0;
+		// A missing flag byte stands for a plain stream.
+		return stream.HasData() && stream.ReadRawByte() != 0;
 	}
 
 	// --- InFileStreamStore -----------------------------------------------

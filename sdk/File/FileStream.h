@@ -9,8 +9,13 @@
 // 4-byte kind identifier before every string, block, array and time stamp,
 // and carries custom-stored values that the reader compares with what it
 // expects; a reader that falls out of step with its writer fails with a
-// FileException at that place. A plain stream holds the bare values, and
-// reading past its end yields zeros and empty views.
+// FileException at that place. A plain stream holds the bare values.
+//
+// Nothing is read beyond the data: a value, string, block or array that runs
+// past the end fails with a FileException, in both forms, so that a cut or
+// damaged file is refused where it breaks instead of reading as zeros.
+// Readers that reserve room for a count read from the data check it first
+// with CheckCount (every element takes at least one byte).
 //
 // A file or block that is read as a whole starts with a 9-byte header: magic
 // 0x6126FCA1, version 1, and the debug flag, which tells the reader the form.
@@ -223,8 +228,7 @@ namespace vl::file
 		// Over a block without header, from its first byte.
 		InFileStream(sys::StringView data, bool debug) noexcept : m_pData(data.Data()), m_size(data.Size()), m_debug(debug) {}
 
-		// Scalars: [debug: the size must match] then the value; past the end
-		// the type's default value, with the position at the end.
+		// Scalars: [debug: the size must match] then the value.
 		bool ReadBool() { return readScalar<std::uint8_t>() != 0; }
 		std::uint8_t ReadByte() { return readScalar<std::uint8_t>(); }
 		std::int16_t ReadShort() { return readScalar<std::int16_t>(); }
@@ -240,7 +244,7 @@ namespace vl::file
 		{
 			return readScalar<T>();
 		}
-		// One byte taken as the enumerator of that value, unchecked (0 past the end).
+		// One byte taken as the enumerator of that value, unchecked.
 		template <class Enum>
 			requires(std::is_enum_v<Enum> && sizeof(Enum) == 1)
 		Enum ReadEnum()
@@ -250,12 +254,11 @@ namespace vl::file
 		std::bitset<32> ReadBitSet32() { return std::bitset<32>(readScalar<std::uint32_t>()); }
 
 		// Values alone, without debug checks.
-		std::uint32_t ReadRawUInt32() noexcept { return readRaw<std::uint32_t>(); }
-		std::uint8_t ReadRawByte() noexcept { return readRaw<std::uint8_t>(); }
-		std::uint64_t ReadRawUInt64() noexcept { return readRaw<std::uint64_t>(); }
+		std::uint32_t ReadRawUInt32() { return readRaw<std::uint32_t>(); }
+		std::uint8_t ReadRawByte() { return readRaw<std::uint8_t>(); }
+		std::uint64_t ReadRawUInt64() { return readRaw<std::uint64_t>(); }
 
-		// Views into the data; empty when the stated length runs past the end
-		// (the position then stays right after the length word).
+		// Views into the data.
 		sys::StringView ReadStringView() { return takeContent(readLength(StringIdentifier)); }
 		sys::WStringView ReadWideStringView()
 		{
@@ -272,18 +275,14 @@ namespace vl::file
 		// The same over a copy of the block.
 		InFileStreamStore ReadSubStream();
 
-		// An array view into the data, or an empty view when the elements
-		// run past the end (the position stays after the element size).
+		// An array view into the data.
 		template <class T, sys::SizeType S = std::uint8_t>
 		sys::ArrayView<const T, S> ReadArrayView()
 		{
 			static_assert(std::is_trivially_copyable_v<T>);
 			const S count = readArrayHeader<S>(sizeof(T));
-			if (count > remaining() / sizeof(T))
-				return {};
-			const char* elements = m_pData + m_position;
-			m_position += static_cast<std::uint64_t>(count) * sizeof(T);
-			return {reinterpret_cast<const T*>(elements), count};
+			const sys::StringView elements = takeElements(count, sizeof(T));
+			return {reinterpret_cast<const T*>(elements.Data()), count};
 		}
 		// The same layout into an owned, aligned copy.
 		template <class T, sys::SizeType S = std::uint8_t>
@@ -292,11 +291,11 @@ namespace vl::file
 			static_assert(std::is_trivially_copyable_v<T>);
 			sys::Vector<T, S> result;
 			const S count = readArrayHeader<S>(sizeof(T));
-			if (count == 0 || count > remaining() / sizeof(T))
+			const sys::StringView elements = takeElements(count, sizeof(T));
+			if (count == 0)
 				return result;
 			result.Resize(count);
-			std::memcpy(static_cast<void*>(result.Data()), m_pData + m_position, static_cast<std::size_t>(count) * sizeof(T));
-			m_position += static_cast<std::uint64_t>(count) * sizeof(T);
+			std::memcpy(static_cast<void*>(result.Data()), elements.Data(), elements.Size());
 			return result;
 		}
 
@@ -324,6 +323,16 @@ namespace vl::file
 				throwDebugSizeMismatch(stored, expected);
 		}
 
+		// Refuses a count read from the data that more elements than bytes
+		// are left for (each needs at least `minimumElementSize`), before room
+		// is reserved for it. Answers the count.
+		std::uint64_t CheckCount(std::uint64_t count, std::uint64_t minimumElementSize = 1) const
+		{
+			if (minimumElementSize != 0 && count > remaining() / minimumElementSize)
+				throwCountPastEnd(count);
+			return count;
+		}
+
 		std::uint64_t GetPosition() const noexcept { return m_position; }
 		// Positions past the end stand at the end.
 		void SetPosition(std::uint64_t position) noexcept { m_position = position < m_size ? position : m_size; }
@@ -337,13 +346,10 @@ namespace vl::file
 		std::uint64_t remaining() const noexcept { return m_size - m_position; }
 
 		template <class T>
-		T readRaw() noexcept
+		T readRaw()
 		{
 			if (remaining() < sizeof(T))
-			{
-				m_position = m_size;
-				return T{};
-			}
+				throwPastEnd(sizeof(T));
 			T value;
 			std::memcpy(static_cast<void*>(&value), m_pData + m_position, sizeof(T));
 			m_position += sizeof(T);
@@ -375,15 +381,23 @@ namespace vl::file
 			return readRaw<std::uint32_t>();
 		}
 
-		// The next `bytes` of the data, or an empty view (and no move) when
-		// they do not lie inside it.
-		sys::StringView takeContent(std::uint64_t bytes) noexcept
+		// The next `bytes` of the data.
+		sys::StringView takeContent(std::uint64_t bytes)
 		{
 			if (bytes > remaining())
-				return {};
+				throwPastEnd(bytes);
 			const char* content = m_pData + m_position;
 			m_position += bytes;
 			return {content, static_cast<std::size_t>(bytes)};
+		}
+
+		// The bytes of `count` elements; a count too large for the data fails
+		// before anything is multiplied.
+		sys::StringView takeElements(std::uint64_t count, std::size_t elementSize)
+		{
+			if (count > remaining() / elementSize)
+				throwCountPastEnd(count);
+			return takeContent(count * elementSize);
 		}
 
 		template <sys::SizeType S>
@@ -397,6 +411,8 @@ namespace vl::file
 
 		[[noreturn]] static void throwDebugSizeMismatch(std::uint32_t stored, std::uint32_t expected);
 		[[noreturn]] static void throwIdentifierMismatch(std::uint32_t stored, std::uint32_t expected);
+		[[noreturn]] void throwPastEnd(std::uint64_t wanted) const;
+		[[noreturn]] void throwCountPastEnd(std::uint64_t count) const;
 
 		const char* m_pData = "";
 		std::uint64_t m_size = 0;

@@ -33,8 +33,11 @@ namespace vl::file
 		// The target as the caller named it, for messages.
 		const std::string& GetDisplayPath() const noexcept { return m_displayPath; }
 
-		// Moves the finished temporary file over the target, keeping the old
-		// file's permissions. Throws FileException.
+		// Moves the finished (closed) temporary file over the target, keeping
+		// the old file's permissions. The file's data and then the folder's
+		// new entry are flushed to disk before it returns. Temporary files of
+		// the same target that an ended process left behind are removed.
+		// Throws FileException.
 		void Commit();
 		// Drops the temporary file; the target stays as it was.
 		void Discard() noexcept;

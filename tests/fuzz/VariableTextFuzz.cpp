@@ -1,6 +1,8 @@
 // The storage text parser on arbitrary text. The first byte picks the type;
 // the rest are UTF-16 units, two bytes each. Parsing never fails; the value
 // it gives must have texts of its own, and its storage text must parse again.
+// A single number whose text the files' check takes must give a storage
+// text that the check takes as well.
 
 #include "FuzzTypes.h"
 
@@ -41,6 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		__builtin_trap();
 	const std::u16string storage = value.ToView().ToString(true);
 	(void)value.ToView().ToDisplayString();
+	if (!type.IsArray())
+	{
+		bool checked = true;
+		try
+		{
+			core::impl::checkNumberText(type.GetType(), text);
+		}
+		catch (const core::ValueTextError&)
+		{
+			checked = false;
+		}
+		if (checked)
+			core::impl::checkNumberText(type.GetType(), storage);
+	}
 	const core::Variable again = core::stringToVariable(type, storage, context);
 	(void)again.ToView().ToString(false);
 	return 0;

@@ -42,6 +42,8 @@ namespace
 	constexpr std::uint64_t BASKET = 0xBA5E7;
 
 	fs::path s_gameFolder;
+	// The log's size when the damaged loads begin.
+	std::size_t s_logBeforeDamage = 0;
 
 	// A key event of the main window, as the keyboard would queue it.
 	void pushKey(const core::Window& window, bool down, SDL_Scancode scancode, SDL_Keycode key, Uint16 modifiers)
@@ -145,12 +147,110 @@ namespace
 				EXPECT_LT(PlayedTime(), m_playedTimeBeforeLoad);
 				EXPECT_NEAR(PlayedTime(), m_savedPlayedTime + static_cast<float>(m_ticksThisFrame) * m_context.engine->GetTimeStep(), 1e-5f);
 				break;
-			case 23:
-				NotifyQuit();
+			case 22:
+				s_logBeforeDamage = sys::BaseModuleLog::GetLogContent().size();
+				m_quickSave = test::readFileBytes(QuickSavePath());
+				ASSERT_FALSE(m_quickSave.empty());
 				break;
 			default:
+				DamagedLoadStep(frame);
 				break;
 			}
+		}
+
+		static fs::path QuickSavePath() { return s_gameFolder / "Saved" / "Saves" / "System" / "Quicksave.vsave2"; }
+
+		// From frame 30 on, every ten frames: the quick save is replaced by a
+		// damaged copy and loaded by key, and the next frame checks what the
+		// load said and that the file stayed as it was.
+		void DamagedLoadStep(int frame)
+		{
+			if (frame < 30)
+				return;
+			const std::size_t index = static_cast<std::size_t>(frame - 30) / 10;
+			if (index >= DamagedSaves().size())
+			{
+				NotifyQuit();
+				return;
+			}
+			const DamagedSave& damaged = DamagedSaves()[index];
+			if ((frame - 30) % 10 == 0)
+			{
+				m_damagedBytes = damaged.damage(m_quickSave);
+				test::writeFileBytes(QuickSavePath(), m_damagedBytes);
+				m_logBefore = sys::BaseModuleLog::GetLogContent().size();
+				pushKey(Window(), true, SDL_SCANCODE_F5, SDLK_F5, KMOD_NONE);
+			}
+			else if ((frame - 30) % 10 == 1)
+			{
+				pushKey(Window(), false, SDL_SCANCODE_F5, SDLK_F5, KMOD_NONE);
+				SCOPED_TRACE(damaged.name);
+				const std::u16string content = sys::BaseModuleLog::GetLogContent();
+				const std::string log(content.begin() + static_cast<std::ptrdiff_t>(m_logBefore), content.end());
+				EXPECT_NE(log.find(damaged.logged), std::string::npos) << log;
+				EXPECT_EQ(log.find("QuickSave loaded.") != std::string::npos, damaged.loads) << log;
+				EXPECT_EQ(test::readFileBytes(QuickSavePath()), m_damagedBytes);
+			}
+		}
+
+		struct DamagedSave
+		{
+			const char* name;
+			std::string (*damage)(const std::string& save);
+			// A line the load writes, and whether it loads (with a warning) at all.
+			const char* logged;
+			bool loads;
+		};
+
+		static const std::vector<DamagedSave>& DamagedSaves()
+		{
+			static const std::vector<DamagedSave> saves = {
+				// The half ends inside a line of the scripts' state; at 90 % the
+				// document still reads, and the systems saved after the cut are named.
+				{"cut at half", [](const std::string& save) { return save.substr(0, save.size() / 2); },
+					"Error: Failed to load savegame 'System\\Quicksave.vsave2': Failed to read YAML-file", false},
+				{"cut at 90 %", [](const std::string& save) { return save.substr(0, save.size() * 9 / 10); },
+					"Warning: The save state holds no state of the system 'Player': it starts as in a new game.", true},
+				{"without its systems", [](const std::string& save) { return withoutBlock(save, "\tSystems:"); },
+					"Warning: The save state has no map \"Systems\": every system starts as in a new game.", true},
+				{"version beyond a byte", [](const std::string& save) { return withValue(save, "Version: ", "258"); },
+					"has version '258', which is no version number.", false},
+				{"played time inf", [](const std::string& save) { return withValue(save, "PlayedTime: ", "inf"); },
+					"Invalid Float 'inf' in field 'PlayedTime': it is no Float.", false},
+				{"played time nan", [](const std::string& save) { return withValue(save, "PlayedTime: ", "nan"); },
+					"Invalid Float 'nan' in field 'PlayedTime': it is no Float.", false},
+				{"played time abc", [](const std::string& save) { return withValue(save, "PlayedTime: ", "abc"); },
+					"Invalid Float 'abc' in field 'PlayedTime': it is no Float.", false},
+				// A script variable that cannot be read is named, and keeps its value.
+				{"apples beyond an Int", [](const std::string& save) { return withValue(save, "Value: ", "99999999999999999999999", "Basket::Apples:"); },
+					"Basket::Apples': Invalid Int '99999999999999999999999' in field 'Value': it does not fit an Int.", true},
+			};
+			return saves;
+		}
+
+		// The text with the line that starts with `key` and the lines below
+		// it (deeper indented) taken out.
+		static std::string withoutBlock(const std::string& text, const std::string& key)
+		{
+			const std::size_t start = text.find("\n" + key);
+			if (start == std::string::npos)
+				return text;
+			const std::size_t depth = key.find_first_not_of('\t');
+			std::size_t end = text.find('\n', start + 1);
+			while (end != std::string::npos && text.find_first_not_of('\t', end + 1) > end + 1 + depth)
+				end = text.find('\n', end + 1);
+			return text.substr(0, start) + (end == std::string::npos ? std::string() : text.substr(end));
+		}
+
+		// The text with the value after `key` (up to the line's end) replaced;
+		// the first `key` after `after`.
+		static std::string withValue(const std::string& text, const std::string& key, const std::string& value, const std::string& after = {})
+		{
+			const std::size_t at = text.find(key, text.find(after));
+			if (at == std::string::npos)
+				return text;
+			const std::size_t start = at + key.size();
+			return text.substr(0, start) + value + text.substr(text.find_first_of("\r\n", start));
 		}
 
 		player::MainState m_main;
@@ -159,9 +259,14 @@ namespace
 		std::uint64_t m_savedScene = game::Scene::INVALID_UID;
 		float m_savedPlayedTime = -1.0f;
 		float m_playedTimeBeforeLoad = -1.0f;
+		std::string m_quickSave;
+		std::string m_damagedBytes;
+		std::size_t m_logBefore = 0;
 	};
 }
 
+// Then damaged copies of the quick save: each is refused, or loads with a
+// warning that names what is missing, and none is changed by the load.
 TEST(SampleQuickSaveTest, QuickLoadByKeyRestoresTheQuickSavedSceneAndPlayedTime)
 {
 	const test::TempDir folder;
@@ -186,7 +291,8 @@ TEST(SampleQuickSaveTest, QuickLoadByKeyRestoresTheQuickSavedSceneAndPlayedTime)
 
 	const std::u16string content = sys::BaseModuleLog::GetLogContent();
 	// Widened byte by byte.
-	const std::string log(content.begin() + static_cast<std::ptrdiff_t>(logStart), content.end());
+	ASSERT_GT(s_logBeforeDamage, logStart);
+	const std::string log(content.begin() + static_cast<std::ptrdiff_t>(logStart), content.begin() + static_cast<std::ptrdiff_t>(s_logBeforeDamage));
 	EXPECT_NE(log.find("GFX Info: QuickSave created."), std::string::npos) << log;
 	EXPECT_NE(log.find("GFX Info: QuickSave loaded."), std::string::npos) << log;
 	// The one error is the line the sample's script writes at its start.

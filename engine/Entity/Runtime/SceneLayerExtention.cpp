@@ -95,7 +95,8 @@ namespace vl::ecs
 
 	void SceneLayerExtention::OnLoadBinary(file::InFileStream& stream)
 	{
-		const std::uint32_t count = stream.ReadUInt();
+		// Every entry holds at least its UID.
+		const auto count = static_cast<std::uint32_t>(stream.CheckCount(stream.ReadUInt(), sizeof(std::int32_t)));
 		m_mEntities.reserve(m_mEntities.size() + count);
 		const EntityState& saved = GetDefaultEntities();
 		for (std::uint32_t i = 0; i < count; ++i)

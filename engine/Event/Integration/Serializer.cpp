@@ -3,6 +3,7 @@
 #include "engine/Core/BaseTypeRegistry.h"
 #include "engine/Core/VariableIO.h"
 #include "engine/Core/VariableParseContext.h"
+#include "engine/Core/VariableText.h"
 #include "engine/Event/Log.h"
 #include "engine/Event/Runtime/RuntimeInstance.h"
 #include "engine/Event/Runtime/RuntimeInstanceObject.h"
@@ -233,8 +234,16 @@ namespace vl::event
 				failed = true;
 				report(error);
 			};
-			core::Variable value = core::VariableIO::FromNodeWithType(*map, core::VariableParseContext(context.GetGameContext(), onError,
-																		  context.GetOwnerContext()));
+			core::Variable value;
+			try
+			{
+				value = core::VariableIO::FromNodeWithType(*map, core::VariableParseContext(context.GetGameContext(), onError, context.GetOwnerContext()));
+			}
+			catch (const core::ValueTextError& error)
+			{
+				report(error.what());
+				return std::nullopt;
+			}
 			if (failed)
 				return std::nullopt;
 			return value;

@@ -98,7 +98,7 @@ TEST_F(EngineIOTest, DebugEngineDataWithAnotherExtensionCountIsRejected)
 	}
 	catch (const vl::file::FileException& error)
 	{
-		EXPECT_STREQ(error.what(), "Invalid custom-stored valued.");
+		EXPECT_EQ(std::string(error.what()), "Failed to read file '" + vl::sys::toUtf8(path) + "': Invalid custom-stored valued.");
 	}
 	EXPECT_TRUE(s_events.empty()) << "no extension read anything";
 }

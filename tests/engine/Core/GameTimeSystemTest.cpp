@@ -138,7 +138,7 @@ namespace vl::core
 		EXPECT_EQ(running.System().GetSavedTime(), std::optional<std::int64_t>(1700000000ll * sys::TicksPerSecond));
 		EXPECT_EQ(running.System().GetCurrentGameTime(), 0.5f);
 
-		// No "SavedTime", or no value there, empties it; a text without digits reads as 0.
+		// No "SavedTime", or no value there, empties it.
 		const yaml::InDoc noSaved = readMap("PlayedTime: -1.5");
 		running.AsSaveState().Load(rootMap(noSaved));
 		EXPECT_EQ(running.System().GetPlayedTime(), -1.5f);
@@ -146,14 +146,31 @@ namespace vl::core
 		const yaml::InDoc mapSaved = readMap("PlayedTime: 1.0\r\nSavedTime:\r\n\tSeconds: 5");
 		running.AsSaveState().Load(rootMap(mapSaved));
 		EXPECT_FALSE(running.System().GetSavedTime().has_value());
-		const yaml::InDoc noDigits = readMap("PlayedTime: 2\r\nSavedTime: soon");
-		running.AsSaveState().Load(rootMap(noDigits));
-		EXPECT_EQ(running.System().GetSavedTime(), std::optional<std::int64_t>(0));
 
 		// Without "PlayedTime" the play-through starts at 0 (and is logged).
 		const yaml::InDoc noPlayed = readMap("SavedTime: 3");
 		running.AsSaveState().Load(rootMap(noPlayed));
 		EXPECT_EQ(running.System().GetPlayedTime(), 0.0f);
+	}
+
+	// Times that are no number, or do not fit, refuse the save before anything is loaded.
+	TEST(GameTimeSystemTest, TimesThatCannotBeReadRefuseTheSave)
+	{
+		test::RunningGame running;
+		const std::pair<const char*, const char*> cases[] = {
+			{"PlayedTime: 1.5\r\nSavedTime: 1700000000", ""},
+			{"PlayedTime: inf", "Invalid Float 'inf' in field 'PlayedTime': it is no Float."},
+			{"PlayedTime: nan", "Invalid Float 'nan' in field 'PlayedTime': it is no Float."},
+			{"PlayedTime: 6e3", "Invalid Float '6e3' in field 'PlayedTime': it is no Float."},
+			{"PlayedTime: 1.0\r\nSavedTime: soon", "Invalid \"SavedTime\" 'soon': it is no time in whole seconds."},
+			{"PlayedTime: 1.0\r\nSavedTime: 99999999999999999999", "Invalid \"SavedTime\" '99999999999999999999': it is no time in whole seconds."},
+			{"PlayedTime: 1.0\r\nSavedTime: 922337203686", "Invalid \"SavedTime\" '922337203686': it is no time in whole seconds."},
+		};
+		for (const auto& [text, problem] : cases)
+		{
+			const yaml::InDoc saved = readMap(text);
+			EXPECT_EQ(running.AsSaveState().CheckLoad(rootMap(saved)), problem) << text;
+		}
 	}
 
 	TEST(GameTimeSystemTest, LoopSettingsFollowTheProjectWhileTheGameRuns)

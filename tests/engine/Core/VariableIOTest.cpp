@@ -186,11 +186,45 @@ TEST(VariableIOTest, StructsReadFromMapsOnly)
 					   "\t\tExtra: ignored\n"
 					   "\tBroken:\n"
 					   "\t\tCorner: 5\n"
-					   "\t\tLevel: 300");
+					   "\t\tLevel: 44");
 	const VariableContainer<Struct> record = VariableIO::GenerateStruct(*read.map.GetMapNode(u"Record"), typeIdOf<vl::test::Record>().GetId(), VariableParseContext());
 	const vl::test::Record expected{{2.5f, 0}, vl::test::Mood::Angry, nullptr, u"named", false, 0};
 	EXPECT_EQ(*static_cast<const vl::test::Record*>(record.GetValue().GetStruct()), expected);
 	const Variable broken = VariableIO::FromNode(typeIdOf<vl::test::Record>(), read.map, u"Broken", VariableParseContext());
 	const vl::test::Record brokenExpected{{}, vl::test::Mood::Calm, nullptr, u"", false, 44};
 	EXPECT_EQ(*broken.ToView().TryGetValue<vl::test::Record>(), brokenExpected) << "a scalar where a struct member is expected keeps the default";
+}
+
+TEST(VariableIOTest, NumbersThatAreNoneOrDoNotFitNameTheirField)
+{
+	vl::test::registerValueTestTypes();
+	const ReadDoc read("Doc:\n"
+					   "\tScore: 99999999999999999999999\n"
+					   "\tRecord:\n"
+					   "\t\tCorner: {X: abc}\n"
+					   "\tLevels:\n"
+					   "\t\tLevel: 300");
+	struct Case
+	{
+		TypeId type;
+		std::u16string_view key;
+		const char* message;
+	};
+	const Case cases[] = {
+		{TypeId(VariableType::Int), u"Score", "Invalid Int '99999999999999999999999' in field 'Score': it does not fit an Int."},
+		{typeIdOf<vl::test::Record>(), u"Record", "Invalid Float 'abc' in field 'Record.Corner.X': it is no Float."},
+		{typeIdOf<vl::test::Record>(), u"Levels", "Invalid Byte '300' in field 'Levels.Level': it does not fit a Byte."},
+	};
+	for (const Case& test : cases)
+	{
+		try
+		{
+			read.Read(test.type, test.key);
+			ADD_FAILURE() << vl::sys::toUtf8(test.key) << " was read";
+		}
+		catch (const ValueTextError& error)
+		{
+			EXPECT_STREQ(error.what(), test.message);
+		}
+	}
 }

@@ -115,6 +115,52 @@ TEST(VariableTextTest, NumbersParseAsFarAsTheRulesGo)
 	EXPECT_EQ(parsedText(floatType, u"1:.5"), u"20.5");
 }
 
+// Files check each number's text before it is parsed as above.
+TEST(VariableTextTest, FileNumbersThatAreNoneOrDoNotFitAreRefused)
+{
+	struct RefusedCase
+	{
+		TypeId type;
+		std::u16string_view text;
+		const char* message;
+	};
+	const TypeId intType(VariableType::Int), byteType(VariableType::Byte), floatType(VariableType::Float);
+	const std::vector<RefusedCase> cases = {
+		{intType, u"99999999999999999999999", "Invalid Int '99999999999999999999999': it does not fit an Int."},
+		{intType, u"4294967296", "Invalid Int '4294967296': it does not fit an Int."},
+		{intType, u"-2147483649", "Invalid Int '-2147483649': it does not fit an Int."},
+		{intType, u"12ab", "Invalid Int '12ab': it is no Int."},
+		{intType, u"ab", "Invalid Int 'ab': it is no Int."},
+		{intType, u"-", "Invalid Int '-': it is no Int."},
+		{byteType, u"300", "Invalid Byte '300': it does not fit a Byte."},
+		{byteType, u"7x", "Invalid Byte '7x': it is no Byte."},
+		{floatType, u"inf", "Invalid Float 'inf': it is no Float."},
+		{floatType, u"nan", "Invalid Float 'nan': it is no Float."},
+		{floatType, u"-nan", "Invalid Float '-nan': it is no Float."},
+		{floatType, u"abc", "Invalid Float 'abc': it is no Float."},
+		{floatType, u"1e5", "Invalid Float '1e5': it is no Float."},
+		{floatType, u"1:.5", "Invalid Float '1:.5': it is no Float."},
+		{floatType, u"1000000000000000000000000000000000000000.0", "Invalid Float '1000000000000000000000000000000000000000.0': it does not fit a Float."},
+	};
+	// What the writer writes passes.
+	for (const auto& [kind, text] : std::vector<std::pair<VariableType, std::u16string_view>>{{VariableType::Int, u"-2147483648"},
+			 {VariableType::Int, u"4294967295"}, {VariableType::Int, u"1.9"}, {VariableType::Byte, u"255"}, {VariableType::Byte, u"-1"},
+			 {VariableType::Float, u"1.5f"}, {VariableType::Float, u"-0.016667"}, {VariableType::Float, u".5"}, {VariableType::Float, u""}})
+		EXPECT_NO_THROW(impl::checkNumberText(kind, text)) << vl::sys::toUtf8(text);
+	for (const RefusedCase& test : cases)
+	{
+		try
+		{
+			impl::checkNumberText(test.type.GetType(), test.text);
+			ADD_FAILURE() << vl::sys::toUtf8(test.text) << " was taken";
+		}
+		catch (const ValueTextError& error)
+		{
+			EXPECT_STREQ(error.what(), test.message);
+		}
+	}
+}
+
 TEST(VariableTextTest, ArraysAreCutAtCommasOutsideQuotedStrings)
 {
 	const TypeId ints = TypeId(VariableType::Int).AsArray();

@@ -10,6 +10,7 @@
 #include "engine/Game/SceneLayer.h"
 #include "engine/YAML/Doc.h"
 #include "engine/YAML/MapNode.h"
+#include "sdk/File/FileException.h"
 #include "sdk/File/FileStream.h"
 #include "sdk/File/FileStreamStore.h"
 #include "tests/engine/Entity/EntityTestSupport.h"
@@ -237,4 +238,32 @@ TEST(EntitySceneLayerTest, StoredFormsKeepTheFirstOfAUIDTextSortedBinaryInMapOrd
 	SceneLayerExtention& copy = SceneLayerExtention::Get(game.Layer(yard, u"Copy"));
 	copy.OnLoadBinary(back);
 	EXPECT_EQ(savedLayer(copy), text);
+}
+
+// A count of entries that the data cannot hold (a damaged or cut scene
+// package) is refused before room is reserved for it, and a cut entry is
+// refused where it ends.
+TEST(EntitySceneLayerTest, DamagedBinaryEntryCountsAreRefused)
+{
+	EntityGame game;
+	game::Scene& yard = game.AddScene(0xC4, u"Yard", LAYERED_WORLD, {u"Water"});
+	SceneLayerExtention& layer = SceneLayerExtention::Get(game.Layer(yard, u"Water"));
+	for (const bool cut : {false, true})
+	{
+		file::OutFileStreamStoreMemory out(false);
+		out.WriteUInt(cut ? 1 : 0xFFFFFFFF);
+		out.WriteInt(3);
+		file::InFileStreamStore in(out.TakeData());
+		try
+		{
+			layer.OnLoadBinary(in);
+			ADD_FAILURE() << "accepted";
+		}
+		catch (const file::FileException& error)
+		{
+			EXPECT_STREQ(error.what(), cut ? "Unexpected end of data: 1 bytes wanted at position 17, 0 left (the data is cut or damaged)."
+										   : "Invalid count 4294967295 at position 13: only 4 bytes are left (the data is cut or damaged).");
+		}
+		EXPECT_TRUE(layer.GetEntities().empty());
+	}
 }

@@ -12,11 +12,13 @@
 #include "sdk/File/IntermediateDir.h"
 #include "sdk/File/SystemPath.h"
 #include "sdk/File/WorkingDirectory.h"
+#include "sdk/System/Format.h"
 #include "tests/engine/Game/GameTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -327,8 +329,76 @@ namespace
 			}
 			catch (const file::FileException& error)
 			{
-				EXPECT_EQ(std::string(error.what()), row.message);
+				const std::string message = error.what();
+				EXPECT_EQ(message.rfind("Failed to read file '", 0), 0u) << message;
+				EXPECT_TRUE(message.ends_with("Data.vpak': " + row.message)) << message;
 			}
+		}
+	}
+
+	TEST_F(GameIOTest, DamagedBuiltProjectFilesAreRefusedNamingTheFile)
+	{
+		const fs::path folder = WriteProject(SampleProject, {{"Notes.vyml", "hello"}, {"Plugins.vyml", "Plugins: []"}});
+		sample::writeBuiltGame(*Load(folder), m_engine.GetContext(), false);
+		const std::string good = test::readFileBytes(folder / "Sample.vlgame");
+		// Plain: header, the skipped text, the name "Sample", the flag.
+		std::uint32_t skipped = 0;
+		std::memcpy(&skipped, good.data() + 9, sizeof(skipped));
+		const std::size_t nameAt = 13 + skipped;
+		ASSERT_EQ(good.size(), nameAt + 4 + 12 + 1);
+		const auto withWord = [&good](std::size_t offset, std::uint32_t word)
+		{
+			std::string bytes = good;
+			std::memcpy(bytes.data() + offset, &word, sizeof(word));
+			return bytes;
+		};
+		const auto endOfData = [](std::uint64_t wanted, std::size_t position, std::size_t left)
+		{ return sys::format("Unexpected end of data: {} bytes wanted at position {}, {} left (the data is cut or damaged).", wanted, position, left); };
+		struct Case
+		{
+			const char* name;
+			std::string bytes;
+			std::string message;
+		};
+		const std::vector<Case> cases = {
+			{"cut in the name's length", good.substr(0, nameAt + 2), endOfData(4, nameAt, 2)},
+			{"header only", good.substr(0, 9), endOfData(4, 9, 0)},
+			{"huge text length", withWord(9, 0xFFFFFFFF), endOfData(4294967295, 13, good.size() - 13)},
+			{"huge name length", withWord(nameAt, 0xFFFFFFFF), endOfData(8589934590, nameAt + 4, good.size() - nameAt - 4)},
+			{"shorter name", withWord(nameAt, 5), "2 bytes follow the project's settings."},
+			{"empty name", withWord(nameAt, 0).substr(0, nameAt + 4) + good.substr(good.size() - 1), "The project has no name."},
+		};
+		const file::WorkingDirectory root(file::fromFsPath(folder), true);
+		for (const Case& row : cases)
+		{
+			SCOPED_TRACE(row.name);
+			test::writeFileBytes(folder / "Sample.vlgame", row.bytes);
+			try
+			{
+				m_io.LoadBinary(u"Sample.vlgame", m_engine.GetContext());
+				ADD_FAILURE() << "accepted";
+			}
+			catch (const file::FileException& error)
+			{
+				EXPECT_EQ(std::string(error.what()), "Failed to read file 'Sample.vlgame': " + row.message);
+			}
+		}
+
+		// The data file: a stored size that its compressed bytes cannot hold.
+		test::writeFileBytes(folder / "Sample.vlgame", good);
+		std::string data = test::readFileBytes(folder / "Game" / "Data.vpak");
+		std::memset(data.data() + 9, 0xFF, 4);
+		test::writeFileBytes(folder / "Game" / "Data.vpak", data);
+		try
+		{
+			m_io.LoadBinary(u"Sample.vlgame", m_engine.GetContext());
+			ADD_FAILURE() << "accepted";
+		}
+		catch (const file::FileException& error)
+		{
+			const std::string message = error.what();
+			EXPECT_NE(message.find("Data.vpak': Failed to uncompress file: a stored size of 4294967295 bytes cannot come from "), std::string::npos)
+				<< message;
 		}
 	}
 

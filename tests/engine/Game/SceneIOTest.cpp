@@ -479,7 +479,9 @@ namespace
 		}
 		catch (const file::FileException& error)
 		{
-			EXPECT_STREQ(error.what(), "Invalid custom-stored valued.");
+			const std::string message = error.what();
+			EXPECT_EQ(message.rfind("Failed to read file '", 0), 0u) << message;
+			EXPECT_TRUE(message.ends_with("000000000000002A.vpak': Invalid custom-stored valued.")) << message;
 		}
 		EXPECT_FALSE(town.IsLoaded());
 	}

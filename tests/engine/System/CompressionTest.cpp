@@ -189,9 +189,28 @@ namespace vl::sys
 		test::writeFileBytes(m_temp / "Data.vpak", damaged);
 		expectFailure([&] { Compression::UncompressBinaryFile(path); }, "Failed to uncompress file with error-code: -3", true);
 
-		// A file that ends inside the zlib data reads an empty block.
+	}
+
+	TEST_F(CompressionTest, DamagedSizesAreRefusedBeforeAnythingIsAllocated)
+	{
+		const std::u16string path = writePackage("Data.vpak", false);
+		const std::string good = test::readFileBytes(m_temp / "Data.vpak");
+		const std::uint32_t compressedSize = readUInt32(good, 13);
+
+		// A file that ends inside the zlib data.
 		test::writeFileBytes(m_temp / "Data.vpak", good.substr(0, good.size() - 10));
-		expectFailure([&] { Compression::UncompressBinaryFile(path); }, "Failed to uncompress file with error-code: -3", true);
+		expectFailure([&] { Compression::UncompressBinaryFile(path); },
+			"Unexpected end of data: " + std::to_string(compressedSize) + " bytes wanted at position 17, " + std::to_string(compressedSize - 10) +
+				" left (the data is cut or damaged).",
+			false);
+
+		// An uncompressed size of 4 GiB: more than deflate makes of these bytes.
+		std::string huge = good;
+		std::memset(huge.data() + 9, 0xFF, 4);
+		test::writeFileBytes(m_temp / "Data.vpak", huge);
+		expectFailure([&] { Compression::UncompressBinaryFile(path); },
+			"Failed to uncompress file: a stored size of 4294967295 bytes cannot come from " + std::to_string(compressedSize) + " compressed bytes.",
+			true);
 	}
 
 	TEST_F(CompressionTest, FewerBytesThanStoredAreCorrupt)

@@ -24,12 +24,24 @@ namespace vl::yaml
 		EXPECT_EQ(test::describe(&scene), "{Version=2, Name='Start'}");
 	}
 
-	TEST(YamlRootDoc, VersionIsReadInEightBits)
+	TEST(YamlRootDoc, VersionThatIsNoByteIsRefused)
 	{
 		const auto readVersion = [](const char* text) { return std::get<2>(createRootDocFromDataVersion(text, u"K")); };
-		EXPECT_EQ(readVersion("K:\n\tVersion: 300"), 44);
-		EXPECT_EQ(readVersion("K:\n\tVersion: -1"), 255);
-		EXPECT_EQ(readVersion("K:\n\tVersion: ''"), 0);
+		EXPECT_EQ(readVersion("K:\n\tVersion: 255"), 255);
+		EXPECT_EQ(readVersion("K:\n\tVersion: 0"), 0);
+		for (const char* version : {"300", "-1", "''", "2x"})
+		{
+			try
+			{
+				readVersion((std::string("K:\n\tVersion: ") + version).c_str());
+				ADD_FAILURE() << version << " was read";
+			}
+			catch (const vl::file::FileException& error)
+			{
+				const std::string shown = std::string(version) == "''" ? "" : version;
+				EXPECT_EQ(std::string(error.what()), "The YAML document 'K' has version '" + shown + "', which is no version number.");
+			}
+		}
 	}
 
 	TEST(YamlRootDoc, LoadRefusesNewerVersion)

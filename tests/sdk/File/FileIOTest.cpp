@@ -1,5 +1,6 @@
 #include "sdk/File/FileException.h"
 #include "sdk/File/FileIO.h"
+#include "sdk/File/ReplacingFile.h"
 #include "sdk/File/SystemPath.h"
 #include "sdk/System/StringConversion.h"
 
@@ -9,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vl::file
 {
@@ -129,5 +134,48 @@ namespace vl::file
 		{
 			EXPECT_EQ(std::string(failure.what()).rfind("Failed to read file. File '/sys/kernel/profiling'. Error: only ", 0), 0u) << failure.what();
 		}
+	}
+
+	// A writer killed before its commit (here a child process that ends
+	// without unwinding) leaves its temporary file and the old file as they
+	// were; the next save of the same file replaces it and removes the
+	// leftover, but not the temporary files of other files or of processes
+	// that still run.
+	TEST_F(FileIOTest, ASaveKilledMidWriteKeepsTheOldFileAndTheNextSaveRemovesItsLeftover)
+	{
+		const std::string target = narrowAt("save.vsave2");
+		saveFile(sys::StringView(target), "old save");
+		const pid_t child = ::fork();
+		ASSERT_GE(child, 0);
+		if (child == 0)
+		{
+			ReplacingFile replacement{sys::StringView(target)};
+			std::FILE* file = std::fopen(replacement.GetTempPath().c_str(), "wb");
+			std::fputs("half of a new sa", file);
+			std::fclose(file);
+			::_exit(0);
+		}
+		int status = 0;
+		ASSERT_EQ(::waitpid(child, &status, 0), child);
+		const auto names = [this]
+		{
+			std::set<std::string> found;
+			for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+				found.insert(entry.path().filename().string());
+			return found;
+		};
+		const std::set<std::string> afterKill = names();
+		ASSERT_EQ(afterKill.size(), 2u);
+		EXPECT_EQ(afterKill.count("save.vsave2"), 1u);
+		EXPECT_EQ(afterKill.rbegin()->rfind("save.vsave2.~tmp" + std::to_string(child) + "-", 0), 0u) << *afterKill.rbegin();
+		EXPECT_EQ(loadFileToString(sys::StringView(target)), "old save");
+
+		// Not leftovers of this save: another file's, and one of a running process.
+		const std::string running = "save.vsave2.~tmp" + std::to_string(::getppid()) + "-3";
+		test::writeFileBytes(m_temp / "other.vsave2.~tmp1-0", "x");
+		test::writeFileBytes(m_temp / running, "x");
+		saveFile(sys::StringView(target), "new save");
+		EXPECT_EQ(loadFileToString(sys::StringView(target)), "new save");
+		EXPECT_EQ(names(), (std::set<std::string>{"save.vsave2", "other.vsave2.~tmp1-0", running}));
 	}
 }

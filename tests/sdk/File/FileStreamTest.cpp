@@ -191,9 +191,6 @@ namespace vl::file
 			{"custom kind", [](OutFileStream& out) { out.WriteCustomValueCheck(sys::StringView("Game")); },
 				[](InFileStream& in) { in.ReadCustomValueCheck(sys::WStringView(u"Game")); },
 				"Invalid wstring-identifier 793518264 (was expecting 793148466)."},
-			{"past the end", [](OutFileStream&) {}, [](InFileStream& in) { in.ReadInt(); }, "Invalid debug-size for type. Was 0, expected 4."},
-			{"identifier past the end", [](OutFileStream&) {}, [](InFileStream& in) { in.ReadString(); },
-				"Invalid string-identifier 0 (was expecting 793518264)."},
 		};
 		for (const Case& c : cases)
 		{
@@ -249,40 +246,85 @@ namespace vl::file
 		EXPECT_FALSE(InFileStream{sys::StringView(noFlag)}.IsDebug());
 	}
 
-	TEST(FileStreamTest, PlainStreamsReadZerosPastTheEnd)
+	TEST(FileStreamTest, ReadsPastTheEndAreFileErrorsInBothForms)
 	{
-		OutFileStreamStoreMemory out(false);
-		out.WriteByte(2);
-		out.WriteUInt(1000);
-		out.WriteBytes("xy");
-		const std::string bytes = stored(out);
-		InFileStream in{sys::StringView(bytes)};
-		EXPECT_TRUE(in.ReadBool());
-		// The stated length runs past the end: an empty view, and the next
-		// read starts right after the length word.
-		EXPECT_TRUE(in.ReadStringView().IsEmpty());
-		EXPECT_EQ(in.GetPosition(), 14u);
-		EXPECT_EQ(in.GetRemaining().Std(), "xy");
-		EXPECT_EQ(in.ReadUShort(), 0x7978);
-		EXPECT_FALSE(in.HasData());
-		EXPECT_EQ(in.ReadInt(), 0);
-		EXPECT_EQ(in.ReadUInt64(), 0u);
-		EXPECT_TRUE(in.ReadDataView().IsEmpty());
-		EXPECT_TRUE(in.ReadArrayView<std::uint32_t>().IsEmpty());
-		const Record record = in.ReadValue<Record>();
-		EXPECT_EQ(record.count, -1);
+		// Valid data, then damaged: cut by some bytes, or a length or count
+		// word (at its distance from the end, per form) set to 0xFFFFFFFF.
+		struct Case
+		{
+			const char* name;
+			std::function<void(OutFileStream&)> write;
+			std::size_t cut;
+			std::size_t plainWordFromEnd, debugWordFromEnd;
+			std::function<void(InFileStream&)> read;
+			std::string plainMessage;
+		};
+		const auto u16 = [](std::initializer_list<std::uint16_t> values) { return sys::Vector<std::uint16_t, std::uint32_t>(values); };
+		const Case cases[] = {
+			{"scalar cut short", [](OutFileStream& out) { out.WriteInt(1); }, 1, 0, 0, [](InFileStream& in) { in.ReadInt(); },
+				"Unexpected end of data: 4 bytes wanted at position 9, 3 left (the data is cut or damaged)."},
+			{"nothing left", [](OutFileStream&) {}, 0, 0, 0, [](InFileStream& in) { in.ReadByte(); },
+				"Unexpected end of data: 1 bytes wanted at position 9, 0 left (the data is cut or damaged)."},
+			{"record", [](OutFileStream& out) { out.WriteValue(Record{}); }, 1, 0, 0, [](InFileStream& in) { in.ReadValue<Record>(); },
+				"Unexpected end of data: 12 bytes wanted at position 9, 11 left (the data is cut or damaged)."},
+			{"time stamp", [](OutFileStream& out) { out.WriteSystemTime(5); }, 2, 0, 0, [](InFileStream& in) { in.ReadSystemTime(); },
+				"Unexpected end of data: 8 bytes wanted at position 9, 6 left (the data is cut or damaged)."},
+			{"string cut", [](OutFileStream& out) { out.WriteString("abc"); }, 1, 0, 0, [](InFileStream& in) { in.ReadString(); },
+				"Unexpected end of data: 3 bytes wanted at position 13, 2 left (the data is cut or damaged)."},
+			{"huge string length", [](OutFileStream& out) { out.WriteString("abc"); }, 0, 7, 7, [](InFileStream& in) { in.ReadStringView(); },
+				"Unexpected end of data: 4294967295 bytes wanted at position 13, 3 left (the data is cut or damaged)."},
+			{"huge wide length", [](OutFileStream& out) { out.WriteWideString(u"ab"); }, 0, 8, 8, [](InFileStream& in) { in.ReadWideString(); },
+				"Unexpected end of data: 8589934590 bytes wanted at position 13, 4 left (the data is cut or damaged)."},
+			{"huge block length", [](OutFileStream& out) { out.WriteData("xy"); }, 0, 6, 6, [](InFileStream& in) { in.ReadSubStreamView(); },
+				"Unexpected end of data: 4294967295 bytes wanted at position 13, 2 left (the data is cut or damaged)."},
+			{"huge array count", [&u16](OutFileStream& out) { out.WriteArray(u16({1, 2})); }, 0, 8, 12,
+				[](InFileStream& in) { in.ReadArray<std::uint16_t, std::uint32_t>(); },
+				"Invalid count 4294967295 at position 13: only 4 bytes are left (the data is cut or damaged)."},
+			{"array elements cut", [&u16](OutFileStream& out) { out.WriteArray(u16({1, 2})); }, 1, 0, 0,
+				[](InFileStream& in) { in.ReadArrayView<std::uint16_t, std::uint32_t>(); },
+				"Invalid count 2 at position 13: only 3 bytes are left (the data is cut or damaged)."},
+			{"count checked before reserving", [](OutFileStream& out) { out.WriteUInt(3); out.WriteBytes("ab"); }, 0, 0, 0,
+				[](InFileStream& in) { in.CheckCount(in.ReadUInt()); },
+				"Invalid count 3 at position 13: only 2 bytes are left (the data is cut or damaged)."},
+		};
+		for (const Case& c : cases)
+		{
+			for (bool debug : {false, true})
+			{
+				SCOPED_TRACE(std::string(c.name) + (debug ? " (debug)" : " (plain)"));
+				OutFileStreamStoreMemory out(debug);
+				c.write(out);
+				std::string bytes = stored(out);
+				bytes.resize(bytes.size() - c.cut);
+				if (const std::size_t fromEnd = debug ? c.debugWordFromEnd : c.plainWordFromEnd)
+					std::memset(bytes.data() + bytes.size() - fromEnd, 0xFF, 4);
+				InFileStream in{sys::StringView(bytes)};
+				try
+				{
+					c.read(in);
+					ADD_FAILURE() << "read past the end without an error";
+				}
+				catch (const FileException& error)
+				{
+					if (!debug)
+						EXPECT_EQ(std::string(error.what()), c.plainMessage);
+					else
+						EXPECT_NE(std::string(error.what()).find("(the data is cut or damaged)."), std::string::npos) << error.what();
+				}
+			}
+		}
 	}
 
-	TEST(FileStreamTest, ArrayCountsAndElementsThatDoNotFitReadEmpty)
+	TEST(FileStreamTest, CountsThatFitPass)
 	{
 		OutFileStreamStoreMemory out(false);
-		out.WriteByte(200);
-		out.WriteUInt(7);
+		out.WriteBytes("abcd");
 		const std::string bytes = stored(out);
 		InFileStream in{sys::StringView(bytes)};
-		EXPECT_TRUE((in.ReadArrayView<std::uint32_t, std::uint8_t>().IsEmpty()));
-		EXPECT_EQ(in.GetPosition(), 10u);
-		EXPECT_EQ(in.ReadUInt(), 7u);
+		EXPECT_EQ(in.CheckCount(4), 4u);
+		EXPECT_EQ(in.CheckCount(2, 2), 2u);
+		EXPECT_THROW(in.CheckCount(3, 2), FileException);
+		EXPECT_EQ(in.CheckCount(7, 0), 7u);
 	}
 
 	TEST(FileStreamTest, RecordsTimesAndBlocks)

@@ -224,4 +224,32 @@ namespace vl::event
 		EXPECT_LT(returnAddress, callerStart + 64) << stack;
 		EXPECT_NE(stack.find("\n0x", stack.find("\n0x", next + 1) + 1), std::string::npos) << stack;
 	}
+
+	// A call to address 0 leaves no frame the unwinder can read at the fault:
+	// the walk from there faults itself, and the crash log and the report
+	// are written all the same.
+	TEST(JitUnwind, CallToAddressZeroInGeneratedCodeStillWritesTheCrashLog)
+	{
+		namespace fs = std::filesystem;
+		vl::test::TempDir temp;
+		const fs::path bin = temp / "Game" / "bin";
+		fs::create_directories(bin);
+		const vl::test::ChildResult result = vl::test::runChild(
+			{vl::test::helperProgram("vl_test_engine_event_jit_child"), bin.string(), "jump-to-zero"}, bin,
+			{"ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigbus=0:detect_leaks=0"});
+		ASSERT_GT(result.pid, 0);
+		EXPECT_EQ(result.exitCode, SIGSEGV);
+
+		ASSERT_TRUE(fs::exists(temp / "Game" / "CrashLogs"));
+		const fs::path folder = fs::directory_iterator(temp / "Game" / "CrashLogs")->path();
+		const std::string log = vl::test::readFileBytes(folder / "Output.txt");
+		EXPECT_NE(log.find("Caught signal 'SIGSEGV' (11)."), std::string::npos) << log;
+		std::string report;
+		for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+			if (entry.path().extension() == ".dmp")
+				report = vl::test::readFileBytes(entry.path());
+		ASSERT_FALSE(report.empty());
+		EXPECT_NE(report.find("RIP  0x0000000000000000"), std::string::npos) << report;
+		EXPECT_NE(report.find("\nMemory map:\n"), std::string::npos) << report;
+	}
 }

@@ -9,6 +9,7 @@
 #include "engine/Event/Model/CommandData.h"
 #include "engine/Event/Model/IO.h"
 #include "engine/Event/Model/Method.h"
+#include "sdk/File/FileException.h"
 #include "sdk/File/FileStream.h"
 #include "sdk/File/FileStreamStore.h"
 #include "sdk/System/Exception.h"
@@ -33,7 +34,7 @@ namespace vl::event::test
 		}
 	}
 
-	TEST(ClassBinaryRecordsTest, EnumsAndBitSetsAreSingleScalarsThatReadZeroPastTheEnd)
+	TEST(ClassBinaryRecordsTest, EnumsAndBitSetsAreSingleScalarsThatFailPastTheEnd)
 	{
 		for (const bool debug : {false, true})
 		{
@@ -48,11 +49,11 @@ namespace vl::event::test
 			EXPECT_TRUE(slots[0] && slots[2] && slots[31] && !slots[1]);
 			EXPECT_FALSE(stream.HasData());
 		}
+		// Past the end is a file error, as for every value.
 		file::InFileStream ended(sys::StringView("\x02", 1), false);
 		EXPECT_EQ(ended.ReadEnum<OverrideState>(), OverrideState::Final);
-		EXPECT_EQ(ended.ReadEnum<OverrideState>(), OverrideState::None);
-		EXPECT_EQ(ended.ReadBitSet32().to_ulong(), 0u);
-		EXPECT_EQ(ended.ReadUInt64(), 0u);
+		EXPECT_THROW(ended.ReadEnum<OverrideState>(), file::FileException);
+		EXPECT_THROW(ended.ReadBitSet32(), file::FileException);
 	}
 
 	TEST(ClassBinaryRecordsTest, AttributeDeclarationsTakeTheReferenceByteOnlyFromListsThatCarryIt)

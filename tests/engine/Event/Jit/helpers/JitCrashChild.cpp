@@ -1,6 +1,7 @@
 // A program that the script JIT tests start as a child process: it sets up
-// crash handling for the bin folder given as its argument and runs a
-// generated function that loads from address 0.
+// crash handling for the bin folder given as its first argument and runs a
+// generated function that loads from address 0, or (with "jump-to-zero" as
+// its second argument) calls address 0.
 
 #include "engine/Event/Bytecode/BytecodeLinkStream.h"
 #include "engine/Event/Bytecode/IntermediateEntryFrame.h"
@@ -13,6 +14,8 @@
 #include "engine/System/StackTrace.h"
 #include "sdk/File/SystemPath.h"
 #include "sdk/System/CommandLine.h"
+
+#include <string_view>
 
 using namespace vl::event;
 
@@ -45,8 +48,9 @@ namespace
 int main(int argc, char** argv)
 {
 	vl::sys::setCommandLineArguments(argc, argv);
-	if (argc != 2)
+	if (argc != 2 && argc != 3)
 		return 2;
+	const bool jumpToZero = argc == 3 && std::string_view(argv[2]) == "jump-to-zero";
 	vl::sys::VLStackTrace::Init();
 	vl::sys::VLStackTrace::SetBinaryPath(vl::file::fromSystemPath(argv[1]), u"Test Game");
 
@@ -55,7 +59,10 @@ int main(int argc, char** argv)
 	IntermediateEntryFrame faulting(u"Faulting");
 	generator.BeginFunction(&faulting, 1, 1, 0, 0, 0);
 	generator.GetEmitter().MovImmediate(0, JitRegister::RAX);
-	generator.GetEmitter().Mov(jitMemory(JitRegister::RAX), JitRegister::RAX, 8);
+	if (jumpToZero)
+		generator.GetEmitter().CallOrJumpOperand(JitRegister::RAX, false);
+	else
+		generator.GetEmitter().Mov(jitMemory(JitRegister::RAX), JitRegister::RAX, 8);
 	generator.EndFunction();
 	BytecodeLinkStream stream;
 	auto segment = impl::finishJitModule(*module, {&stream, &keepLinkStream}, nullptr, nullptr);
